@@ -3,49 +3,15 @@
 # found by compiling each target's sources as one translation unit
 # (scripts/check-unity.py), so it holds whatever the batches are.
 set(CV_UNITY_SKIP
-  src/app/dialogs/TextDialogs.cpp
-  src/app/dialogs/ToneDialogs.cpp
-  src/app/dialogs/TransportDialogs.cpp
-  src/app/dialogs/VSTDialogs.cpp
-  src/app/help/PublishProperties.cpp
-  src/app/help/ShowModule.cpp
-  src/app/libraries/VST.cpp
-  src/app/palettes/ChooseTembr.cpp
-  src/app/palettes/Design.cpp
-  src/app/palettes/DesignChoosers.cpp
-  src/app/palettes/Expanded.cpp
-  src/app/palettes/GetName.cpp
-  src/app/palettes/Guitar.cpp
-  src/app/palettes/Keyboard.cpp
-  src/app/palettes/NoteChoosers.cpp
-  src/app/palettes/Notes.cpp
-  src/app/palettes/Piano.cpp
-  src/app/palettes/Recording.cpp
-  src/app/palettes/Symbols.cpp
-  src/app/palettes/Terms.cpp
-  src/app/shell/SettingsModule.cpp
   src/platform/Paths.cpp
   src/platform/qt/midi/Lv2Host.cpp
   src/platform/qt/net/CurlSmtp.cpp
-  src/score/exchange/MidiScoreBuilder.cpp
-  src/score/exchange/MusicXMLTokenizer.cpp
-  src/score/input/WindowQueries.cpp
-  src/score/input/WindowSelection.cpp
-  src/score/input/WindowText.cpp
   src/score/layout/ColumnItems.cpp
   src/score/layout/MarkMetrics.cpp
   src/score/layout/SystemStarts.cpp
   src/score/model/MeasureBeams.cpp
   src/score/model/MeasureTime.cpp
   src/score/model/file/LegacyMeasureReader.cpp
-  src/score/play/WindowPlay.cpp
-  src/score/render/PaintGlyphMarks.cpp
-  src/score/render/PaintNoteMarks.cpp
-  src/score/render/PaintRepeats.cpp
-  src/score/render/PaintSigns.cpp
-  src/score/render/PaintTempoMarks.cpp
-  src/score/render/PaintTexts.cpp
-  src/score/render/WindowGeometry.cpp
   tests/score/exchange/MidiQuantizerTest.cpp
   tests/score/exchange/MidiReaderTest.cpp
   tests/score/exchange/MidiScoreBuildTest.cpp

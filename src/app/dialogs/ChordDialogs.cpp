@@ -33,9 +33,6 @@
 
 namespace {
 
-QString FromAnsi(const std::string& Text) { return QString::fromStdString(Text::AnsiToUtf8(Text)); }
-std::string ToAnsi(const QString& Text) { return Text::Utf8ToAnsi(Text.toStdString()); }
-
 // A small arrow (or a plus) for the token buttons.
 QImage TokenGlyph(char Kind)
 {
@@ -165,16 +162,16 @@ void TFChordProperties::SetChord(TCvChordDescription* Chord)
     CEName->SetTokens(tokens);
     CEName->SetCurrentIndex(1);
     CEName->LayoutTokens();
-    EDescription->setText(FromAnsi(Chord->Description));
+    EDescription->setText(LibraryList::FromAnsi(Chord->Description));
     EFileName->setText(QString::fromStdString(Chord->FileName));
-    CBGroup->setEditText(FromAnsi(Chord->Group));
+    CBGroup->setEditText(LibraryList::FromAnsi(Chord->Group));
     CBFixedOctave->setChecked(Chord->FixedOctave != 0);
     if (!FChords) return;
     for (const auto& c : FChords->UserChords) {
-        const QString group = FromAnsi(c->Group);
+        const QString group = LibraryList::FromAnsi(c->Group);
         if (CBGroup->findText(group, Qt::MatchFixedString) < 0) CBGroup->addItem(group);
     }
-    CBGroup->setEditText(FromAnsi(Chord->Group));
+    CBGroup->setEditText(LibraryList::FromAnsi(Chord->Group));
 }
 
 void TFChordProperties::SetShowFileName(bool Show)
@@ -213,8 +210,8 @@ void TFChordProperties::BBSaveClick()
         const std::vector<TCvChordRecord> tokens = CEName->GetTokens();
         FChord->ClearTokens();
         for (size_t i = 1; i < tokens.size(); ++i) FChord->Tokens.push_back(tokens[i]);
-        FChord->Description = ToAnsi(EDescription->text());
-        FChord->Group = ToAnsi(CBGroup->currentText());
+        FChord->Description = LibraryList::ToAnsi(EDescription->text());
+        FChord->Group = LibraryList::ToAnsi(CBGroup->currentText());
         FChord->FixedOctave = CBFixedOctave->isChecked() ? 1 : 0;
     };
     if (FBrowse) {
@@ -313,8 +310,9 @@ void TFChordList::FillList()
     LVChords->clear();
     if (FChords)
         for (const auto& chord : FChords->UserChords) {
-            auto* item = new QTreeWidgetItem(
-                LVChords, {FromAnsi(Chord::ChordDescriptionText(*chord)), FromAnsi(chord->Description)});
+            auto* item = new QTreeWidgetItem(LVChords,
+                                             {LibraryList::FromAnsi(Chord::ChordDescriptionText(*chord)),
+                                              LibraryList::FromAnsi(chord->Description)});
             item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(chord.get())));
         }
     const int count = LVChords->topLevelItemCount();
@@ -343,8 +341,8 @@ void TFChordList::BBEditClick()
     properties->SetChord(chord);
     properties->SetShowFileName(false);
     if (properties->exec() == QDialog::Accepted) {
-        item->setText(0, FromAnsi(Chord::ChordDescriptionText(*chord)));
-        item->setText(1, FromAnsi(chord->Description));
+        item->setText(0, LibraryList::FromAnsi(Chord::ChordDescriptionText(*chord)));
+        item->setText(1, LibraryList::FromAnsi(chord->Description));
         if (FChords) FChords->RebuildButtons();
     }
     delete properties;
@@ -458,8 +456,8 @@ void TFAllChords::BuildButtons()
         }
         TECCharButton* button = FButtons[i];
         FButtonChords[button] = chord;
-        button->SetCaption(FromAnsi(Chord::ChordDescriptionText(*chord)));
-        button->setToolTip(FromAnsi(chord->Description));
+        button->SetCaption(LibraryList::FromAnsi(Chord::ChordDescriptionText(*chord)));
+        button->setToolTip(LibraryList::FromAnsi(chord->Description));
         button->setGeometry(left, top, 57, 18);
         button->show();
         left += 58;
@@ -476,7 +474,7 @@ void TFAllChords::BuildButtons()
         const TCvChordDescription* chord = ButtonChord(button);
         if (!chord || chord->Group == current) continue;
         current = chord->Group;
-        QLabel* label = NewGroupHeading(FromAnsi(current), PButtons);
+        QLabel* label = NewGroupHeading(LibraryList::FromAnsi(current), PButtons);
         label->adjustSize();
         label->move(8, button->y() - 16);
         label->show();

@@ -66,7 +66,8 @@ private:
     QColor FPen, FBrush;
 };
 
-std::string Trim(const std::string& S)
+// Without the spaces and tabs around S.
+std::string TrimSpaces(const std::string& S)
 {
     const size_t first = S.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
@@ -341,34 +342,6 @@ void TFCompositionProperties::BuildDrumMap()
     auto* layout = new QVBoxLayout(TSDrumMap);
     SGDrumMap = new TDrumMapGrid(TSDrumMap);
     SGDrumMap->setObjectName("SGDrumMap");
-    SGDrumMap->SetOptions(goDefaultOptions | goEditing | goAlwaysShowEditor);
-    SGDrumMap->SetDefaultRowHeight(24);
-    struct TColumnSpec {
-        const char* Caption;
-        int Width;
-        ECStringGrid::TEditType Type;
-        ECStringGrid::TEditStyle Style;
-        bool Drawn;
-    };
-    static const TColumnSpec Columns[] = {
-        {"Pitch", 32, ECStringGrid::etString, ECStringGrid::esReadOnly, false},
-        {"Name", 128, ECStringGrid::etString, ECStringGrid::esEdit, false},
-        {"Head", 36, ECStringGrid::etInteger, ECStringGrid::esChooseEllipsis, true},
-        {"Pos", 36, ECStringGrid::etInteger, ECStringGrid::esUpDown, true},
-        {"Use", 36, ECStringGrid::etInteger, ECStringGrid::esReadOnly, true},
-    };
-    SGDrumMap->SetColCount(5);
-    SGDrumMap->SetRowCount(DrumMap::LastKey - DrumMap::FirstKey + 2);
-    SGDrumMap->SetFixedCols(0);
-    SGDrumMap->SetFixedRows(1);
-    for (const TColumnSpec& spec : Columns) {
-        TECStringColumn* column = SGDrumMap->Columns().Add();
-        column->SetCaption(spec.Caption);
-        column->SetWidth(spec.Width);
-        column->SetEditType(spec.Type);
-        column->SetEditStyle(spec.Style);
-        column->SetDefaultDrawing(!spec.Drawn);
-    }
     for (int key = DrumMap::FirstKey; key <= DrumMap::LastKey; ++key) {
         const int row = 88 - key;
         SGDrumMap->SetCells(0, row, DrumMap::KeyName(key));
@@ -493,9 +466,9 @@ std::string TFCompositionProperties::FormatValue(double Value) const
 {
     char text[64];
     switch (FPage->Metrix()) {
-    case rmInches: std::snprintf(text, sizeof text, "%10.3f", Value); return Trim(text) + "in";
+    case rmInches: std::snprintf(text, sizeof text, "%10.3f", Value); return TrimSpaces(text) + "in";
     case rmPixels: return std::to_string(static_cast<long long>(std::llround(Value))) + "p";
-    default: std::snprintf(text, sizeof text, "%10.1f", Value); return Trim(text) + "mm";
+    default: std::snprintf(text, sizeof text, "%10.1f", Value); return TrimSpaces(text) + "mm";
     }
 }
 
@@ -820,7 +793,7 @@ void TFCompositionProperties::BBApplyClick()
                 score->DrumMap = std::move(kept);
                 for (int key = DrumMap::FirstKey; key <= DrumMap::LastKey; ++key) {
                     const int row = 88 - key;
-                    const std::string name = Trim(SGDrumMap->Cells(1, row));
+                    const std::string name = TrimSpaces(SGDrumMap->Cells(1, row));
                     if (name.empty()) continue;
                     score->SetDrumMapEntry(static_cast<uint8_t>(key), Text::Utf8ToAnsi(name),
                                            SGDrumMap->Cells(4, row) == "1",

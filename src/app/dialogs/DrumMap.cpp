@@ -99,6 +99,38 @@ bool TDrumMapGrid::CanEditAcceptKey(QChar Key)
     return TECStringGrid::CanEditAcceptKey(Key);
 }
 
+TDrumMapGrid::TDrumMapGrid(QWidget* AParent) : TECStringGrid(AParent)
+{
+    SetOptions(goDefaultOptions | goEditing | goAlwaysShowEditor);
+    SetDefaultRowHeight(24);
+    struct TColumnSpec {
+        const char* Caption;
+        int Width;
+        ECStringGrid::TEditType Type;
+        ECStringGrid::TEditStyle Style;
+        bool Drawn;
+    };
+    static const TColumnSpec Specs[] = {
+        {"Pitch", 32, ECStringGrid::etString, ECStringGrid::esReadOnly, false},
+        {"Name", 128, ECStringGrid::etString, ECStringGrid::esEdit, false},
+        {"Head", 36, ECStringGrid::etInteger, ECStringGrid::esChooseEllipsis, true},
+        {"Pos", 36, ECStringGrid::etInteger, ECStringGrid::esUpDown, true},
+        {"Use", 36, ECStringGrid::etInteger, ECStringGrid::esReadOnly, true},
+    };
+    SetColCount(5);
+    SetRowCount(DrumMap::LastKey - DrumMap::FirstKey + 2);
+    SetFixedCols(0);
+    SetFixedRows(1);
+    for (const TColumnSpec& spec : Specs) {
+        TECStringColumn* column = Columns().Add();
+        column->SetCaption(spec.Caption);
+        column->SetWidth(spec.Width);
+        column->SetEditType(spec.Type);
+        column->SetEditStyle(spec.Style);
+        column->SetDefaultDrawing(!spec.Drawn);
+    }
+}
+
 void TDrumMapGrid::SetEditText(int ACol, int ARow, const std::string& Value)
 {
     if (ACol != 1) return TECStringGrid::SetEditText(ACol, ARow, Value);
@@ -124,34 +156,6 @@ TFDrumMap::TFDrumMap(QWidget* AParent) : QDialog(AParent)
 
     SGDrumMap = new TDrumMapGrid(this);
     SGDrumMap->setObjectName("SGDrumMap");
-    SGDrumMap->SetOptions(goDefaultOptions | goEditing | goAlwaysShowEditor);
-    SGDrumMap->SetDefaultRowHeight(24);
-    struct TColumnSpec {
-        const char* Caption;
-        int Width;
-        ECStringGrid::TEditType Type;
-        ECStringGrid::TEditStyle Style;
-        bool Drawn;
-    };
-    static const TColumnSpec Columns[] = {
-        {"Pitch", 32, ECStringGrid::etString, ECStringGrid::esReadOnly, false},
-        {"Name", 128, ECStringGrid::etString, ECStringGrid::esEdit, false},
-        {"Head", 36, ECStringGrid::etInteger, ECStringGrid::esChooseEllipsis, true},
-        {"Pos", 36, ECStringGrid::etInteger, ECStringGrid::esUpDown, true},
-        {"Use", 36, ECStringGrid::etInteger, ECStringGrid::esReadOnly, true},
-    };
-    SGDrumMap->SetColCount(5);
-    SGDrumMap->SetRowCount(DrumMap::LastKey - DrumMap::FirstKey + 2);
-    SGDrumMap->SetFixedCols(0);
-    SGDrumMap->SetFixedRows(1);
-    for (const TColumnSpec& spec : Columns) {
-        TECStringColumn* column = SGDrumMap->Columns().Add();
-        column->SetCaption(spec.Caption);
-        column->SetWidth(spec.Width);
-        column->SetEditType(spec.Type);
-        column->SetEditStyle(spec.Style);
-        column->SetDefaultDrawing(!spec.Drawn);
-    }
     SGDrumMap->OnDrawCell = [this](TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState) {
         auto* editor = dynamic_cast<TStringInplaceEdit*>(Sender);
         if (TCanvas* canvas = editor ? editor->Canvas() : SGDrumMap->DrawCanvas()) DrawCell(*canvas, ACol, ARow, Rect);

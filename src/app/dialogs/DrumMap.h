@@ -55,7 +55,9 @@ TFChooseDrum* ChooseHead(TDrumMapGrid& Grid, int Row);
 // shift the fields of its entry in the list file.
 class TDrumMapGrid : public TECStringGrid {
 public:
-    explicit TDrumMapGrid(QWidget* AParent = nullptr) : TECStringGrid(AParent) {}
+    // The five columns (Pitch, Name, Head, Pos, Use) under a caption row, a
+    // row per key, edited in place.
+    explicit TDrumMapGrid(QWidget* AParent = nullptr);
     bool CanEditAcceptKey(QChar Key) override;
     void SetEditText(int ACol, int ARow, const std::string& Value) override;
     // The canvas of a running paint of the grid itself.

@@ -31,9 +31,6 @@
 
 namespace {
 
-QString FromAnsi(const std::string& Text) { return QString::fromStdString(Text::AnsiToUtf8(Text)); }
-std::string ToAnsi(const QString& Text) { return Text::Utf8ToAnsi(Text.toStdString()); }
-
 // A number field with its up-down, kept in Min..Max.
 TUpDown* NumberField(QWidget* Client, QLineEdit*& Edit, const char* EditName, const char* UpDownName, int X, int Y,
                      int Min, int Max)
@@ -156,8 +153,8 @@ TFInstrumentProperties::TFInstrumentProperties(TCvInstruments& Instruments, TCvT
     connect(SBInstrument, &QPushButton::clicked, this, &TFInstrumentProperties::SBInstrumentClick);
     label("Transposition", 8, 182);
     CBTransport = combo("CBTransport", 8, 198, 180);
-    CBTransport->addItem(FromAnsi(FLInstrumentProperties->GetMessage(0)));
-    for (int i = 0; i < FTransports.Count(); ++i) CBTransport->addItem(FromAnsi(FTransports.Get(i)->Name));
+    CBTransport->addItem(LibraryList::FromAnsi(FLInstrumentProperties->GetMessage(0)));
+    for (int i = 0; i < FTransports.Count(); ++i) CBTransport->addItem(LibraryList::FromAnsi(FTransports.Get(i)->Name));
     CBTransport->setCurrentIndex(0);
     label("Order", 8, 226);
     UDOrder = NumberField(client, EOrder, "EOrder", "UDOrder", 8, 242, 0, 255);
@@ -263,13 +260,13 @@ void TFInstrumentProperties::SetInstrument(TCvInstrumentDescription* Description
         const std::string& g = FInstruments.Get(i)->Group;
         if (std::none_of(groups.begin(), groups.end(), [&](const std::string& s) { return AnsiSameText(s, g); })) {
             groups.push_back(g);
-            CBGroup->addItem(FromAnsi(g));
+            CBGroup->addItem(LibraryList::FromAnsi(g));
         }
     }
     if (!Description) return;
-    EName->setText(FromAnsi(Description->Name));
-    EBrief->setText(FromAnsi(Description->Abbreviation));
-    CBGroup->setEditText(FromAnsi(Description->Group));
+    EName->setText(LibraryList::FromAnsi(Description->Name));
+    EBrief->setText(LibraryList::FromAnsi(Description->Abbreviation));
+    CBGroup->setEditText(LibraryList::FromAnsi(Description->Group));
     SetTimbre(Description->Timbre(), Description->Bank());
     // A count beyond the dialog's choices is offered too, so that it survives OK.
     while (CBLineCount->count() > 7) CBLineCount->removeItem(7);
@@ -306,9 +303,9 @@ void TFInstrumentProperties::BBOkClick()
         return;
     }
     if (TCvInstrumentDescription* d = FInstrument) {
-        d->Name = ToAnsi(EName->text());
-        d->Abbreviation = ToAnsi(EBrief->text());
-        d->Group = ToAnsi(CBGroup->currentText());
+        d->Name = LibraryList::ToAnsi(EName->text());
+        d->Abbreviation = LibraryList::ToAnsi(EBrief->text());
+        d->Group = LibraryList::ToAnsi(CBGroup->currentText());
         d->SetTimbre(static_cast<uint8_t>(FTimbre));
         d->SetBank(FBank);
         d->SetLineCount(static_cast<uint8_t>(std::max(0, CBLineCount->currentText().toInt())));
@@ -389,7 +386,8 @@ void TFInstrumentList::SaveLibrary() { FLibrary.Save(); }
 QTreeWidgetItem* TFInstrumentList::InsertRow(int Index)
 {
     TCvInstrumentDescription* instrument = FLibrary.Get(Index);
-    auto* item = new QTreeWidgetItem({FromAnsi(instrument->Name), FromAnsi(instrument->Group)});
+    auto* item =
+        new QTreeWidgetItem({LibraryList::FromAnsi(instrument->Name), LibraryList::FromAnsi(instrument->Group)});
     item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(instrument)));
     LVNames->insertTopLevelItem(Index, item);
     return item;
@@ -429,27 +427,21 @@ void TFInstrumentList::BBEditClick()
     TFInstrumentProperties properties(FLibrary, FTransports, this);
     properties.SetInstrument(instrument);
     if (properties.exec() != QDialog::Accepted) return;
-    item->setText(0, FromAnsi(instrument->Name));
-    item->setText(1, FromAnsi(instrument->Group));
+    item->setText(0, LibraryList::FromAnsi(instrument->Name));
+    item->setText(1, LibraryList::FromAnsi(instrument->Group));
     FModified = true;
 }
 
 void TFInstrumentList::BBDeleteClick()
 {
-    const QList<QTreeWidgetItem*> selected = LibraryList::SelectedRows(LVNames);
-    if (selected.isEmpty() || !LibraryList::ConfirmRemove(FLInstrumentList, selected)) return;
-    for (int i = LVNames->topLevelItemCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* item = LVNames->topLevelItem(i);
-        if (!item->isSelected()) continue;
-        TCvInstrumentDescription* instrument = RowInstrument(item);
+    RemoveSelected(LVNames, FLInstrumentList, [this](QTreeWidgetItem* Row, int) {
+        const TCvInstrumentDescription* instrument = RowInstrument(Row);
         for (int k = 0; k < FLibrary.Count(); ++k)
             if (FLibrary.Get(k) == instrument) {
                 FLibrary.Delete(k);
                 break;
             }
-        delete item;
-        FModified = true;
-    }
+    });
 }
 
 void TFInstrumentList::BBHelpClick() { BrevantInterface::ShowHelpTopic("InstrumentTemplates"); }

@@ -96,7 +96,25 @@ void SaveOnClose(const QDialog* Dialog, bool Modified, bool& Saved, const std::f
     Failures::Reporting(Save, Dialog->windowTitle().toStdString());
 }
 
+QString FromAnsi(const std::string& Text) { return QString::fromStdString(Text::AnsiToUtf8(Text)); }
+
+std::string ToAnsi(const QString& Text) { return Text::Utf8ToAnsi(Text.toStdString()); }
+
 } // namespace LibraryList
+
+void TLibraryListDialog::RemoveSelected(QTreeWidget* List, TECFormLanguage* Messages,
+                                        const std::function<void(QTreeWidgetItem* Row, int Index)>& Remove)
+{
+    const QList<QTreeWidgetItem*> selected = LibraryList::SelectedRows(List);
+    if (selected.isEmpty() || !LibraryList::ConfirmRemove(Messages, selected)) return;
+    for (int i = List->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* item = List->topLevelItem(i);
+        if (!item->isSelected()) continue;
+        Remove(item, i);
+        delete item;
+        FModified = true;
+    }
+}
 
 void TLibraryListDialog::done(int Result)
 {

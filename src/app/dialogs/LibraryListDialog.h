@@ -18,6 +18,10 @@ class TECFormLanguage;
 // the row choice, the remove question and the save on close.
 namespace LibraryList {
 
+// A library's text, in the program's 8-bit code page, as a list shows it, and back.
+QString FromAnsi(const std::string& Text);
+std::string ToAnsi(const QString& Text);
+
 // Moves Form to the centre of the primary screen.
 void CentreOnScreen(QWidget* Form);
 
@@ -101,6 +105,11 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
     // Writes the library.
     virtual void SaveLibrary() = 0;
+    // BBDelete: once Messages' question is answered Yes, every selected row
+    // of List goes, the last first, after Remove took its entry (the row and
+    // its index) out of the library.
+    void RemoveSelected(QTreeWidget* List, TECFormLanguage* Messages,
+                        const std::function<void(QTreeWidgetItem* Row, int Index)>& Remove);
     bool FModified = false;
 
 private:

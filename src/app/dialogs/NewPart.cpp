@@ -52,22 +52,6 @@ constexpr int PopupWidth = 232, PopupHeight = 258, PopupFrame = 2;
 
 QTreeWidgetItem* Node(void* TreeNode) { return static_cast<QTreeWidgetItem*>(TreeNode); }
 
-TCvItem* FirstOf(const TCvItemListOwner* Owner, uint8_t Kind)
-{
-    if (!Owner) return nullptr;
-    for (TCvItem* item : Owner->Items())
-        if (item->Kind() == Kind) return item;
-    return nullptr;
-}
-
-TCvItem* LastOf(const TCvItemListOwner* Owner, uint8_t Kind)
-{
-    if (!Owner) return nullptr;
-    for (auto it = Owner->Items().rbegin(); it != Owner->Items().rend(); ++it)
-        if ((*it)->Kind() == Kind) return *it;
-    return nullptr;
-}
-
 void ForgetNodes(TCvPart* Part)
 {
     if (!Part) return;
@@ -316,7 +300,7 @@ TFNewPart::TFNewPart(QWidget* AParent) : QDialog(AParent)
     connect(CBTone, &QPushButton::clicked, this, [this] {
         auto* popup = new TFChooseTone(nullptr, this);
         popup->CBModify->hide();
-        const TCvItem* key = FirstOf(SamplePart() ? SamplePart()->GetMeasure(0) : nullptr, ikKeySignature);
+        const TCvItem* key = FirstOfKind(SamplePart() ? SamplePart()->GetMeasure(0) : nullptr, ikKeySignature);
         popup->SetTone(key ? key->GetU8(MarkBlock::Value) : 0);
         popup->SetMinor(key && key->GetU8(MarkBlock::Flags) != 0);
         popup->OnChoose = [this](TObject* Sender) {
@@ -535,7 +519,7 @@ void TFNewPart::AddSelected()
             if (SelectedStaff()) {
                 CvSimple.InsertStaff();
                 TCvMeasure* measure = part->GetMeasure(0);
-                if (measure && !FirstOf(measure, ikAccolade)) {
+                if (measure && !FirstOfKind(measure, ikAccolade)) {
                     SectionItems::NewMark(ikAccolade, measure)->PutU8(MarkBlock::Value, 0);
                     Relayout();
                 }
@@ -559,7 +543,7 @@ void TFNewPart::DeleteSelected()
         if (part->StaffCount() > 1) {
             CvSimple.DeleteStaff();
             if (part->StaffCount() == 1) {
-                delete FirstOf(part->GetMeasure(0), ikAccolade);
+                delete FirstOfKind(part->GetMeasure(0), ikAccolade);
                 Relayout();
             }
         }
@@ -613,7 +597,7 @@ void TFNewPart::ToneChosen(uint8_t Code, bool Minor)
 uint8_t TFNewPart::GetAccolade() const
 {
     TCvPart* part = SamplePart();
-    const TCvItem* mark = part ? LastOf(part->GetMeasure(0), ikAccolade) : nullptr;
+    const TCvItem* mark = part ? LastOfKind(part->GetMeasure(0), ikAccolade) : nullptr;
     return mark ? mark->GetU8(MarkBlock::Value) : 255;
 }
 
@@ -622,7 +606,7 @@ void TFNewPart::SetAccolade(uint8_t Style)
     TCvPart* part = SamplePart();
     TCvMeasure* measure = part ? part->GetMeasure(0) : nullptr;
     if (!measure) return;
-    TCvItem* mark = LastOf(measure, ikAccolade);
+    TCvItem* mark = LastOfKind(measure, ikAccolade);
     if (mark && Style == 255)
         delete mark;
     else if (mark)

@@ -51,23 +51,6 @@ enum { nkPart = 1, nkStaff, nkVoice };
 
 QTreeWidgetItem* Node(void* TreeNode) { return static_cast<QTreeWidgetItem*>(TreeNode); }
 
-// The first or last item of a kind in a list owner; nil when none.
-TCvItem* FirstOf(const TCvItemListOwner* Owner, uint8_t Kind)
-{
-    if (!Owner) return nullptr;
-    for (TCvItem* item : Owner->Items())
-        if (item->Kind() == Kind) return item;
-    return nullptr;
-}
-
-TCvItem* LastOf(const TCvItemListOwner* Owner, uint8_t Kind)
-{
-    if (!Owner) return nullptr;
-    for (auto it = Owner->Items().rbegin(); it != Owner->Items().rend(); ++it)
-        if ((*it)->Kind() == Kind) return *it;
-    return nullptr;
-}
-
 // Forgets the tree nodes of every part, staff and voice of the piece.
 void ForgetNodes(TCvPiece* Piece)
 {
@@ -554,7 +537,7 @@ TCvItem* TFSectionForm::NewMark(uint8_t Kind, TCvItemOwner* Owner) { return Sect
 
 uint8_t TFSectionForm::KeyCode(const TCvPart* Part)
 {
-    const TCvItem* key = Part ? FirstOf(Part->GetMeasure(0), ikKeySignature) : nullptr;
+    const TCvItem* key = Part ? FirstOfKind(Part->GetMeasure(0), ikKeySignature) : nullptr;
     return key ? key->GetU8(MarkBlock::Value) : 0;
 }
 
@@ -750,7 +733,7 @@ void TFSectionForm::UpdateTimeSignature()
     TCvPiece* piece = Section();
     TCvColumn* column = piece ? piece->GetColumn(0) : nullptr;
     if (!column) return;
-    TCvItem* mark = FirstOf(column, ikTimeSignature);
+    TCvItem* mark = FirstOfKind(column, ikTimeSignature);
     const bool on = CBTimeSignature->isChecked();
     const auto word = static_cast<uint16_t>(SectionItems::SizeNumber(CBSize->currentText()) + UDNotes->value() * 256);
     const uint8_t symbol = CBSymbol1->isChecked() ? 1 : CBSymbol2->isChecked() ? 2 : 0;
@@ -974,7 +957,7 @@ void TFSectionForm::AddSelected()
             TCvPart* part = staff->Part();
             CvSimple.InsertStaff();
             TCvMeasure* measure = part->GetMeasure(0);
-            if (measure && !FirstOf(measure, ikAccolade)) {
+            if (measure && !FirstOfKind(measure, ikAccolade)) {
                 NewMark(ikAccolade, measure)->PutU8(MarkBlock::Value, 0);
                 Relayout();
             }
@@ -1000,7 +983,7 @@ void TFSectionForm::DeleteSelected()
         if (part->StaffCount() > 1) {
             CvSimple.DeleteStaff();
             if (part->StaffCount() == 1) {
-                delete FirstOf(part->GetMeasure(0), ikAccolade);
+                delete FirstOfKind(part->GetMeasure(0), ikAccolade);
                 Relayout();
             }
         }
@@ -1079,7 +1062,7 @@ void TFSectionForm::UpdatePartNames()
 
 uint8_t TFSectionForm::GetAccolade(const TCvPart* Part) const
 {
-    const TCvItem* mark = Part ? LastOf(Part->GetMeasure(0), ikAccolade) : nullptr;
+    const TCvItem* mark = Part ? LastOfKind(Part->GetMeasure(0), ikAccolade) : nullptr;
     return mark ? mark->GetU8(MarkBlock::Value) : 255;
 }
 
@@ -1088,7 +1071,7 @@ void TFSectionForm::SetAccolade(uint8_t Style)
     TCvPart* part = SelectedPart();
     TCvMeasure* measure = part ? part->GetMeasure(0) : nullptr;
     if (!measure) return;
-    TCvItem* mark = LastOf(measure, ikAccolade);
+    TCvItem* mark = LastOfKind(measure, ikAccolade);
     if (mark && Style == 255) {
         delete mark;
     } else if (mark) {
@@ -1125,7 +1108,7 @@ void TFSectionForm::AccoladeChosen(uint8_t Style)
 void TFSectionForm::ChangeAccoladeSpan(int Delta)
 {
     TCvPart* part = SelectedPart();
-    TCvItem* mark = part ? LastOf(part->GetMeasure(0), ikAccolade) : nullptr;
+    TCvItem* mark = part ? LastOfKind(part->GetMeasure(0), ikAccolade) : nullptr;
     if (!mark) return;
     const int span = mark->GetU16(MarkBlock::Length);
     int next = span;
@@ -1145,7 +1128,7 @@ void TFSectionForm::ToneChosen(uint8_t Code, bool Minor)
     TCvPart* part = SelectedPart();
     TCvMeasure* measure = part ? part->GetMeasure(0) : nullptr;
     if (!measure) return;
-    TCvItem* key = FirstOf(measure, ikKeySignature);
+    TCvItem* key = FirstOfKind(measure, ikKeySignature);
     if (!key) key = NewMark(ikKeySignature, measure);
     key->PutU8(MarkBlock::Value, Code);
     key->PutU8(MarkBlock::Flags, Minor ? 1 : 0);
@@ -1285,7 +1268,7 @@ void TFSectionForm::PaintButtons()
     static const char* accolades[] = {"Brace", "Bracket", "Square bracket"};
     TCvPart* part = SelectedPart();
     const uint8_t accolade = GetAccolade(part);
-    const TCvItem* key = part ? FirstOf(part->GetMeasure(0), ikKeySignature) : nullptr;
+    const TCvItem* key = part ? FirstOfKind(part->GetMeasure(0), ikKeySignature) : nullptr;
     const bool minor = key && key->GetU8(MarkBlock::Flags) != 0;
     const int clef = StaffClef(SelectedStaff());
     if (auto* b = dynamic_cast<TGlyphButton*>(CBAccolade)) b->SetValue(accolade < 3 ? accolade : 255);

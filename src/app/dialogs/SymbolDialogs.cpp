@@ -34,9 +34,6 @@
 
 namespace {
 
-QString FromAnsi(const std::string& Text) { return QString::fromStdString(Text::AnsiToUtf8(Text)); }
-std::string ToAnsi(const QString& Text) { return Text::Utf8ToAnsi(Text.toStdString()); }
-
 QLabel* Label(QWidget* Parent, const char* Name, const QString& Text, int X, int Y)
 {
     auto* label = new QLabel(Text, Parent);
@@ -109,14 +106,14 @@ void TFSymbolProperties::SetSymbol(TCvSymbolDescription* Symbol)
 {
     if (Symbol == FSymbol) return;
     FSymbol = Symbol;
-    const QString group = Symbol ? FromAnsi(Symbol->Group) : CBGroup->currentText();
+    const QString group = Symbol ? LibraryList::FromAnsi(Symbol->Group) : CBGroup->currentText();
     if (Symbol) {
-        EDescription->setText(FromAnsi(Symbol->Name));
+        EDescription->setText(LibraryList::FromAnsi(Symbol->Name));
         EFileName->setText(QString::fromStdString(Symbol->FileName));
     }
     if (FExpanded)
         for (const auto& s : FExpanded->Library) {
-            const QString g = FromAnsi(s->Group);
+            const QString g = LibraryList::FromAnsi(s->Group);
             if (CBGroup->findText(g, Qt::MatchFixedString) < 0) CBGroup->addItem(g);
         }
     CBGroup->setEditText(group);
@@ -163,8 +160,8 @@ void TFSymbolProperties::BBSaveClick()
     const std::string fileName = EFileName->text().toStdString();
     try {
         if (FShowBrowse) {
-            FSymbol->Name = ToAnsi(EDescription->text());
-            FSymbol->Group = ToAnsi(CBGroup->currentText());
+            FSymbol->Name = LibraryList::ToAnsi(EDescription->text());
+            FSymbol->Group = LibraryList::ToAnsi(CBGroup->currentText());
             FSymbol->SaveToFile(
                 std::filesystem::path(fileName).replace_extension(Template::SymbolFile.Extension).string());
             reject();
@@ -183,8 +180,8 @@ void TFSymbolProperties::BBSaveClick()
                                            nullptr, nullptr,
                                            TFMessageBlock::mbYes | TFMessageBlock::mbNo) != TFMessageBlock::mrYes)
             return;
-        FSymbol->Group = ToAnsi(CBGroup->currentText());
-        FSymbol->Name = ToAnsi(EDescription->text());
+        FSymbol->Group = LibraryList::ToAnsi(CBGroup->currentText());
+        FSymbol->Name = LibraryList::ToAnsi(EDescription->text());
         FSymbol->FileName = fileName;
         FSymbol->Save();
     } catch (const Exception& E) {
@@ -257,7 +254,8 @@ void TFSymbolList::RefreshList()
     if (FExpanded)
         for (const auto& symbol : FExpanded->Library) {
             TFExpanded::EnsureLoaded(*symbol);
-            auto* row = new TSymbolRow(LVSymbol, QStringList{FromAnsi(symbol->Name), FromAnsi(symbol->Group)});
+            auto* row = new TSymbolRow(
+                LVSymbol, QStringList{LibraryList::FromAnsi(symbol->Name), LibraryList::FromAnsi(symbol->Group)});
             row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(symbol.get())));
         }
     LVSymbol->setUpdatesEnabled(true);
@@ -288,8 +286,8 @@ void TFSymbolList::BBEditClick()
     properties->SetSymbol(symbol);
     properties->SetFileNameVisible(false);
     if (properties->exec() == QDialog::Accepted) {
-        row->setText(0, FromAnsi(symbol->Name));
-        row->setText(1, FromAnsi(symbol->Group));
+        row->setText(0, LibraryList::FromAnsi(symbol->Name));
+        row->setText(1, LibraryList::FromAnsi(symbol->Group));
         if (FExpanded) FExpanded->LayoutButtons();
     }
     delete properties;
@@ -387,7 +385,7 @@ void TFAllSymbols::BuildButtons()
                 TFExpanded::DrawSymbol(symbol, button->width(), button->height(), Canvas, R,
                                        button->MouseInside() && button->State() != bsDown);
             };
-            button->setToolTip(FromAnsi(symbol->Name));
+            button->setToolTip(LibraryList::FromAnsi(symbol->Name));
             button->setGeometry(c * 27, y, 26, 26);
             button->SetOnClick([this, button](TObject*) { SymbolChosen(button); });
             button->show();
@@ -408,7 +406,7 @@ void TFAllSymbols::BuildButtons()
         SBButtons->width() - (y > SBButtons->height() ? SBButtons->verticalScrollBar()->sizeHint().width() : 0);
     PButtons->resize(inner, std::max(y, 1));
     for (const THeading& h : headings) {
-        QLabel* label = NewGroupHeading(FromAnsi(*h.Group), PButtons);
+        QLabel* label = NewGroupHeading(LibraryList::FromAnsi(*h.Group), PButtons);
         label->setGeometry(8, h.Y - 16, inner, 16);
         label->show();
         FLabels.push_back(label);

@@ -30,12 +30,12 @@
 
 namespace {
 
-const char* const SymbolFace = "Brevant Symbols";
-const char* const Section = "TextInputForm";
+const char* const TextSymbolFace = "Brevant Symbols";
+const char* const TextInputSection = "TextInputForm";
 
 using DialogServices::Button;
 
-QCheckBox* Check(QWidget* Parent, const char* Name, const char* Caption)
+QCheckBox* TextCheck(QWidget* Parent, const char* Name, const char* Caption)
 {
     auto* c = new QCheckBox(Caption, Parent);
     c->setObjectName(Name);
@@ -131,10 +131,10 @@ void TFTextInput::Build(QWidget* Client)
     LBSize->setMaximumWidth(60);
     auto* style = new QGroupBox(" Style ", POptions);
     auto* styleRows = new QVBoxLayout(style);
-    CBBold = Check(style, "CBBold", "Bold");
-    CBItalic = Check(style, "CBItalic", "Italic");
-    CBStrike = Check(style, "CBStrike", "StrikeOut");
-    CBUnderline = Check(style, "CBUnderline", "Underline");
+    CBBold = TextCheck(style, "CBBold", "Bold");
+    CBItalic = TextCheck(style, "CBItalic", "Italic");
+    CBStrike = TextCheck(style, "CBStrike", "StrikeOut");
+    CBUnderline = TextCheck(style, "CBUnderline", "Underline");
     for (QCheckBox* c : {CBBold, CBItalic, CBStrike, CBUnderline}) styleRows->addWidget(c);
     CBColor = new QToolButton(POptions);
     CBColor->setObjectName("CBColor");
@@ -313,13 +313,13 @@ TFTextProperties::TFTextProperties(QWidget* AParent) : TFTextInput(AParent)
     auto* row = new QHBoxLayout(FClient);
     Build(FClient);
     auto* options = static_cast<QGridLayout*>(POptions->layout());
-    CBMusicSymbols = Check(POptions, "CBMusicSymbols", "Music");
-    CBAlignmentNote = Check(POptions, "CBAlignmentNote", "Align to notes");
-    CBAllPages = Check(POptions, "CBAllPages", "By all pages");
+    CBMusicSymbols = TextCheck(POptions, "CBMusicSymbols", "Music");
+    CBAlignmentNote = TextCheck(POptions, "CBAlignmentNote", "Align to notes");
+    CBAllPages = TextCheck(POptions, "CBAllPages", "By all pages");
     CBAllPages->hide();
-    CBContinue = Check(POptions, "CBContinue", "Continue");
+    CBContinue = TextCheck(POptions, "CBContinue", "Continue");
     CBContinue->hide();
-    CBInvertText = Check(POptions, "CBInvertText", "Text from Right to Left");
+    CBInvertText = TextCheck(POptions, "CBInvertText", "Text from Right to Left");
     auto* checks = new QVBoxLayout;
     for (QCheckBox* c : {CBMusicSymbols, CBAlignmentNote, CBAllPages, CBContinue, CBInvertText}) checks->addWidget(c);
     checks->addStretch();
@@ -367,7 +367,7 @@ TFTextProperties::TFTextProperties(QWidget* AParent) : TFTextInput(AParent)
                                                  {140, "Fermata"},
                                                  {141, "Fermata"}};
     // The font's own signs (its private-use characters), drawn by it alone.
-    QFont font(SymbolFace);
+    QFont font(TextSymbolFace);
     font.setPointSize(14);
     font.setStyleStrategy(QFont::NoFontMerging);
     int k = 0;
@@ -389,10 +389,10 @@ TFTextProperties::TFTextProperties(QWidget* AParent) : TFTextInput(AParent)
     connect(CBMusicSymbols, &QCheckBox::toggled, this, &TFTextProperties::ApplyMusic);
     connect(CBAlignmentNote, &QCheckBox::clicked, this, &TFTextProperties::WriteAlignment);
     connect(CBContinue, &QCheckBox::clicked, this, &TFTextProperties::WriteAlignment);
-    FormPlace::ReadBounds(this, Section, false);
-    FormPlace::KeepBounds(this, Section);
+    FormPlace::ReadBounds(this, TextInputSection, false);
+    FormPlace::KeepBounds(this, TextInputSection);
     if (TIniFile* ini = ProgramSettings())
-        CBAlignmentNote->setChecked(ini->ReadBool(Section, "AlignmentNote", true));
+        CBAlignmentNote->setChecked(ini->ReadBool(TextInputSection, "AlignmentNote", true));
     else
         CBAlignmentNote->setChecked(true);
     ApplyMusic();
@@ -400,7 +400,8 @@ TFTextProperties::TFTextProperties(QWidget* AParent) : TFTextInput(AParent)
 
 void TFTextProperties::WriteAlignment()
 {
-    if (TIniFile* ini = ProgramSettings()) ini->WriteBool(Section, "AlignmentNote", CBAlignmentNote->isChecked());
+    if (TIniFile* ini = ProgramSettings())
+        ini->WriteBool(TextInputSection, "AlignmentNote", CBAlignmentNote->isChecked());
 }
 
 void TFTextProperties::ApplyMusic()
@@ -409,7 +410,7 @@ void TFTextProperties::ApplyMusic()
     if (CBMusicSymbols->isChecked()) {
         LBName->setEnabled(false);
         EName->setEnabled(false);
-        EName->setText(SymbolFace);
+        EName->setText(TextSymbolFace);
         PNotes->show();
         resize(options + PNotes->sizeHint().width() + 24, height());
     } else {
@@ -425,7 +426,7 @@ void TFTextProperties::ApplyMusic()
 void TFTextProperties::FormShow()
 {
     TFTextInput::FormShow();
-    if (MText->font().family().compare(SymbolFace, Qt::CaseInsensitive) == 0) CBMusicSymbols->setChecked(true);
+    if (MText->font().family().compare(TextSymbolFace, Qt::CaseInsensitive) == 0) CBMusicSymbols->setChecked(true);
 }
 
 void TFTextProperties::InsertSymbol(int Code)
@@ -454,8 +455,8 @@ TFNameProperties::TFNameProperties(QWidget* AParent) : TFTextInput(AParent)
     memos->addWidget(MBrief, 3, 0);
     options->addLayout(memos, 0, 0, 1, 4);
     column->addWidget(POptions);
-    FormPlace::ReadBounds(this, Section, false);
-    FormPlace::KeepBounds(this, Section);
+    FormPlace::ReadBounds(this, TextInputSection, false);
+    FormPlace::KeepBounds(this, TextInputSection);
 }
 
 void TFNameProperties::SetBriefLines(const std::vector<std::string>& Lines) { SetLinesOf(MBrief, Lines); }

@@ -26,11 +26,8 @@
 
 namespace {
 
-QString FromAnsi(const std::string& Text) { return QString::fromStdString(Text::AnsiToUtf8(Text)); }
-std::string ToAnsi(const QString& Text) { return Text::Utf8ToAnsi(Text.toStdString()); }
-
 int Kind(uint16_t Entry) { return Entry & 0xFF; }
-int Step(uint16_t Entry) { return (Entry >> 8) & 0x0F; }
+int EntryStep(uint16_t Entry) { return (Entry >> 8) & 0x0F; }
 int Octave(uint16_t Entry) { return Entry >> 12; }
 
 // Draws with the canvas of a widget's paint event.
@@ -213,17 +210,18 @@ void TFToneProperties::AccidentalClick(int Kind, bool Down)
 {
     const uint16_t entry = Entry(FSlot);
     if (!Down) {
-        SetEntry(FSlot, ToneEntry::Make(0, static_cast<uint8_t>(Step(entry)), static_cast<uint8_t>(Octave(entry))));
+        SetEntry(FSlot,
+                 ToneEntry::Make(0, static_cast<uint8_t>(EntryStep(entry)), static_cast<uint8_t>(Octave(entry))));
     } else if (::Kind(entry) != 0) {
         SetEntry(FSlot,
-                 ToneEntry::Make(static_cast<uint8_t>(Kind), static_cast<uint8_t>(Step(entry)),
+                 ToneEntry::Make(static_cast<uint8_t>(Kind), static_cast<uint8_t>(EntryStep(entry)),
                                  static_cast<uint8_t>(Octave(entry))));
     } else {
         int step = 0;
         for (; step < 7; ++step) {
             bool used = false;
             for (int s = 0; s < 7; ++s)
-                if (s != FSlot && ::Kind(Entry(s)) != 0 && Step(Entry(s)) == step) used = true;
+                if (s != FSlot && ::Kind(Entry(s)) != 0 && EntryStep(Entry(s)) == step) used = true;
             if (!used) break;
         }
         // Seven used steps cannot happen with the slot itself empty.
@@ -237,7 +235,7 @@ void TFToneProperties::MoveStep(int Delta)
 {
     const uint16_t entry = Entry(FSlot);
     if (Kind(entry) == 0) return;
-    int step = Step(entry) + Delta, octave = Octave(entry);
+    int step = EntryStep(entry) + Delta, octave = Octave(entry);
     if (step > 6) {
         step = 0;
         ++octave;
@@ -275,7 +273,7 @@ void TFToneProperties::BBOkClick()
     bool shared = false;
     for (int a = 0; a < 7; ++a)
         for (int b = a + 1; b < 7; ++b)
-            if (Kind(Entry(a)) != 0 && Kind(Entry(b)) != 0 && Step(Entry(a)) == Step(Entry(b))) shared = true;
+            if (Kind(Entry(a)) != 0 && Kind(Entry(b)) != 0 && EntryStep(Entry(a)) == EntryStep(Entry(b))) shared = true;
     if (shared) collect(2);
     if (!collected.empty()) {
         MessageBlock::ShowMessageBlock(FLToneProperties->GetMessage(1), collected + "!", 0, nullptr, nullptr,
@@ -311,8 +309,8 @@ void TFToneProperties::PaintSample(TCanvas& Canvas, bool Focused) const
     for (int slot = 0; slot < 7; ++slot) {
         const uint16_t entry = Entry(slot);
         if (Kind(entry) == 0) continue;
-        ProgramModule::TextOutQuality(Canvas, 24 + 8 * slot, 165 - 21 * Octave(entry) - 3 * Step(entry), fqAntialiased,
-                                      SymbolFont::SymbolText(63 + Kind(entry)));
+        ProgramModule::TextOutQuality(Canvas, 24 + 8 * slot, 165 - 21 * Octave(entry) - 3 * EntryStep(entry),
+                                      fqAntialiased, SymbolFont::SymbolText(63 + Kind(entry)));
     }
     Canvas.SetPenMode(pmXor);
     Canvas.SetPenWidth(2);
@@ -373,7 +371,7 @@ void TFToneList::SaveLibrary() { FLibrary.Save(); }
 QTreeWidgetItem* TFToneList::InsertRow(int Index)
 {
     const TCvToneDescription* tone = FLibrary.Get(Index);
-    auto* item = new QTreeWidgetItem({FromAnsi(tone->MajorName), FromAnsi(tone->MinorName)});
+    auto* item = new QTreeWidgetItem({LibraryList::FromAnsi(tone->MajorName), LibraryList::FromAnsi(tone->MinorName)});
     item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(const_cast<TCvToneDescription*>(tone))));
     LVNames->insertTopLevelItem(Index, item);
     return item;
@@ -407,8 +405,8 @@ void TFToneList::BBAddClick()
     properties.SetAccidentals(tone.Accidentals);
     if (properties.exec() != QDialog::Accepted) return;
     properties.GetAccidentals(tone.Accidentals);
-    tone.MajorName = ToAnsi(properties.EMajor->text());
-    tone.MinorName = ToAnsi(properties.EMinor->text());
+    tone.MajorName = LibraryList::ToAnsi(properties.EMajor->text());
+    tone.MinorName = LibraryList::ToAnsi(properties.EMinor->text());
     *FLibrary.Add() = std::move(tone);
     LVNames->clearSelection();
     QTreeWidgetItem* row = InsertRow(FLibrary.Count() - 1);
@@ -425,29 +423,21 @@ void TFToneList::BBEditClick()
     if (!tone) return;
     TFToneProperties properties(this);
     properties.SetAccidentals(tone->Accidentals);
-    properties.EMajor->setText(FromAnsi(tone->MajorName));
-    properties.EMinor->setText(FromAnsi(tone->MinorName));
+    properties.EMajor->setText(LibraryList::FromAnsi(tone->MajorName));
+    properties.EMinor->setText(LibraryList::FromAnsi(tone->MinorName));
     if (properties.exec() != QDialog::Accepted) return;
     properties.GetAccidentals(tone->Accidentals);
-    tone->MajorName = ToAnsi(properties.EMajor->text());
-    tone->MinorName = ToAnsi(properties.EMinor->text());
-    item->setText(0, FromAnsi(tone->MajorName));
-    item->setText(1, FromAnsi(tone->MinorName));
+    tone->MajorName = LibraryList::ToAnsi(properties.EMajor->text());
+    tone->MinorName = LibraryList::ToAnsi(properties.EMinor->text());
+    item->setText(0, LibraryList::FromAnsi(tone->MajorName));
+    item->setText(1, LibraryList::FromAnsi(tone->MinorName));
     SPSample->update();
     FModified = true;
 }
 
 void TFToneList::BBDeleteClick()
 {
-    const QList<QTreeWidgetItem*> selected = LibraryList::SelectedRows(LVNames);
-    if (selected.isEmpty() || !LibraryList::ConfirmRemove(FLToneList, selected)) return;
-    for (int i = LVNames->topLevelItemCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* item = LVNames->topLevelItem(i);
-        if (!item->isSelected()) continue;
-        FLibrary.Delete(i);
-        delete item;
-        FModified = true;
-    }
+    RemoveSelected(LVNames, FLToneList, [this](QTreeWidgetItem*, int Index) { FLibrary.Delete(Index); });
     SPSample->update();
 }
 

@@ -21,9 +21,6 @@
 
 namespace {
 
-QString FromAnsi(const std::string& Text) { return QString::fromStdString(Text::AnsiToUtf8(Text)); }
-std::string ToAnsi(const QString& Text) { return Text::Utf8ToAnsi(Text.toStdString()); }
-
 TCvTransportDescription* RowTransport(const QTreeWidgetItem* Item)
 {
     return Item ? static_cast<TCvTransportDescription*>(Item->data(0, Qt::UserRole).value<void*>()) : nullptr;
@@ -80,7 +77,7 @@ void TFTransportProperties::SetTransport(TCvTransportDescription* Description)
 {
     FTransport = Description;
     if (!Description) return;
-    EName->setText(FromAnsi(Description->Name));
+    EName->setText(LibraryList::FromAnsi(Description->Name));
     if (Description->EntryCount() > 0) {
         UDAll->SetPosition(std::clamp<int>(Transport::EntryOffset(Description->Entries()[0]), -127, 127));
         EAll->setText(QString::number(UDAll->Position()));
@@ -94,7 +91,7 @@ void TFTransportProperties::BBOkClick()
     const int typed = EAll->text().toInt(&ok);
     if (ok) UDAll->SetPosition(std::clamp(typed, UDAll->Min, UDAll->Max));
     if (FTransport) {
-        FTransport->Name = ToAnsi(EName->text());
+        FTransport->Name = LibraryList::ToAnsi(EName->text());
         FTransport->SetEntryCount(1);
         FTransport->Entries()[0] = Transport::MakeEntry(static_cast<int16_t>(UDAll->Position()));
     }
@@ -137,7 +134,7 @@ void TFTransportList::SaveLibrary() { FLibrary.Save(); }
 
 QTreeWidgetItem* TFTransportList::AddRow(TCvTransportDescription* Transport)
 {
-    auto* item = new QTreeWidgetItem(LVNames, {FromAnsi(Transport->Name)});
+    auto* item = new QTreeWidgetItem(LVNames, {LibraryList::FromAnsi(Transport->Name)});
     item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(Transport)));
     return item;
 }
@@ -171,26 +168,20 @@ void TFTransportList::BBEditClick()
     TFTransportProperties properties(this);
     properties.SetTransport(transport);
     if (properties.exec() != QDialog::Accepted) return;
-    item->setText(0, FromAnsi(transport->Name));
+    item->setText(0, LibraryList::FromAnsi(transport->Name));
     FModified = true;
 }
 
 void TFTransportList::BBDeleteClick()
 {
-    const QList<QTreeWidgetItem*> selected = LibraryList::SelectedRows(LVNames);
-    if (selected.isEmpty() || !LibraryList::ConfirmRemove(FLTransportList, selected)) return;
-    for (int i = LVNames->topLevelItemCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* item = LVNames->topLevelItem(i);
-        if (!item->isSelected()) continue;
-        TCvTransportDescription* transport = RowTransport(item);
+    RemoveSelected(LVNames, FLTransportList, [this](QTreeWidgetItem* Row, int) {
+        const TCvTransportDescription* transport = RowTransport(Row);
         for (int k = 0; k < FLibrary.Count(); ++k)
             if (FLibrary.Get(k) == transport) {
                 FLibrary.Delete(k);
                 break;
             }
-        delete item;
-        FModified = true;
-    }
+    });
 }
 
 void TFTransportList::BBHelpClick() { BrevantInterface::ShowHelpTopic("TranspositionTemplates"); }

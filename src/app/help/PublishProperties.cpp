@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr const char* Section = "PublishPropertiesForm";
+constexpr const char* PublishSection = "PublishPropertiesForm";
 // The web score viewer's script in the control's package.
 constexpr const char* ViewerScript = "corvantide-score.js";
 
@@ -165,16 +165,16 @@ TFPublishProperties::TFPublishProperties(QWidget* AParent) : QDialog(AParent)
     connect(BBOk, &QPushButton::clicked, this, [this] { BBOkClick(); });
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    FormPlace::ReadBounds(this, Section, false);
-    FormPlace::KeepBounds(this, Section);
+    FormPlace::ReadBounds(this, PublishSection, false);
+    FormPlace::KeepBounds(this, PublishSection);
     FillHistory(CBHtml, "Html");
     FillHistory(CBPlayer, "Player");
     FillHistory(CBMusic, "Music");
     TIniFile* ini = ProgramSettings();
-    const bool music = ini ? ini->ReadBool(Section, "FileKind", true) : true;
+    const bool music = ini ? ini->ReadBool(PublishSection, "FileKind", true) : true;
     RBMusic->setChecked(music);
     RBImage->setChecked(!music);
-    RGImageKind->SetItemIndex(ini ? ini->ReadInteger(Section, "ImageKind", 0) : 0);
+    RGImageKind->SetItemIndex(ini ? ini->ReadInteger(PublishSection, "ImageKind", 0) : 0);
     UpdateKindControls();
     const std::string version = FileVersion((std::filesystem::current_path() / "CorvantideWeb.ocx").string());
     if (!version.empty()) ControlVersion = version;
@@ -187,9 +187,9 @@ void TFPublishProperties::FillHistory(QComboBox* Box, const char* Key)
     // Filling the list leaves the text in the edit as it was.
     const QString text = Box->currentText();
     const std::string key = Key;
-    const int count = ini->ReadCount(Section, key + "Count");
+    const int count = ini->ReadCount(PublishSection, key + "Count");
     for (int i = 0; i < count; ++i) {
-        const std::string value = ini->ReadString(Section, key + std::to_string(i), "");
+        const std::string value = ini->ReadString(PublishSection, key + std::to_string(i), "");
         if (!value.empty()) Box->addItem(QString::fromStdString(value));
     }
     Box->setEditText(text);
@@ -200,10 +200,10 @@ void TFPublishProperties::WriteHistory(QComboBox* Box, const char* Key)
     TIniFile* ini = ProgramSettings();
     if (!ini || Box->findText(Box->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) return;
     const std::string key = Key;
-    ini->WriteInteger(Section, key + "Count", Box->count() + 1);
-    ini->WriteString(Section, key + "0", Box->currentText().toStdString());
+    ini->WriteInteger(PublishSection, key + "Count", Box->count() + 1);
+    ini->WriteString(PublishSection, key + "0", Box->currentText().toStdString());
     for (int i = 0; i < Box->count(); ++i)
-        ini->WriteString(Section, key + std::to_string(i + 1), Box->itemText(i).toStdString());
+        ini->WriteString(PublishSection, key + std::to_string(i + 1), Box->itemText(i).toStdString());
 }
 
 void TFPublishProperties::UpdateKindControls()
@@ -217,7 +217,7 @@ void TFPublishProperties::UpdateKindControls()
 
 void TFPublishProperties::RBMusicClick()
 {
-    if (TIniFile* ini = ProgramSettings()) ini->WriteBool(Section, "FileKind", RBMusic->isChecked());
+    if (TIniFile* ini = ProgramSettings()) ini->WriteBool(PublishSection, "FileKind", RBMusic->isChecked());
     UpdateKindControls();
 }
 
@@ -225,7 +225,7 @@ void TFPublishProperties::RBImageClick() { RBMusicClick(); }
 
 void TFPublishProperties::RGImageKindClick()
 {
-    if (TIniFile* ini = ProgramSettings()) ini->WriteInteger(Section, "ImageKind", RGImageKind->ItemIndex());
+    if (TIniFile* ini = ProgramSettings()) ini->WriteInteger(PublishSection, "ImageKind", RGImageKind->ItemIndex());
 }
 
 void TFPublishProperties::SBBrowseClick()

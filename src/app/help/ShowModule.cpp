@@ -20,26 +20,26 @@ namespace {
 
 constexpr TColor Cream = 0xF0FBFF;
 
-QColor Rgb(TColor C) { return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF); }
+QColor ShowRgb(TColor C) { return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF); }
 
-QPointer<TFShowModule> Step;
+QPointer<TFShowModule> ShowStep;
 
 } // namespace
 
 TFShowModule* TFShowModule::Instance(bool Create)
 {
-    if (!Step && Create) Step = new TFShowModule();
-    return Step;
+    if (!ShowStep && Create) ShowStep = new TFShowModule();
+    return ShowStep;
 }
 
-void TFShowModule::Free() { delete Step.data(); }
+void TFShowModule::Free() { delete ShowStep.data(); }
 
 TFShowModule::TFShowModule() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName("FShowModule");
     setMinimumSize(10, 10);
     QPalette p = palette();
-    p.setColor(QPalette::Window, Rgb(Cream));
+    p.setColor(QPalette::Window, ShowRgb(Cream));
     setPalette(p);
     HShow = new TECXMLHelp(this);
     HShow->setObjectName("HShow");
@@ -71,7 +71,7 @@ TFShowModule::TFShowModule() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindow
 
 TFShowModule::~TFShowModule()
 {
-    if (Step == this) Step = nullptr;
+    if (ShowStep == this) ShowStep = nullptr;
 }
 
 void TFShowModule::SetForm(bool Modal, bool Stop)
@@ -164,7 +164,7 @@ void TFShowModule::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::black, 2));
-    p.setBrush(Rgb(Cream));
+    p.setBrush(ShowRgb(Cream));
     p.drawRoundedRect(QRectF(1, 1, width() - 3, height() - 3), 4.5, 4.5);
 }
 

@@ -25,7 +25,7 @@ void TCvVSTDescription::SetGroup(const std::string& Text) { Store(FGroup, Text);
 
 namespace {
 
-constexpr char Section[] = "VST";
+constexpr char VSTSection[] = "VST";
 
 bool Edge(char C) { return C == ' ' || C == '\t' || C == '"' || C == '\''; }
 
@@ -172,9 +172,9 @@ void TCvVST::Load()
 {
     Clear();
     TIniFile ini(FIniFileName);
-    const int count = ini.ReadCount(Section, "VSTMax");
+    const int count = ini.ReadCount(VSTSection, "VSTMax");
     for (int i = 0; i < count; ++i) {
-        const std::string value = ini.ReadString(Section, "VST" + std::to_string(i), "");
+        const std::string value = ini.ReadString(VSTSection, "VST" + std::to_string(i), "");
         if (value.empty()) continue;
         std::string fileName, name, group;
         VSTList::Split(value, fileName, name, group);
@@ -190,11 +190,11 @@ void TCvVST::Load()
 void TCvVST::Save()
 {
     TIniFile ini(FIniFileName);
-    ini.EraseSection(Section);
-    ini.WriteInteger(Section, "VSTMax", GetCount());
+    ini.EraseSection(VSTSection);
+    ini.WriteInteger(VSTSection, "VSTMax", GetCount());
     for (int i = 0; i < GetCount(); ++i) {
         const TCvVSTDescription* e = GetItem(i);
-        ini.WriteString(Section, "VST" + std::to_string(i), VSTList::Join(e->FileName(), e->Name(), e->Group()));
+        ini.WriteString(VSTSection, "VST" + std::to_string(i), VSTList::Join(e->FileName(), e->Name(), e->Group()));
     }
     FModified = false;
 }

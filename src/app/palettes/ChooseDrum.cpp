@@ -2,6 +2,7 @@
 
 #include "controls/ECCharButton.h"
 #include "controls/ECFormDesigner.h"
+#include "palettes/ButtonGlyphs.h"
 #include "palettes/DrumStyles.h"
 #include "services/BrevantInterface.h"
 
@@ -211,6 +212,23 @@ void DrumStyles::DrawDrumNoteFace(TECCharButton& Button, int DrumStyle, bool Aut
         return;
     }
     DrawDrumNoteButton(Button, DrumStyle, Canvas, R);
+}
+
+void DrumStyles::SetSymbolFaces(const std::vector<TECCharButton*>& Glyphs, TECCharButton* DrumNote,
+                                std::function<int()> Style, bool Auto,
+                                std::function<void(TECCharButton*, TCanvas&, const TRect&, bool Grey)> Paint)
+{
+    DrumNote->SetCustomDraw(true);
+    DrumNote->OnDrawCharButton = [DrumNote, Style, Auto](TObject*, TCanvas& Canvas, TRect R) {
+        DrawDrumNoteFace(*DrumNote, Style(), Auto, Canvas, R);
+    };
+    for (TECCharButton* b : Glyphs) {
+        b->SetCustomDraw(true);
+        b->OnDrawCharButton = [b, Paint](TObject*, TCanvas& Canvas, TRect R) {
+            ProgramModule::DrawRaisedFace(HoverFace(*b), R,
+                                          [&](const TRect& Face, bool Grey) { Paint(b, Canvas, Face, Grey); });
+        };
+    }
 }
 
 TFChooseDrum*& DrumStyles::SharedPopup()

@@ -84,4 +84,9 @@ void DrawDrumNoteButton(TECCharButton& Button, int DrumStyle, TCanvas& Canvas, c
 // DrawDrumNoteButton paints it; 255 (the score's drum map) the standard head,
 // or the auto figure when Auto is set.
 void DrawDrumNoteFace(TECCharButton& Button, int DrumStyle, bool Auto, TCanvas& Canvas, const TRect& R);
+// The drawn faces of the Piano and Recording palettes' symbol buttons:
+// DrumNote as DrawDrumNoteFace with the style Style gives, each of Glyphs
+// through Paint (rectangle, grey), raised while hovered.
+void SetSymbolFaces(const std::vector<TECCharButton*>& Glyphs, TECCharButton* DrumNote, std::function<int()> Style,
+                    bool Auto, std::function<void(TECCharButton*, TCanvas&, const TRect&, bool Grey)> Paint);
 } // namespace DrumStyles

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int ClientWidth = 332, ClientHeight = 320;
 constexpr int TreeHeightWithBank = 248;
-const char* const Section = "ChooseTembrForm";
+const char* const TembrSection = "ChooseTembrForm";
 
 const char* const Families[16] = {
     "Piano", "Chrom Percussion", "Organ",     "Guitar",        "Bass",   "Strings",    "Ensemble",     "Brass", "Reed",
@@ -107,8 +107,8 @@ TFChooseTembr::TFChooseTembr(QWidget* AParent) : QDialog(AParent)
     BBTest->setGeometry(246, 80, 78, 25);
     connect(BBTest, &QPushButton::clicked, this, &TFChooseTembr::BBTestClick);
 
-    FormPlace::ReadBounds(this, Section, false);
-    FormPlace::KeepBounds(this, Section);
+    FormPlace::ReadBounds(this, TembrSection, false);
+    FormPlace::KeepBounds(this, TembrSection);
     ShowBank(false);
 }
 

@@ -22,10 +22,10 @@
 namespace {
 
 constexpr const char* DesignSection = "Design";
-constexpr int Up = 5, Low = 32, Btn = 26, Narrow = 25, Wide = 37;
+constexpr int DesignUp = 5, DesignLow = 32, DesignBtn = 26, Narrow = 25, Wide = 37;
 
 // One button of the scroll panel: its column, row and face.
-struct TButtonRow {
+struct TDesignRow {
     TECCharButton* TFDesign::*Field;
     const char* Name;
     const char* Hint;
@@ -36,7 +36,7 @@ struct TButtonRow {
     const char* Caption; // null: a drawn face
 };
 
-const TButtonRow Rows[] = {
+const TDesignRow DesignRows[] = {
     {&TFDesign::CBInscription, "CBInscription", "Inscription <N>", 0, false, true, false, "Aa"},
     {&TFDesign::CBLyric, "CBLyric", "Lyric <K>", 0, true, true, false, "la"},
     {&TFDesign::CBInstrumentName, "CBInstrumentName", "Instrument name ", 1, true, true, false, "Ins"},
@@ -93,7 +93,7 @@ void Line(TCanvas& Canvas, int X1, int Y1, int X2, int Y2)
 }
 
 // The pictures of the left column (20 by 20).
-QImage Picture(const std::string& Name)
+QImage DesignPicture(const std::string& Name)
 {
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -113,11 +113,6 @@ TFDesign::TFDesign(QWidget* AParent) : TFPalette("FDesign", DesignSection, "Desi
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(ColumnLeft(17) + 60, 64);
     BuildForm();
-    CBPoint = CBPointDesign;
-    CBErase = CBEraseDesign;
-    CBSingle = CBSingleDesign;
-    CBMultiply = CBMultiplyDesign;
-    CBQuick = CBQuickDesign;
     ReadBounds();
     LoadSettings();
     FLoading = false;
@@ -129,25 +124,10 @@ void TFDesign::BuildForm()
     PClient->setObjectName("PClient");
     PClient->setGeometry(0, 0, width(), height());
     PClient->installEventFilter(this);
-    auto make = [](QWidget* Parent, const char* Name, const char* Hint, int Group) {
-        return NewButton(Parent, Name, Hint, Group);
-    };
-    auto left = [&](TECCharButton*& Field, const char* Name, const char* Hint, int Group, const char* Pic, int X,
-                    int Y) {
-        Field = make(PClient, Name, Hint, Group);
-        Field->SetGlyph(Picture(Pic));
-        Field->setGeometry(X, Y, 24, Btn);
-    };
-    left(CBPointDesign, "CBPointDesign", "Point <Q>", 1, "point", 2, Up);
-    left(CBEraseDesign, "CBEraseDesign", "Erase <E>", 1, "erase", 29, Up);
-    left(CBQuickDesign, "CBQuickDesign", "Quick input <W>", 0, "quick", 2, Low);
-    left(CBMultiplyDesign, "CBMultiplyDesign", "Multiple input <W>", 0, "multiply", 2, Low);
-    left(CBSingleDesign, "CBSingleDesign", "Single input <W>", 0, "single", 2, Low);
-    CBPointDesign->SetDown(true);
+    BuildInputHead(PClient, "Design", {1, 29, DesignUp, DesignLow, 24, DesignBtn, false, DesignPicture}, CBPointDesign,
+                   CBEraseDesign, CBSingleDesign, CBMultiplyDesign, CBQuickDesign);
     CBPointDesign->SetOnClick([this](TObject*) { CBPointDesignClick(); });
     CBEraseDesign->SetOnClick([this](TObject*) { CBEraseDesignClick(); });
-    for (TECCharButton* b : {CBSingleDesign, CBMultiplyDesign, CBQuickDesign})
-        b->SetOnClick([this](TObject*) { ModeButtonClick(); });
 
     SPDesign = new TECScrollPanel(PClient);
     SPDesign->setObjectName("SPDesign");
@@ -159,10 +139,10 @@ void TFDesign::BuildForm()
     bold.Name = "Arial";
     bold.SetSize(8);
     bold.Style = fsBold;
-    for (const TButtonRow& row : Rows) {
-        TECCharButton* b = make(SPDesign, row.Name, row.Hint, row.Tool ? 1 : 0);
+    for (const TDesignRow& row : DesignRows) {
+        TECCharButton* b = NewButton(SPDesign, row.Name, row.Hint, row.Tool ? 1 : 0);
         this->*row.Field = b;
-        b->setGeometry(ColumnLeft(row.Column), row.Lower ? Low : Up, ColumnWidth(row.Column), Btn);
+        b->setGeometry(ColumnLeft(row.Column), row.Lower ? DesignLow : DesignUp, ColumnWidth(row.Column), DesignBtn);
         if (row.Drop) b->SetDropWidth(12);
         if (row.Caption) {
             b->SetParentFont(false);
@@ -215,9 +195,9 @@ void TFDesign::LoadSettings()
     TIniFile* ini = ProgramSettings();
     LoadInputMode(1);
     // A value outside what its chooser offers (a hand-edited file) reads as the default.
-    auto read = [&](const char* Key, int Default, int Low, int High) {
+    auto read = [&](const char* Key, int Default, int DesignLow, int High) {
         const int value = ini->ReadInteger(DesignSection, Key, Default);
-        return value < Low || value > High ? Default : value;
+        return value < DesignLow || value > High ? Default : value;
     };
     BrushColor = ini->ReadInteger(DesignSection, "BrushColor", 0);
     BrushStyle = read("BrushStyle", 0, 0, 7);

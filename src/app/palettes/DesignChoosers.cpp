@@ -23,7 +23,7 @@ namespace {
 constexpr int FaceHeight = 14;
 
 // The client width of a popup whose form is Width wide.
-int ClientWidth(const TFChooserPopup* Popup, int Width)
+int DesignClientWidth(const TFChooserPopup* Popup, int Width)
 {
     const QMargins frame = Popup->Designer() ? Popup->Designer()->FrameMargins() : QMargins();
     return Width - frame.left() - frame.right();
@@ -35,7 +35,7 @@ std::vector<TECCharButton*> FaceColumn(TFChooserPopup* Popup, int FormWidth, con
                                        std::function<void(TCanvas&, int Code, const TRect&, bool Hover)> Painter,
                                        std::function<void(int Code)> Pick)
 {
-    const int width = ClientWidth(Popup, FormWidth);
+    const int width = DesignClientWidth(Popup, FormWidth);
     std::vector<TECCharButton*> buttons;
     for (size_t i = 0; i < Codes.size(); ++i) {
         const int code = Codes[i];
@@ -70,7 +70,7 @@ std::vector<int> Range(int First, int Count)
     return codes;
 }
 
-void Line(TCanvas& Canvas, int X1, int Y1, int X2, int Y2)
+void DesignLine(TCanvas& Canvas, int X1, int Y1, int X2, int Y2)
 {
     Canvas.MoveTo(X1, Y1);
     Canvas.LineTo(X2, Y2);
@@ -141,7 +141,7 @@ void DrawLineStyleSample(TCanvas& Canvas, int Style, const TRect& R, bool Hover)
     const int y = (R.Top + R.Bottom) / 2;
     auto pass = [&](int Dx, int Dy, TColor Color) {
         Canvas.SetPen(TPen{Color, 2, static_cast<TPenStyle>(Style), pmCopy});
-        Line(Canvas, R.Left + 2 + Dx, y + Dy, R.Right - 2 + Dx, y + Dy);
+        DesignLine(Canvas, R.Left + 2 + Dx, y + Dy, R.Right - 2 + Dx, y + Dy);
     };
     if (Hover) pass(1, 1, clGray);
     pass(0, 0, clNavy);
@@ -153,7 +153,7 @@ void DrawPointStyleSample(TCanvas& Canvas, int Code, const TRect& R, TColor Colo
     const int level = Canvas.SaveDC();
     Canvas.SetPen(TPen{Color, 1, psSolid, pmCopy});
     Canvas.SetBrush(TBrush{Color, bsSolid});
-    Line(Canvas, R.Left + 2, R.Top + 5, R.Right - 2, R.Top + 5);
+    DesignLine(Canvas, R.Left + 2, R.Top + 5, R.Right - 2, R.Top + 5);
     EndMark(Canvas, Code >> 4, R, true);
     EndMark(Canvas, Code & 15, R, false);
     Canvas.RestoreDC(level);
@@ -221,7 +221,7 @@ TFLineWidth::TFLineWidth(QWidget* AParent) : TFValueChooser("Line width", true, 
             Canvas.SetPen(TPen{clBlack, 1, psSolid, pmCopy});
             // Rows 5, 5-6, 4-6, 4-7, 3-7 below the top.
             const int first = R.Top + 5 - (Width - 1) / 2;
-            for (int row = first; row < first + Width; ++row) Line(Canvas, R.Left + 2, row, R.Right - 2, row);
+            for (int row = first; row < first + Width; ++row) DesignLine(Canvas, R.Left + 2, row, R.Right - 2, row);
             Canvas.RestoreDC(level);
         },
         [this](int Code) { Report(true, Code); });

@@ -32,11 +32,10 @@ TFExpanded* FExpanded = nullptr;
 
 namespace {
 
-constexpr TColor ButtonBorder = 4210754;
-constexpr int Up = 5, Low = 32;
+constexpr int ExpandedUp = 5, ExpandedLow = 32;
 
 // The pictures of the tool column, 20 by 20.
-QImage Picture(const std::string& Name)
+QImage ExpandedPicture(const std::string& Name)
 {
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -70,11 +69,6 @@ TFExpanded::TFExpanded(QWidget* AParent) : TFPalette("FExpanded", "Expanded", "E
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(716, 72);
     BuildForm();
-    CBPoint = CBPointExpanded;
-    CBErase = CBEraseExpanded;
-    CBSingle = CBSingleExpanded;
-    CBMultiply = CBMultiplyExpanded;
-    CBQuick = CBQuickExpanded;
     FLExpanded = new TECFormLanguage(this);
     FLExpanded->setObjectName("FLExpanded");
     FLExpanded->SetLanguage("ENU");
@@ -97,28 +91,18 @@ void TFExpanded::BuildForm()
     PClient->setObjectName("PClient");
     PClient->setGeometry(0, 0, width(), height());
     PClient->installEventFilter(this);
-    auto left = [&](TECCharButton*& Field, const char* Name, const char* Hint, int Group, const char* Pic, int X,
-                    int Y) {
-        Field = NewButton(PClient, Name, Hint, Group);
-        Field->SetBorderColor(ButtonBorder);
-        Field->SetGlyph(Picture(Pic));
-        Field->setGeometry(X, Y, 25, 26);
-    };
-    left(CBPointExpanded, "CBPointExpanded", "Point <Q>", 1, "point", 2, Up);
-    left(CBEraseExpanded, "CBEraseExpanded", "Erase <E>", 1, "erase", 28, Up);
-    left(CBSingleExpanded, "CBSingleExpanded", "Single input <W>", 0, "single", 2, Low);
-    left(CBMultiplyExpanded, "CBMultiplyExpanded", "Multiple input <W>", 0, "multiply", 2, Low);
-    left(CBQuickExpanded, "CBQuickExpanded", "Quick input <W>", 0, "quick", 2, Low);
-    left(CBSaveSymbol, "CBSaveSymbol", "Save symbol", 0, "save", 28, Low);
-    CBPointExpanded->SetDown(true);
+    BuildInputHead(PClient, "Expanded", {1, 28, ExpandedUp, ExpandedLow, 25, 26, true, ExpandedPicture},
+                   CBPointExpanded, CBEraseExpanded, CBSingleExpanded, CBMultiplyExpanded, CBQuickExpanded);
+    CBSaveSymbol = NewButton(PClient, "CBSaveSymbol", "Save symbol", 0);
+    CBSaveSymbol->SetBorderColor(ButtonBorder);
+    CBSaveSymbol->SetGlyph(ExpandedPicture("save"));
+    CBSaveSymbol->setGeometry(28, ExpandedLow, 25, 26);
     CBPointExpanded->SetOnClick([this](TObject*) { CBPointExpandedClick(); });
     CBEraseExpanded->SetOnClick([this](TObject*) { CBEraseExpandedClick(); });
-    for (TECCharButton* b : {CBSingleExpanded, CBMultiplyExpanded, CBQuickExpanded})
-        b->SetOnClick([this](TObject*) { ModeButtonClick(); });
     CBSaveSymbol->SetOnClick([this](TObject*) { CBSaveSymbolClick(); });
     CBSymbols = NewButton(PClient, "CBSymbols", "All symbols", 0);
     CBSymbols->SetBorderColor(ButtonBorder);
-    CBSymbols->setGeometry(52, Up, 12, 54);
+    CBSymbols->setGeometry(52, ExpandedUp, 12, 54);
     CBSymbols->SetDropWidth(12);
     CBSymbols->OnButtonClick = [this](TObject*) { CBSymbolsButtonClick(); };
 
@@ -268,7 +252,7 @@ TCvSymbolDescription* TFExpanded::ChosenSymbol() const { return ButtonSymbol(Cho
 void TFExpanded::LayoutButtons()
 {
     const int limit = ScreenWidth() - 60;
-    int x = 0, y = Up;
+    int x = 0, y = ExpandedUp;
     size_t i = 0;
     for (; i < Library.size() && x < limit; ++i) {
         TCvSymbolDescription* symbol = Library[i].get();
@@ -288,7 +272,7 @@ void TFExpanded::LayoutButtons()
         button->setGeometry(x, y, 26, 26);
         button->show();
         if (i % 2 == 1) x += 27;
-        y = i % 2 == 0 ? Low : Up;
+        y = i % 2 == 0 ? ExpandedLow : ExpandedUp;
     }
     for (; i < Library.size(); ++i) FreeButton(Library[i].get());
     SPExpanded->UpdateButtons();

@@ -10,7 +10,7 @@
 #include <QScreen>
 
 namespace {
-const char* const Section = "GetNameForm";
+const char* const GetNameSection = "GetNameForm";
 }
 
 TFGetName::TFGetName(QWidget* AParent) : QDialog(AParent)
@@ -32,8 +32,8 @@ TFGetName::TFGetName(QWidget* AParent) : QDialog(AParent)
     BBCancel = new QPushButton("Cancel", client);
     BBCancel->setGeometry(217, 42, 75, 25);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
-    FormPlace::ReadBounds(this, Section, false);
-    FormPlace::KeepBounds(this, Section);
+    FormPlace::ReadBounds(this, GetNameSection, false);
+    FormPlace::KeepBounds(this, GetNameSection);
 }
 
 void TFGetName::BBOkClick()

@@ -28,7 +28,7 @@ TFGuitar* FGuitar = nullptr;
 namespace {
 
 constexpr const char* GuitarSection = "Guitar";
-constexpr int Btn = 26;
+constexpr int GuitarBtn = 26;
 constexpr int ButtonColumn = 40;
 constexpr size_t MaxRecords = 24;
 
@@ -98,7 +98,7 @@ void TFGuitar::BuildForm()
     GGuitar->OnGetNoteName = [this](TObject*, int F, int S) { return NoteName(F, S); };
 
     CBGuitarKind = NewButton(PClient, "CBGuitarKind", "Guitar kind", 0);
-    CBGuitarKind->resize(ButtonColumn - 2, Btn);
+    CBGuitarKind->resize(ButtonColumn - 2, GuitarBtn);
     CBGuitarKind->SetDropWidth(12);
     CBGuitarKind->SetCustomDraw(true);
     CBGuitarKind->OnDrawCharButton = [this](TObject*, TCanvas& Canvas, TRect R) { PaintKindButton(Canvas, R); };
@@ -106,7 +106,7 @@ void TFGuitar::BuildForm()
     CBGuitarKind->OnButtonClick = [this](TObject*) { ShowGuitarNames(); };
 
     CBGuitarDuration = NewButton(PClient, "CBGuitarDuration", "Duration <+,->", 0);
-    CBGuitarDuration->resize(ButtonColumn - 2, Btn);
+    CBGuitarDuration->resize(ButtonColumn - 2, GuitarBtn);
     CBGuitarDuration->SetDropWidth(12);
     TFont symbols;
     symbols.Name = SymbolFont::SymbolsFamily;
@@ -117,7 +117,7 @@ void TFGuitar::BuildForm()
     CBGuitarDuration->OnButtonClick = [this](TObject*) { ShowDurations(); };
 
     CBPlay = NewButton(PClient, "CBPlay", "Play", 0);
-    CBPlay->resize(ButtonColumn - 2, Btn);
+    CBPlay->resize(ButtonColumn - 2, GuitarBtn);
     CBPlay->SetGlyph(PlayPicture());
     CBPlay->SetOnClick([this](TObject*) { CBPlayClick(); });
 }
@@ -486,13 +486,13 @@ void TFGuitar::ArrangeControls()
         const int board = std::max(0, w - ButtonColumn);
         GGuitar->setGeometry(0, 0, board, h);
         CBGuitarKind->move(board + 1, 0);
-        CBGuitarDuration->move(board + 1, Btn - 1);
-        CBPlay->move(board + 1, 2 * (Btn - 1));
+        CBGuitarDuration->move(board + 1, GuitarBtn - 1);
+        CBPlay->move(board + 1, 2 * (GuitarBtn - 1));
     } else {
         CBGuitarKind->move(0, 0);
         CBGuitarDuration->move(CBGuitarKind->width() - 1, 0);
         CBPlay->move(CBGuitarKind->width() + CBGuitarDuration->width() - 2, 0);
-        GGuitar->setGeometry(0, Btn, w, std::max(0, h - Btn));
+        GGuitar->setGeometry(0, GuitarBtn, w, std::max(0, h - GuitarBtn));
     }
 }
 

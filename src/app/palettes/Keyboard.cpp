@@ -27,7 +27,7 @@
 namespace {
 
 constexpr const char* KeyboardSection = "Keyboard";
-constexpr int Btn = 24;
+constexpr int KeyboardBtn = 24;
 const int Semitones[7] = {0, 2, 4, 5, 7, 9, 11};
 const char* const BracketCaptions[] = {"(  )", "[  ]", "{  }"};
 const char* const RowHints[3][7] = {{"<Z>", "<X>", "<C>", "<V>", "<B>", "<N>", "<M>"},
@@ -65,7 +65,7 @@ const TSymbolMark SymbolMarks[] = {
     {&TFKeyboard::CBAccentRight, "CBAccentRight", "Accent (Accentus)", 165, 117, 3, 0},
 };
 
-QImage Picture(const std::string& Name)
+QImage KeyboardPicture(const std::string& Name)
 {
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -134,7 +134,7 @@ void TFKeyboard::BuildForm()
     symbols.SetSize(16);
     auto make = [&](TECCharButton*& Field, const QString& Name, const char* Hint, int Group, bool AllUp) {
         TECCharButton* b = NewButton(SPKeyboard, Name, Hint, Group, AllUp);
-        b->resize(Btn, Btn);
+        b->resize(KeyboardBtn, KeyboardBtn);
         Field = b;
         return b;
     };
@@ -158,14 +158,14 @@ void TFKeyboard::BuildForm()
     symbol(CBPause, 77, 8, -20);
     CBPause->SetOnClick([this](TObject*) { CBPauseClick(); });
     make(CBClef, "CBClef", "Clef <`>", 0, false);
-    CBClef->resize(Btn + 6, Btn);
+    CBClef->resize(KeyboardBtn + 6, KeyboardBtn);
     CBClef->SetOnClick([this](TObject*) { CBClefClick(); });
     UDClef = new TUpDown(SPKeyboard);
     UDClef->setObjectName("UDClef");
     UDClef->Min = 0;
     UDClef->Max = 2;
     UDClef->Wrap = true;
-    UDClef->resize(12, Btn);
+    UDClef->resize(12, KeyboardBtn);
     UDClef->OnClick = [this](TObject*, TUpDown::TUDBtnType) { SetClef(UDClef->Position()); };
 
     for (int row = 0; row < 3; ++row)
@@ -175,11 +175,11 @@ void TFKeyboard::BuildForm()
                                     RowHints[row][step], 0, false);
             b->SetOnClick([this, row, step](TObject*) { CBNoteC1Click(row, step); });
         }
-    make(CBOttavaDown, "CBOttavaDown", "Octave Down <<>", 0, false)->SetGlyph(Picture("down"));
-    make(CBOttavaUp, "CBOttavaUp", "Octave Up <>>", 0, false)->SetGlyph(Picture("up"));
+    make(CBOttavaDown, "CBOttavaDown", "Octave Down <<>", 0, false)->SetGlyph(KeyboardPicture("down"));
+    make(CBOttavaUp, "CBOttavaUp", "Octave Up <>>", 0, false)->SetGlyph(KeyboardPicture("up"));
     CBOttavaDown->SetOnClick([this](TObject*) { SetOctave(Octave - 1); });
     CBOttavaUp->SetOnClick([this](TObject*) { SetOctave(Octave + 1); });
-    make(CBChord, "CBChord", "Chord <?>", 2, true)->SetGlyph(Picture("chord"));
+    make(CBChord, "CBChord", "Chord <?>", 2, true)->SetGlyph(KeyboardPicture("chord"));
     symbol(make(CBBemol, "CBBemol", "Flat (Bemol)<K>", 3, true), 64, 8, -14);
     symbol(make(CBDoubleBemol, "CBDoubleBemol", "Double-Flat (Bemol) <K>", 3, true), 65, 6, -14);
     symbol(make(CBDiesis, "CBDiesis", "Sharp (Diesis) <:>", 3, true), 66, 8, -14);
@@ -187,7 +187,7 @@ void TFKeyboard::BuildForm()
     symbol(make(CBBecarre, "CBBecarre", "Natural (Beccare) <L>", 4, true), 68, 8, -14);
     make(CBDot, "CBDot", "Dot <.>", 5, true);
     make(CBBracketStyle, "CBBracketStyle", "Brackets", 6, true);
-    CBBracketStyle->resize(36, Btn);
+    CBBracketStyle->resize(36, KeyboardBtn);
     CBBracketStyle->SetDropWidth(12);
     TFont bold;
     bold.Name = "Arial";
@@ -197,15 +197,15 @@ void TFKeyboard::BuildForm()
     CBBracketStyle->SetFont(bold);
     CBBracketStyle->OnButtonClick = [this](TObject*) { OpenBracketStyles(CBBracketStyle); };
     make(CBTreole, "CBTreole", "Duplet, Triplet, Quadruplet .. <I>", 7, true);
-    make(CBLiga, "CBLiga", "Slur (Liga)<O>", 8, true)->SetGlyph(Picture("liga"));
-    make(CBStaccato, "CBStaccato", "Staccato <P>", 9, true)->SetGlyph(Picture("staccato"));
-    make(CBPortamento, "CBPortamento", "Portamento <{>", 10, true)->SetGlyph(Picture("portamento"));
+    make(CBLiga, "CBLiga", "Slur (Liga)<O>", 8, true)->SetGlyph(KeyboardPicture("liga"));
+    make(CBStaccato, "CBStaccato", "Staccato <P>", 9, true)->SetGlyph(KeyboardPicture("staccato"));
+    make(CBPortamento, "CBPortamento", "Portamento <{>", 10, true)->SetGlyph(KeyboardPicture("portamento"));
     make(CBTremolo, "CBTremolo", "Tremolo <}>", 11, true);
-    UDTreole = ButtonUpDown(SPKeyboard, "UDTreole", 2, 10, true, Btn, CBTreole, [this](int Count) {
+    UDTreole = ButtonUpDown(SPKeyboard, "UDTreole", 2, 10, true, KeyboardBtn, CBTreole, [this](int Count) {
         WriteInt("Treole", Count);
         SyncRepeats();
     });
-    UDTremolo = ButtonUpDown(SPKeyboard, "UDTremolo", 1, 4, true, Btn, CBTremolo, [this](int Count) {
+    UDTremolo = ButtonUpDown(SPKeyboard, "UDTremolo", 1, 4, true, KeyboardBtn, CBTremolo, [this](int Count) {
         WriteInt("Tremolo", Count);
         SyncRepeats();
     });
@@ -233,8 +233,8 @@ void TFKeyboard::BuildStylePanels()
     int x = 0;
     for (const TSymbolMark& m : SymbolMarks) {
         TECCharButton* b = NewButton(PSymbols, m.Name, m.Hint, 0, false);
-        b->setGeometry(x, 0, Btn, Btn);
-        x += Btn - 1;
+        b->setGeometry(x, 0, KeyboardBtn, KeyboardBtn);
+        x += KeyboardBtn - 1;
         if (m.Char) {
             b->SetParentFont(false);
             b->SetFont(symbols);
@@ -244,7 +244,7 @@ void TFKeyboard::BuildStylePanels()
         b->SetOnClick([this, b](TObject*) { SymbolClick(b); });
         this->*m.Button = b;
     }
-    PSymbols->resize(x + 1, Btn);
+    PSymbols->resize(x + 1, KeyboardBtn);
 
     // The repeating buttons keep the groups of the buttons they repeat, in a panel of their own.
     PRepeat = new QWidget(SPKeyboard);
@@ -254,7 +254,7 @@ void TFKeyboard::BuildStylePanels()
                                     CBPortamento, CBDot, CBTreole, CBBracketStyle}) {
         TECCharButton* b = NewButton(PRepeat, original->objectName() + "Repeat", "", original->GroupIndex(), true);
         b->setToolTip(original->toolTip());
-        b->setGeometry(x, 0, original->width(), Btn);
+        b->setGeometry(x, 0, original->width(), KeyboardBtn);
         b->SetParentFont(original->ParentFont());
         b->SetFont(original->Font());
         b->SetByte(original->Byte());
@@ -274,7 +274,7 @@ void TFKeyboard::BuildStylePanels()
             UDTreoleRepeat->Min = 2;
             UDTreoleRepeat->Max = 10;
             UDTreoleRepeat->Wrap = true;
-            UDTreoleRepeat->setGeometry(x + 1, 0, 12, Btn);
+            UDTreoleRepeat->setGeometry(x + 1, 0, 12, KeyboardBtn);
             UDTreoleRepeat->OnClick = [this](TObject*, TUpDown::TUDBtnType) {
                 UDTreole->SetPosition(UDTreoleRepeat->Position());
                 WriteInt("Treole", UDTreole->Position());
@@ -284,7 +284,7 @@ void TFKeyboard::BuildStylePanels()
         }
         if (original == CBBracketStyle) b->OnButtonClick = [this, b](TObject*) { OpenBracketStyles(b); };
     }
-    PRepeat->resize(x + 1, Btn);
+    PRepeat->resize(x + 1, KeyboardBtn);
 }
 
 TECCharButton* TFKeyboard::Repeated(TECCharButton* Button) const
@@ -623,11 +623,11 @@ void TFKeyboard::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& 
 
 void TFKeyboard::ArrangeControls()
 {
-    const int step = Btn - 1;
+    const int step = KeyboardBtn - 1;
     auto row = [&](const std::vector<QWidget*>& Controls, int X, int Y) {
         for (QWidget* c : Controls) {
             c->move(X, Y);
-            X += c->width() - (c->width() >= Btn ? 1 : 0);
+            X += c->width() - (c->width() >= KeyboardBtn ? 1 : 0);
         }
         return X;
     };

@@ -27,7 +27,7 @@
 namespace {
 
 // The client width of a popup whose form is Width wide.
-int ClientWidth(const TFChooserPopup* Popup, int Width)
+int NoteClientWidth(const TFChooserPopup* Popup, int Width)
 {
     const QMargins frame = Popup->Designer() ? Popup->Designer()->FrameMargins() : QMargins();
     return Width - frame.left() - frame.right();
@@ -36,7 +36,7 @@ int ClientWidth(const TFChooserPopup* Popup, int Width)
 // Sizes the form to Width with a client area Height high.
 void SetFormWidth(TFChooserPopup* Popup, int Width, int Height)
 {
-    Popup->SetClientSize(ClientWidth(Popup, Width), Height);
+    Popup->SetClientSize(NoteClientWidth(Popup, Width), Height);
 }
 
 TECCharButton* ChoiceButton(QWidget* Parent, const QRect& Place, int Group = 1)
@@ -88,7 +88,7 @@ void PressOnly(const std::vector<TECCharButton*>& Buttons, int Index)
     if (Index >= 0 && Index < static_cast<int>(Buttons.size())) Buttons[static_cast<size_t>(Index)]->SetDown(true);
 }
 
-void Line(TCanvas& Canvas, int X1, int Y1, int X2, int Y2)
+void NoteLine(TCanvas& Canvas, int X1, int Y1, int X2, int Y2)
 {
     Canvas.MoveTo(X1, Y1);
     Canvas.LineTo(X2, Y2);
@@ -153,7 +153,7 @@ void DrawClefFace(TCanvas& Canvas, int Clef, const TRect& R, bool TwoPass)
     Passes(Canvas, R, TwoPass, [&](int X, int Y, TColor Color) {
         const int right = X + R.Width(), bottom = Y + R.Height();
         Canvas.SetPen(TPen{Color, 1, psSolid, pmCopy});
-        for (int i = 0; i < 5; ++i) Line(Canvas, X + 1, Y + 13 + 6 * i, right - 1, Y + 13 + 6 * i);
+        for (int i = 0; i < 5; ++i) NoteLine(Canvas, X + 1, Y + 13 + 6 * i, right - 1, Y + 13 + 6 * i);
         UseFont(Canvas, "Arial", 8, fsItalic, Color);
         TStringList lines;
         Routins::WrapTextLines(Canvas, Choosers::ClefName(Clef), R.Width(), lines);
@@ -195,24 +195,24 @@ void DrawHeadStyleGlyph(TCanvas& Canvas, int Style, const TRect& R, bool TwoPass
         Canvas.SetBrush(TBrush{Color, bsSolid});
         switch (Style) {
         case 1:
-            Line(Canvas, x + 9, y + 4, x + 9, y + 16);
-            Line(Canvas, x + 17, y + 4, x + 17, y + 16);
+            NoteLine(Canvas, x + 9, y + 4, x + 9, y + 16);
+            NoteLine(Canvas, x + 17, y + 4, x + 17, y + 16);
             Symbol(Canvas, x + 5, y + 16, '4', 10, Color);
             Symbol(Canvas, x + 13, y + 16, '5', 10, Color);
             break;
         case 2:
-            Line(Canvas, x + 10, y + 2, x + 10, y + 9);
+            NoteLine(Canvas, x + 10, y + 2, x + 10, y + 9);
             Canvas.Polygon({{x + 8, y + 22}, {x + 8, y + 12}, {x + 10, y + 10}, {x + 10, y + 20}});
             break;
         case 3:
-            Line(Canvas, x + 9, y + 4, x + 9, y + 16);
-            Line(Canvas, x + 17, y + 4, x + 17, y + 16);
+            NoteLine(Canvas, x + 9, y + 4, x + 9, y + 16);
+            NoteLine(Canvas, x + 17, y + 4, x + 17, y + 16);
             Symbol(Canvas, x + 2, y + 16, 'e', 18, Color);
             Symbol(Canvas, x + 10, y + 16, 'f', 18, Color);
             break;
         case 4:
-            Line(Canvas, x + 17, y + 2, x + 17, y + 9);
-            Line(Canvas, x + 9, y + 2, x + 9, y + 9);
+            NoteLine(Canvas, x + 17, y + 2, x + 17, y + 9);
+            NoteLine(Canvas, x + 9, y + 2, x + 9, y + 9);
             Canvas.Polygon({{x + 12, y + 22}, {x + 16, y + 10}, {x + 17, y + 10}, {x + 13, y + 22}});
             Canvas.SetBrushStyle(bsClear);
             Canvas.Polygon({{x + 4, y + 22}, {x + 8, y + 10}, {x + 10, y + 10}, {x + 6, y + 22}});
@@ -422,7 +422,7 @@ constexpr std::array<int, 6> DurationTicks{512, 256, 128, 64, 32, 16};
 TFDuration::TFDuration(QWidget* AParent) : TFValueChooser("Duration", true, AParent)
 {
     setObjectName("FDuration");
-    const int w = ClientWidth(this, 40) - 4, h = 30;
+    const int w = NoteClientWidth(this, 40) - 4, h = 30;
     for (size_t i = 0; i < DurationTicks.size(); ++i) {
         TECCharButton* button = ChoiceButton(Client(), QRect(2, 2 + static_cast<int>(i) * h, w, h));
         button->SetFlat(true);
@@ -727,7 +727,7 @@ void TFChooseVorschlag::showEvent(QShowEvent* Event)
 TFMicrotone::TFMicrotone(QWidget* AParent) : TFValueChooser("Microtones", true, AParent)
 {
     setObjectName("FMicrotone");
-    const int width = ClientWidth(this, 106);
+    const int width = NoteClientWidth(this, 106);
     PCPages = new TECPageControl(Client());
     PCPages->setGeometry(0, 0, width, 96);
     PCPages->TabSetting().SetHeight(18);
@@ -797,7 +797,7 @@ void TFMicrotone::SetMicrotone(int Code)
 TFBracketStyles::TFBracketStyles(QWidget* AParent) : TFValueChooser("Bracket style", true, AParent)
 {
     setObjectName("FBracketStyles");
-    const int width = ClientWidth(this, 95);
+    const int width = NoteClientWidth(this, 95);
     const int w = (width - 8) / 3;
     const char* const captions[] = {"(  )", "[  ]", "{  }"};
     TFont bold;

@@ -32,7 +32,7 @@ namespace {
 constexpr const char* NotesSection = "Notes";
 
 // One button of the palette: where it is, its look and its group.
-struct TButtonRow {
+struct TNotesRow {
     TECCharButton* TFNotes::*Field;
     const char* Name;
     const char* Hint;
@@ -44,77 +44,83 @@ struct TButtonRow {
     bool Drop;
 };
 
-constexpr int Up = 5, Low = 32, Both = 53, Btn = 26;
+constexpr int NotesUp = 5, NotesLow = 32, Both = 53, NotesBtn = 26;
 
-const TButtonRow Rows[] = {
-    {&TFNotes::CBAccolade, "CBAccolade", "Accolade", 1, 0, nullptr, true, 0, Up, 30, Both, true},
-    {&TFNotes::CBClef, "CBClef", "Clef <C>", 1, 0, nullptr, true, 31, Up, 39, Both, true},
-    {&TFNotes::CBTone, "CBTone", "Key Signature (Tone) <X>", 1, 0, nullptr, true, 71, Up, 64, Both, true},
-    {&TFNotes::CBSize, "CBSize", "Time Signature <Z>", 1, 0, nullptr, true, 136, Up, 31, Both, true},
-    {&TFNotes::CBTempo, "CBTempo", "Tempo <I>", 1, 0, nullptr, true, 168, Up, 36, Btn, true},
-    {&TFNotes::CBBluse, "CBBluse", "Triplet Feel <Y>", 1, 0, "bluse", false, 168, Low, 24, Btn, false},
-    {&TFNotes::CBRepeatBar, "CBRepeatBar", "Repeat measure", 1, 0, nullptr, true, 205, Up, 24, Btn, false},
-    {&TFNotes::CBRepeatNote, "CBRepeatNote", "Repeat Notes", 1, 0, nullptr, true, 205, Low, 24, Btn, false},
-    {&TFNotes::CBVorschlag, "CBVorschlag", "Grace notes <V>", 10, 0, nullptr, true, 242, Up, 36, Btn, true},
-    {&TFNotes::CBWholeNote, "CBWholeNote", "Double note", 1, 41, nullptr, false, 279, Up, 24, Btn, false},
-    {&TFNotes::CBMeasurePause, "CBMeasurePause", "Measure rest", 1, 0, nullptr, true, 279, Low, 24, Btn, false},
-    {&TFNotes::CBNote, "CBNote", "Note <N,1>", 1, 42, nullptr, false, 304, Up, 24, Btn, false},
-    {&TFNotes::CBNote2, "CBNote2", "1/2 Note <N,2>", 1, 43, nullptr, false, 329, Up, 24, Btn, false},
-    {&TFNotes::CBNote4, "CBNote4", "1/4 Note <N,3>", 1, 44, nullptr, false, 354, Up, 24, Btn, false},
-    {&TFNotes::CBNote8, "CBNote8", "1/8 Note <N,4>", 1, 45, nullptr, false, 379, Up, 24, Btn, false},
-    {&TFNotes::CBNote16, "CBNote16", "1/16 Note <N,5>", 1, 46, nullptr, false, 404, Up, 24, Btn, false},
-    {&TFNotes::CBNote32, "CBNote32", "1/32 Note <N,6>", 1, 47, nullptr, false, 429, Up, 24, Btn, false},
-    {&TFNotes::CBNote64, "CBNote64", "1/64 Note <N,7>", 1, 48, nullptr, false, 454, Up, 24, Btn, false},
-    {&TFNotes::CBPause, "CBPause", "Rest <P,1>", 1, 0, "pause", false, 304, Low, 24, Btn, false},
-    {&TFNotes::CBPause2, "CBPause2", "1/2 Rest <P,2>", 1, 0, "pause2", false, 329, Low, 24, Btn, false},
-    {&TFNotes::CBPause4, "CBPause4", "1/4 Rest <P,3>", 1, 77, nullptr, false, 354, Low, 24, Btn, false},
-    {&TFNotes::CBPause8, "CBPause8", "1/8 Rest <P,4>", 1, 78, nullptr, false, 379, Low, 24, Btn, false},
-    {&TFNotes::CBPause16, "CBPause16", "1/16 Rest <P,5>", 1, 79, nullptr, false, 404, Low, 24, Btn, false},
-    {&TFNotes::CBPause32, "CBPause32", "1/32 Rest <P,6>", 1, 80, nullptr, false, 429, Low, 24, Btn, false},
-    {&TFNotes::CBPause64, "CBPause64", "1/64 Rest <P,7>", 1, 81, nullptr, false, 454, Low, 24, Btn, false},
-    {&TFNotes::CBTreole, "CBTreole", "Duplet, Triplet, Quadruplet .. <J>", 7, 0, nullptr, true, 479, Up, 24, Btn,
+const TNotesRow NotesRows[] = {
+    {&TFNotes::CBAccolade, "CBAccolade", "Accolade", 1, 0, nullptr, true, 0, NotesUp, 30, Both, true},
+    {&TFNotes::CBClef, "CBClef", "Clef <C>", 1, 0, nullptr, true, 31, NotesUp, 39, Both, true},
+    {&TFNotes::CBTone, "CBTone", "Key Signature (Tone) <X>", 1, 0, nullptr, true, 71, NotesUp, 64, Both, true},
+    {&TFNotes::CBSize, "CBSize", "Time Signature <Z>", 1, 0, nullptr, true, 136, NotesUp, 31, Both, true},
+    {&TFNotes::CBTempo, "CBTempo", "Tempo <I>", 1, 0, nullptr, true, 168, NotesUp, 36, NotesBtn, true},
+    {&TFNotes::CBBluse, "CBBluse", "Triplet Feel <Y>", 1, 0, "bluse", false, 168, NotesLow, 24, NotesBtn, false},
+    {&TFNotes::CBRepeatBar, "CBRepeatBar", "Repeat measure", 1, 0, nullptr, true, 205, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBRepeatNote, "CBRepeatNote", "Repeat Notes", 1, 0, nullptr, true, 205, NotesLow, 24, NotesBtn, false},
+    {&TFNotes::CBVorschlag, "CBVorschlag", "Grace notes <V>", 10, 0, nullptr, true, 242, NotesUp, 36, NotesBtn, true},
+    {&TFNotes::CBWholeNote, "CBWholeNote", "Double note", 1, 41, nullptr, false, 279, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBMeasurePause, "CBMeasurePause", "Measure rest", 1, 0, nullptr, true, 279, NotesLow, 24, NotesBtn,
      false},
-    {&TFNotes::CBTremolo, "CBTremolo", "Tremolo <T>", 6, 0, nullptr, true, 479, Low, 24, Btn, false},
-    {&TFNotes::CBDot, "CBDot", "Dot <U>", 3, 0, nullptr, true, 516, Up, 24, Btn, false},
-    {&TFNotes::CBDoubleDot, "CBDoubleDot", "Double Dot <U>", 3, 0, nullptr, true, 516, Low, 24, Btn, false},
-    {&TFNotes::CBDrumNote, "CBDrumNote", "Drum note <M>", 9, 0, "drumnote", false, 541, Up, 24, Btn, false},
-    {&TFNotes::CBDrumStyles, "CBDrumStyles", "Drum note", 8, 0, nullptr, false, 565, Up, 12, Btn, true},
-    {&TFNotes::CBBracketStyle, "CBBracketStyle", "Brackets", 8, 0, nullptr, false, 541, Low, 36, Btn, true},
-    {&TFNotes::CBHeadStyle, "CBHeadStyle", "Head note <Y>", 9, 0, nullptr, true, 578, Up, 36, Btn, true},
-    {&TFNotes::CBSlide, "CBSlide", "Slide", 11, 0, nullptr, true, 578, Low, 24, Btn, false},
-    {&TFNotes::CBLigaUp, "CBLigaUp", "Slur (Liga)<L>", 11, 0, "ligaup", false, 615, Up, 24, Btn, false},
-    {&TFNotes::CBLigaDown, "CBLigaDown", "Slur (Liga)<L>", 11, 0, "ligadown", false, 615, Low, 24, Btn, false},
-    {&TFNotes::CBBemol, "CBBemol", "Flat (Bemol)<B>", 2, 64, nullptr, false, 640, Up, 24, Btn, false},
-    {&TFNotes::CBDoubleBemol, "CBDoubleBemol", "Double-Flat (Bemol) <B>", 2, 65, nullptr, false, 640, Low, 24, Btn,
+    {&TFNotes::CBNote, "CBNote", "Note <N,1>", 1, 42, nullptr, false, 304, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBNote2, "CBNote2", "1/2 Note <N,2>", 1, 43, nullptr, false, 329, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBNote4, "CBNote4", "1/4 Note <N,3>", 1, 44, nullptr, false, 354, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBNote8, "CBNote8", "1/8 Note <N,4>", 1, 45, nullptr, false, 379, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBNote16, "CBNote16", "1/16 Note <N,5>", 1, 46, nullptr, false, 404, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBNote32, "CBNote32", "1/32 Note <N,6>", 1, 47, nullptr, false, 429, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBNote64, "CBNote64", "1/64 Note <N,7>", 1, 48, nullptr, false, 454, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBPause, "CBPause", "Rest <P,1>", 1, 0, "pause", false, 304, NotesLow, 24, NotesBtn, false},
+    {&TFNotes::CBPause2, "CBPause2", "1/2 Rest <P,2>", 1, 0, "pause2", false, 329, NotesLow, 24, NotesBtn, false},
+    {&TFNotes::CBPause4, "CBPause4", "1/4 Rest <P,3>", 1, 77, nullptr, false, 354, NotesLow, 24, NotesBtn, false},
+    {&TFNotes::CBPause8, "CBPause8", "1/8 Rest <P,4>", 1, 78, nullptr, false, 379, NotesLow, 24, NotesBtn, false},
+    {&TFNotes::CBPause16, "CBPause16", "1/16 Rest <P,5>", 1, 79, nullptr, false, 404, NotesLow, 24, NotesBtn, false},
+    {&TFNotes::CBPause32, "CBPause32", "1/32 Rest <P,6>", 1, 80, nullptr, false, 429, NotesLow, 24, NotesBtn, false},
+    {&TFNotes::CBPause64, "CBPause64", "1/64 Rest <P,7>", 1, 81, nullptr, false, 454, NotesLow, 24, NotesBtn, false},
+    {&TFNotes::CBTreole, "CBTreole", "Duplet, Triplet, Quadruplet .. <J>", 7, 0, nullptr, true, 479, NotesUp, 24,
+     NotesBtn, false},
+    {&TFNotes::CBTremolo, "CBTremolo", "Tremolo <T>", 6, 0, nullptr, true, 479, NotesLow, 24, NotesBtn, false},
+    {&TFNotes::CBDot, "CBDot", "Dot <U>", 3, 0, nullptr, true, 516, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBDoubleDot, "CBDoubleDot", "Double Dot <U>", 3, 0, nullptr, true, 516, NotesLow, 24, NotesBtn, false},
+    {&TFNotes::CBDrumNote, "CBDrumNote", "Drum note <M>", 9, 0, "drumnote", false, 541, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBDrumStyles, "CBDrumStyles", "Drum note", 8, 0, nullptr, false, 565, NotesUp, 12, NotesBtn, true},
+    {&TFNotes::CBBracketStyle, "CBBracketStyle", "Brackets", 8, 0, nullptr, false, 541, NotesLow, 36, NotesBtn, true},
+    {&TFNotes::CBHeadStyle, "CBHeadStyle", "Head note <Y>", 9, 0, nullptr, true, 578, NotesUp, 36, NotesBtn, true},
+    {&TFNotes::CBSlide, "CBSlide", "Slide", 11, 0, nullptr, true, 578, NotesLow, 24, NotesBtn, false},
+    {&TFNotes::CBLigaUp, "CBLigaUp", "Slur (Liga)<L>", 11, 0, "ligaup", false, 615, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBLigaDown, "CBLigaDown", "Slur (Liga)<L>", 11, 0, "ligadown", false, 615, NotesLow, 24, NotesBtn,
      false},
-    {&TFNotes::CBDiesis, "CBDiesis", "Sharp (Diesis) <D>", 2, 66, nullptr, false, 665, Up, 24, Btn, false},
-    {&TFNotes::CBDoubleDiesis, "CBDoubleDiesis", "Double-Shart (Diesis) <D>", 2, 67, nullptr, false, 665, Low, 24, Btn,
+    {&TFNotes::CBBemol, "CBBemol", "Flat (Bemol)<B>", 2, 64, nullptr, false, 640, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBDoubleBemol, "CBDoubleBemol", "Double-Flat (Bemol) <B>", 2, 65, nullptr, false, 640, NotesLow, 24,
+     NotesBtn, false},
+    {&TFNotes::CBDiesis, "CBDiesis", "Sharp (Diesis) <D>", 2, 66, nullptr, false, 665, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBDoubleDiesis, "CBDoubleDiesis", "Double-Shart (Diesis) <D>", 2, 67, nullptr, false, 665, NotesLow, 24,
+     NotesBtn, false},
+    {&TFNotes::CBBecarreBemol, "CBBecarreBemol", "Natural-Flat (Beccare-Bemol)<R>", 2, 69, nullptr, false, 690, NotesUp,
+     24, NotesBtn, false},
+    {&TFNotes::CBBecarreDiesis, "CBBecarreDiesis", "Natural-Sharp (Beccare-Diesis)<R>", 2, 70, nullptr, false, 690,
+     NotesLow, 24, NotesBtn, false},
+    {&TFNotes::CBBecarre, "CBBecarre", "Natural (Beccare) <R>", 2, 68, nullptr, false, 715, NotesUp, 24, NotesBtn,
      false},
-    {&TFNotes::CBBecarreBemol, "CBBecarreBemol", "Natural-Flat (Beccare-Bemol)<R>", 2, 69, nullptr, false, 690, Up, 24,
-     Btn, false},
-    {&TFNotes::CBBecarreDiesis, "CBBecarreDiesis", "Natural-Sharp (Beccare-Diesis)<R>", 2, 70, nullptr, false, 690, Low,
-     24, Btn, false},
-    {&TFNotes::CBBecarre, "CBBecarre", "Natural (Beccare) <R>", 2, 68, nullptr, false, 715, Up, 24, Btn, false},
-    {&TFNotes::CBMicrotone, "CBMicrotone", "MicroTone", 2, 230, nullptr, false, 715, Low, 36, Btn, true},
-    {&TFNotes::CBLift, "CBLift", "Lift", 5, 0, "lift", false, 740, Up, 24, Btn, false},
-    {&TFNotes::CBGlissandoUp, "CBGlissandoUp", "Glissando", 5, 0, "glissup", false, 765, Up, 24, Btn, false},
-    {&TFNotes::CBGlissandoDown, "CBGlissandoDown", "Glissando", 5, 0, "glissdown", false, 765, Low, 24, Btn, false},
-    {&TFNotes::CBFallUp, "CBFallUp", "Fall", 5, 0, "fallup", false, 790, Up, 24, Btn, false},
-    {&TFNotes::CBFallDown, "CBFallDown", "Fall", 5, 0, "falldown", false, 790, Low, 24, Btn, false},
-    {&TFNotes::CBStaccato, "CBStaccato", "Staccato <S>", 4, 0, "staccato", false, 815, Up, 24, Btn, false},
-    {&TFNotes::CBPortamento, "CBPortamento", "Portamento <O>", 4, 0, "portamento", false, 815, Low, 24, Btn, false},
-    {&TFNotes::CBAccentTop, "CBAccentTop", "Accent (Accentus)<A>", 4, 164, nullptr, false, 840, Up, 25, Btn, false},
-    {&TFNotes::CBAccentRight, "CBAccentRight", "Accent (Accentus)<A>", 4, 165, nullptr, false, 840, Low, 25, Btn,
+    {&TFNotes::CBMicrotone, "CBMicrotone", "MicroTone", 2, 230, nullptr, false, 715, NotesLow, 36, NotesBtn, true},
+    {&TFNotes::CBLift, "CBLift", "Lift", 5, 0, "lift", false, 740, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBGlissandoUp, "CBGlissandoUp", "Glissando", 5, 0, "glissup", false, 765, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBGlissandoDown, "CBGlissandoDown", "Glissando", 5, 0, "glissdown", false, 765, NotesLow, 24, NotesBtn,
      false},
-    {&TFNotes::CBOpenHat, "CBOpenHat", "Open hat <H>", 4, 0, "openhat", false, 866, Up, 24, Btn, false},
-    {&TFNotes::CBHalfOpenHat, "CBHalfOpenHat", "Half-open hat <H>", 4, 0, "halfopenhat", false, 866, Low, 24, Btn,
+    {&TFNotes::CBFallUp, "CBFallUp", "Fall", 5, 0, "fallup", false, 790, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBFallDown, "CBFallDown", "Fall", 5, 0, "falldown", false, 790, NotesLow, 24, NotesBtn, false},
+    {&TFNotes::CBStaccato, "CBStaccato", "Staccato <S>", 4, 0, "staccato", false, 815, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBPortamento, "CBPortamento", "Portamento <O>", 4, 0, "portamento", false, 815, NotesLow, 24, NotesBtn,
      false},
-    {&TFNotes::CBHandUp, "CBHandUp", "Hand direction", 4, 0, "handup", false, 891, Up, 24, Btn, false},
-    {&TFNotes::CBHandDown, "CBHandDown", "Hand direction", 4, 0, "handdown", false, 891, Low, 24, Btn, false},
+    {&TFNotes::CBAccentTop, "CBAccentTop", "Accent (Accentus)<A>", 4, 164, nullptr, false, 840, NotesUp, 25, NotesBtn,
+     false},
+    {&TFNotes::CBAccentRight, "CBAccentRight", "Accent (Accentus)<A>", 4, 165, nullptr, false, 840, NotesLow, 25,
+     NotesBtn, false},
+    {&TFNotes::CBOpenHat, "CBOpenHat", "Open hat <H>", 4, 0, "openhat", false, 866, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBHalfOpenHat, "CBHalfOpenHat", "Half-open hat <H>", 4, 0, "halfopenhat", false, 866, NotesLow, 24,
+     NotesBtn, false},
+    {&TFNotes::CBHandUp, "CBHandUp", "Hand direction", 4, 0, "handup", false, 891, NotesUp, 24, NotesBtn, false},
+    {&TFNotes::CBHandDown, "CBHandDown", "Hand direction", 4, 0, "handdown", false, 891, NotesLow, 24, NotesBtn, false},
 };
 
 // The pictures of the buttons that show one (drawn, 20 by 20).
-QImage Picture(const std::string& Name)
+QImage NotesPicture(const std::string& Name)
 {
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -196,7 +202,7 @@ QImage Picture(const std::string& Name)
     return image;
 }
 
-const char* BracketCaptions[] = {"(  )", "[  ]", "{  }"};
+const char* NotesBracketCaptions[] = {"(  )", "[  ]", "{  }"};
 
 struct TMicrotoneFace {
     int Code, Char;
@@ -217,11 +223,6 @@ TFNotes::TFNotes(QWidget* AParent) : TFPalette("FNotes", NotesSection, "NotesReg
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(940, 90);
     BuildForm();
-    CBPoint = CBPointNotes;
-    CBErase = CBEraseNotes;
-    CBSingle = CBSingleNotes;
-    CBMultiply = CBMultiplyNotes;
-    CBQuick = CBQuickNotes;
     ReadBounds();
     LoadSettings();
     FLoading = false;
@@ -233,27 +234,14 @@ void TFNotes::BuildForm()
     PClient->setObjectName("PClient");
     PClient->setGeometry(0, 0, width(), height());
     PClient->installEventFilter(this);
-    auto make = [](QWidget* Parent, const char* Name, const char* Hint, int Group) {
-        return NewButton(Parent, Name, Hint, Group);
-    };
-    auto left = [&](TECCharButton*& Field, const char* Name, const char* Hint, int Group, const char* Pic, int X,
-                    int Y) {
-        Field = make(PClient, Name, Hint, Group);
-        Field->SetGlyph(Picture(Pic));
-        Field->setGeometry(X, Y, 24, Btn);
-    };
-    left(CBPointNotes, "CBPointNotes", "Point <Q>", 1, "point", 2, Up);
-    left(CBEraseNotes, "CBEraseNotes", "Erase <E>", 1, "erase", 29, Up);
-    left(CBInserted, "CBInserted", "Musical insertions", 1, "inserted", 29, Low);
-    left(CBSingleNotes, "CBSingleNotes", "Single input <W>", 0, "single", 2, Low);
-    left(CBMultiplyNotes, "CBMultiplyNotes", "Multiple input <W>", 0, "multiply", 2, Low);
-    left(CBQuickNotes, "CBQuickNotes", "Quick input <W>", 0, "quick", 2, Low);
-    CBPointNotes->SetDown(true);
+    BuildInputHead(PClient, "Notes", {1, 29, NotesUp, NotesLow, 24, NotesBtn, false, NotesPicture}, CBPointNotes,
+                   CBEraseNotes, CBSingleNotes, CBMultiplyNotes, CBQuickNotes);
+    CBInserted = NewButton(PClient, "CBInserted", "Musical insertions", 1);
+    CBInserted->SetGlyph(NotesPicture("inserted"));
+    CBInserted->setGeometry(29, NotesLow, 24, NotesBtn);
     CBPointNotes->SetOnClick([this](TObject*) { CBPointNotesClick(); });
     CBEraseNotes->SetOnClick([this](TObject*) { CBEraseNotesClick(); });
     CBInserted->SetOnClick([this](TObject*) { CBInsertedClick(); });
-    for (TECCharButton* b : {CBSingleNotes, CBMultiplyNotes, CBQuickNotes})
-        b->SetOnClick([this](TObject*) { ModeButtonClick(); });
 
     SPNotes = new TECScrollPanel(PClient);
     SPNotes->setObjectName("SPNotes");
@@ -264,8 +252,8 @@ void TFNotes::BuildForm()
     TFont symbols;
     symbols.Name = SymbolFont::SymbolsFamily;
     symbols.SetSize(16);
-    for (const TButtonRow& row : Rows) {
-        TECCharButton* b = make(SPNotes, row.Name, row.Hint, row.Group);
+    for (const TNotesRow& row : NotesRows) {
+        TECCharButton* b = NewButton(SPNotes, row.Name, row.Hint, row.Group);
         this->*row.Field = b;
         b->setGeometry(row.Left, row.Top, row.Width, row.Height);
         if (row.Byte) {
@@ -275,7 +263,7 @@ void TFNotes::BuildForm()
             b->SetPosX(row.Byte >= 64 && row.Byte <= 70 ? 8 : row.Byte >= 164 ? 6 : 8);
             b->SetPosY(row.Byte >= 64 && row.Byte <= 70 ? -14 : row.Byte >= 77 && row.Byte <= 81 ? -20 : -16);
         }
-        if (row.Picture) b->SetGlyph(Picture(row.Picture));
+        if (row.Picture) b->SetGlyph(NotesPicture(row.Picture));
         if (row.Drop) b->SetDropWidth(12);
         if (row.Owner) {
             b->SetCustomDraw(true);
@@ -294,7 +282,7 @@ void TFNotes::BuildForm()
         }
     }
     CBDrumStyles->SetDropWidth(12);
-    for (const TButtonRow& row : Rows)
+    for (const TNotesRow& row : NotesRows)
         if (row.Drop) {
             TECCharButton* b = this->*row.Field;
             b->OnButtonClick = [this, b](TObject*) { DropClick(b); };
@@ -308,7 +296,7 @@ void TFNotes::BuildForm()
     CBDrumNote->OnDrawCharButton = [this](TObject*, TCanvas& Canvas, TRect R) {
         DrumStyles::DrawDrumNoteButton(*CBDrumNote, DrumStyle, Canvas, R);
     };
-    CBBracketStyle->SetCaption(BracketCaptions[0]);
+    CBBracketStyle->SetCaption(NotesBracketCaptions[0]);
     TFont bold;
     bold.Name = "Arial";
     bold.SetSize(8);
@@ -334,7 +322,7 @@ void TFNotes::BuildForm()
         Field->Min = Min;
         Field->Max = Max;
         Field->Wrap = true;
-        Field->setGeometry(X, Y, 12, Btn);
+        Field->setGeometry(X, Y, 12, NotesBtn);
         Field->OnClick = [this, Button, Key](TObject*, TUpDown::TUDBtnType) {
             Button->update();
             if (Button == CBRepeatBar || Button == CBRepeatNote) UpdateRepeatHints();
@@ -345,10 +333,10 @@ void TFNotes::BuildForm()
             WriteInt(Key, ud->Position());
         };
     };
-    upDown(UDTreole, "UDTreole", 2, 10, 503, Up, CBTreole, "Treole");
-    upDown(UDTremolo, "UDTremolo", 1, 4, 503, Low, CBTremolo, "Tremolo");
-    upDown(UDRepeatBar, "UDRepeatBar", 0, 1, 229, Up, CBRepeatBar, "RepeatBar");
-    upDown(UDRepeatNote, "UDRepeatNote", 0, 2, 229, Low, CBRepeatNote, "RepeatNote");
+    upDown(UDTreole, "UDTreole", 2, 10, 503, NotesUp, CBTreole, "Treole");
+    upDown(UDTremolo, "UDTremolo", 1, 4, 503, NotesLow, CBTremolo, "Tremolo");
+    upDown(UDRepeatBar, "UDRepeatBar", 0, 1, 229, NotesUp, CBRepeatBar, "RepeatBar");
+    upDown(UDRepeatNote, "UDRepeatNote", 0, 2, 229, NotesLow, CBRepeatNote, "RepeatNote");
     SPNotes->UpdateButtons();
 }
 
@@ -409,7 +397,7 @@ void TFNotes::ShowMicrotone()
 
 void TFNotes::ShowBracketStyle()
 {
-    if (BracketStyle >= 0 && BracketStyle <= 2) CBBracketStyle->SetCaption(BracketCaptions[BracketStyle]);
+    if (BracketStyle >= 0 && BracketStyle <= 2) CBBracketStyle->SetCaption(NotesBracketCaptions[BracketStyle]);
 }
 
 void TFNotes::UpdateRepeatHints()
@@ -438,7 +426,7 @@ std::vector<TECCharButton*> TFNotes::Accidentals() const
 std::vector<TECCharButton*> TFNotes::ToolButtons() const
 {
     std::vector<TECCharButton*> all;
-    for (const TButtonRow& row : Rows) all.push_back(this->*row.Field);
+    for (const TNotesRow& row : NotesRows) all.push_back(this->*row.Field);
     return all;
 }
 

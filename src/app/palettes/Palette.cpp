@@ -93,6 +93,31 @@ TECCharButton* TFPalette::NewButton(QWidget* Parent, const QString& Name, const 
     return b;
 }
 
+void TFPalette::BuildInputHead(QWidget* Client, const char* Suffix, const TInputHead& Head, TECCharButton*& Point,
+                               TECCharButton*& Erase, TECCharButton*& Single, TECCharButton*& Multiply,
+                               TECCharButton*& Quick)
+{
+    auto make = [&](TECCharButton*& Field, const char* Name, const char* Hint, int Group, const char* Face, int X,
+                    int Y) {
+        Field = NewButton(Client, QString(Name) + Suffix, Hint, Group);
+        if (Head.Border) Field->SetBorderColor(ButtonBorder);
+        Field->SetGlyph(Head.Face(Face));
+        Field->setGeometry(X, Y, Head.Width, Head.Height);
+    };
+    make(Point, "CBPoint", "Point <Q>", Head.Group, "point", 2, Head.UpperY);
+    make(Erase, "CBErase", "Erase <E>", Head.Group, "erase", Head.EraseX, Head.UpperY);
+    make(Single, "CBSingle", "Single input <W>", 0, "single", 2, Head.LowerY);
+    make(Multiply, "CBMultiply", "Multiple input <W>", 0, "multiply", 2, Head.LowerY);
+    make(Quick, "CBQuick", "Quick input <W>", 0, "quick", 2, Head.LowerY);
+    Point->SetDown(true);
+    for (TECCharButton* b : {Single, Multiply, Quick}) b->SetOnClick([this](TObject*) { ModeButtonClick(); });
+    CBPoint = Point;
+    CBErase = Erase;
+    CBSingle = Single;
+    CBMultiply = Multiply;
+    CBQuick = Quick;
+}
+
 void TFPalette::ActivateInsertKind(int Kind)
 {
     TDocumentServices* document = ActiveEditor();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Colors.h"
+
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -68,9 +71,27 @@ public:
     static TECCharButton* NewButton(QWidget* Parent, const QString& Name, const char* Hint, int Group,
                                     bool AllowAllUp = true);
 
+    // The border of the palettes' drawn buttons.
+    static constexpr TColor ButtonBorder = 4210754;
+
     // The standard buttons; nil for a palette without a tool panel.
     TECCharButton *CBPoint = nullptr, *CBErase = nullptr;
     TECCharButton *CBSingle = nullptr, *CBMultiply = nullptr, *CBQuick = nullptr;
+    // Where a tool panel's input head stands and how its buttons look.
+    struct TInputHead {
+        int Group;  // radio group of Point and Erase
+        int EraseX; // Point stands at x 2
+        int UpperY, LowerY;
+        int Width, Height;
+        bool Border;                             // ButtonBorder, not black
+        QImage (*Face)(const std::string& Name); // draws "point", "erase" and the mode pictures
+    };
+    // Point and Erase on the upper row of Client, the three input-mode buttons
+    // stacked at the left of its lower row, named after the standard buttons
+    // with Suffix; the named fields and the standard ones both get them. Point
+    // is pressed, a mode button's click is ModeButtonClick.
+    void BuildInputHead(QWidget* Client, const char* Suffix, const TInputHead& Head, TECCharButton*& Point,
+                        TECCharButton*& Erase, TECCharButton*& Single, TECCharButton*& Multiply, TECCharButton*& Quick);
     // The input mode of the visible mode button: 0 single, 1 multiple, 2 quick.
     enum { imSingle, imMultiple, imQuick };
     int InputMode() const;

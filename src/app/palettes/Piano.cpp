@@ -28,10 +28,10 @@
 namespace {
 
 constexpr const char* PianoSection = "Piano";
-constexpr int Btn = 23;         // the buttons' size; neighbours overlap by one pixel
-constexpr int UpDownWidth = 12; // the narrow fourth column
-constexpr int BlockWidth = 3 * (Btn - 1) + 1 + UpDownWidth;
-const int Semitones[7] = {0, 2, 4, 5, 7, 9, 11};
+constexpr int PianoBtn = 23;         // the buttons' size; neighbours overlap by one pixel
+constexpr int PianoUpDownWidth = 12; // the narrow fourth column
+constexpr int BlockWidth = 3 * (PianoBtn - 1) + 1 + PianoUpDownWidth;
+const int PianoSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 
 int FloorDiv(int A, int B) { return A >= 0 ? A / B : -((-A + B - 1) / B); }
 
@@ -129,7 +129,7 @@ void TFPiano::BuildForm()
     PPianoSymbols->setObjectName("PPianoSymbols");
     auto make = [&](TECCharButton*& Field, const char* Name, const char* Hint, int Group, bool AllUp) {
         TECCharButton* b = NewButton(PPianoSymbols, Name, Hint, Group, AllUp);
-        b->resize(Btn, Btn);
+        b->resize(PianoBtn, PianoBtn);
         Field = b;
     };
     make(CBNote, "CBNote", "Note <N>", 1, false);
@@ -157,23 +157,15 @@ void TFPiano::BuildForm()
     CBChord->SetGlyph(ChordPicture());
     CBBlankNote->SetGlyph(BlankNotePicture());
     CBDrumNote->SetGlyph(DrumNotePicture());
-    CBDrumStyles->resize(UpDownWidth, Btn);
-    CBDrumStyles->SetDropWidth(UpDownWidth);
+    CBDrumStyles->resize(PianoUpDownWidth, PianoBtn);
+    CBDrumStyles->SetDropWidth(PianoUpDownWidth);
     CBDrumStyles->OnButtonClick = [this](TObject*) { ShowDrumStyles(); };
-    for (TECCharButton* b : {CBDot, CBDoubleDot, CBTreole, CBTremolo, CBDrumNote}) {
-        b->SetCustomDraw(true);
-        b->OnDrawCharButton = [this, b](TObject*, TCanvas& Canvas, TRect R) {
-            if (b == CBDrumNote) {
-                DrumStyles::DrawDrumNoteFace(*b, DrumStyle, false, Canvas, R);
-                return;
-            }
-            ProgramModule::DrawRaisedFace(DrumStyles::HoverFace(*b), R,
-                                          [&](const TRect& Face, bool Grey) { PaintFace(b, Canvas, Face, Grey); });
-        };
-    }
-    UDTreole = ButtonUpDown(PPianoSymbols, "UDTreole", 2, 10, true, Btn, CBTreole,
+    DrumStyles::SetSymbolFaces(
+        {CBDot, CBDoubleDot, CBTreole, CBTremolo}, CBDrumNote, [this] { return DrumStyle; }, false,
+        [this](TECCharButton* b, TCanvas& Canvas, const TRect& R, bool Grey) { PaintFace(b, Canvas, R, Grey); });
+    UDTreole = ButtonUpDown(PPianoSymbols, "UDTreole", 2, 10, true, PianoBtn, CBTreole,
                             [this](int Count) { WriteInt("Treole", Count); });
-    UDTremolo = ButtonUpDown(PPianoSymbols, "UDTremolo", 1, 4, true, Btn, CBTremolo,
+    UDTremolo = ButtonUpDown(PPianoSymbols, "UDTremolo", 1, 4, true, PianoBtn, CBTremolo,
                              [this](int Count) { WriteInt("Tremolo", Count); });
 }
 
@@ -266,29 +258,37 @@ void TFPiano::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
         TakeKey();
         return;
     }
+    if (Key == Qt::Key_R)
+        Toggle(CBChord);
+    else if (!SymbolKey(Key,
+                        {CBNote, CBPause, CBChord, CBDot, CBDoubleDot, CBTreole, CBTremolo, CBBlankNote, CBDrumNote}))
+        return;
+    for (TECCharButton* b : Buttons()) b->update();
+}
+
+bool TFPiano::SymbolKey(int Key, const TSymbolButtons& B)
+{
     switch (Key) {
     case Qt::Key_Escape:
-        for (TECCharButton* b : {CBChord, CBDot, CBDoubleDot, CBTreole, CBTremolo, CBBlankNote, CBDrumNote})
+        for (TECCharButton* b : {B.Chord, B.Dot, B.DoubleDot, B.Treole, B.Tremolo, B.BlankNote, B.DrumNote})
             b->SetDown(false);
-        break;
-    case Qt::Key_N: CBNote->SetDown(true); break;
-    case Qt::Key_P: CBPause->SetDown(true); break;
+        return true;
+    case Qt::Key_N: B.Note->SetDown(true); return true;
+    case Qt::Key_P: B.Pause->SetDown(true); return true;
     case Qt::Key_U:
-        if (CBDot->Down())
-            CBDoubleDot->SetDown(true);
-        else if (CBDoubleDot->Down())
-            CBDoubleDot->SetDown(false);
+        if (B.Dot->Down())
+            B.DoubleDot->SetDown(true);
+        else if (B.DoubleDot->Down())
+            B.DoubleDot->SetDown(false);
         else
-            CBDot->SetDown(true);
-        break;
-    case Qt::Key_R: Toggle(CBChord); break;
-    case Qt::Key_T: Toggle(CBTremolo); break;
-    case Qt::Key_J: Toggle(CBTreole); break;
-    case Qt::Key_K: Toggle(CBBlankNote); break;
-    case Qt::Key_M: Toggle(CBDrumNote); break;
-    default: return;
+            B.Dot->SetDown(true);
+        return true;
+    case Qt::Key_T: Toggle(B.Tremolo); return true;
+    case Qt::Key_J: Toggle(B.Treole); return true;
+    case Qt::Key_K: Toggle(B.BlankNote); return true;
+    case Qt::Key_M: Toggle(B.DrumNote); return true;
+    default: return false;
     }
-    for (TECCharButton* b : Buttons()) b->update();
 }
 
 // Entry ----------------------------------------------------------------------------------------
@@ -314,7 +314,7 @@ void TFPiano::MKKeyboardKeyClick(int Octave, int Note, int Tone)
             entered = score.InsertRest(duration, &list, 0) != nullptr;
         } else {
             const int step = Tone - 1;
-            const int key = Semitones[step] + 12 * Octave + Note;
+            const int key = PianoSemitones[step] + 12 * Octave + Note;
             if (CBDrumNote->Down() && DrumStyle == 255) {
                 int octave = Octave, noteStep = step, code = 0;
                 if (const TCvDrumMapEntry* entry = score.DrumEntryForKey(key)) {
@@ -413,7 +413,7 @@ void TFPiano::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, 
 void TFPiano::ArrangeControls()
 {
     const int w = PClient->width(), h = PClient->height();
-    const int step = Btn - 1;
+    const int step = PianoBtn - 1;
     if (Docked()) {
         MKKeyboard->setGeometry(0, 0, std::max(0, w - BlockWidth), h);
         const int x = std::min(MKKeyboard->PreferredWidth(), std::max(0, w - BlockWidth));
@@ -429,14 +429,14 @@ void TFPiano::ArrangeControls()
         int x = 0;
         auto place = [&](QWidget* Control) {
             Control->move(x, 0);
-            x += Control->width() - (Control->width() == Btn ? 1 : 0);
+            x += Control->width() - (Control->width() == PianoBtn ? 1 : 0);
         };
         for (QWidget* c :
              std::initializer_list<QWidget*>{CBChord, CBNote, CBPause, CBDot, CBDoubleDot, CBBlankNote, CBTreole,
                                              UDTreole, CBTremolo, UDTremolo, CBDrumNote, CBDrumStyles})
             place(c);
-        PPianoSymbols->setGeometry(0, 0, x + 1, Btn);
-        MKKeyboard->setGeometry(0, Btn, w, std::max(0, h - Btn));
+        PPianoSymbols->setGeometry(0, 0, x + 1, PianoBtn);
+        MKKeyboard->setGeometry(0, PianoBtn, w, std::max(0, h - PianoBtn));
     }
 }
 

@@ -74,6 +74,16 @@ public:
     static QImage DrumNotePicture();
     // A button's Down state, for readers without the control headers.
     bool Down(const TECCharButton* Button) const;
+    // Flips a button's Down state and repaints it.
+    static void Toggle(TECCharButton* Button);
+    // The symbol buttons the Recording palette shares, and their keys: Esc
+    // releases all but Note and Pause, N presses Note, P Pause, U steps dot,
+    // double dot and none; T, J, K and M toggle Tremolo, Treole, BlankNote and
+    // DrumNote. False for any other key.
+    struct TSymbolButtons {
+        TECCharButton *Note, *Pause, *Chord, *Dot, *DoubleDot, *Treole, *Tremolo, *BlankNote, *DrumNote;
+    };
+    static bool SymbolKey(int Key, const TSymbolButtons& B);
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -81,7 +91,6 @@ protected:
 private:
     void BuildForm();
     void WriteInt(const char* Key, int Value);
-    void Toggle(TECCharButton* Button);
     std::vector<TECCharButton*> Buttons() const;
 
     bool FSettingsLoading = false;

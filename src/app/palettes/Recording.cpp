@@ -23,8 +23,8 @@
 namespace {
 
 constexpr const char* RecordSection = "Record";
-constexpr int Btn = 23;         // the buttons' size; neighbours overlap by one pixel
-constexpr int UpDownWidth = 12; // the up-downs and the drop part
+constexpr int RecordingBtn = 23;         // the buttons' size; neighbours overlap by one pixel
+constexpr int RecordingUpDownWidth = 12; // the up-downs and the drop part
 const int Durations[7] = {512, 256, 128, 64, 32, 16, 8};
 
 // The pictures of the four switches.
@@ -56,12 +56,6 @@ QImage SwitchPicture(const char* Name)
     return image;
 }
 
-void Toggle(TECCharButton* Button)
-{
-    Button->SetDown(!Button->Down());
-    Button->update();
-}
-
 } // namespace
 
 TFRecording::TFRecording(QWidget* AParent) : TFPalette("FRecording", RecordSection, "", AParent)
@@ -69,7 +63,7 @@ TFRecording::TFRecording(QWidget* AParent) : TFPalette("FRecording", RecordSecti
     setWindowTitle("Recording");
     setWindowFlag(Qt::Tool);
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    resize(13 * (Btn - 1) + 1, 2 * (Btn - 1) + 1);
+    resize(13 * (RecordingBtn - 1) + 1, 2 * (RecordingBtn - 1) + 1);
     BuildForm();
     ReadBounds();
     TIniFile* ini = ProgramSettings();
@@ -109,7 +103,7 @@ void TFRecording::BuildForm()
     PClient->setAutoFillBackground(true);
     auto make = [&](TECCharButton*& Field, const char* Name, const char* Hint, int Group, bool AllUp) {
         Field = NewButton(PClient, Name, Hint, Group, AllUp);
-        Field->resize(Btn, Btn);
+        Field->resize(RecordingBtn, RecordingBtn);
     };
     make(CBWholeNote, "CBWholeNote", "Note <1>", 1, true);
     make(CBNote2, "CBNote2", "1/2 Note <2>", 1, true);
@@ -154,8 +148,8 @@ void TFRecording::BuildForm()
     CBMetronome->SetGlyph(SwitchPicture("metronome"));
     CBTwoHands->SetGlyph(SwitchPicture("twohands"));
     CBPlayRecord->SetGlyph(SwitchPicture("play"));
-    CBDrumStyles->resize(UpDownWidth, Btn);
-    CBDrumStyles->SetDropWidth(UpDownWidth);
+    CBDrumStyles->resize(RecordingUpDownWidth, RecordingBtn);
+    CBDrumStyles->SetDropWidth(RecordingUpDownWidth);
     CBDrumStyles->OnButtonClick = [this](TObject*) { ShowDrumStyles(); };
 
     for (TECCharButton* b : DurationButtons()) b->SetOnClick([this](TObject*) { CBNote4Click(); });
@@ -165,20 +159,12 @@ void TFRecording::BuildForm()
     CBPlayRecord->SetOnClick([this](TObject*) { CBPlayRecordClick(); });
     CBChord->SetOnClick([this](TObject*) { CBChordClick(); });
 
-    for (TECCharButton* b : {CBDot, CBDoubleDot, CBTreole, CBTremolo, CBDrumNote}) {
-        b->SetCustomDraw(true);
-        b->OnDrawCharButton = [this, b](TObject*, TCanvas& Canvas, TRect R) {
-            if (b == CBDrumNote) {
-                DrumStyles::DrawDrumNoteFace(*b, FDrumStyle, true, Canvas, R);
-                return;
-            }
-            ProgramModule::DrawRaisedFace(DrumStyles::HoverFace(*b), R,
-                                          [&](const TRect& Face, bool Grey) { PaintFace(b, Canvas, Face, Grey); });
-        };
-    }
-    UDTreole = ButtonUpDown(PClient, "UDTreole", 2, 10, false, Btn, CBTreole,
+    DrumStyles::SetSymbolFaces(
+        {CBDot, CBDoubleDot, CBTreole, CBTremolo}, CBDrumNote, [this] { return FDrumStyle; }, true,
+        [this](TECCharButton* b, TCanvas& Canvas, const TRect& R, bool Grey) { PaintFace(b, Canvas, R, Grey); });
+    UDTreole = ButtonUpDown(PClient, "UDTreole", 2, 10, false, RecordingBtn, CBTreole,
                             [this](int Count) { WriteInt("Treole", Count); });
-    UDTremolo = ButtonUpDown(PClient, "UDTremolo", 1, 4, false, Btn, CBTremolo,
+    UDTremolo = ButtonUpDown(PClient, "UDTremolo", 1, 4, false, RecordingBtn, CBTremolo,
                              [this](int Count) { WriteInt("Tremolo", Count); });
 }
 
@@ -191,11 +177,11 @@ void TFRecording::WriteInt(const char* Key, int Value) { ProgramSettings()->Writ
 
 void TFRecording::ArrangeControls()
 {
-    const int step = Btn - 1;
+    const int step = RecordingBtn - 1;
     int x = 0;
     auto place = [&](QWidget* Control, int Row) {
         Control->move(x, Row * step);
-        x += Control->width() == Btn ? step : Control->width();
+        x += Control->width() == RecordingBtn ? step : Control->width();
     };
     for (QWidget* c : std::initializer_list<QWidget*>{CBWholeNote, CBNote2, CBNote4, CBNote8, CBNote16, CBNote32,
                                                       CBNote64, CBNote, CBPause, CBChord, CBDot, CBDoubleDot})
@@ -297,51 +283,36 @@ void TFRecording::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
         PressDuration(current < 0 || current == 6 ? 0 : current + 1);
     } else {
         switch (Key) {
-        case Qt::Key_Escape:
-            for (TECCharButton* b : {CBChord, CBDot, CBDoubleDot, CBTreole, CBTremolo, CBBlankNote, CBDrumNote})
-                b->SetDown(false);
-            break;
         case Qt::Key_E:
-            Toggle(CBRealTime);
+            TFPiano::Toggle(CBRealTime);
             CBRealTimeClick();
             break;
         case Qt::Key_O:
-            Toggle(CBMetronome);
+            TFPiano::Toggle(CBMetronome);
             CBMetronomeClick();
             break;
         case Qt::Key_H:
-            Toggle(CBTwoHands);
+            TFPiano::Toggle(CBTwoHands);
             CBTwoHandsClick();
             break;
         case Qt::Key_L:
-            Toggle(CBPlayRecord);
+            TFPiano::Toggle(CBPlayRecord);
             CBPlayRecordClick();
             break;
         case Qt::Key_R:
-            Toggle(CBChord);
+            TFPiano::Toggle(CBChord);
             CBChordClick();
             break;
-        case Qt::Key_N: CBNote->SetDown(true); break;
-        case Qt::Key_P: CBPause->SetDown(true); break;
-        case Qt::Key_U:
-            if (CBDot->Down())
-                CBDoubleDot->SetDown(true);
-            else if (CBDoubleDot->Down())
-                CBDoubleDot->SetDown(false);
-            else
-                CBDot->SetDown(true);
-            break;
-        case Qt::Key_T: Toggle(CBTremolo); break;
-        case Qt::Key_J: Toggle(CBTreole); break;
-        case Qt::Key_K: Toggle(CBBlankNote); break;
-        case Qt::Key_M: Toggle(CBDrumNote); break;
         case Qt::Key_MediaStop:
         case Qt::Key_MediaTogglePlayPause:
         case Qt::Key_MediaPlay:
             if (ProgramServices())
                 if (TCustomAction* stop = ProgramServices()->Action("AStop")) stop->Execute();
             return;
-        default: return;
+        default:
+            if (!TFPiano::SymbolKey(
+                    Key, {CBNote, CBPause, CBChord, CBDot, CBDoubleDot, CBTreole, CBTremolo, CBBlankNote, CBDrumNote}))
+                return;
         }
     }
     for (TECCharButton* b : std::vector<TECCharButton*>{CBNote, CBPause, CBChord, CBDot, CBDoubleDot, CBTreole,

@@ -25,15 +25,14 @@ namespace {
 
 constexpr const char* SymbolsSection = "Symbols";
 constexpr const char* FormSection = "FSymbols";
-constexpr TColor ButtonBorder = 4210754;
-constexpr int Up = 5, Low = 32;
+constexpr int SymbolsUp = 5, SymbolsLow = 32;
 
 using TField = TECCharButton* TFSymbols::*;
 
 enum TFace { fcByte, fcCaption, fcCharacter, fcPicture, fcDrawn, fcArrow };
 
 // One button of the scroll panel.
-struct TButtonRow {
+struct TSymbolsRow {
     TField Field;
     const char* Name;
     const char* Hint;
@@ -47,7 +46,7 @@ struct TButtonRow {
 };
 
 #define B(F) &TFSymbols::F, #F
-const TButtonRow Rows[] = {
+const TSymbolsRow SymbolsRows[] = {
     {B(CBMeasureNumber), "Measure number", 0, 1, false, fcCaption, 0, 11, "1..N", "MEASURENUMBER", ""},
     {B(CBRehearsal), "Rehearsal mark", 0, 1, true, fcPicture, 0, 0, "rehearsal", "REHEARSALMARK", ""},
     {B(CBBeginComposition), "Begin of composition <N>", 0, 39, false, fcPicture, 0, 0, "begin", "BEGINCOMPOSITION",
@@ -359,13 +358,13 @@ const char* ToolOf(const TFSymbols& Form, const TECCharButton* Button)
 {
     if (Button == Form.CBEraseSymbols) return "ERASE";
     if (Button == Form.CBBlockSeparator) return "BLOCKSEPARATOR";
-    for (const TButtonRow& row : Rows)
+    for (const TSymbolsRow& row : SymbolsRows)
         if (Form.*row.Field == Button) return row.Tool;
     return nullptr;
 }
 
 // The pictures of the fixed column and of the picture buttons, 20 by 20.
-QImage Picture(const std::string& Name)
+QImage SymbolsPicture(const std::string& Name)
 {
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -514,12 +513,12 @@ struct TFacePass {
     }
 };
 
-using TShape = void (*)(const TFacePass&);
+using TSymbolShape = void (*)(const TFacePass&);
 
 // The shape drawn raised (grey 1 pixel right and down, then black 1 pixel
 // left and up) while the pointer is over the button and no mouse button holds
 // it; otherwise once in black. The caller's canvas state is kept.
-void DrawFace(TObject* Sender, TCanvas& Canvas, const TRect& Rect, TShape Shape)
+void DrawFace(TObject* Sender, TCanvas& Canvas, const TRect& Rect, TSymbolShape Shape)
 {
     auto* button = dynamic_cast<TECCharButton*>(Sender);
     const int saved = Canvas.SaveDC();
@@ -726,11 +725,6 @@ TFSymbols::TFSymbols(QWidget* AParent) : TFPalette(FormSection, SymbolsSection, 
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(1016, 69);
     BuildForm();
-    CBPoint = CBPointSymbols;
-    CBErase = CBEraseSymbols;
-    CBSingle = CBSingleSymbols;
-    CBMultiply = CBMultiplySymbols;
-    CBQuick = CBQuickSymbols;
     ReadBounds();
     LoadSettings();
 }
@@ -746,24 +740,14 @@ void TFSymbols::BuildForm()
         b->SetBorderColor(ButtonBorder);
         return b;
     };
-    auto left = [&](TECCharButton*& Field, const char* Name, const char* Hint, int Group, const char* Pic, int X,
-                    int Y) {
-        Field = make(PClient, Name, Hint, Group);
-        Field->SetGlyph(Picture(Pic));
-        Field->setGeometry(X, Y, 25, 26);
-    };
-    left(CBPointSymbols, "CBPointSymbols", "Point <Q>", 1, "point", 2, Up);
-    left(CBEraseSymbols, "CBEraseSymbols", "Erase <E>", 1, "erase", 28, Up);
-    left(CBSingleSymbols, "CBSingleSymbols", "Single input <W>", 0, "single", 2, Low);
-    left(CBMultiplySymbols, "CBMultiplySymbols", "Multiple input <W>", 0, "multiply", 2, Low);
-    left(CBQuickSymbols, "CBQuickSymbols", "Quick input <W>", 0, "quick", 2, Low);
-    left(CBBlockSeparator, "CBBlockSeparator", "Separator", 1, "separator", 28, Low);
-    CBPointSymbols->SetDown(true);
+    BuildInputHead(PClient, "Symbols", {1, 28, SymbolsUp, SymbolsLow, 25, 26, true, SymbolsPicture}, CBPointSymbols,
+                   CBEraseSymbols, CBSingleSymbols, CBMultiplySymbols, CBQuickSymbols);
+    CBBlockSeparator = make(PClient, "CBBlockSeparator", "Separator", 1);
+    CBBlockSeparator->SetGlyph(SymbolsPicture("separator"));
+    CBBlockSeparator->setGeometry(28, SymbolsLow, 25, 26);
     CBPointSymbols->SetOnClick([this](TObject*) { CBPointSymbolsClick(); });
     CBEraseSymbols->SetOnClick([this](TObject*) { CBEraseSymbolsClick(); });
     CBBlockSeparator->SetOnClick([this](TObject*) { CBMeasureNumberClick(CBBlockSeparator); });
-    for (TECCharButton* b : {CBSingleSymbols, CBMultiplySymbols, CBQuickSymbols})
-        b->SetOnClick([this](TObject*) { ModeButtonClick(); });
 
     SPSymbols = new TECScrollPanel(PClient);
     SPSymbols->setObjectName("SPSymbols");
@@ -771,16 +755,16 @@ void TFSymbols::BuildForm()
     SPSymbols->SetStep(26);
     SPSymbols->SetBevelOuter(bvNone);
     SPSymbols->setGeometry(52, 0, std::max(0, width() - 52 - 2), height());
-    for (const TButtonRow& row : Rows) {
+    for (const TSymbolsRow& row : SymbolsRows) {
         TECCharButton* b = make(SPSymbols, row.Name, row.Hint, 1);
         this->*row.Field = b;
         b->setProperty("HelpContext", row.Section);
         const bool wide = b == CBMeasureNumber || b == CBRehearsal;
         const bool narrow = b == CBOttavaUp || b == CBOttavaDown || b == CBQuindicesimaAlta || b == CBQuindicesimaBassa;
         if (row.Face == fcArrow)
-            b->setGeometry(row.Left, Up, 12, 53);
+            b->setGeometry(row.Left, SymbolsUp, 12, 53);
         else
-            b->setGeometry(row.Left, row.Lower ? Low : Up, wide ? 37 : narrow ? 24 : 25, 26);
+            b->setGeometry(row.Left, row.Lower ? SymbolsLow : SymbolsUp, wide ? 37 : narrow ? 24 : 25, 26);
         if (wide) b->SetDropWidth(12);
         if (row.Key[0]) b->SetExpandText(row.Key);
         TFont font;
@@ -801,7 +785,7 @@ void TFSymbols::BuildForm()
             b->SetFont(font);
             b->SetCaption(row.Text);
             break;
-        case fcPicture: b->SetGlyph(Picture(row.Text)); break;
+        case fcPicture: b->SetGlyph(SymbolsPicture(row.Text)); break;
         case fcArrow:
             b->SetDropWidth(12);
             b->SetArrowStyle(asLeft);
@@ -866,7 +850,7 @@ void TFSymbols::LoadSettings()
 std::vector<TECCharButton*> TFSymbols::SymbolButtons() const
 {
     std::vector<TECCharButton*> all;
-    for (const TButtonRow& row : Rows)
+    for (const TSymbolsRow& row : SymbolsRows)
         if (row.Face != fcArrow) all.push_back(this->*row.Field);
     return all;
 }

@@ -21,10 +21,9 @@
 
 namespace {
 
-constexpr int Up = 4, Low = 32;
-constexpr TColor TermBorder = 4210754;
+constexpr int TermsUp = 4, TermsLow = 32;
 
-TFont NarrowFont()
+TFont TermsNarrowFont()
 {
     TFont font;
     font.Name = "Arial narrow";
@@ -32,7 +31,7 @@ TFont NarrowFont()
     return font;
 }
 
-QImage Picture(const std::string& Name)
+QImage TermsPicture(const std::string& Name)
 {
     QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -43,7 +42,7 @@ QImage Picture(const std::string& Name)
     return image;
 }
 
-int ScreenWidth()
+int TermsScreenWidth()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().width() : 1024;
@@ -60,11 +59,6 @@ TFTerms::TFTerms(TECTermList* Library, QWidget* AParent)
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(715, 72);
     BuildForm();
-    CBPoint = CBPointTerms;
-    CBErase = CBEraseTerms;
-    CBSingle = CBSingleTerms;
-    CBMultiply = CBMultiplyTerms;
-    CBQuick = CBQuickTerms;
     ReadBounds();
     LoadInputMode(imMultiple);
     LoadTerms();
@@ -84,25 +78,13 @@ void TFTerms::BuildForm()
     PClient->setGeometry(0, 0, width(), height());
     PClient->setAutoFillBackground(true);
     PClient->installEventFilter(this);
-    auto tool = [&](TECCharButton*& Field, const char* Name, const char* Hint, int Group, const char* Pic, int X,
-                    int Y) {
-        Field = NewButton(PClient, Name, Hint, Group);
-        Field->SetGlyph(Picture(Pic));
-        Field->setGeometry(X, Y, 25, 26);
-    };
-    tool(CBPointTerms, "CBPointTerms", "Point <Q>", 2, "point", 2, Up);
-    tool(CBEraseTerms, "CBEraseTerms", "Erase <E>", 2, "erase", 28, Up);
-    tool(CBSingleTerms, "CBSingleTerms", "Single input <W>", 0, "single", 2, Low);
-    tool(CBMultiplyTerms, "CBMultiplyTerms", "Multiple input <W>", 0, "multiply", 2, Low);
-    tool(CBQuickTerms, "CBQuickTerms", "Quick input <W>", 0, "quick", 2, Low);
-    CBPointTerms->SetDown(true);
+    BuildInputHead(PClient, "Terms", {2, 28, TermsUp, TermsLow, 25, 26, false, TermsPicture}, CBPointTerms,
+                   CBEraseTerms, CBSingleTerms, CBMultiplyTerms, CBQuickTerms);
     CBPointTerms->SetOnClick([this](TObject*) { CBPointTermsClick(); });
     CBEraseTerms->SetOnClick([this](TObject*) { CBEraseTermsClick(); });
-    for (TECCharButton* b : {CBSingleTerms, CBMultiplyTerms, CBQuickTerms})
-        b->SetOnClick([this](TObject*) { ModeButtonClick(); });
     // A drop part only: the whole button opens the popup.
     CBTerms = NewButton(PClient, "CBTerms", "All Expressions", 0);
-    CBTerms->setGeometry(58, Up, 12, 56);
+    CBTerms->setGeometry(58, TermsUp, 12, 56);
     CBTerms->SetDropWidth(12);
     CBTerms->OnButtonClick = [this](TObject*) { CBTermsButtonClick(); };
     CBTerms->SetOnClick([this](TObject*) { CBTermsButtonClick(); });
@@ -178,21 +160,21 @@ void TFTerms::ShowDuplicates(const std::vector<std::string>& Duplicates)
     MessageBlock::ShowMessageBlock(windowTitle().toStdString(), text, 0, nullptr, nullptr, TFMessageBlock::mbOk);
 }
 
-void TFTerms::RebuildButtons() { RebuildButtons(ScreenWidth()); }
+void TFTerms::RebuildButtons() { RebuildButtons(TermsScreenWidth()); }
 
 std::vector<std::string> TFTerms::RebuildButtons(int ScreenWidth)
 {
     if (!FLibrary) return {};
-    int x = 0, y = Up;
+    int x = 0, y = TermsUp;
     int placed = 0;
     for (int i = 0; i < FLibrary->Count() && x < ScreenWidth - 78; ++i, ++placed) {
         TECTermDescription* term = &FLibrary->Items(i);
         TECCharButton* button = TermButton(term);
         if (!button) {
             button = NewButton(SPTerms, QString("CBTerm%1").arg(i), "", 1);
-            button->SetBorderColor(TermBorder);
+            button->SetBorderColor(ButtonBorder);
             button->SetParentFont(false);
-            button->SetFont(NarrowFont());
+            button->SetFont(TermsNarrowFont());
             button->SetOnClick([this](TObject* Sender) { TermButtonClick(static_cast<TECCharButton*>(Sender)); });
             FButtons[term] = button;
         }
@@ -200,7 +182,7 @@ std::vector<std::string> TFTerms::RebuildButtons(int ScreenWidth)
         button->setGeometry(x, y, 100, 18);
         button->show();
         if (i % 3 == 2) {
-            y = Up;
+            y = TermsUp;
             x += 102;
         } else {
             y = i % 3 == 0 ? 23 : 42;

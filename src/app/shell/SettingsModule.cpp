@@ -36,12 +36,12 @@
 
 namespace {
 
-const char* const Section = "SettingsForm";
+const char* const SettingsSection = "SettingsForm";
 
 const int QuantizeTicks[7] = {512, 256, 128, 64, 32, 16, 8};
 const char* const QuantizeNames[7] = {"CBNote", "CBNote2", "CBNote4", "CBNote8", "CBNote16", "CBNote32", "CBNote64"};
 const char* const QuantizeCaptions[7] = {"1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64"};
-const int DurationTicks[5] = {128, 64, 32, 16, 8};
+const int SettingsDurationTicks[5] = {128, 64, 32, 16, 8};
 const char* const DurationNames[5] = {"CBDur4", "CBDur8", "CBDur16", "CBDur32", "CBDur64"};
 
 const char* const Variant1[12] = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
@@ -143,14 +143,15 @@ int EditNumber(const QLineEdit* Edit, int Default)
 }
 
 // The ticks of the first pressed button; 0 when none is pressed.
-template <size_t N> int PressedTicks(const std::array<QToolButton*, N>& Buttons, const int (&Ticks)[N])
+template <size_t N> int PressedDurationTicks(const std::array<QToolButton*, N>& Buttons, const int (&Ticks)[N])
 {
     for (size_t i = 0; i < N; ++i)
         if (Buttons[i]->isChecked()) return Ticks[i];
     return 0;
 }
 
-template <size_t N> void PressTicks(const std::array<QToolButton*, N>& Buttons, const int (&Ticks)[N], int Value)
+template <size_t N>
+void PressDurationTicks(const std::array<QToolButton*, N>& Buttons, const int (&Ticks)[N], int Value)
 {
     for (size_t i = 0; i < N; ++i) Buttons[i]->setChecked(Ticks[i] == Value);
 }
@@ -488,11 +489,11 @@ void TFSettingsModule::FormCreate()
     MidiDeviceChoice::FillDeviceList(CBOutput, false);
 
     // 4: Record/Play.
-    PressTicks(CBNotes, QuantizeTicks, FMain.IntSetting(psRecordQuantize));
+    PressDurationTicks(CBNotes, QuantizeTicks, FMain.IntSetting(psRecordQuantize));
     CBRealTime->setChecked(FMain.BoolSetting(psRecordRealTime));
     CBTrim->setChecked(FMain.BoolSetting(psRecordTrim));
     CBRecordMetronome->setChecked(FMain.BoolSetting(psRecordMetronome));
-    PressTicks(CBDurs, DurationTicks, FMain.IntSetting(psMetronomeDuration));
+    PressDurationTicks(CBDurs, SettingsDurationTicks, FMain.IntSetting(psMetronomeDuration));
     UDFirstVelocity->setValue(FMain.IntSetting(psFirstVelocity));
     UDOtherVelocity->setValue(FMain.IntSetting(psOtherVelocity));
     EFirstTembr->setText(QString::number(FMain.IntSetting(psFirstTembr)));
@@ -505,7 +506,7 @@ void TFSettingsModule::FormCreate()
 
     // 5: the kept place (left and top only) and page.
     TIniFile* ini = ProgramSettings();
-    std::string bounds = ini ? ini->ReadString(Section, "Bounds", "") : "";
+    std::string bounds = ini ? ini->ReadString(SettingsSection, "Bounds", "") : "";
     if (!bounds.empty()) {
         int left = Routins::CutIntToken(',', bounds, x());
         int top = Routins::CutIntToken(',', bounds, y());
@@ -513,7 +514,7 @@ void TFSettingsModule::FormCreate()
         if (top < -height()) top = 0;
         move(left, top);
     }
-    const int page = ini ? ini->ReadInteger(Section, "PageIndex", 0) : 0;
+    const int page = ini ? ini->ReadInteger(SettingsSection, "PageIndex", 0) : 0;
     if (page >= 0 && page < PCSettings->count()) PCSettings->setCurrentIndex(page);
 
     // 6: General.
@@ -679,9 +680,9 @@ void TFSettingsModule::BBDefaultClick()
         CBAutosaveClick();
         CBNewsClick();
     } else if (page == TSRecord) {
-        PressTicks(CBNotes, QuantizeTicks, 32); // 1/16
+        PressDurationTicks(CBNotes, QuantizeTicks, 32); // 1/16
         for (QCheckBox* c : {CBRealTime, CBTrim, CBRecordMetronome, CBPlayMetronome}) c->setChecked(false);
-        PressTicks(CBDurs, DurationTicks, 64); // 1/8
+        PressDurationTicks(CBDurs, SettingsDurationTicks, 64); // 1/8
         UDFirstVelocity->setValue(127);
         UDOtherVelocity->setValue(100);
     } else if (page == TSMusic) {
@@ -703,11 +704,12 @@ void TFSettingsModule::BBOkClick()
     }
 
     // 2: the setters.
-    if (const int ticks = PressedTicks(CBNotes, QuantizeTicks)) FMain.SetIntSetting(psRecordQuantize, ticks);
+    if (const int ticks = PressedDurationTicks(CBNotes, QuantizeTicks)) FMain.SetIntSetting(psRecordQuantize, ticks);
     FMain.SetBoolSetting(psRecordRealTime, CBRealTime->isChecked());
     FMain.SetBoolSetting(psRecordTrim, CBTrim->isChecked());
     FMain.SetBoolSetting(psRecordMetronome, CBRecordMetronome->isChecked());
-    if (const int ticks = PressedTicks(CBDurs, DurationTicks)) FMain.SetIntSetting(psMetronomeDuration, ticks);
+    if (const int ticks = PressedDurationTicks(CBDurs, SettingsDurationTicks))
+        FMain.SetIntSetting(psMetronomeDuration, ticks);
     FMain.SetIntSetting(psFirstVelocity, UDFirstVelocity->value());
     FMain.SetIntSetting(psOtherVelocity, UDOtherVelocity->value());
     FMain.SetIntSetting(psFirstTembr, EditNumber(EFirstTembr, 33));
@@ -867,8 +869,8 @@ void TFSettingsModule::FormDestroy()
     if (FDestroyed) return;
     FDestroyed = true;
     if (TIniFile* ini = ProgramSettings()) {
-        ini->WriteString(Section, "Bounds", BoundsToText({x(), y(), width(), height()}));
-        ini->WriteInteger(Section, "PageIndex", PCSettings->currentIndex());
+        ini->WriteString(SettingsSection, "Bounds", BoundsToText({x(), y(), width(), height()}));
+        ini->WriteInteger(SettingsSection, "PageIndex", PCSettings->currentIndex());
     }
     FTest.reset();
 }

@@ -44,13 +44,6 @@ int RecordCount(const TCvPiece* Piece)
     return std::min<int>(Piece->MeasureCount, static_cast<int>(Piece->MeasureLayouts.size()));
 }
 
-TCvItem* FirstOfKind(const TCvItemListOwner* Owner, uint8_t Kind)
-{
-    for (TCvItem* item : Owner->Items())
-        if (item && item->Kind() == Kind) return item;
-    return nullptr;
-}
-
 // The cursor measure's column, appended with those before it when missing;
 // the appended columns are recorded as inserted.
 TCvColumn* NeedCursorColumn(TCvScore& Score, TCvEditFrame& Frame)

@@ -22,6 +22,7 @@ namespace CvKeyed {
 // the kinds that belong to neither.
 inline int VoiceKeyOffset(uint8_t Kind)
 {
+    if (HasFamily(Kind, kfStaffSymbol)) return static_cast<int>(MarkBlock::VoiceKey);
     switch (Kind) {
     case ikNote: return static_cast<int>(NoteBlock::VoiceKey);
     case ikPause: return static_cast<int>(PauseBlock::VoiceKey);
@@ -34,33 +35,7 @@ inline int VoiceKeyOffset(uint8_t Kind)
     case ikSlash:
     case ikMeasureRepeat:
     case ikTuplet:
-    case ikDynamic:
-    case ikArpeggio:
-    case ikCornerHook:
-    case ikTrill:
-    case ikTurn:
-    case ikMordent:
-    case ikFermata:
-    case ikAccent:
-    case ikBracket:
-    case ikVibrato:
-    case ikPedal:
-    case ikFingering:
-    case ikStringNumber:
-    case ikTechnique:
-    case ikBreath:
-    case ikMuting:
-    case ikOpenHat:
-    case ikHalfOpenHat:
-    case ikBow:
-    case ikStaccato:
-    case ikTenuto:
-    case ikTremolo:
-    case ikStrum:
-    case ikOctaveLine:
-    case ikBarre:
-    case ikHarmonic:
-    case ikChordBracket: return static_cast<int>(MarkBlock::VoiceKey);
+    case ikTremolo: return static_cast<int>(MarkBlock::VoiceKey);
     default: return -1;
     }
 }

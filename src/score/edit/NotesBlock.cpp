@@ -14,8 +14,6 @@ constexpr int64_t EntryBytes = 5;
 constexpr int64_t GroupBytes = 6;
 constexpr int64_t ObjectsHeaderBytes = 4;
 
-bool InRange(uint8_t Kind, uint8_t Low, uint8_t High) { return Kind >= Low && Kind <= High; }
-
 // Reads Count entries, each a kind byte and a chunk skipped by its length;
 // Reserve bytes must stay after them.
 bool ReadEntries(TStream& Stream, unsigned Count, int64_t Reserve, std::vector<TEntry>& Entries)
@@ -39,42 +37,8 @@ bool ReadEntries(TStream& Stream, unsigned Count, int64_t Reserve, std::vector<T
 
 int CopiedTimeField(uint8_t Kind)
 {
-    switch (Kind) {
-    case ikAccolade:
-    case ikClef:
-    case ikKeySignature:
-    case ikTimeSignature:
-    case ikTempo:
-    case ikSwing:
-    case ikMeasureNumber:
-    case ikRehearsal:
-    case ikSlantedBars:
-    case ikSlash:
-    case ikMeasureRepeat:
-    case ikMultiRest:
-    case ikDots:
-    case ikAccidental:
-    case ikGlissando:
-    case ikFall:
-    case ikLift:
-    case ikTuplet:
-    case ikStaccato:
-    case ikTenuto:
-    case ikTremolo:
-    case ikNote:
-    case ikBend: return 2;
-    case ikPause:
-    case ikGraceGroup:
-    case ikLyric:
-    case ikInscription:
-    case ikInstrumentName:
-    case ikChordFrame: return 0;
-    default: break;
-    }
-    if (InRange(Kind, ikDynamic, ikBracket) || InRange(Kind, ikVibrato, ikBreath) || InRange(Kind, ikMuting, ikBow) ||
-        InRange(Kind, ikStrum, ikCoda) || InRange(Kind, ikDaCapo, ikUserSymbol) ||
-        InRange(Kind, ikOctaveLine, ikChordBracket))
-        return 2;
+    if (HasFamily(Kind, kfMark) || Kind == ikNote || Kind == ikBend) return 2;
+    if (HasFamily(Kind, kfLyric) || Kind == ikPause || Kind == ikGraceGroup || Kind == ikChordFrame) return 0;
     return -1;
 }
 

@@ -355,54 +355,22 @@ void TCvScore::MoveSymbolsToNote(int Direction)
                 }
                 const int old = item->GetU16(MarkBlock::Position);
                 int time = old;
-                switch (kind) {
-                case ikClef:
-                case ikDynamic:
-                case ikArpeggio:
-                case ikCornerHook:
-                case ikTrill:
-                case ikTurn:
-                case ikMordent:
-                case ikFermata:
-                case ikAccent:
-                case ikBracket:
-                case ikVibrato:
-                case ikPedal:
-                case ikFingering:
-                case ikStringNumber:
-                case ikTechnique:
-                case ikBreath:
-                case ikMuting:
-                case ikOpenHat:
-                case ikHalfOpenHat:
-                case ikBow:
-                case ikStaccato:
-                case ikTenuto:
-                case ikStrum:
-                case ikUserSymbol:
-                case ikOctaveLine:
-                case ikBarre:
-                case ikHarmonic:
-                case ikChordBracket: {
+                // Staff symbols step through the starts of the part's items,
+                // tempo marks and repeats through the times of the column.
+                if (HasFamily(kind, kfStaffSymbol) || kind == ikClef || kind == ikUserSymbol) {
                     const TCvMeasure* measure = item->GetMeasure();
                     if (!measure || !measure->Part()) continue;
                     const auto at = static_cast<uint16_t>(old);
                     time = left ? measure->Part()->PrevItemStart(measure->Index, at)
                                 : measure->Part()->NextItemStart(measure->Index, at);
-                    break;
-                }
-                case ikTempo:
-                case ikSwing:
-                case ikBeginRepeat:
-                case ikEndRepeat: {
+                } else if (kind == ikTempo || kind == ikSwing || kind == ikBeginRepeat || kind == ikEndRepeat) {
                     const auto* column = dynamic_cast<const TCvColumn*>(item->Owner());
                     if (!column || !column->Piece()) continue;
                     const auto at = static_cast<uint16_t>(old);
                     time = left ? column->Piece()->PrevTimeInMeasure(column->Index, at)
                                 : column->Piece()->NextTimeInMeasure(column->Index, at, kind == ikEndRepeat);
-                    break;
-                }
-                default: continue;
+                } else {
+                    continue;
                 }
                 if (left ? time >= old : time <= old) continue;
                 work.Record(item);

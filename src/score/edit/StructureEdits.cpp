@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint8_t TrebleClef = 1;
+constexpr uint8_t TrebleClefCode = 1;
 constexpr uint16_t FourFour = 4 << 8 | 4;
 
 // Sets an owner's attach lock while a new object is made, so that it is not
@@ -47,7 +47,7 @@ TCvItem* NewMark(TCvScore& Score, uint8_t Kind, TCvItemOwner* Owner)
 void InsertClef(TCvScore& Score, TCvMeasure* Measure, int StaffIndex)
 {
     TCvItem* clef = Measure->NewUnlistedItem(ikClef);
-    clef->PutU8(MarkBlock::Value, TrebleClef);
+    clef->PutU8(MarkBlock::Value, TrebleClefCode);
     clef->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(StaffIndex * 16));
     clef->PutU8(MarkBlock::FontIndex, static_cast<uint8_t>(Score.SymbolFontIndex));
     const int at = Score.FindItemInsertIndex(Measure, StaffIndex * 16, 0, 0);

@@ -29,6 +29,12 @@ namespace CvMidiImport {
 constexpr int MaxMeasures = 10000;
 // Read flags of a note that goes on in the next measure.
 constexpr uint8_t Continues = 30;
+// The drums' channel (the tenth, counted from 0).
+constexpr int DrumChannel = 9;
+// The channel of a part made before a note told it its channel.
+constexpr uint8_t UnknownChannel = 255;
+// The pitch index below which a two-staff part writes on its lower staff.
+constexpr int LowerStaffBelow = 29;
 
 // A note, syllable, key signature or tempo mark found in a track, with the
 // item it carries until the item is placed in the score.

@@ -30,7 +30,6 @@ enum : uint8_t {
 constexpr uint8_t BlackKeyMark = 52;
 constexpr uint8_t RespelledFlat = 1; // spelling of the later pieces of a note written as a flat
 constexpr int MaxVoices = 4;
-constexpr int LowerStaffBelow = 29;
 constexpr int StemDownAbove = 40;
 // Tie flags: a tie, bit 0 curved below the heads.
 constexpr uint8_t TieAbove = lfTie, TieBelow = lfTie | 0x01;

@@ -24,10 +24,7 @@ using namespace CvMidiImport;
 namespace {
 
 enum : uint8_t { TrebleClef = 1, BassClef = 2, HighTrebleClef = 4, PercussionClef = 15 };
-constexpr int DrumChannel = 9;
-constexpr uint8_t UnknownChannel = 255;
 constexpr uint8_t MaxPianoProgram = 7;
-constexpr int LowerStaffBelow = 29; // pitch index below which a two-staff part writes on its lower staff
 constexpr int16_t TempoLevel = -128;
 constexpr size_t LyricFontSizeAt = 8;
 constexpr uint8_t TrackNameSize = 10;

@@ -18,7 +18,7 @@ bool StartsWith(std::string_view s, size_t at, std::string_view prefix)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string Lower(std::string_view s)
+std::string AsciiLower(std::string_view s)
 {
     std::string out(s);
     for (char& c : out)
@@ -51,7 +51,7 @@ std::string DeclaredEncoding(std::string_view s)
     if (q == std::string_view::npos) return {};
     const size_t close = decl.find(decl[q], q + 1);
     if (close == std::string_view::npos) return {};
-    return Lower(decl.substr(q + 1, close - q - 1));
+    return AsciiLower(decl.substr(q + 1, close - q - 1));
 }
 
 // Length of the valid UTF-8 sequence at s[i]; 0 when none starts there.
@@ -430,7 +430,7 @@ private:
     {
         size_t at = P + 2;
         while (at < S.size() && !IsBlank(S[at]) && S[at] != '?' && S[at] != '>') ++at;
-        if (Lower(S.substr(P + 2, at - P - 2)) == "xml") {
+        if (AsciiLower(S.substr(P + 2, at - P - 2)) == "xml") {
             TCvTag tag;
             tag.Name = "?xml";
             tag.Level = Depth();

@@ -27,25 +27,10 @@ void TCvWindow::ViewerMouseDown(TMouseButton Button, TShiftState Shift, int X, i
         }
         return;
     }
-    if (FStyle == wsPreview || FStyle == wsView || (Shift & ssShift)) {
-        FDragPoint = P;
-        FPressTracking = true;
-        FPageCursor = crHandPoint;
-        SetPointerShape(FPageCursor);
-        if (FStyle == wsView) {
-            PositionAtPoint(P, false);
-            SetCursorAtPointer(P);
-        }
-        return;
-    }
+    if (FStyle == wsPreview || FStyle == wsView || (Shift & ssShift)) return StartPan(P, false);
     PositionAtPoint(P, false);
     SetCursorAtPointer(P);
-    if (OnItemClick && FLastSelected)
-        OnItemClick(this, FLastSelected);
-    else if (OnItemClick && FTextElement)
-        OnItemClick(this, FTextElement);
-    else if (OnScoreClick)
-        OnScoreClick(this);
+    ReportClick();
     PositionAtPoint(P, false);
 }
 
@@ -55,19 +40,7 @@ void TCvWindow::ViewerMouseMove(TShiftState Shift, int X, int Y)
     FPointerPoint = P;
     if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
     if ((FStyle == wsPreview || FStyle == wsView || (Shift & ssShift)) && FPressTracking) {
-        const int dx = FDragPoint.X - X, dy = FDragPoint.Y - Y;
-        if (dx != 0) {
-            int h = FHorzScrollBar.Position() + dx;
-            const bool batch = FBatchScroll;
-            FBatchScroll = dy != 0;
-            ScrollBarScroll(FHorzScrollBar, scPosition, h);
-            FBatchScroll = batch;
-        }
-        if (dy != 0) {
-            int v = FVertScrollBar.Position() + dy;
-            ScrollBarScroll(FVertScrollBar, scPosition, v);
-        }
-        FDragPoint = P;
+        PanTo(P);
     } else {
         const TRect area = GetPageArea();
         const bool inside = X >= area.Left && X < area.Right && Y >= area.Top && Y < area.Bottom;
@@ -87,20 +60,7 @@ void TCvWindow::ViewerMouseUp(TMouseButton Button, TShiftState Shift, int X, int
         SetPointerShape(FPageCursor);
     }
     FPressTracking = false;
-    if (FPressedPageButton < 1 || FPressedPageButton > 5) return;
-    const int button = FPressedPageButton;
-    Invalidate(FPageButtonRects[button], false);
-    FPressedPageButton = 0;
-    switch (button) {
-    case 1: GotoBegin(); break;
-    case 2: SetActivePage(FCursorPage - 1); break;
-    case 3:
-        if (OnChoosePage) OnChoosePage(this);
-        break;
-    case 4: SetActivePage(FCursorPage + 1); break;
-    case 5: GotoEnd(); break;
-    default: break;
-    }
+    if (FPressedPageButton >= 1 && FPressedPageButton <= 5) ReleasePageButton();
 }
 
 void TCvWindow::ViewerKeyDown(uint16_t& Key, TShiftState Shift)

@@ -55,17 +55,10 @@ bool InPage(const TCvPageRect& R, TPoint P) { return P.X >= R.Left && P.X < R.Ri
 // The layer bit of a page object's graphic flags: drawn behind the music.
 bool Behind(const TCvItem& Item) { return CvRoutins::GetGraphicFlags(Item) & 1; }
 
-bool MarkKind(int K)
+// Marks a click hits by their mark record: all but time signatures and slanted bars.
+bool ClickMarkKind(int K)
 {
-    static const int singles[] = {ikAccolade,      ikClef,      ikKeySignature, ikTempo,      ikSwing,
-                                  ikMeasureNumber, ikRehearsal, ikDots,         ikAccidental, ikTuplet,
-                                  ikStrum,         ikSegno,     ikCoda};
-    for (int s : singles)
-        if (K == s) return true;
-    return (K >= ikSlash && K <= ikMultiRest) || (K >= ikGlissando && K <= ikLift) ||
-        (K >= ikDynamic && K <= ikBracket) || (K >= ikVibrato && K <= ikBreath) || (K >= ikMuting && K <= ikBow) ||
-        (K >= ikStaccato && K <= ikTremolo) || (K >= ikDaCapo && K <= ikUserSymbol) ||
-        (K >= ikOctaveLine && K <= ikChordBracket);
+    return HasFamily(static_cast<uint8_t>(K), kfMark) && K != ikTimeSignature && K != ikSlantedBars;
 }
 
 int PartIndexOf(const TCvItem& Item)
@@ -119,7 +112,7 @@ TClickFacts ClickFacts(const TCvItem& Item, const TCvLayoutRow* Row)
     case ikBend: keyed(18, 2, true); return f;
     default: break;
     }
-    if (!MarkKind(k)) return f;
+    if (!ClickMarkKind(k)) return f;
     if (dynamic_cast<const TCvColumn*>(owner)) {
         const TCvStaff* staff = Row ? Row->Staff : nullptr;
         if (!staff) return f;

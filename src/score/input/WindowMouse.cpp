@@ -57,6 +57,34 @@ int TCvWindow::PageButtonAt(int X, int Y) const
     return 0;
 }
 
+void TCvWindow::ReleasePageButton()
+{
+    const int button = FPressedPageButton;
+    Invalidate(button == 8 ? FAddStateRect : FPageButtonRects[button], false);
+    FPressedPageButton = 0;
+    switch (button) {
+    case 1: GotoBegin(); break;
+    case 2: SetActivePage(FCursorPage - 1); break;
+    case 3:
+        if (OnChoosePage) OnChoosePage(this);
+        break;
+    case 4: SetActivePage(FCursorPage + 1); break;
+    case 5: GotoEnd(); break;
+    case 6:
+    case 7:
+        if (FScore) {
+            const int step = button == 6 ? 1 : -1;
+            const int least = FScore->GetMinPageCount(), count = FScore->PageCount;
+            FScore->SetMinPageCount((least < count ? count : least) + step);
+        }
+        break;
+    case 8:
+        if (OnAddState) OnAddState(this);
+        break;
+    default: break;
+    }
+}
+
 void TCvWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
 {
     if (IsViewer()) return ViewerMouseDown(Button, Shift, X, Y);
@@ -88,17 +116,7 @@ void TCvWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
         }
         return;
     }
-    if (FStyle == wsPreview || FStyle == wsView || (Shift & ssShift)) {
-        FDragPoint = P;
-        FPressTracking = true;
-        FPageCursor = crHandPoint;
-        SetPointerShape(FPageCursor);
-        if (FStyle == wsView) {
-            PositionAtPoint(P, FNoteEntryArmed);
-            SetCursorAtPointer(P);
-        }
-        return;
-    }
+    if (FStyle == wsPreview || FStyle == wsView || (Shift & ssShift)) return StartPan(P, FNoteEntryArmed);
     FDragStart = FDragPoint = P;
     PositionAtPoint(P, FNoteEntryArmed);
     SetCursorAtPointer(P);
@@ -124,13 +142,47 @@ void TCvWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
             DrawRubberBand(X, Y, false);
         }
     }
+    ReportClick();
+    PositionAtPoint(P, FNoteEntryArmed);
+}
+
+void TCvWindow::StartPan(TPoint P, bool Armed)
+{
+    FDragPoint = P;
+    FPressTracking = true;
+    FPageCursor = crHandPoint;
+    SetPointerShape(FPageCursor);
+    if (FStyle == wsView) {
+        PositionAtPoint(P, Armed);
+        SetCursorAtPointer(P);
+    }
+}
+
+void TCvWindow::PanTo(TPoint P)
+{
+    const int dx = FDragPoint.X - P.X, dy = FDragPoint.Y - P.Y;
+    if (dx != 0) {
+        int h = FHorzScrollBar.Position() + dx;
+        const bool batch = FBatchScroll;
+        FBatchScroll = dy != 0;
+        ScrollBarScroll(FHorzScrollBar, scPosition, h);
+        FBatchScroll = batch;
+    }
+    if (dy != 0) {
+        int v = FVertScrollBar.Position() + dy;
+        ScrollBarScroll(FVertScrollBar, scPosition, v);
+    }
+    FDragPoint = P;
+}
+
+void TCvWindow::ReportClick()
+{
     if (OnItemClick && FLastSelected)
         OnItemClick(this, FLastSelected);
     else if (OnItemClick && FTextElement)
         OnItemClick(this, FTextElement);
     else if (OnScoreClick)
         OnScoreClick(this);
-    PositionAtPoint(P, FNoteEntryArmed);
 }
 
 void TCvWindow::MouseMove(TShiftState Shift, int X, int Y)
@@ -148,19 +200,7 @@ void TCvWindow::MouseMove(TShiftState Shift, int X, int Y)
     };
     bool hovered = false;
     if ((FStyle == wsPreview || FStyle == wsView || (Shift & ssShift)) && FPressTracking) {
-        const int dx = FDragPoint.X - X, dy = FDragPoint.Y - Y;
-        if (dx != 0) {
-            int h = FHorzScrollBar.Position() + dx;
-            const bool batch = FBatchScroll;
-            FBatchScroll = dy != 0;
-            ScrollBarScroll(FHorzScrollBar, scPosition, h);
-            FBatchScroll = batch;
-        }
-        if (dy != 0) {
-            int v = FVertScrollBar.Position() + dy;
-            ScrollBarScroll(FVertScrollBar, scPosition, v);
-        }
-        FDragPoint = P;
+        PanTo(P);
     } else if (FRuleDrag >= 1 && FRuleDrag <= 6) {
         const bool horizontal = Horizontal(FRuleDrag);
         if (horizontal)
@@ -251,30 +291,7 @@ void TCvWindow::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
             SetPointerShape(FPageCursor);
         }
         if (FPressedPageButton > 0) {
-            const int button = FPressedPageButton;
-            Invalidate(button == 8 ? FAddStateRect : FPageButtonRects[button], false);
-            FPressedPageButton = 0;
-            switch (button) {
-            case 1: GotoBegin(); break;
-            case 2: SetActivePage(FCursorPage - 1); break;
-            case 3:
-                if (OnChoosePage) OnChoosePage(this);
-                break;
-            case 4: SetActivePage(FCursorPage + 1); break;
-            case 5: GotoEnd(); break;
-            case 6:
-            case 7:
-                if (FScore) {
-                    const int step = button == 6 ? 1 : -1;
-                    const int least = FScore->GetMinPageCount(), count = FScore->PageCount;
-                    FScore->SetMinPageCount((least < count ? count : least) + step);
-                }
-                break;
-            case 8:
-                if (OnAddState) OnAddState(this);
-                break;
-            default: break;
-            }
+            ReleasePageButton();
         } else if (FRuleDrag >= 1 && FRuleDrag <= 6) {
             DrawRuleDragGuide(X, Y, false);
             const int kind = FRuleDrag;

@@ -19,7 +19,8 @@ using CvInput::MeasureRecord;
 
 namespace {
 
-constexpr uint8_t acFlat = 50, acSharp = 52;
+// The accidental codes of a cursor note record.
+constexpr uint8_t CursorFlat = 50, CursorSharp = 52;
 
 // Semitones of a note's layout alteration: bits 0-5 the amount, bit 6 down.
 int Alteration(const TCvNote& Note)
@@ -85,7 +86,7 @@ void TCvWindow::GetCursorNotes(TCvCursorNote* Notes, int Capacity) const
         n.Key = static_cast<int16_t>(semitones[std::min<int>(n.Step, 6)] + 12 * n.Octave);
         if (const int alteration = Alteration(note)) {
             n.Key = static_cast<int16_t>(n.Key + alteration);
-            n.Accidental = alteration < 0 ? acFlat : acSharp;
+            n.Accidental = alteration < 0 ? CursorFlat : CursorSharp;
         }
     }
 }

@@ -83,13 +83,11 @@ bool InList(int Kind, std::initializer_list<int> Kinds)
     return std::find(Kinds.begin(), Kinds.end(), Kind) != Kinds.end();
 }
 
-bool MarkKind(int k)
+// Marks of the measure that a range operation takes with their notes.
+bool RangeMarkKind(int k)
 {
-    return InList(k,
-                  {ikKeySignature, ikSlash, ikMeasureRepeat, ikTuplet, ikStrum, ikUserSymbol, ikOctaveLine, ikBarre,
-                   ikHarmonic, ikChordBracket}) ||
-        (k >= ikDynamic && k <= ikBracket) || (k >= ikVibrato && k <= ikBreath) || (k >= ikMuting && k <= ikBow) ||
-        (k >= ikStaccato && k <= ikTremolo);
+    return HasFamily(static_cast<uint8_t>(k), kfStaffSymbol) ||
+        InList(k, {ikKeySignature, ikSlash, ikMeasureRepeat, ikTuplet, ikTremolo, ikUserSymbol});
 }
 
 // False when the item takes no part in the operation.
@@ -156,7 +154,7 @@ bool RangeFacts(const TCvItem& Item, TRangeOp Op, TRangeFacts& F)
     default: break;
     }
     F.Time = Item.GetU16(2);
-    if (MarkKind(k)) {
+    if (RangeMarkKind(k)) {
         if (Op != roAdd) part();
         return true;
     }

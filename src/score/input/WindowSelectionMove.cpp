@@ -77,40 +77,10 @@ enum TMoveClass {
     mcPageMark
 };
 
+// Marks a move re-anchors to the measure and time under the pointer.
 bool IsMeasureMark(uint8_t Kind)
 {
-    switch (Kind) {
-    case ikDynamic:
-    case ikArpeggio:
-    case ikCornerHook:
-    case ikTrill:
-    case ikTurn:
-    case ikMordent:
-    case ikFermata:
-    case ikAccent:
-    case ikBracket:
-    case ikVibrato:
-    case ikPedal:
-    case ikFingering:
-    case ikStringNumber:
-    case ikTechnique:
-    case ikBreath:
-    case ikMuting:
-    case ikOpenHat:
-    case ikHalfOpenHat:
-    case ikBow:
-    case ikStaccato:
-    case ikTenuto:
-    case ikTremolo:
-    case ikStrum:
-    case ikUserSymbol:
-    case ikOctaveLine:
-    case ikBarre:
-    case ikVolta:
-    case ikHarmonic:
-    case ikChordBracket: return true;
-    default: return false;
-    }
+    return HasFamily(Kind, kfStaffSymbol) || Kind == ikTremolo || Kind == ikUserSymbol || Kind == ikVolta;
 }
 
 TMoveClass MoveClass(uint8_t Kind)

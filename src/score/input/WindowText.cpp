@@ -33,15 +33,13 @@ constexpr size_t LyricWidth = 18, LyricHeight = 20, LyricAngle = 16;
 // Style byte bits.
 constexpr uint8_t AlignShift = 4, AlignMask = 3, AlignCentre = 1, AlignRight = 2;
 
-bool IsLyricKind(uint8_t Kind) { return HasFamily(Kind, kfLyric); }
-
 // The lines of an editable item; nil for every other kind.
 std::vector<std::string>* EditLines(TCvItem* Item)
 {
     if (!Item) return nullptr;
     if (Item->Kind() == ikText)
         if (auto* text = dynamic_cast<TCvText*>(Item)) return &text->Lines();
-    if (IsLyricKind(Item->Kind()))
+    if (HasFamily(Item->Kind(), kfLyric))
         if (auto* lyric = dynamic_cast<TCvLyric*>(Item)) return &lyric->Lines();
     return nullptr;
 }
@@ -89,7 +87,7 @@ bool IsWordSeparator(char32_t C)
         C == U'{' || C == U'}';
 }
 
-using TPlace = std::pair<int32_t, int32_t>; // line, character
+using TTextPlace = std::pair<int32_t, int32_t>; // line, character
 
 // Where a line starts between Left and Right by the alignment bits of a style byte.
 int AlignedLeft(TCanvas& Canvas, uint8_t Flags, int Left, int Right, const std::string& Line)
@@ -139,7 +137,7 @@ void TCvWindow::SetTextSelection(int StartLine, int StartChar, int EndChar, int 
 
 bool TCvWindow::HasTextSelection() const
 {
-    return TPlace{FTextSelStartLine, FTextSelStartChar} < TPlace{FTextSelEndLine, FTextSelEndChar};
+    return TTextPlace{FTextSelStartLine, FTextSelStartChar} < TTextPlace{FTextSelEndLine, FTextSelEndChar};
 }
 
 bool TCvWindow::CanCopy() const
@@ -158,11 +156,11 @@ void TCvWindow::MoveCaret(bool Shift, bool TowardStart,
         [&] {
             LimitCaret(*lines);
             if (lines->empty() || !Move(*lines)) return;
-            const TPlace caret{FCaretLine, FCaretChar};
+            const TTextPlace caret{FCaretLine, FCaretChar};
             if (!Shift)
                 SetTextSelection(FCaretLine, FCaretChar, FCaretChar, FCaretLine);
-            else if (TowardStart ? caret < TPlace{FTextSelStartLine, FTextSelStartChar}
-                                 : !(TPlace{FTextSelEndLine, FTextSelEndChar} < caret))
+            else if (TowardStart ? caret < TTextPlace{FTextSelStartLine, FTextSelStartChar}
+                                 : !(TTextPlace{FTextSelEndLine, FTextSelEndChar} < caret))
                 SetTextSelStart(FCaretLine, FCaretChar);
             else
                 SetTextSelEnd(FCaretLine, FCaretChar);
@@ -562,12 +560,12 @@ void TCvWindow::PlaceCaretAtPointer(TPoint P)
             }
             FCaretLine = line;
             FCaretChar = chars;
-            const TPlace caret{line, chars};
+            const TTextPlace caret{line, chars};
             if (!FPressTracking)
                 SetTextSelection(line, chars, chars, line);
-            else if (caret < TPlace{FTextSelEndLine, FTextSelEndChar})
+            else if (caret < TTextPlace{FTextSelEndLine, FTextSelEndChar})
                 SetTextSelStart(line, chars);
-            else if (TPlace{FTextSelStartLine, FTextSelStartChar} < caret)
+            else if (TTextPlace{FTextSelStartLine, FTextSelStartChar} < caret)
                 SetTextSelEnd(line, chars);
         },
         [&] { ShowCursor(true); });
@@ -760,7 +758,7 @@ bool TCvWindow::PreviousSyllable()
     TCvItem* item = FTextElement->Item;
     const std::vector<std::string>& lines = *EditLines(item);
     const bool leftEmpty = lines.empty() || lines.front().empty();
-    const int verse = IsLyricKind(item->Kind()) ? item->GetU8(LyricBlock::Line) : 0;
+    const int verse = HasFamily(item->Kind(), kfLyric) ? item->GetU8(LyricBlock::Line) : 0;
     MoveCursorInTextEntry(false);
     // Only an existing measure can hold the syllable; one made here would
     // change the score with no undo step.

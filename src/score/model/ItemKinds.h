@@ -107,6 +107,7 @@ enum : uint32_t {
     kfLineMark = 1u << 10,        // marks drawn as a line from their note to an end point
     kfMarkText = 1u << 11,        // marks that store a text
     kfMarkExtraByte = 1u << 12,   // marks that store block byte 20 a second time
+    kfStaffSymbol = 1u << 13,     // symbols standing at a time of their own in a staff's measure
 };
 
 struct TCvKindInfo {

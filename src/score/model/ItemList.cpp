@@ -56,6 +56,22 @@ void TCvItemListOwner::MoveItem(int From, int To)
     FItems.Insert(To, item);
 }
 
+TCvItem* FirstOfKind(const TCvItemListOwner* Owner, uint8_t Kind)
+{
+    if (!Owner) return nullptr;
+    for (TCvItem* item : Owner->Items())
+        if (item && item->Kind() == Kind) return item;
+    return nullptr;
+}
+
+TCvItem* LastOfKind(const TCvItemListOwner* Owner, uint8_t Kind)
+{
+    if (!Owner) return nullptr;
+    for (auto it = Owner->Items().rbegin(); it != Owner->Items().rend(); ++it)
+        if (*it && (*it)->Kind() == Kind) return *it;
+    return nullptr;
+}
+
 void TCvItemListOwner::AppendCopies(const std::vector<TCvItem*>& Sources)
 {
     const std::vector<TCvItem*> sources = Sources; // fixed before appending

@@ -3,6 +3,7 @@
 #include "score/model/ItemOwner.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class TCvItem;
@@ -70,3 +71,7 @@ protected:
 
     TCvItemList FItems; // owned
 };
+
+// The first or last item of a kind in Owner's list; nil when none or without an owner.
+TCvItem* FirstOfKind(const TCvItemListOwner* Owner, uint8_t Kind);
+TCvItem* LastOfKind(const TCvItemListOwner* Owner, uint8_t Kind);

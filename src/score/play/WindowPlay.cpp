@@ -17,13 +17,13 @@
 
 namespace {
 
-const TCvMeasureLayout* LayoutOf(const TCvPiece& Piece, int Measure)
+const TCvMeasureLayout* PlayLayoutOf(const TCvPiece& Piece, int Measure)
 {
     if (Measure < 0 || Measure >= static_cast<int>(Piece.MeasureLayouts.size())) return nullptr;
     return Piece.MeasureLayouts[Measure].get();
 }
 
-bool Separate(const TCvPiece& Piece) { return Piece.SeparatedStaves() == 1; }
+bool SeparateStaves(const TCvPiece& Piece) { return Piece.SeparatedStaves() == 1; }
 
 // A lock taken only while Active: the window thread's readers lock the play
 // and record fields only while the thread runs.
@@ -139,7 +139,7 @@ double TCvWindow::TempoAtCursor() const
     const TCvPiece& piece = *FScore->GetPiece(FCursorPiece);
     std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
     for (int k = std::min(FCursorMeasure, piece.PlayCount - 1); k >= 0; --k) {
-        const TCvMeasureLayout* r = LayoutOf(piece, piece.PlayOrder[k].Measure);
+        const TCvMeasureLayout* r = PlayLayoutOf(piece, piece.PlayOrder[k].Measure);
         if (!r) continue;
         for (const TCvTimeSlot& slot : r->TimeSlots)
             if (slot.Item && slot.Item->Kind() == ikTempo) return TempoMarkQuarters(*slot.Item);
@@ -157,12 +157,12 @@ double TCvWindow::GetPlayTime()
         const TCvPiece* piece = FScore->GetPiece(FPlay.FPlayPiece);
         if (!piece || FPlay.FPlayEntry < 0 || FPlay.FPlayEntry >= piece->PlayCount) return 0;
         const TCvPlayEntry& e = piece->PlayOrder[FPlay.FPlayEntry];
-        const TCvMeasureLayout* r = LayoutOf(*piece, e.Measure);
+        const TCvMeasureLayout* r = PlayLayoutOf(*piece, e.Measure);
         return r ? e.StartTime + FPlay.FPlayTick * r->MsPerTick : 0;
     }
     std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
     const TCvPiece* piece = FScore->GetPiece(FCursorPiece);
-    const TCvMeasureLayout* r = piece ? LayoutOf(*piece, FCursorMeasure) : nullptr;
+    const TCvMeasureLayout* r = piece ? PlayLayoutOf(*piece, FCursorMeasure) : nullptr;
     return r ? r->StartTime + FCursorTime * r->MsPerTick : 0;
 }
 
@@ -177,7 +177,7 @@ double TCvWindow::GetPlayDuration()
     const TCvPiece* piece = FScore->GetPiece(index);
     if (!piece) return 0;
     std::lock_guard<std::mutex> order(FScore->PlayOrderLock);
-    return Separate(*piece) ? piece->PieceTime : FScore->ScoreTime;
+    return SeparateStaves(*piece) ? piece->PieceTime : FScore->ScoreTime;
 }
 
 void TCvWindow::SetPlayTime(double Time)
@@ -202,7 +202,7 @@ void TCvWindow::SetPlayTime(double Time)
 static int PageForCursor(TCvScore& Score, const TCvScoreView& View, int From, int To)
 {
     const TCvPiece* piece = Score.GetPiece(View.FCursorPiece);
-    if (piece && Separate(*piece)) return piece->SeparatedPage() > 0 ? piece->SeparatedPage() - 1 : -1;
+    if (piece && SeparateStaves(*piece)) return piece->SeparatedPage() > 0 ? piece->SeparatedPage() - 1 : -1;
     const auto& pages = Score.PageRecords();
     const int last = std::min<int>(Score.PageCount, static_cast<int>(pages.size())) - 1;
     const int step = From <= To ? 1 : -1;

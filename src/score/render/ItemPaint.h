@@ -84,6 +84,8 @@ TCvStaff* StaffOfKey(const TCvPart* Part, int VoiceKey);
 // A box of the placement to device pixels; a box held relative to its staff
 // row scales with the line distance the renderer drew.
 TRect StaffRelativeRect(const TItemPaint& I, const TRect& Box);
+// A mark's own colour.
+TColor MarkColor(const TCvItem& Mark);
 
 // The kind branches.
 void PaintStem(TItemPaint& I);

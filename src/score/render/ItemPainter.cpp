@@ -2,6 +2,7 @@
 
 #include "platform/SymbolFont.h"
 #include "score/model/Item.h"
+#include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/MeasureLayout.h"
@@ -77,6 +78,8 @@ bool TItemPaint::Greyed(int VoiceKey, unsigned Tests) const
     return C.Window->DataStyle() == dsActiveVoice && Tests != 0 &&
         !InContext(*this, (VoiceKey >> 4) & 0x0F, VoiceKey & 0x0F, Tests);
 }
+
+TColor MarkColor(const TCvItem& Mark) { return static_cast<TColor>(Mark.GetU32(MarkBlock::Color)); }
 
 TColor TItemPaint::Colour(TColor Own, int VoiceKey, unsigned Tests) const
 {

@@ -17,12 +17,6 @@
 
 namespace CvPaint {
 
-namespace {
-
-TColor MarkColor(const TCvItem& Mark) { return static_cast<TColor>(Mark.GetU32(MarkBlock::Color)); }
-
-} // namespace
-
 void PaintJump(TItemPaint& I)
 {
     const TCvItem& mark = *I.Item;

@@ -15,8 +15,6 @@ namespace CvPaint {
 
 namespace {
 
-TColor MarkColor(const TCvItem& Mark) { return static_cast<TColor>(Mark.GetU32(MarkBlock::Color)); }
-
 void LetterMark(TItemPaint& I)
 {
     const auto& mark = static_cast<const TCvMark&>(*I.Item);

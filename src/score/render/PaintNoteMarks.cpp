@@ -20,8 +20,6 @@ namespace CvPaint {
 
 namespace {
 
-TColor MarkColor(const TCvItem& Mark) { return static_cast<TColor>(Mark.GetU32(MarkBlock::Color)); }
-
 const TCvItem* OwnerItem(const TCvItem& Item) { return Item.Owner() ? Item.Owner()->AsItem() : nullptr; }
 
 // The voice key of the note or rest that holds a mark; -1 for other owners.

@@ -18,8 +18,6 @@ namespace CvPaint {
 
 namespace {
 
-constexpr TColor DarkRed = 0x000080;
-
 int HeadCode(int Length)
 {
     if (Length >= 1024) return ')'; // breve and long
@@ -114,7 +112,7 @@ void PaintNote(TItemPaint& I)
     const TColor own = static_cast<TColor>(n.GetU32(NoteBlock::Color));
     TColor color;
     if (C.Window->FPlay.FPlaying && (n.State() & isPlayLit))
-        color = own == clRed ? DarkRed : clRed;
+        color = own == clRed ? clMaroon : clRed;
     else
         color = I.Colour(own, n.GetU8(NoteBlock::VoiceKey), ctAll);
     const bool grace = InGraceGroup(n);

@@ -14,8 +14,6 @@ namespace CvPaint {
 
 namespace {
 
-TColor MarkColor(const TCvItem& Mark) { return static_cast<TColor>(Mark.GetU32(MarkBlock::Color)); }
-
 // The placement's rectangle from Box, moved whole in drag mode 1.
 void PlaceWhole(TItemPaint& I, const TRect& Box)
 {

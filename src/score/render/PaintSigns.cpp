@@ -23,7 +23,6 @@ namespace {
 constexpr int FlatSteps[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
 constexpr int SharpSteps[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
 
-TColor MarkColor(const TCvItem& Mark) { return static_cast<TColor>(Mark.GetU32(MarkBlock::Color)); }
 int VoiceKeyOf(const TCvItem& Mark) { return Mark.GetU8(MarkBlock::VoiceKey); }
 
 bool RowShown(const TItemPaint& I) { return I.E.Row && (I.E.Row->Flags & lrShown); }

@@ -19,8 +19,6 @@ namespace CvPaint {
 
 namespace {
 
-TColor MarkColor(const TCvItem& Mark) { return static_cast<TColor>(Mark.GetU32(MarkBlock::Color)); }
-
 // The rectangle from Box, moved as a whole for drag mode 1.
 void StartRect(TItemPaint& I)
 {

@@ -20,8 +20,6 @@ namespace CvPaint {
 
 namespace {
 
-constexpr TColor DarkRed = 128;
-
 // An offset in eighths at 100 % to device pixels, truncating at both steps.
 int PieceOffset(int Eighths, int ScaleZoom) { return static_cast<int>(int64_t{Eighths} * ScaleZoom / 10000 / 8); }
 
@@ -60,7 +58,7 @@ void PaintLyric(TItemPaint& I)
     const TColor own = static_cast<TColor>(lyric.GetU32(LyricBlock::Color));
     TColor color = own;
     if (view.FPlay.FPlaying && (lyric.State() & isPlayLit))
-        color = own == clRed ? DarkRed : clRed;
+        color = own == clRed ? clMaroon : clRed;
     else
         color = I.Colour(own, lyric.GetU8(LyricBlock::VoiceKey), ctVoice | ctPart | ctPiece);
 

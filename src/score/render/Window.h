@@ -451,6 +451,13 @@ public:
     void ViewerKeyDown(uint16_t& Key, TShiftState Shift);
     int RuleMarkerAt(int X, int Y) const;
     int PageButtonAt(int X, int Y) const;
+    // Steps both gestures share: panning the page with the pointer (the hand
+    // at P; a view of wsView also puts its cursor there), the release of the
+    // pressed page button, and the click reported to the item or score.
+    void StartPan(TPoint P, bool Armed);
+    void PanTo(TPoint P);
+    void ReleasePageButton();
+    void ReportClick();
     // A slur, tie or slide (FSlurStyle) from the pressed note to the release point.
     void AddSlurFromDrag(int X, int Y);
     // Release steps: the band's selection, a ruler marker's change by D eighths, the drawn object.

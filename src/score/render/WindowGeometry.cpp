@@ -283,7 +283,7 @@ TRect TCvWindow::ElementUpdateRect(PCvCalcItem Element, const TRect& R) const
 namespace {
 
 // The layout record of a measure of a piece, while it is valid.
-const TCvMeasureLayout* MeasureRecord(const TCvPiece& Piece, int Measure)
+const TCvMeasureLayout* PieceMeasureRecord(const TCvPiece& Piece, int Measure)
 {
     const int count = std::min<int>(Piece.MeasureCount, static_cast<int>(Piece.MeasureLayouts.size()));
     if (Measure < 0 || Measure >= count) return nullptr;
@@ -295,7 +295,7 @@ const TCvMeasureLayout* MeasureRecord(const TCvPiece& Piece, int Measure)
 int TCvWindow::CursorRowIndex() const
 {
     const TCvPiece* piece = FScore ? FScore->GetPiece(FCursorPiece) : nullptr;
-    const TCvMeasureLayout* record = piece ? MeasureRecord(*piece, FCursorMeasure) : nullptr;
+    const TCvMeasureLayout* record = piece ? PieceMeasureRecord(*piece, FCursorMeasure) : nullptr;
     const TCvLayoutSystem* system = record ? record->System : nullptr;
     if (!system || FCursorPart < 0 || FCursorPart >= static_cast<int>(system->Parts.size()) ||
         !system->Parts[FCursorPart])
@@ -318,7 +318,7 @@ int TCvWindow::CursorSystemIndex() const
 {
     const TCvPiece* piece = FScore ? FScore->GetPiece(FCursorPiece) : nullptr;
     if (!piece || piece->SeparatedStaves() != 0) return 0;
-    const TCvMeasureLayout* record = MeasureRecord(*piece, FCursorMeasure);
+    const TCvMeasureLayout* record = PieceMeasureRecord(*piece, FCursorMeasure);
     const TCvLayoutSystem* system = record ? record->System : nullptr;
     if (!system || FCursorPart < 0 || FCursorPart >= static_cast<int>(system->Parts.size())) return 0;
     return system->SystemNumber;

@@ -87,6 +87,7 @@ const TFamilyCase Families[] = {
     {"line marks", kfLineMark, "113, 118, 120, 123, 130, 169, 170, 172"},
     {"marks with a text", kfMarkText, "4, 27, 28, 122, 123, 124, 170, 172"},
     {"marks with a second byte 20", kfMarkExtraByte, "123, 170, 172"},
+    {"staff symbols", kfStaffSymbol, "110 to 118, 120 to 125, 130 to 133, 141, 142, 149, 169, 170, 172, 173"},
 };
 
 } // namespace
