@@ -205,6 +205,13 @@ private:
     // Hairpins below a staff move down past the notes, stems and beams of
     // their span, taking the dynamics at their ends with them.
     void HairpinsBelowNotes();
+    // Pedal marks below a staff move down past the notes, stems, beams,
+    // dynamics and hairpins of their row where they stand.
+    void PedalsBelowMarks();
+    // Volta brackets move up until their line and number clear the notes,
+    // stems and marks of their span; one over a system's first measure
+    // begins after the system's clef, key and time signature.
+    void VoltasAboveNotes();
     void VerticalJustify();
     void HiddenRowGeometry();
 
@@ -261,7 +268,12 @@ private:
     void SystemStartElements();
     void MeasureNumber();
     void SystemMarks();
-    void Spanners();
+    // The pieces of spanners cut by system breaks. With HairpinStarts only
+    // the hairpins and voltas that go on from an earlier system, made before
+    // the marks of the system are placed so that they move clear of the
+    // notes as their first pieces do; without, every other piece, once the
+    // rows stand.
+    void Spanners(bool HairpinStarts);
     // A placed element of the current record on the current staff.
     TCvCalcItem* NewCalcItem(TCvItem* Item);
     // A box times the scale and the current staff's size, or the scale alone.

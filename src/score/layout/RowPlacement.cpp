@@ -366,6 +366,11 @@ std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System)
                     ink.push_back({&e, kind, e.FirstRow, x + e.Box.Left, x + e.Box.Left + e.Box.Right, false});
                 continue;
             }
+            // A hairpin going on from an earlier system holds its x on the system.
+            if (e.Flags == 1 && IsHairpinMark(item)) {
+                ink.push_back({&e, kind, e.FirstRow, e.Box.Left, std::max(e.Box.Right, e.Box.Left + 32), true});
+                continue;
+            }
             int x;
             if (kind == ikMeasureNumber || kind == ikRehearsal) {
                 x = record->Left + record->ClefWidth + record->KeyWidth + record->TimeWidth;
@@ -576,6 +581,78 @@ void TCvPageLayouter::HairpinsBelowNotes()
             for (const TRowMarkInk* o : row)
                 if (atEnd(*o)) lower(o->Element->Box, middle);
         }
+}
+
+void TCvPageLayouter::PedalsBelowMarks()
+{
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const int clearance = LineSpace8 / 2;
+    // A beam's thickness below the stems that reach it.
+    const int beam = LineSpace8 / 2;
+    auto below = [&](const TRect& B) { return (B.Top + B.Bottom) / 2 >= 2 * LineSpace8; };
+    for (const TRowMarkInk& p : ink) {
+        if (p.Kind != ikPedal || p.Element->Role != prItem || !below(p.Element->Box)) continue;
+        TRect& b = p.Element->Box;
+        int lowest = INT_MIN;
+        for (const TRowMarkInk& o : ink) {
+            if (&o == &p || o.Row != p.Row || o.Right <= p.Left || p.Right <= o.Left) continue;
+            const TRect& c = o.Element->Box;
+            if (o.Element->Role == prStem)
+                lowest =
+                    std::max(lowest, c.Bottom + ((o.Element->Item->GetU8(NoteBlock::Flags) & nfStemDown) ? beam : 0));
+            else if (o.Kind == ikNote || (o.Kind == ikDynamic && below(c)))
+                lowest = std::max(lowest, c.Bottom);
+        }
+        const int dy = lowest == INT_MIN ? 0 : lowest + clearance - b.Top;
+        if (dy <= 0) continue;
+        b.Top += dy;
+        b.Bottom += dy;
+    }
+}
+
+void TCvPageLayouter::VoltasAboveNotes()
+{
+    const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
+    if (count == 0 || !FSystem->Measures[0]) return;
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const TCvMeasureLayout& first = *FSystem->Measures[0];
+    // After the signs, or a space before the first note.
+    const int signs = std::max(first.BeginWidth + first.ClefWidth + first.KeyWidth + first.TimeWidth,
+                               first.SlotOffset(0) - LineSpace8);
+    // The number hangs below the line as deep as the start hook.
+    const int depth = 64;
+    const int clearance = LineSpace8 / 2;
+    std::vector<TCvCalcItem*> voltas;
+    for (int m = 0; m < count; ++m) {
+        const TCvMeasureLayout* record = FSystem->Measures[m];
+        if (!record) continue;
+        for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
+            TCvCalcItem& e = *record->CalcItems[k];
+            if (e.Role != prItem || !e.Item || e.Item->Kind() != ikVolta) continue;
+            int left, right;
+            if (e.Flags == 1) {
+                // A piece going on from an earlier system, x on the system.
+                e.Box.Left = std::max(e.Box.Left, first.Left + signs);
+                left = e.Box.Left;
+                right = e.Box.Right;
+            } else {
+                if (m == 0) e.Box.Left = std::max(e.Box.Left, signs);
+                left = record->Left + e.Box.Left;
+                const TCvMeasureLayout* end = FSystem->Measures[std::clamp(m + e.Reach, m, count - 1)];
+                right = end ? end->Right : record->Right;
+            }
+            int top = INT_MAX;
+            for (const TRowMarkInk& o : ink)
+                if (o.Row == e.FirstRow && o.Left < right && left < o.Right && !o.Hairpin)
+                    top = std::min(top, o.Element->Box.Top);
+            if (top != INT_MAX) e.Box.Top = std::min(e.Box.Top, top - clearance - depth);
+            voltas.push_back(&e);
+        }
+    }
+    // The brackets of a staff stand level, at the highest of them.
+    for (TCvCalcItem* e : voltas)
+        for (const TCvCalcItem* o : voltas)
+            if (o->FirstRow == e->FirstRow) e->Box.Top = std::min(e->Box.Top, o->Box.Top);
 }
 
 void TCvPageLayouter::RowPlacement()
