@@ -9,18 +9,23 @@
 
 #include <algorithm>
 
-TQtPrinter::TQtPrinter(const std::string& PrinterName, const std::string& PdfFile)
-    : FName(PrinterName),
-      FPrinter(QPrinter::HighResolution)
+TQtPrinter::TQtPrinter(const std::string& PrinterName, const std::string& PdfFile) : FName(PrinterName)
 {
     if (PrinterName == PdfPrinterName || !PdfFile.empty()) {
-        FWritesFile = true;
-        FPrinter.setOutputFormat(QPrinter::PdfFormat);
-        FPrinter.setOutputFileName(QString::fromStdString(PdfFile));
+        FWriter = std::make_unique<QPdfWriter>(QString::fromStdString(PdfFile));
+        FWriter->setResolution(1200);
+        FWriter->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     } else {
-        FPrinter.setPrinterName(QString::fromStdString(PrinterName));
+        FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        FPrinter->setPrinterName(QString::fromStdString(PrinterName));
+        FPrinter->setFullPage(true);
     }
-    FPrinter.setFullPage(true);
+}
+
+QPagedPaintDevice& TQtPrinter::Device() const
+{
+    if (FWriter) return *FWriter;
+    return *FPrinter;
 }
 
 std::vector<std::string> TQtPrinter::InstalledPrinters()
@@ -37,21 +42,21 @@ TQtPrinter::~TQtPrinter()
 
 void TQtPrinter::SetLandscape(bool Landscape)
 {
-    FPrinter.setPageOrientation(Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    Device().setPageOrientation(Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 void TQtPrinter::SetSheet(double WidthMM, double HeightMM)
 {
-    if (!FWritesFile || !(WidthMM > 0) || !(HeightMM > 0)) return;
+    if (!FWriter || !(WidthMM > 0) || !(HeightMM > 0)) return;
     const QSizeF portrait(std::min(WidthMM, HeightMM), std::max(WidthMM, HeightMM));
-    FPrinter.setPageSize(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
-    FPrinter.setPageOrientation(WidthMM > HeightMM ? QPageLayout::Landscape : QPageLayout::Portrait);
+    FWriter->setPageSize(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+    FWriter->setPageOrientation(WidthMM > HeightMM ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 void TQtPrinter::BeginDoc()
 {
     FPainter = std::make_unique<QPainter>();
-    if (!FPainter->begin(&FPrinter)) {
+    if (!FPainter->begin(&Device())) {
         FPainter.reset();
         throw Exception("Printing failed");
     }
@@ -62,7 +67,7 @@ void TQtPrinter::NewPage()
 {
     if (!FPainter) return;
     if (FCanvas) FCanvas->FlushText();
-    FPrinter.newPage();
+    Device().newPage();
 }
 
 void TQtPrinter::EndDoc()
@@ -81,14 +86,17 @@ TCanvas& TQtPrinter::Canvas()
 TPrinterCaps TQtPrinter::Caps() const
 {
     TPrinterCaps c;
-    c.LogPixelsX = FPrinter.logicalDpiX();
-    c.LogPixelsY = FPrinter.logicalDpiY();
-    const QRect paper = FPrinter.pageLayout().fullRectPixels(FPrinter.resolution());
+    const QPagedPaintDevice& device = Device();
+    c.LogPixelsX = device.logicalDpiX();
+    c.LogPixelsY = device.logicalDpiY();
+    const int resolution = FWriter ? FWriter->resolution() : FPrinter->resolution();
+    const QRect paper = device.pageLayout().fullRectPixels(resolution);
     c.PhysicalWidth = paper.width();
     c.PhysicalHeight = paper.height();
-    const QRect printable = FPrinter.pageLayout().paintRectPixels(FPrinter.resolution());
+    const QRect printable = device.pageLayout().paintRectPixels(resolution);
     // The whole paper is the page (full-page mode): the painter's origin is its corner.
-    c.PhysicalOffsetX = FPrinter.fullPage() ? 0 : printable.left();
-    c.PhysicalOffsetY = FPrinter.fullPage() ? 0 : printable.top();
+    const bool fullPage = FWriter || FPrinter->fullPage();
+    c.PhysicalOffsetX = fullPage ? 0 : printable.left();
+    c.PhysicalOffsetY = fullPage ? 0 : printable.top();
     return c;
 }

@@ -2,7 +2,9 @@
 
 #include "platform/Printer.h"
 
+#include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 
 #include <memory>
@@ -12,8 +14,9 @@
 class TQtCanvas;
 
 // A printer on Qt's printing: a system printer by name, or "PDF", the printer
-// the program always has, which writes a PDF file directly. Pages are laid on
-// the whole paper, so the printable area starts at its corner.
+// the program always has, which writes a PDF file directly (through Qt's PDF
+// writer alone, without the print system). Pages are laid on the whole paper,
+// so the printable area starts at its corner.
 class TQtPrinter : public TPrinter {
 public:
     // PdfFile names the output of the "PDF" printer (and of any printer, for tests).
@@ -34,12 +37,12 @@ public:
     TCanvas& Canvas() override;
     TPrinterCaps Caps() const override;
 
-    QPrinter& Device() { return FPrinter; }
-
 private:
+    QPagedPaintDevice& Device() const;
+
     std::string FName;
-    bool FWritesFile = false;
-    QPrinter FPrinter;
+    std::unique_ptr<QPdfWriter> FWriter; // a file's
+    std::unique_ptr<QPrinter> FPrinter;  // a system printer's
     std::unique_ptr<QPainter> FPainter;
     std::unique_ptr<TQtCanvas> FCanvas;
 };

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <span>
 
 namespace {
 
@@ -316,6 +317,12 @@ struct TRowMarkInk {
     bool Hairpin;
 };
 
+// Orders a row's ink pointers by row, for a look-up by row number.
+struct THairpinRowOrder {
+    bool operator()(const TRowMarkInk* A, int Row) const { return A->Row < Row; }
+    bool operator()(int Row, const TRowMarkInk* B) const { return Row < B->Row; }
+};
+
 bool IsHairpinMark(const TCvItem& Item)
 {
     const int sub = Item.GetU8(MarkBlock::Value);
@@ -492,6 +499,18 @@ void TCvPageLayouter::DynamicsBelowNotes()
 void TCvPageLayouter::HairpinsBelowNotes()
 {
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    if (std::none_of(ink.begin(), ink.end(), [](const TRowMarkInk& I) { return I.Hairpin; })) return;
+    // The ink of each row, in the order of the system's: a hairpin meets only its own row's.
+    std::vector<const TRowMarkInk*> byRow;
+    byRow.reserve(ink.size());
+    for (const TRowMarkInk& i : ink) byRow.push_back(&i);
+    std::stable_sort(byRow.begin(), byRow.end(),
+                     [](const TRowMarkInk* A, const TRowMarkInk* B) { return A->Row < B->Row; });
+    auto rowOf = [&](int Row) {
+        const auto [from, to] = std::equal_range(byRow.begin(), byRow.end(), Row, THairpinRowOrder{});
+        return std::span<const TRowMarkInk* const>(byRow.data() + (from - byRow.begin()),
+                                                   static_cast<size_t>(to - from));
+    };
     const int clearance = LineSpace8 / 4;
     // A beam's thickness below the stems that reach it.
     const int beam = LineSpace8 / 2;
@@ -509,8 +528,10 @@ void TCvPageLayouter::HairpinsBelowNotes()
         TCvCalcItem& e = *h.Element;
         if ((e.Box.Top + e.Box.Bottom) / 2 < 2 * LineSpace8) continue;
         int lowest = bottomLine(h.Row);
-        for (const TRowMarkInk& o : ink) {
-            if (o.Row != h.Row || o.Right <= h.Left || h.Right <= o.Left) continue;
+        const auto row = rowOf(h.Row);
+        for (const TRowMarkInk* p : row) {
+            const TRowMarkInk& o = *p;
+            if (o.Right <= h.Left || h.Right <= o.Left) continue;
             if (o.Element->Role == prStem)
                 lowest = std::max(lowest,
                                   o.Element->Box.Bottom +
@@ -522,8 +543,8 @@ void TCvPageLayouter::HairpinsBelowNotes()
         const int dy = lowest + clearance - e.Box.Top;
         if (dy <= 0) continue;
         // The dynamics at its ends, level with it, go down with it.
-        for (const TRowMarkInk& o : ink)
-            if (!o.Hairpin && o.Kind == ikDynamic && o.Row == h.Row && o.Left < h.Right + LineSpace8 &&
+        for (const TRowMarkInk* p : row)
+            if (const TRowMarkInk& o = *p; !o.Hairpin && o.Kind == ikDynamic && o.Left < h.Right + LineSpace8 &&
                 h.Left - LineSpace8 < o.Right && o.Element->Box.Top < e.Box.Bottom &&
                 e.Box.Top < o.Element->Box.Bottom && o.Element->Box.Top < lowest + clearance) {
                 TRect& b = o.Element->Box;
@@ -542,13 +563,14 @@ void TCvPageLayouter::HairpinsBelowNotes()
             if (!h.Hairpin) continue;
             TCvCalcItem& e = *h.Element;
             if ((e.Box.Top + e.Box.Bottom) / 2 < 2 * LineSpace8) continue;
+            const auto row = rowOf(h.Row);
             auto atEnd = [&](const TRowMarkInk& O) {
-                return !O.Hairpin && O.Kind == ikDynamic && O.Row == h.Row && O.Left < h.Right + LineSpace8 &&
+                return !O.Hairpin && O.Kind == ikDynamic && O.Left < h.Right + LineSpace8 &&
                     h.Left - LineSpace8 < O.Right && (O.Element->Box.Top + O.Element->Box.Bottom) / 2 >= 2 * LineSpace8;
             };
             int middle = (e.Box.Top + e.Box.Bottom) / 2;
-            for (const TRowMarkInk& o : ink)
-                if (atEnd(o)) middle = std::max(middle, (o.Element->Box.Top + o.Element->Box.Bottom) / 2);
+            for (const TRowMarkInk* o : row)
+                if (atEnd(*o)) middle = std::max(middle, (o->Element->Box.Top + o->Element->Box.Bottom) / 2);
             auto lower = [&](TRect& B, int Middle) {
                 const int dy = Middle - (B.Top + B.Bottom) / 2;
                 B.Top += dy;
@@ -556,8 +578,8 @@ void TCvPageLayouter::HairpinsBelowNotes()
                 return dy;
             };
             e.Box2.Top += lower(e.Box, middle);
-            for (const TRowMarkInk& o : ink)
-                if (atEnd(o)) lower(o.Element->Box, middle);
+            for (const TRowMarkInk* o : row)
+                if (atEnd(*o)) lower(o->Element->Box, middle);
         }
 }
 
