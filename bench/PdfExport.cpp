@@ -8,6 +8,7 @@
 
 #include "platform/Printer.h"
 #include "platform/qt/QtPrinter.h"
+#include "score/model/Page.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 
@@ -51,7 +52,9 @@ int main(int argc, char** argv)
     const double started = SecondsSince(start);
     const double startPeak = PeakMB();
     try {
+        // As a document window opens it: a MIDI file prints on a new score's page.
         TCvScore score;
+        score.Page()->PutNewScorePage();
         score.LoadFromFile(argv[1]);
         const double loaded = SecondsSince(start);
         const double loadPeak = PeakMB();

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "score/model/Page.h"
 #include "score/model/UndoStep.h"
 #include "score/play/RecordInput.h"
 #include "services/BrevantInterface.h"
@@ -73,6 +74,8 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
     SBHideTools->setVisible(tools);
     SBShowTools->setVisible(!tools);
 
+    // A MIDI file gives no page: what it opens prints on a new score's page.
+    CvScore.Page()->PutNewScorePage();
     // Score settings from the main window.
     if (FProgramModule) {
         CvScore.SetNoteNames(FProgramModule->NaturalNoteLetters());

@@ -37,8 +37,17 @@ QStringList RegisterApplicationFonts()
     static bool done = false;
     if (done) return families;
     done = true;
-    // The program's own fonts from its resources (an install's, or the source tree's).
-    const QString folders[] = {ToQString(Paths::ResourcesDir() + "fonts"), QString::fromLatin1(LiberationDir)};
+    // The program's own fonts from its resources (an install's, or the source
+    // tree's), and the Liberation faces unless the system has them already:
+    // reading a face costs more of the start-up than the rest of the fonts.
+    QStringList folders{ToQString(Paths::ResourcesDir() + "fonts")};
+    const QStringList liberation{"Liberation Sans", "Liberation Serif", "Liberation Mono"};
+    // The installed families by name: hasFamily would resolve each through the system's aliases.
+    const QStringList installed = QFontDatabase::families();
+    if (std::all_of(liberation.begin(), liberation.end(), [&](const QString& f) { return installed.contains(f); }))
+        families << liberation;
+    else
+        folders << QString::fromLatin1(LiberationDir);
     for (const QString& folder : folders) {
         QDir dir(folder);
         const QStringList files =

@@ -15,8 +15,9 @@
 
 // Registers the program's fonts with the application's font database: every
 // .ttf and .otf file of the resources fonts folder, and the Liberation faces
-// that stand in for the Windows text fonts. Later calls do nothing and return
-// the same list. Needs a QGuiApplication.
+// that stand in for the Windows text fonts where the system lacks them. Returns
+// the families of both; later calls do nothing and return the same list. Needs
+// a QGuiApplication.
 QStringList RegisterApplicationFonts();
 
 // One character of a measured text.

@@ -5,28 +5,16 @@
 
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPdfWriter>
-#include <QPrinter>
 #include <QPrinterInfo>
 
 #include <algorithm>
 
-namespace {
-
-// What QPrinter's high resolution gives a PDF.
-constexpr int PdfResolution = 1200;
-
-} // namespace
-
 TQtPrinter::TQtPrinter(const std::string& PrinterName, const std::string& PdfFile) : FName(PrinterName)
 {
     if (PrinterName == PdfPrinterName || !PdfFile.empty()) {
-        FPdf = std::make_unique<QPdfWriter>(QString::fromStdString(PdfFile));
-        FPdf->setResolution(PdfResolution);
-        QPageLayout layout = FPdf->pageLayout();
-        layout.setMode(QPageLayout::FullPageMode);
-        layout.setMargins(QMarginsF());
-        FPdf->setPageLayout(layout);
+        FWriter = std::make_unique<QPdfWriter>(QString::fromStdString(PdfFile));
+        FWriter->setResolution(1200);
+        FWriter->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     } else {
         FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
         FPrinter->setPrinterName(QString::fromStdString(PrinterName));
@@ -36,7 +24,7 @@ TQtPrinter::TQtPrinter(const std::string& PrinterName, const std::string& PdfFil
 
 QPagedPaintDevice& TQtPrinter::Device() const
 {
-    if (FPdf) return *FPdf;
+    if (FWriter) return *FWriter;
     return *FPrinter;
 }
 
@@ -59,10 +47,10 @@ void TQtPrinter::SetLandscape(bool Landscape)
 
 void TQtPrinter::SetSheet(double WidthMM, double HeightMM)
 {
-    if (!FPdf || !(WidthMM > 0) || !(HeightMM > 0)) return;
+    if (!FWriter || !(WidthMM > 0) || !(HeightMM > 0)) return;
     const QSizeF portrait(std::min(WidthMM, HeightMM), std::max(WidthMM, HeightMM));
-    FPdf->setPageSize(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
-    FPdf->setPageOrientation(WidthMM > HeightMM ? QPageLayout::Landscape : QPageLayout::Portrait);
+    FWriter->setPageSize(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+    FWriter->setPageOrientation(WidthMM > HeightMM ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 void TQtPrinter::BeginDoc()
@@ -101,13 +89,13 @@ TPrinterCaps TQtPrinter::Caps() const
     const QPagedPaintDevice& device = Device();
     c.LogPixelsX = device.logicalDpiX();
     c.LogPixelsY = device.logicalDpiY();
-    const int resolution = FPdf ? FPdf->resolution() : FPrinter->resolution();
+    const int resolution = FWriter ? FWriter->resolution() : FPrinter->resolution();
     const QRect paper = device.pageLayout().fullRectPixels(resolution);
     c.PhysicalWidth = paper.width();
     c.PhysicalHeight = paper.height();
     const QRect printable = device.pageLayout().paintRectPixels(resolution);
     // The whole paper is the page (full-page mode): the painter's origin is its corner.
-    const bool fullPage = FPdf || FPrinter->fullPage();
+    const bool fullPage = FWriter || FPrinter->fullPage();
     c.PhysicalOffsetX = fullPage ? 0 : printable.left();
     c.PhysicalOffsetY = fullPage ? 0 : printable.top();
     return c;

@@ -4,19 +4,19 @@
 
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class QPdfWriter;
-class QPrinter;
 class TQtCanvas;
 
 // A printer on Qt's printing: a system printer by name, or "PDF", the printer
 // the program always has, which writes a PDF file directly (through Qt's PDF
-// writer, which leaves the print system and its libraries unloaded). Pages are
-// laid on the whole paper, so the printable area starts at its corner.
+// writer alone, without the print system). Pages are laid on the whole paper,
+// so the printable area starts at its corner.
 class TQtPrinter : public TPrinter {
 public:
     // PdfFile names the output of the "PDF" printer (and of any printer, for tests).
@@ -41,8 +41,8 @@ private:
     QPagedPaintDevice& Device() const;
 
     std::string FName;
-    std::unique_ptr<QPdfWriter> FPdf;   // the output of a printer that writes a file
-    std::unique_ptr<QPrinter> FPrinter; // or the system printer
+    std::unique_ptr<QPdfWriter> FWriter; // a file's
+    std::unique_ptr<QPrinter> FPrinter;  // a system printer's
     std::unique_ptr<QPainter> FPainter;
     std::unique_ptr<TQtCanvas> FCanvas;
 };

@@ -518,7 +518,8 @@ void TCvScore::ReadMidiFile(TStream& Stream)
         InvalidateWindows();
     };
     Bracketed([&] {
-        FSettings[TSettings::Align] = 11;
+        // Even spacing; systems but the last reach the right margin.
+        FSettings[TSettings::Align] = 11 | 0x80;
         LockUndo(true);
         try {
             TCvMidiImport import(*this);

@@ -234,13 +234,8 @@ void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeB
     Score.Settings()[TCvScore::TSettings::VertAlign] = 0;
     // Systems but the last reach the right margin.
     Score.Settings()[TCvScore::TSettings::Align] |= 0x80;
-    // The page of a new score, for a document without page layout: 210 x 297 mm,
-    // margins 10 mm, systems 12 mm apart, staff lines 1.5875 mm apart.
-    static const std::pair<size_t, double> page[] = {
-        {TCvPage::TBlock::Width, 2100},    {TCvPage::TBlock::Height, 2970},     {TCvPage::TBlock::LeftMargin, 100},
-        {TCvPage::TBlock::TopMargin, 100}, {TCvPage::TBlock::RightMargin, 100}, {TCvPage::TBlock::BottomMargin, 100},
-        {TCvPage::TBlock::Interval, 120},  {TCvPage::TBlock::LineSpace, 15.875}};
-    for (const auto& [offset, tenths] : page) Extended::FromDouble(tenths, &Score.Page()->Block()[offset]);
+    // A document without page layout prints on a new score's page.
+    Score.Page()->PutNewScorePage();
     Piece = Score.AddPiece();
     Bytes::PutI16(&Piece->Block()[TCvPiece::TSettings::Tempo], 100);
     auto* number = NewItem<TCvMark>(ikMeasureNumber, ColumnAt(0));
@@ -1199,20 +1194,29 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
     // A dynamics or pedal mark in hand, where the direction stands; none without a measure.
     auto markInHand = [&](uint8_t Kind) {
         MarkInHand = Measure ? NewItem<TCvMark>(Kind, Measure) : nullptr;
-        if (MarkInHand) placeMark(MarkInHand);
+        if (MarkInHand) placeMark(MarkInHand), DirectionItems.push_back(MarkInHand);
         return MarkInHand != nullptr;
     };
     switch (Name) {
     case xnDirection:
         Open = Is(Parent, xnMeasure);
+        DirectionItems.clear();
         if (Open) Metronome(Index);
         break;
     case xnPlacement:
         if (Is(Parent, xnDirection)) Above = SameText(Tag.Text, "above");
         break;
     case xnDirectionType: Open = Is(Parent, xnDirection); break;
-    case xnStaff:
-        if (Is(Parent, xnDirection) && IntOf(Tag.Text, 0) == 2) {
+    case xnStaff: {
+        if (!Is(Parent, xnDirection)) break;
+        // A staff of the part: the marks and texts stand on it.
+        const int staff = IntOf(Tag.Text, 0);
+        if (staff >= 2 && Part && staff <= Part->StaffCount()) {
+            for (TCvItem* item : DirectionItems)
+                item->PutU8(item->Kind() == ikInscription || item->Kind() == ikLyric ? LyricBlock::VoiceKey
+                                                                                     : MarkBlock::VoiceKey,
+                            static_cast<uint8_t>((staff - 1) * 16));
+        } else if (staff == 2) {
             const int down = PageUnits(4 * page.Tenths(TCvPage::diLineSpace) + page.Tenths(TCvPage::diInterval));
             if (MarkInHand)
                 AddToI16(MarkInHand, MarkBlock::OffsetY, down);
@@ -1220,6 +1224,7 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
                 AddToI16(LyricInHand, LyricBlock::OffsetY, down);
         }
         break;
+    }
     case xnDynamics: {
         if (!Is(Parent, xnDirectionType)) break;
         Open = true;
@@ -1240,6 +1245,7 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
         LyricInHand = nullptr;
         if (!Measure) break;
         LyricInHand = NewItem<TCvLyric>(ikInscription, Measure);
+        DirectionItems.push_back(LyricInHand);
         LyricInHand->Lines().push_back(sign);
         LyricInHand->PutU16(LyricBlock::Position, ToU16(CurrentTime));
         LyricInHand->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(Above ? -160 : below));
@@ -1285,6 +1291,7 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
             if (SameText(Tag.Text, "crescendo") || SameText(Tag.Text, "diminuendo")) {
                 if (!Measure) break;
                 WedgeMark = NewItem<TCvMark>(ikDynamic, Measure);
+                DirectionItems.push_back(WedgeMark);
                 WedgeMark->PutU8(MarkBlock::Value,
                                  SameText(Tag.Text, "crescendo") ? DynamicCrescendo : DynamicDiminuendo);
                 placeMark(WedgeMark);
@@ -1305,6 +1312,7 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
         if (Part && Part->Index == 0 && Measure) {
             Open = true;
             LyricInHand = DirectionWords = NewItem<TCvLyric>(ikInscription, Measure);
+            DirectionItems.push_back(LyricInHand);
             LyricInHand->Lines().push_back(Tag.Text);
             LyricInHand->PutU16(LyricBlock::Position, ToU16(CurrentTime));
             LyricInHand->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(Above ? -160 : below));

@@ -164,8 +164,9 @@ private:
     TCvMark* TimeMark = nullptr;
     TCvMark* ClefMark = nullptr;
     TCvMark* WedgeMark = nullptr;
-    TCvMark* Volta = nullptr; // the volta whose ending has not stopped yet
-    int VoltaStart = 0;       // the index of its first measure
+    std::vector<TCvItem*> DirectionItems; // the marks and texts of the direction being read
+    TCvMark* Volta = nullptr;             // the volta whose ending has not stopped yet
+    int VoltaStart = 0;                   // the index of its first measure
     // A title text and how it stands on the page: centred on its line
     // (LineWidth wide, InLine from the line's start), at the right or left
     // margin, or centred at the foot (the rights).

@@ -334,7 +334,7 @@ void TCvMeasureFormatter::PartPass()
     FMeasure->StaffVoices.resize(staves, 0);
     for (TCvMeasure::TBeamGroup& group : FMeasure->BeamGroups) group.Beam = nullptr;
     FMeasure->Layout = R;
-    for (auto& entry : FOccupancy) entry = {};
+    ClearOccupancy();
     if (staves == 0) return; // nothing of the part can stand without a staff
     FPartFirst = R->CalcCount;
     SelectStaff(0);
@@ -429,10 +429,24 @@ void TCvMeasureFormatter::Flush()
 {
     PlaceAccidentals();
     int m = 0;
-    for (const auto& entry : FOccupancy) m = std::max<int>(m, entry[2]);
+    for (int k = FOccupiedLow; k <= FOccupiedHigh; ++k) m = std::max<int>(m, FOccupancy[k][2]);
     FinishGroup(m);
     FGroup.clear();
-    for (auto& entry : FOccupancy) entry = {};
+    ClearOccupancy();
+}
+
+std::array<uint8_t, 3>& TCvMeasureFormatter::Occupy(int Step)
+{
+    FOccupiedLow = std::min(FOccupiedLow, Step);
+    FOccupiedHigh = std::max(FOccupiedHigh, Step);
+    return FOccupancy[Step];
+}
+
+void TCvMeasureFormatter::ClearOccupancy()
+{
+    for (int k = FOccupiedLow; k <= FOccupiedHigh; ++k) FOccupancy[k] = {};
+    FOccupiedLow = static_cast<int>(FOccupancy.size());
+    FOccupiedHigh = -1;
 }
 
 void TCvMeasureFormatter::MinimumSpaces()

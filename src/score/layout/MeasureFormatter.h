@@ -49,6 +49,8 @@ private:
     void Join(PCvCalcItem Element, int Position);
     void Flush();
     void PlaceAccidentals();
+    std::array<uint8_t, 3>& Occupy(int Step);
+    void ClearOccupancy();
     void FinishGroup(int M);
     void CopyMeasure(int K, int PartIndex, int VoiceKey);
     void CopyWindow(const std::vector<TCvTimeSlot>& Source, int VoiceKey, int Target, int End, int Start);
@@ -183,6 +185,7 @@ private:
     std::vector<PCvCalcItem> FGroup; // pending group
     int FGroupPosition = -1;
     std::array<std::array<uint8_t, 3>, 128> FOccupancy{}; // head, inner, outer per diatonic step
+    int FOccupiedLow = 128, FOccupiedHigh = -1;           // the steps written since the last clear
     std::array<TStemLink, 16> FStemLinks{};
     int FNoteAlteration = 0; // of the note being formatted
     bool FNoteNatural = false;

@@ -267,7 +267,7 @@ void TCvMeasureFormatter::Note(TCvNote& N)
         e->RightWidth = static_cast<int16_t>(right);
         if (diatonic >= 0 && diatonic < 127) {
             for (int s = diatonic; s <= diatonic + 1; ++s) {
-                auto& entry = FOccupancy[s];
+                auto& entry = Occupy(s);
                 if (left > entry[0]) {
                     entry[0] = static_cast<uint8_t>(std::min(left, 255));
                     entry[2] = entry[0];
@@ -1005,7 +1005,7 @@ void TCvMeasureFormatter::PlaceAccidentals()
         }
         for (int k = top; k >= bottom; --k) {
             if (k < 0 || k >= static_cast<int>(FOccupancy.size())) continue;
-            auto& entry = FOccupancy[k];
+            auto& entry = Occupy(k);
             if (entry[2] < L) entry[2] = static_cast<uint8_t>(std::min(L, 255));
             entry[1] = static_cast<uint8_t>(std::clamp(L - c, 0, 255));
         }

@@ -592,11 +592,14 @@ void TCvPageLayouter::PlaceMeasure()
 bool TCvPageLayouter::FinishSystem()
 {
     Justify();
+    Spanners(true);
     DynamicsBelowNotes();
     LyricLines();
     StackTexts();
     ChordSymbolsClear();
     HairpinsBelowNotes();
+    PedalsBelowMarks();
+    VoltasAboveNotes();
     RowPlacement();
     // The import's working page grows instead.
     if (FPage->SystemCount > 0 && !FScore.Importing && FInkBottom > ToEighths(BottomMM)) {
@@ -604,7 +607,7 @@ bool TCvPageLayouter::FinishSystem()
         return false;
     }
     FSystemStart.Placed.clear();
-    Spanners();
+    Spanners(false);
     ++FPage->SystemCount;
     return true;
 }
@@ -721,11 +724,14 @@ void TCvPageLayouter::LayoutSeparatedPieces()
             X += Width;
         }
         separated->MeasureCount = I;
+        Spanners(true);
         DynamicsBelowNotes();
         LyricLines();
         StackTexts();
         ChordSymbolsClear();
         HairpinsBelowNotes();
+        PedalsBelowMarks();
+        VoltasAboveNotes();
         RowPlacement();
         const int half = Rnd(Interval * 8 * 96 / 254 / 2);
         FSystem->Top = separated->SeparatedY() - half;
@@ -733,7 +739,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
         FSystem->Bottom = half + (last < FPage->RowCount ? FPage->Rows[last]->BottomLine : 0);
         FSystem->Right = X;
         for (int r = FSystem->FirstRow; r < FPage->RowCount; ++r) FPage->Rows[r]->Right = X;
-        Spanners();
+        Spanners(false);
         ++FPage->SystemCount;
     }
     FPiece = piece;
@@ -762,6 +768,7 @@ void TCvPageLayouter::BeginRollback()
     FRollback.KeyWidth = FRecord->KeyWidth;
     FRollback.Pointers.clear();
     FRollback.Placements.clear();
+    FRollback.Tails.clear();
 }
 
 void TCvPageLayouter::Remember(TCvCalcItem*& Field)
@@ -783,6 +790,7 @@ void TCvPageLayouter::Undo(TRollback& R)
     // Last change first, so that a field changed twice gets its first value.
     for (auto k = R.Placements.rbegin(); k != R.Placements.rend(); ++k) k->first->SetPlacement(k->second);
     for (auto k = R.Pointers.rbegin(); k != R.Pointers.rend(); ++k) *k->first = k->second;
+    for (auto k = R.Tails.rbegin(); k != R.Tails.rend(); ++k) WidenTail(*k->System, k->Measure, k->From, -k->Width);
     record->CalcCount = R.CalcCount;
     record->ClefWidth = R.ClefWidth;
     record->KeyWidth = R.KeyWidth;

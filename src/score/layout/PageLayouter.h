@@ -171,7 +171,9 @@ private:
     // with measures per system (the measure then takes more of the system).
     void ChordSymbolSpacing();
     // Widens the current measure's slots up to L's position so that E's box,
-    // placed at its measure and position, ends Gap before L's.
+    // placed at its measure and position, ends Gap before L's; with measures
+    // per system an E in a measure placed before widens that measure after
+    // it instead (its notes keep even steps).
     void WidenBetween(const TCvCalcItem& E, const TCvCalcItem& L, int EMeasure, int EPosition, int LMeasure,
                       int LPosition, int Gap);
     bool SlotCounts(const TCvMeasureLayout& M, int T, int T1, int EPosition) const;
@@ -205,6 +207,13 @@ private:
     // Hairpins below a staff move down past the notes, stems and beams of
     // their span, taking the dynamics at their ends with them.
     void HairpinsBelowNotes();
+    // Pedal marks below a staff move down past the notes, stems, beams,
+    // dynamics and hairpins of their row where they stand.
+    void PedalsBelowMarks();
+    // Volta brackets move up until their line and number clear the notes,
+    // stems and marks of their span; one over a system's first measure
+    // begins after the system's clef, key and time signature.
+    void VoltasAboveNotes();
     void VerticalJustify();
     void HiddenRowGeometry();
 
@@ -218,7 +227,17 @@ private:
         uint16_t KeyWidth = 0;
         std::vector<std::pair<TCvCalcItem**, TCvCalcItem*>> Pointers;
         std::vector<std::pair<TCvItem*, TCvCalcItem*>> Placements;
+        // Placed measures of the system widened after a tick for the
+        // measure's chord symbols (WidenTail).
+        struct TTail {
+            TCvLayoutSystem* System;
+            int Measure, From, Width;
+        };
+        std::vector<TTail> Tails;
     };
+    // Widens the placed measure Measure of the system by Width, spread
+    // evenly over its ticks after From, and moves the measures after it.
+    static void WidenTail(TCvLayoutSystem& System, int Measure, int From, int Width);
     void BeginRollback();
     void Remember(TCvCalcItem*& Field);
     void RememberPlacement(TCvItem* Item);
@@ -261,7 +280,12 @@ private:
     void SystemStartElements();
     void MeasureNumber();
     void SystemMarks();
-    void Spanners();
+    // The pieces of spanners cut by system breaks. With HairpinStarts only
+    // the hairpins and voltas that go on from an earlier system, made before
+    // the marks of the system are placed so that they move clear of the
+    // notes as their first pieces do; without, every other piece, once the
+    // rows stand.
+    void Spanners(bool HairpinStarts);
     // A placed element of the current record on the current staff.
     TCvCalcItem* NewCalcItem(TCvItem* Item);
     // A box times the scale and the current staff's size, or the scale alone.

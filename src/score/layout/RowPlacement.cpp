@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <span>
 
 namespace {
 
@@ -316,6 +317,12 @@ struct TRowMarkInk {
     bool Hairpin;
 };
 
+// Orders a row's ink pointers by row, for a look-up by row number.
+struct THairpinRowOrder {
+    bool operator()(const TRowMarkInk* A, int Row) const { return A->Row < Row; }
+    bool operator()(int Row, const TRowMarkInk* B) const { return Row < B->Row; }
+};
+
 bool IsHairpinMark(const TCvItem& Item)
 {
     const int sub = Item.GetU8(MarkBlock::Value);
@@ -357,6 +364,11 @@ std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System)
                 const int x = record->SlotX(CvPlaced::NotePosition(item));
                 if (e.Box.Right > 0)
                     ink.push_back({&e, kind, e.FirstRow, x + e.Box.Left, x + e.Box.Left + e.Box.Right, false});
+                continue;
+            }
+            // A hairpin going on from an earlier system holds its x on the system.
+            if (e.Flags == 1 && IsHairpinMark(item)) {
+                ink.push_back({&e, kind, e.FirstRow, e.Box.Left, std::max(e.Box.Right, e.Box.Left + 32), true});
                 continue;
             }
             int x;
@@ -487,6 +499,18 @@ void TCvPageLayouter::DynamicsBelowNotes()
 void TCvPageLayouter::HairpinsBelowNotes()
 {
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    if (std::none_of(ink.begin(), ink.end(), [](const TRowMarkInk& I) { return I.Hairpin; })) return;
+    // The ink of each row, in the order of the system's: a hairpin meets only its own row's.
+    std::vector<const TRowMarkInk*> byRow;
+    byRow.reserve(ink.size());
+    for (const TRowMarkInk& i : ink) byRow.push_back(&i);
+    std::stable_sort(byRow.begin(), byRow.end(),
+                     [](const TRowMarkInk* A, const TRowMarkInk* B) { return A->Row < B->Row; });
+    auto rowOf = [&](int Row) {
+        const auto [from, to] = std::equal_range(byRow.begin(), byRow.end(), Row, THairpinRowOrder{});
+        return std::span<const TRowMarkInk* const>(byRow.data() + (from - byRow.begin()),
+                                                   static_cast<size_t>(to - from));
+    };
     const int clearance = LineSpace8 / 4;
     // A beam's thickness below the stems that reach it.
     const int beam = LineSpace8 / 2;
@@ -504,8 +528,10 @@ void TCvPageLayouter::HairpinsBelowNotes()
         TCvCalcItem& e = *h.Element;
         if ((e.Box.Top + e.Box.Bottom) / 2 < 2 * LineSpace8) continue;
         int lowest = bottomLine(h.Row);
-        for (const TRowMarkInk& o : ink) {
-            if (o.Row != h.Row || o.Right <= h.Left || h.Right <= o.Left) continue;
+        const auto row = rowOf(h.Row);
+        for (const TRowMarkInk* p : row) {
+            const TRowMarkInk& o = *p;
+            if (o.Right <= h.Left || h.Right <= o.Left) continue;
             if (o.Element->Role == prStem)
                 lowest = std::max(lowest,
                                   o.Element->Box.Bottom +
@@ -517,8 +543,8 @@ void TCvPageLayouter::HairpinsBelowNotes()
         const int dy = lowest + clearance - e.Box.Top;
         if (dy <= 0) continue;
         // The dynamics at its ends, level with it, go down with it.
-        for (const TRowMarkInk& o : ink)
-            if (!o.Hairpin && o.Kind == ikDynamic && o.Row == h.Row && o.Left < h.Right + LineSpace8 &&
+        for (const TRowMarkInk* p : row)
+            if (const TRowMarkInk& o = *p; !o.Hairpin && o.Kind == ikDynamic && o.Left < h.Right + LineSpace8 &&
                 h.Left - LineSpace8 < o.Right && o.Element->Box.Top < e.Box.Bottom &&
                 e.Box.Top < o.Element->Box.Bottom && o.Element->Box.Top < lowest + clearance) {
                 TRect& b = o.Element->Box;
@@ -537,13 +563,14 @@ void TCvPageLayouter::HairpinsBelowNotes()
             if (!h.Hairpin) continue;
             TCvCalcItem& e = *h.Element;
             if ((e.Box.Top + e.Box.Bottom) / 2 < 2 * LineSpace8) continue;
+            const auto row = rowOf(h.Row);
             auto atEnd = [&](const TRowMarkInk& O) {
-                return !O.Hairpin && O.Kind == ikDynamic && O.Row == h.Row && O.Left < h.Right + LineSpace8 &&
+                return !O.Hairpin && O.Kind == ikDynamic && O.Left < h.Right + LineSpace8 &&
                     h.Left - LineSpace8 < O.Right && (O.Element->Box.Top + O.Element->Box.Bottom) / 2 >= 2 * LineSpace8;
             };
             int middle = (e.Box.Top + e.Box.Bottom) / 2;
-            for (const TRowMarkInk& o : ink)
-                if (atEnd(o)) middle = std::max(middle, (o.Element->Box.Top + o.Element->Box.Bottom) / 2);
+            for (const TRowMarkInk* o : row)
+                if (atEnd(*o)) middle = std::max(middle, (o->Element->Box.Top + o->Element->Box.Bottom) / 2);
             auto lower = [&](TRect& B, int Middle) {
                 const int dy = Middle - (B.Top + B.Bottom) / 2;
                 B.Top += dy;
@@ -551,9 +578,81 @@ void TCvPageLayouter::HairpinsBelowNotes()
                 return dy;
             };
             e.Box2.Top += lower(e.Box, middle);
-            for (const TRowMarkInk& o : ink)
-                if (atEnd(o)) lower(o.Element->Box, middle);
+            for (const TRowMarkInk* o : row)
+                if (atEnd(*o)) lower(o->Element->Box, middle);
         }
+}
+
+void TCvPageLayouter::PedalsBelowMarks()
+{
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const int clearance = LineSpace8 / 2;
+    // A beam's thickness below the stems that reach it.
+    const int beam = LineSpace8 / 2;
+    auto below = [&](const TRect& B) { return (B.Top + B.Bottom) / 2 >= 2 * LineSpace8; };
+    for (const TRowMarkInk& p : ink) {
+        if (p.Kind != ikPedal || p.Element->Role != prItem || !below(p.Element->Box)) continue;
+        TRect& b = p.Element->Box;
+        int lowest = INT_MIN;
+        for (const TRowMarkInk& o : ink) {
+            if (&o == &p || o.Row != p.Row || o.Right <= p.Left || p.Right <= o.Left) continue;
+            const TRect& c = o.Element->Box;
+            if (o.Element->Role == prStem)
+                lowest =
+                    std::max(lowest, c.Bottom + ((o.Element->Item->GetU8(NoteBlock::Flags) & nfStemDown) ? beam : 0));
+            else if (o.Kind == ikNote || (o.Kind == ikDynamic && below(c)))
+                lowest = std::max(lowest, c.Bottom);
+        }
+        const int dy = lowest == INT_MIN ? 0 : lowest + clearance - b.Top;
+        if (dy <= 0) continue;
+        b.Top += dy;
+        b.Bottom += dy;
+    }
+}
+
+void TCvPageLayouter::VoltasAboveNotes()
+{
+    const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
+    if (count == 0 || !FSystem->Measures[0]) return;
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const TCvMeasureLayout& first = *FSystem->Measures[0];
+    // After the signs, or a space before the first note.
+    const int signs = std::max(first.BeginWidth + first.ClefWidth + first.KeyWidth + first.TimeWidth,
+                               first.SlotOffset(0) - LineSpace8);
+    // The number hangs below the line as deep as the start hook.
+    const int depth = 64;
+    const int clearance = LineSpace8 / 2;
+    std::vector<TCvCalcItem*> voltas;
+    for (int m = 0; m < count; ++m) {
+        const TCvMeasureLayout* record = FSystem->Measures[m];
+        if (!record) continue;
+        for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
+            TCvCalcItem& e = *record->CalcItems[k];
+            if (e.Role != prItem || !e.Item || e.Item->Kind() != ikVolta) continue;
+            int left, right;
+            if (e.Flags == 1) {
+                // A piece going on from an earlier system, x on the system.
+                e.Box.Left = std::max(e.Box.Left, first.Left + signs);
+                left = e.Box.Left;
+                right = e.Box.Right;
+            } else {
+                if (m == 0) e.Box.Left = std::max(e.Box.Left, signs);
+                left = record->Left + e.Box.Left;
+                const TCvMeasureLayout* end = FSystem->Measures[std::clamp(m + e.Reach, m, count - 1)];
+                right = end ? end->Right : record->Right;
+            }
+            int top = INT_MAX;
+            for (const TRowMarkInk& o : ink)
+                if (o.Row == e.FirstRow && o.Left < right && left < o.Right && !o.Hairpin)
+                    top = std::min(top, o.Element->Box.Top);
+            if (top != INT_MAX) e.Box.Top = std::min(e.Box.Top, top - clearance - depth);
+            voltas.push_back(&e);
+        }
+    }
+    // The brackets of a staff stand level, at the highest of them.
+    for (TCvCalcItem* e : voltas)
+        for (const TCvCalcItem* o : voltas)
+            if (o->FirstRow == e->FirstRow) e->Box.Top = std::min(e->Box.Top, o->Box.Top);
 }
 
 void TCvPageLayouter::RowPlacement()

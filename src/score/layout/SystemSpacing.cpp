@@ -307,7 +307,18 @@ void TCvPageLayouter::WidenBetween(const TCvCalcItem& EPlaced, const TCvCalcItem
         }
     }
     long long missing = static_cast<long long>(eb.Left) + eb.Right - d - lb.Left + Gap;
-    if (counted == 0 || missing <= 0 || X + skipped >= RightLimit) return;
+    if (missing <= 0 || X + skipped >= RightLimit) return;
+    if (perSystem && EMeasure != LMeasure) {
+        for (int k = 0; k < FSystem->MeasureCount && k < static_cast<int>(FSystem->Measures.size()); ++k) {
+            if (FSystem->Measures[k] != records[EMeasure].get()) continue;
+            const int w = static_cast<int>(std::min<long long>(missing, 0xFFFF));
+            WidenTail(*FSystem, k, EPosition, w);
+            if (FRollback.Record) FRollback.Tails.push_back({FSystem, k, EPosition, w});
+            X += w;
+            return;
+        }
+    }
+    if (counted == 0) return;
     const int s = LPlaced.StaffScale ? LPlaced.StaffScale : 100;
     const uint16_t u = static_cast<uint16_t>(((Rnd(double(missing) / counted) / 8) * 10000 / SDiv()) / s);
     const uint16_t w = static_cast<uint16_t>(static_cast<long long>(u) * 8 * s * S / 10000);
@@ -334,6 +345,24 @@ void TCvPageLayouter::WidenBetween(const TCvCalcItem& EPlaced, const TCvCalcItem
     }
 }
 
+void TCvPageLayouter::WidenTail(TCvLayoutSystem& System, int Measure, int From, int Width)
+{
+    TCvMeasureLayout& m = *System.Measures[Measure];
+    const int n = std::min<int>(m.Length, m.SlotCapacity());
+    const int span = std::max(n - 1 - From, 1);
+    // The last slot holds the measure's end: it moves by all of Width.
+    for (int t = std::max(From + 1, 0); t < n; ++t) {
+        const long long shift = static_cast<long long>(Width) * std::min(t - From, span) / span;
+        m.Slots[t] = static_cast<uint16_t>(std::clamp<long long>(m.Slots[t] + shift, 0, 0xFFFF));
+    }
+    m.PlacedWidth = static_cast<uint16_t>(std::clamp(m.PlacedWidth + Width, 0, 0xFFFF));
+    m.Right += Width;
+    for (int k = Measure + 1; k < System.MeasureCount && k < static_cast<int>(System.Measures.size()); ++k) {
+        System.Measures[k]->Left += Width;
+        System.Measures[k]->Right += Width;
+    }
+}
+
 // Chord symbols ------------------------------------------------------------------
 
 void TCvPageLayouter::ChordSymbolSpacing()
@@ -348,6 +377,13 @@ void TCvPageLayouter::ChordSymbolSpacing()
         return found;
     };
     auto position = [](const TCvCalcItem& E) { return static_cast<int>(E.Item->GetU16(ChordBlock::Position)); };
+    auto gap = [&](const TCvCalcItem& E) {
+        const auto& chord = static_cast<const TCvChord&>(*E.Item);
+        const std::string font = chord.Text().empty() ? FScore.TextFont : Text::AnsiToUtf8(chord.Text());
+        const int factor = chord.GetU8(ChordBlock::FontSize);
+        const int size = factor ? factor * 8 * factor / 8 : 64;
+        return GapWidth(font, size, FScore.TextFontStyle, false);
+    };
     const std::vector<const TCvCalcItem*> own = chords(*FRecord);
     // Each symbol against the nearest one before it on its staff: in this
     // measure, else in the nearest measure placed before it in the system.
@@ -369,12 +405,35 @@ void TCvPageLayouter::ChordSymbolSpacing()
         const int middle = 2 * LineSpace8;
         auto above = [&](const TCvCalcItem& C) { return (C.Box.Top + C.Box.Bottom) / 2 < middle; };
         if (!(above(*E) && above(*L)) && !BoxesMeetVertically(E->Box, L->Box, 0)) continue;
-        const auto& chord = static_cast<const TCvChord&>(*E->Item);
-        const std::string font = chord.Text().empty() ? FScore.TextFont : Text::AnsiToUtf8(chord.Text());
-        const int factor = chord.GetU8(ChordBlock::FontSize);
-        const int size = factor ? factor * 8 * factor / 8 : 64;
-        WidenBetween(*E, *L, home->Index, position(*E), FRecord->Index, position(*L),
-                     GapWidth(font, size, FScore.TextFontStyle, false));
+        WidenBetween(*E, *L, home->Index, position(*E), FRecord->Index, position(*L), gap(*E));
+    }
+    // With measures per system the last symbol of a staff also keeps its
+    // room before the measure's end, spread over the ticks after it, so
+    // that the notes after it keep even steps.
+    if (Spacing <= 100) return;
+    TCvMeasureLayout& r = *FRecord;
+    const int n = std::min<int>(r.Length, r.SlotCapacity());
+    const std::vector<bool> timed = TimedTicks(r);
+    for (const TCvCalcItem* E : own) {
+        const int p = position(*E);
+        bool last = p < n;
+        for (const TCvCalcItem* e : own)
+            if (e->FirstRow == E->FirstRow && position(*e) > p) last = false;
+        if (!last) continue;
+        long long d = 0;
+        int count = 0;
+        for (int t = p; t < n; ++t) {
+            d += (Low(r.Slots[t]) + (t + 1 < n ? High(r.Slots[t + 1]) : 0)) * 8LL * S / 100;
+            count += timed[t] ? 1 : 0;
+        }
+        const long long missing = static_cast<long long>(E->Box.Left) + E->Box.Right + gap(*E) / 2 - d;
+        if (missing <= 0 || count == 0) continue;
+        const int u = static_cast<int>((missing * 100 / SDiv() / count + 7) / 8);
+        for (int t = p; t < n; ++t)
+            if (timed[t]) {
+                r.Slots[t] = Word(High(r.Slots[t]), Low(r.Slots[t]) + u);
+                Width += u * 8 * S / 100;
+            }
     }
 }
 

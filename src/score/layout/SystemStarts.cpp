@@ -310,7 +310,7 @@ void TCvPageLayouter::SystemMarks()
 
 // Spanners -------------------------------------------------------------------------
 
-void TCvPageLayouter::Spanners()
+void TCvPageLayouter::Spanners(bool HairpinStarts)
 {
     TCvLayoutSystem& system = *FSystem;
     const int count = system.MeasureCount;
@@ -335,6 +335,7 @@ void TCvPageLayouter::Spanners()
             const TCvMeasureLayout& home = *c->Layout;
             const bool before = home.StartTick < s0.StartTick;
             const int kind = item.Kind();
+            if (((kind == ikDynamic || kind == ikVolta) && before) != HairpinStarts) continue;
 
             if (kind == ikVolta) {
                 // Every measure under the bracket plays by its numbers.
@@ -376,8 +377,16 @@ void TCvPageLayouter::Spanners()
                 const TCvItem* note = item.Owner() ? item.Owner()->AsItem() : nullptr;
                 if (note && note->Kind() != ikNote) note = nullptr;
                 const int endAt = static_cast<int>(std::clamp<int64_t>(endTick, 0, std::max(m.Length - 1, 0)));
+                // A slur's end height counts from its start note's head, as
+                // in the formatter: the same on every system of the staff.
+                const bool fromHead = !tie && note && !staff->Tablature() && (flags & 0x0C) != 8;
+                const int slurEnd = fromHead
+                    ? scaled(static_cast<int16_t>(static_cast<const TCvNote*>(note)->StaffPosition) * LineSpace8 / 2 -
+                             LineSpace8 / 2 + item.GetI16(LigaBlock::EndOffset))
+                    : 0;
                 // The height of an end on the staff, relative to its top line.
                 auto height = [&](const TCvMeasureLayout& at, int tick) {
+                    if (fromHead) return slurEnd;
                     if (staff->Tablature())
                         return tie ? ((staff->LineCount() - (note ? note->GetU8(NoteBlock::StringNumber) : 0) - 1) *
                                           TabLineSpace8 +
@@ -406,7 +415,10 @@ void TCvPageLayouter::Spanners()
                 if (before) {
                     FRecord = &s0;
                     e = NewCalcItem(&item);
-                    startY = !tie && !ends ? (staff->LineCount() + 1) * LineSpace8 : height(s0, 0);
+                    // A piece between systems runs on the slur's side of the staff.
+                    startY = tie || ends     ? height(s0, 0)
+                        : lower || !fromHead ? (staff->LineCount() + 1) * LineSpace8
+                                             : -2 * LineSpace8;
                     // The piece goes on from after the system's signs, a
                     // space before the first note.
                     e->Box2.Left = s0.Left +

@@ -118,6 +118,15 @@ double TCvPage::GetTenths(size_t Offset) const { return Extended::ToDouble(&FBlo
 
 void TCvPage::PutTenths(size_t Offset, double V) { Extended::FromDouble(V, &FBlock[Offset]); }
 
+void TCvPage::PutNewScorePage()
+{
+    static const std::pair<size_t, double> page[] = {{TBlock::Width, 2100},      {TBlock::Height, 2970},
+                                                     {TBlock::LeftMargin, 100},  {TBlock::TopMargin, 100},
+                                                     {TBlock::RightMargin, 100}, {TBlock::BottomMargin, 100},
+                                                     {TBlock::Interval, 120},    {TBlock::LineSpace, 15.875}};
+    for (const auto& [offset, tenths] : page) PutTenths(offset, tenths);
+}
+
 double TCvPage::Bounded(int Index, double Tenths, double Default)
 {
     if (!std::isfinite(Tenths)) Tenths = Default;

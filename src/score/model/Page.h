@@ -159,6 +159,11 @@ public:
     void PushMetrix(TCvMetrix M);
     void PopMetrix();
 
+    // The page of a new score, for an imported file that gives none: 210 x
+    // 297 mm, margins 10 mm, staves 12 mm apart, staff lines 1.5875 mm apart.
+    // Written as the importers build, without notifications.
+    void PutNewScorePage();
+
     void LoadFromStream(TStream& Stream);
     void SaveToStream(TStream& Stream) const;
 

@@ -4,6 +4,9 @@
 #include "MidiFiles.h"
 
 #include "score/model/items/Lyric.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
+#include "score/model/Page.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,37 @@ TEST(MidiReader, NoteOnsAndOffsMakeTheNotes)
     for (const TCvItem* r : ItemsOfKind(m->Items(), ikPause))
         rests.push_back({r->GetU16(0), r->GetU16(4), r->GetU8(6)});
     EXPECT_EQ(rests, (std::vector<std::vector<int>>{{0, 512, 16}, {384, 128, 0}}));
+}
+
+TEST(MidiReader, SystemsButTheLastReachTheRightMargin)
+{
+    // On a new score's page (a document window's), four measures of quarters
+    // stand on one system, and of a longer piece every system but the last
+    // reaches the right margin.
+    auto import = [](int Quarters) {
+        TTrack t;
+        for (int k = 0; k < Quarters; ++k) t.Note(0, 0, C4 + 12 + k % 8, 128);
+        auto score = std::make_unique<TCvScore>();
+        score->Page()->PutNewScorePage();
+        Import(*score, File({t}));
+        return score;
+    };
+    const auto short_ = import(16);
+    ASSERT_GE(OnlyPart(*short_)->MeasureCount(), 4);
+    EXPECT_EQ(short_->PageCount, 1);
+    ASSERT_FALSE(short_->PageRecords().empty());
+    EXPECT_EQ(short_->PageRecords()[0]->SystemCount, 1);
+
+    const auto long_ = import(160);
+    std::vector<std::pair<int, int>> ends; // each system's last measure's right edge, and its own
+    for (int p = 0; p < long_->PageCount; ++p)
+        for (int k = 0; k < long_->PageRecords()[p]->SystemCount; ++k) {
+            const TCvLayoutSystem& system = *long_->PageRecords()[p]->Systems[k];
+            ends.emplace_back(system.Measures[system.MeasureCount - 1]->Right, system.Right);
+        }
+    ASSERT_GE(ends.size(), 3u);
+    for (size_t k = 0; k + 1 < ends.size(); ++k) EXPECT_NEAR(ends[k].first, ends[k].second, 8) << "system " << k;
+    EXPECT_LT(ends.back().first, ends.back().second);
 }
 
 TEST(MidiReader, FileTicksBecomeScoreTicksByTheDivision)

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 using namespace MusicXMLTest;
 
@@ -653,6 +654,43 @@ TEST(MusicXMLReader, DirectionsDynamicsWedgesWordsAndPedals)
     EXPECT_EQ(pedals[1]->GetU8(MarkBlock::Value), 0);
     EXPECT_GT(pedals[1]->GetI16(MarkBlock::OffsetY), pedals[0]->GetI16(MarkBlock::OffsetY)); // moved to staff 2
     EXPECT_EQ(U16(pedals[1], MarkBlock::Position), 511); // at the measure's end: its last tick
+}
+
+// In a part of two staves, a direction for the second staff stands on it,
+// placed as on the first: dynamics, wedges, pedal marks and words.
+TEST(MusicXMLReader, DirectionsOfASecondStaffStandOnIt)
+{
+    const std::string piano =
+        R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="A"/></part-list>
+<part id="A"><measure><attributes><divisions>1</divisions><staves>2</staves></attributes>
+<direction placement="below"><direction-type><dynamics><p/></dynamics></direction-type><staff>2</staff></direction>
+<direction placement="below"><direction-type><dynamics><f/></dynamics></direction-type><staff>1</staff></direction>
+<direction placement="below"><direction-type><wedge type="crescendo"/></direction-type><staff>2</staff></direction>
+<direction placement="below"><direction-type><pedal type="start"/></direction-type><staff>2</staff></direction>
+<direction placement="below"><direction-type><words>legato</words></direction-type><staff>2</staff></direction>
+<note><rest/><duration>4</duration><staff>1</staff></note>
+<backup><duration>4</duration></backup><note><rest/><duration>4</duration><staff>2</staff></note>
+<direction placement="below"><direction-type><wedge type="stop"/></direction-type><staff>2</staff></direction>
+</measure></part></score-partwise>)";
+    TCvScore score;
+    Read(score, piano);
+    std::map<int, const TCvItem*> marks; // by value: p 0, f 6, crescendo 50
+    for (const TCvItem* mark : ItemsOf(score, 0, 0, ikDynamic)) marks[mark->GetU8(MarkBlock::Value)] = mark;
+    ASSERT_EQ(marks.size(), 3u);
+    ASSERT_TRUE(marks.count(0) && marks.count(6) && marks.count(50));
+    EXPECT_EQ(marks[0]->GetU8(MarkBlock::VoiceKey), 0x10);
+    EXPECT_EQ(marks[6]->GetU8(MarkBlock::VoiceKey), 0x00);
+    EXPECT_EQ(marks[50]->GetU8(MarkBlock::VoiceKey), 0x10);
+    EXPECT_EQ(marks[0]->GetI16(MarkBlock::OffsetY), marks[6]->GetI16(MarkBlock::OffsetY));
+    EXPECT_EQ(marks[50]->GetI16(MarkBlock::OffsetY), marks[6]->GetI16(MarkBlock::OffsetY));
+    EXPECT_EQ(U16(marks[50], MarkBlock::Length), 512 - 2);
+    const std::vector<TCvItem*> pedals = ItemsOf(score, 0, 0, ikPedal);
+    ASSERT_EQ(pedals.size(), 1u);
+    EXPECT_EQ(pedals[0]->GetU8(MarkBlock::VoiceKey), 0x10);
+    EXPECT_EQ(pedals[0]->GetI16(MarkBlock::OffsetY), marks[6]->GetI16(MarkBlock::OffsetY));
+    const std::vector<TCvItem*> words = ItemsOf(score, 0, 0, ikInscription);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0]->GetU8(LyricBlock::VoiceKey), 0x10);
 }
 
 TEST(MusicXMLReader, ChordSymbols)

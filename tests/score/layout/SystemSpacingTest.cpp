@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace SystemSpacingTestCases {
@@ -274,39 +275,64 @@ TEST(SystemSpacing, ChordSymbolsOfAStaffMakeRoomForEachOther)
     }
 }
 
-// With measures per system the slots hold no note widths; chord symbols on
-// every eighth still end before the next begins, across barlines too, and
-// the measures they widen take more of the system: fewer than the count fit.
+// With measures per system the slots hold no note widths; chord symbols
+// still end before the next begins, across barlines too, and the measures
+// they widen take more of the system: fewer than the count fit when a symbol
+// stands on every eighth. Notes under symbols at the half measures keep
+// even steps: the room goes to the ticks after each symbol in its measure.
 TEST(SystemSpacing, ChordSymbolsMakeRoomWithMeasuresPerSystem)
 {
-    TLayoutScore t;
-    TCvScore& s = t.Score;
-    s.Page()->SetDimension(TCvPage::diWidth, 180);
-    s.Settings()[TCvScore::TSettings::Align] = 104;
-    for (int m = 0; m < 8; ++m)
-        for (int k = 0; k < 8; ++k) {
-            t.Note(m, 64 * k, 64, 30 + k % 4);
-            auto* symbol = static_cast<TCvChord*>(t.Add(m, 31, 64 * k, 0));
-            TCvChordRecord piece;
-            piece.Text = k % 2 ? "C#m7b5/G#" : "Ebmaj7";
-            symbol->Records() = {piece};
+    struct TCase {
+        const char* What;
+        int Step; // ticks from one chord symbol to the next
+        bool Fewer;
+    };
+    const TCase cases[] = {
+        {"on every eighth", 64, true},
+        {"on every half measure", 256, false},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        TCvScore& s = t.Score;
+        s.Page()->SetDimension(TCvPage::diWidth, 180);
+        s.Settings()[TCvScore::TSettings::Align] = 104;
+        const int notes = std::min(c.Step, 128);
+        for (int m = 0; m < 8; ++m) {
+            for (int k = 0; k < 512 / notes; ++k) t.Note(m, notes * k, notes, 30 + k % 4);
+            for (int k = 0; k < 512 / c.Step; ++k) {
+                auto* symbol = static_cast<TCvChord*>(t.Add(m, 31, c.Step * k, 0));
+                TCvChordRecord piece;
+                piece.Text = k % 2 ? "C#m7b5/G#" : "Ebmaj7";
+                symbol->Records() = {piece};
+            }
         }
-    t.Format();
-    int systems = 0;
-    for (int p = 0; p < s.PageCount; ++p) {
-        const TCvLayoutPage& page = *s.PageRecords()[p];
-        for (int k = 0; k < page.SystemCount; ++k, ++systems) {
-            const TCvLayoutSystem& system = *page.Systems[k];
-            EXPECT_LE(system.MeasureCount, 4);
-            const TCvCalcItem* before = nullptr;
-            for (int m = system.FirstMeasure; m < system.FirstMeasure + system.MeasureCount; ++m)
-                for (const TCvCalcItem* chord : t.Elements(m, 31)) {
-                    if (before) EXPECT_LT(before->Box.Right, chord->Box.Left) << "measure " << m;
-                    before = chord;
+        t.Format();
+        int systems = 0;
+        for (int p = 0; p < s.PageCount; ++p) {
+            const TCvLayoutPage& page = *s.PageRecords()[p];
+            for (int k = 0; k < page.SystemCount; ++k, ++systems) {
+                const TCvLayoutSystem& system = *page.Systems[k];
+                EXPECT_LE(system.MeasureCount, 4) << c.What;
+                const TCvCalcItem* before = nullptr;
+                for (int m = system.FirstMeasure; m < system.FirstMeasure + system.MeasureCount; ++m) {
+                    for (const TCvCalcItem* chord : t.Elements(m, 31)) {
+                        if (before) EXPECT_LT(before->Box.Right, chord->Box.Left) << c.What << ", measure " << m;
+                        before = chord;
+                    }
+                    if (c.Fewer) continue;
+                    const TCvMeasureLayout& r = t.Record(m);
+                    const std::vector<int> steps = {r.Slots[128] - r.Slots[0], r.Slots[256] - r.Slots[128],
+                                                    r.Slots[384] - r.Slots[256]};
+                    const auto [least, most] = std::minmax_element(steps.begin(), steps.end());
+                    EXPECT_LE(*most, 2 * *least) << c.What << ", measure " << m;
                 }
+            }
         }
+        if (c.Fewer)
+            EXPECT_GT(systems, 2) << c.What;
+        else
+            EXPECT_EQ(systems, 2) << c.What;
     }
-    EXPECT_GT(systems, 2);
 }
 
 } // namespace SystemSpacingTestCases

@@ -247,7 +247,14 @@ TEST(SystemStarts, AVoltaAcrossABreakIsDrawnInTwoPiecesAndHoldsForEveryMeasure)
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(first[0]->Box.Left, t.Record(1).Left);
     EXPECT_EQ(first[0]->Box.Right, t.Record(2).Right);
-    EXPECT_EQ(second[0]->Box.Left, t.Record(3).Left);
+    // The piece on the next system begins after its signs, or a line space
+    // before its first note.
+    const TCvMeasureLayout& start = t.Record(3);
+    EXPECT_EQ(
+        second[0]->Box.Left,
+        start.Left +
+            std::max(start.BeginWidth + start.ClefWidth + start.KeyWidth + start.TimeWidth, start.SlotOffset(0) - 48));
+    EXPECT_GT(second[0]->Box.Left, start.Left);
     EXPECT_EQ(second[0]->Box.Right, t.Record(4).Right);
 }
 

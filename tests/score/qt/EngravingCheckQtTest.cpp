@@ -231,6 +231,42 @@ TEST(EngravingCheck, SlursEndOnTheirLastNote)
     EXPECT_GE(n.SlurEnds, 5) << Row("slurs", n);
 }
 
+// Slurs over a barline or a system break between notes far apart in pitch,
+// with their end heights stored from the start note's head as an import
+// stores them: each end lies at its own note, and the piece on the next
+// system stays on the staff.
+TEST(EngravingCheck, SlursAcrossBarlinesEndAtTheirNotes)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    OpenSmallPage(t);
+    std::vector<TCvNote*> notes;
+    for (int m = 0; m < 12; ++m)
+        for (int k = 0; k < 4; ++k) notes.push_back(t.Note(m, 128 * k, 128, m % 2 ? 40 - 3 * k : 28 + 3 * k));
+    const int space = 48;
+    auto slur = [&](int From, int To, bool Below) {
+        TCvItem* liga = CvEditor::CreateItem(ikSlur, notes[From]);
+        liga->PutU16(LigaBlock::Extent, static_cast<uint16_t>(128 * (To - From)));
+        liga->PutU8(LigaBlock::Flags, Below ? 0x01 : 0x00);
+        auto diatonic = [&](int N) {
+            const int p = notes[N]->GetU8(NoteBlock::Pitch);
+            return 7 * (p >> 4) + (p & 0x0F);
+        };
+        liga->PutI16(LigaBlock::EndOffset,
+                     static_cast<int16_t>((diatonic(From) - diatonic(To)) * space / 2 + (Below ? space + 16 : -16)));
+    };
+    slur(2, 5, true);    // up over a barline, below the notes
+    slur(6, 9, false);   // down over a barline, above them
+    slur(14, 33, false); // from the first system into the second
+    s.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slurs-across.png");
+    EXPECT_EQ(n.Systems, 2) << Row("slurs", n);
+    EXPECT_EQ(n.SlursAcross, 0) << Row("slurs", n);
+    EXPECT_EQ(n.SlurEndsAway, 0) << Row("slurs", n);
+    EXPECT_GE(n.SlurEnds, 5) << Row("slurs", n);
+}
+
 // Grace notes take room before their main note, and what stands before a
 // measure's first note keeps clear of the signatures.
 TEST(EngravingCheck, GraceNotesAndFirstNotesKeepTheirRoom)
@@ -508,6 +544,89 @@ TEST(EngravingCheck, LongHairpinsClearEveryMeasure)
     EXPECT_EQ(n.Hairpins, 1) << Row("long hairpin", n);
     EXPECT_EQ(n.HairpinsOnBeams, 0) << Row("long hairpin", n);
     EXPECT_EQ(n.MarksOnNotes, 0) << Row("long hairpin", n);
+}
+
+// A hairpin over high notes that runs on into the next systems, over notes
+// whose stems reach below the staff: each piece after a system break runs
+// below those stems as the first piece would.
+TEST(EngravingCheck, ContinuedHairpinsClearTheirNotes)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    OpenSmallPage(t);
+    for (int m = 0; m < 12; ++m)
+        for (int k = 0; k < 8; ++k) {
+            TCvNote* note = t.Note(m, 64 * k, 64, 39 + k % 2);
+            if (m > 0) note->PutU8(NoteBlock::Flags, static_cast<uint8_t>(note->GetU8(NoteBlock::Flags) | nfStemDown));
+        }
+    TCvMark* hairpin = t.Mark(0, ikDynamic, 64, 51);
+    hairpin->PutI16(MarkBlock::OffsetY, 300);
+    hairpin->PutU16(MarkBlock::Length, 11 * 512);
+    s.EndUpdate();
+    ASSERT_GE(s.PageRecords()[0]->SystemCount, 3);
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-continued-hairpin.png");
+    EXPECT_GE(n.Hairpins, 3) << Row("continued hairpin", n);
+    EXPECT_EQ(n.HairpinsOnBeams, 0) << Row("continued hairpin", n);
+    EXPECT_EQ(n.MarksOnNotes, 0) << Row("continued hairpin", n);
+    EXPECT_EQ(n.SystemOverlaps, 0) << Row("continued hairpin", n);
+}
+
+// Pedal marks under low notes and under the dynamics and hairpins of their
+// place stand below all of them.
+TEST(EngravingCheck, PedalMarksBelowNotesAndDynamics)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    OpenSmallPage(t);
+    auto mark = [&](int M, uint8_t Kind, int Position, int Value, int Length) {
+        TCvMark* m = t.Mark(M, Kind, Position, Value);
+        m->PutI16(MarkBlock::OffsetY, 300);
+        m->PutU16(MarkBlock::Length, static_cast<uint16_t>(Length));
+    };
+    for (int m = 0; m < 4; ++m) {
+        for (int k = 0; k < 4; ++k) t.Note(m, 128 * k, 128, 27 + (m + k) % 3);
+        mark(m, ikPedal, 0, 1, 0);
+        mark(m, ikPedal, 448, 0, 0);
+    }
+    mark(0, ikDynamic, 0, 0, 0);
+    mark(1, ikDynamic, 0, 50, 384);
+    mark(2, ikDynamic, 0, 6, 0);
+    s.EndUpdate();
+    const Engraving::TCounts n = Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-pedals.png");
+    EXPECT_EQ(n.Marks, 11) << Row("pedals", n);
+    EXPECT_EQ(n.MarksOnNotes, 0) << Row("pedals", n);
+    EXPECT_EQ(n.MarksOnMarks, 0) << Row("pedals", n);
+}
+
+// First and second endings over notes high above the staff, one cut by a
+// system break: the brackets stand above those notes, level with each other,
+// and the piece on the next system begins after its clef, clear of the
+// measure number there.
+TEST(EngravingCheck, VoltasStandAboveTheirNotes)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    OpenSmallPage(t);
+    for (int m = 0; m < 12; ++m)
+        for (int k = 0; k < 4; ++k) t.Note(m, 128 * k, 128, m % 3 == 2 ? 45 + k % 2 : 35 + k);
+    t.ColumnMark(2, ikVolta, 0, 1, 1);
+    t.ColumnMark(3, ikVolta, 0, 2, 4);
+    t.ColumnMark(0, ikMeasureNumber, 0)->PutU8(MarkBlock::Flags, 1); // at every system's start
+    s.EndUpdate();
+    ASSERT_GE(s.PageRecords()[0]->SystemCount, 2);
+    const Engraving::TCounts n = Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-voltas.png");
+    EXPECT_GE(n.Marks, 5) << Row("voltas", n);
+    EXPECT_EQ(n.MarksOnNotes, 0) << Row("voltas", n);
+    EXPECT_EQ(n.MarksOnMarks, 0) << Row("voltas", n);
+    const TCvLayoutPage& page = *s.PageRecords()[0];
+    std::vector<const TCvCalcItem*> first;
+    for (const TCvMeasureLayout* m : page.Systems[0]->Measures)
+        for (int k = 0; m && k < m->CalcCount; ++k)
+            if (m->CalcItems[k]->Item && m->CalcItems[k]->Item->Kind() == ikVolta)
+                first.push_back(m->CalcItems[k].get());
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0]->Box.Top, first[1]->Box.Top);
 }
 
 // Hairpins set just below the staff, with no notes below it in their span,

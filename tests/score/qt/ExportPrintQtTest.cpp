@@ -367,6 +367,21 @@ TEST(Print, PdfPrinterWritesPagesPdftoppmReads)
         EXPECT_TRUE(std::ifstream(OutputPath(page)).good()) << page;
 }
 
+// A PDF target under a plain file cannot be made: printing fails with the
+// printer's message and the window leaves its print style.
+TEST(Print, PdfPrinterRefusedTargetThrows)
+{
+    const std::string blocker = OutputPath("printed-blocker");
+    std::ofstream(blocker) << "a plain file";
+    TA4Score t(1);
+    TQtPrinter printer(TQtPrinter::PdfPrinterName, blocker + "/printed.pdf");
+    TPrinter* previous = SetPrinter(&printer);
+    EXPECT_THROW(t.View.Print(TPrintDialog{}), Exception);
+    SetPrinter(previous);
+    EXPECT_EQ(t.View.Style(), wsNormal);
+    EXPECT_FALSE(std::ifstream(blocker + "/printed.pdf").good());
+}
+
 // The PDF printer's sheet is the score's page: a US-Letter page and a wide
 // page (as an import leaves it, orientation byte unset) print on sheets of
 // their own size, with the right end of the system on the paper.
