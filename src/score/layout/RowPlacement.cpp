@@ -627,7 +627,7 @@ void TCvPageLayouter::VoltasAboveNotes()
         const TCvMeasureLayout* record = FSystem->Measures[m];
         if (!record) continue;
         for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
-            TCvCalcItem& e = *record->CalcItems[k];
+            TCvCalcItem& e = record->CalcItems[k];
             if (e.Role != prItem || !e.Item || e.Item->Kind() != ikVolta) continue;
             int left, right;
             if (e.Flags == 1) {
