@@ -623,8 +623,7 @@ TEST(EngravingCheck, VoltasStandAboveTheirNotes)
     std::vector<const TCvCalcItem*> first;
     for (const TCvMeasureLayout* m : page.Systems[0]->Measures)
         for (int k = 0; m && k < m->CalcCount; ++k)
-            if (m->CalcItems[k].Item && m->CalcItems[k].Item->Kind() == ikVolta)
-                first.push_back(&m->CalcItems[k]);
+            if (m->CalcItems[k].Item && m->CalcItems[k].Item->Kind() == ikVolta) first.push_back(&m->CalcItems[k]);
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[0]->Box.Top, first[1]->Box.Top);
 }
