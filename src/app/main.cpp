@@ -5,6 +5,7 @@
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtFormatSettings.h"
+#include "platform/qt/QtHeap.h"
 #include "platform/qt/QtPictures.h"
 #include "platform/qt/QtScreenCanvas.h"
 #include "platform/qt/secret/LibSecretStore.h"
@@ -30,6 +31,7 @@
 // files named on the command line, then the message loop.
 int main(int argc, char** argv)
 {
+    ConfigureProcessHeap();
     // Every event goes through the guard: no failure of a command ends the program.
     TCvApplication app(argc, argv);
     QApplication::setApplicationName("Corvantide5");
