@@ -2,6 +2,7 @@
 #include "platform/Paths.h"
 #include "platform/qt/midi/DesktopMidi.h"
 #include "platform/qt/midi/Lv2Host.h"
+#include "platform/qt/print/QtSystemPrinters.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtFormatSettings.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     InstallQtScreenCanvas();
     InstallQtClipboard();
     InstallQtPictures();
+    InstallQtSystemPrinters();
     LoadSystemFormatSettings();
     CvEditor::Initialize();
     // A new settings folder gets the libraries and list files that come with the program.
