@@ -83,6 +83,7 @@ private:
     void ColumnElement(size_t Index, int Name, int Parent, bool& Open);
     void Ending(size_t Index);
     void Metronome(size_t Index);
+    void Rehearsal(size_t Index);
     void DefaultsElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
     void DirectionElement(size_t Index, int Name, int Parent, bool& Open);
     void HarmonyElement(size_t Index, int Name, int Parent, bool& Open);

@@ -423,12 +423,11 @@ void TCvPageLayouter::ChordSymbolsClear()
         }
         return moved;
     };
-    // Rehearsal marks clear measure numbers.
+    // Rehearsal marks stand above the measure numbers, notes and marks at their place.
     for (const TRowMarkInk& i : ink)
         if (i.Kind == ikRehearsal)
             lift(
-                i, [](const TRowMarkInk& O) { return O.Kind == ikMeasureNumber; },
-                [](const TRowMarkInk&) { return false; });
+                i, [](const TRowMarkInk&) { return true; }, [](const TRowMarkInk&) { return false; });
     // The chord symbols above a staff stand on one line: the lowest at which
     // all of them clear the ink of their row but each other, above its
     // notes, stems and marks; tempo marks, texts, rehearsal marks and
@@ -464,6 +463,61 @@ void TCvPageLayouter::ChordSymbolsClear()
             for (const TRowMarkInk* c : chords) top = std::min(top, line(*c));
             for (const TRowMarkInk* c : chords) move(c->Element->Box, top - line(*c));
             for (const TRowMarkInk* c : chords) again = lift(*c, other, under) || again;
+        }
+    }
+}
+
+void TCvPageLayouter::TempoAfterTexts()
+{
+    std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const int clearance = LineSpace8 / 4;
+    const int gap = LineSpace8;
+    auto above = [&](const TRowMarkInk& I) {
+        return I.Element->Role == prItem && (I.Element->Box.Top + I.Element->Box.Bottom) / 2 < 2 * LineSpace8;
+    };
+    auto text = [&](const TRowMarkInk& I) {
+        return I.Kind == ikInscription && above(I) && I.Element->Item->GetI16(LyricBlock::Rotation) == 0;
+    };
+    auto meet = [&](const TRowMarkInk& A, const TRowMarkInk& B) {
+        const TRect &a = A.Element->Box, &b = B.Element->Box;
+        return A.Row == B.Row && A.Left < B.Right + clearance && B.Left < A.Right + clearance &&
+            a.Top < b.Bottom + clearance && b.Top < a.Bottom + clearance;
+    };
+    auto shift = [](TRowMarkInk& I, int Dx, int Dy) {
+        I.Element->Box.Left += Dx;
+        I.Element->Box.Top += Dy;
+        I.Element->Box.Bottom += Dy;
+        I.Left += Dx;
+        I.Right += Dx;
+    };
+    for (TRowMarkInk& t : ink) {
+        if ((t.Kind != ikTempo && t.Kind != ikSwing) || !above(t)) continue;
+        // A text that starts at or before the mark takes it after its end,
+        // on its line; each text met in turn, so that a chain ends clear.
+        std::vector<TRowMarkInk*> words;
+        for (bool again = true; again;) {
+            again = false;
+            for (TRowMarkInk& w : ink) {
+                if (&w == &t || !text(w) || w.Left > t.Left + gap || !meet(t, w)) continue;
+                if (std::find(words.begin(), words.end(), &w) != words.end()) continue;
+                shift(t, w.Right + gap - t.Left, w.Element->Box.Bottom - t.Element->Box.Bottom);
+                words.push_back(&w);
+                again = true;
+            }
+        }
+        // Whatever else it meets there (notes, marks, texts after it) lifts
+        // it, with the words it follows, clear above.
+        for (bool again = true; again;) {
+            again = false;
+            for (const TRowMarkInk& o : ink) {
+                if (&o == &t || o.Hairpin || std::find(words.begin(), words.end(), &o) != words.end() || !meet(t, o))
+                    continue;
+                const int dy = o.Element->Box.Top - clearance - t.Element->Box.Bottom;
+                if (dy >= 0) continue;
+                shift(t, 0, dy);
+                for (TRowMarkInk* w : words) shift(*w, 0, dy);
+                again = true;
+            }
         }
     }
 }
@@ -682,6 +736,32 @@ void TCvPageLayouter::RowPlacement()
         return k >= 0 && k < static_cast<int>(list->size()) ? (*list)[k] : TInkReach{};
     };
     const int clearance = LineSpace8;
+    // The page's texts and page marks above a row are in its way as ink is:
+    // the row moves down until its ink, where a text stands, is clear of it.
+    std::vector<const TCvCalcItem*> texts;
+    for (int k = 0; k < FPage->PageItemCount && k < static_cast<int>(FPage->PageItems.size()); ++k) {
+        const TCvCalcItem* e = FPage->PageItems[k].get();
+        if (e && e->Item && (e->Item->Kind() == ikText || e->Item->Kind() == ikPageMark) && !e->Box.IsEmpty())
+            texts.push_back(e);
+    }
+    const std::vector<TRowMarkInk> marks = texts.empty() ? std::vector<TRowMarkInk>{} : RowMarkInk(*FSystem);
+    const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
+    const int linesLeft = count > 0 && FSystem->Measures[0] ? FSystem->Measures[0]->Left : 0;
+    const int linesRight = count > 0 && FSystem->Measures[count - 1] ? FSystem->Measures[count - 1]->Right : 0;
+    auto belowTexts = [&](const TCvLayoutRow& Row) {
+        const int k = Row.RowIndex - first;
+        int need = 0;
+        for (const TCvCalcItem* t : texts) {
+            const TRect& box = t->Box;
+            if ((box.Top + box.Bottom) / 2 >= Row.TopLine) continue;
+            int top = box.Left < linesRight && linesLeft < box.Right ? Row.TopLine : INT_MAX;
+            for (const TRowMarkInk& m : marks)
+                if (m.Row == k && m.Left < box.Right && box.Left < m.Right)
+                    top = std::min(top, Row.TopLine + std::min(m.Element->Box.Top, m.Element->Box.Bottom));
+            if (top != INT_MAX) need = std::max(need, box.Bottom - top);
+        }
+        return need;
+    };
     // The last shown row of a joined system is followed by the system gap.
     int lastShown = -1;
     for (int r = first; r <= last; ++r)
@@ -740,6 +820,18 @@ void TCvPageLayouter::RowPlacement()
                     const int m = (previous->BottomLine + row.TopLine) / 2;
                     previous->LowerBound = m;
                     row.UpperBound = m;
+                }
+            }
+            if (const int down = belowTexts(row); down > 0) {
+                MoveRow(row, down);
+                Y += ToTenths(down);
+                row.Height += ToTenths(down);
+                if (previous) {
+                    const int m = (previous->BottomLine + row.TopLine) / 2;
+                    previous->LowerBound = m;
+                    row.UpperBound = m;
+                } else {
+                    row.UpperBound = row.TopLine - interval8;
                 }
             }
             row.LowerBound = interval8 + row.BottomLine;
