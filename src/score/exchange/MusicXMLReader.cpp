@@ -507,8 +507,10 @@ void TMusicXMLReader::PartElement(size_t Index, int Name, int Parent, bool& Open
     case xnId:
         if (Is(Parent, xnScorePart) && Part)
             SetPartId(Part, Tag.Text);
-        else if (Is(Parent, xnPart))
+        else if (Is(Parent, xnPart)) {
             Part = FindPart(Tag.Text);
+            OpenWedges.clear();
+        }
         break;
     case xnPartName:
         if (Is(Parent, xnScorePart) && Part) Part->SetName(Text::Utf8ToAnsi(Tag.Text));
@@ -1132,6 +1134,22 @@ void TMusicXMLReader::Rehearsal(size_t Index)
     MarkInHand = nullptr;
 }
 
+int TMusicXMLReader::DirectionStaff(size_t Index) const
+{
+    const int level = (*Doc)[Index].Level;
+    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].Level > level; ++k)
+        if ((*Doc)[k].Level == level + 1 && !(*Doc)[k].IsAttribute && SameText(Trimmed((*Doc)[k].Name), "staff"))
+            return IntOf((*Doc)[k].Text, 1);
+    return 1;
+}
+
+int TMusicXMLReader::WedgeNumber(size_t Index) const
+{
+    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k)
+        if (SameText((*Doc)[k].Name, "number")) return IntOf((*Doc)[k].Text, 1);
+    return 1;
+}
+
 // Defaults ---------------------------------------------------------------------
 
 void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
@@ -1247,6 +1265,7 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
     case xnDirection:
         Open = Is(Parent, xnMeasure);
         DirectionItems.clear();
+        DirectionStaffNumber = Open ? DirectionStaff(Index) : 1;
         if (Open) Metronome(Index);
         break;
     case xnPlacement:
@@ -1331,7 +1350,10 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
             MarkInHand->PutU8(MarkBlock::Value, value);
         }
         break;
-    case xnWedge: Open = Is(Parent, xnDirectionType); break;
+    case xnWedge:
+        Open = Is(Parent, xnDirectionType);
+        WedgeNumberInHand = WedgeNumber(Index);
+        break;
     case xnType:
         if (Is(Parent, xnWedge)) {
             if (SameText(Tag.Text, "crescendo") || SameText(Tag.Text, "diminuendo")) {
@@ -1341,11 +1363,20 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
                 WedgeMark->PutU8(MarkBlock::Value,
                                  SameText(Tag.Text, "crescendo") ? DynamicCrescendo : DynamicDiminuendo);
                 placeMark(WedgeMark);
-            } else if (SameText(Tag.Text, "stop") && WedgeMark) {
-                int span =
-                    SpanTicks(WedgeMark->GetMeasure(), WedgeMark->GetU16(MarkBlock::Position), Measure, CurrentTime);
+                OpenWedges[{WedgeNumberInHand, DirectionStaffNumber}] = WedgeMark;
+            } else if (SameText(Tag.Text, "stop")) {
+                // The one of this number and staff, else the last of this number.
+                const int number = WedgeNumberInHand;
+                auto open = OpenWedges.find({number, DirectionStaffNumber});
+                if (open == OpenWedges.end())
+                    for (auto k = OpenWedges.begin(); k != OpenWedges.end(); ++k)
+                        if (k->first.first == number && (open == OpenWedges.end() || k->second == WedgeMark)) open = k;
+                if (open == OpenWedges.end()) break;
+                TCvMark* wedge = open->second;
+                OpenWedges.erase(open);
+                int span = SpanTicks(wedge->GetMeasure(), wedge->GetU16(MarkBlock::Position), Measure, CurrentTime);
                 if (span != 0) span -= 2;
-                WedgeMark->PutU16(MarkBlock::Length, static_cast<uint16_t>(span));
+                wedge->PutU16(MarkBlock::Length, static_cast<uint16_t>(span));
             }
         } else if (Is(Parent, xnPedal) && MarkInHand && MarkInHand->Kind() == ikPedal) {
             MarkInHand->PutU8(MarkBlock::Value, SameText(Tag.Text, "start") ? 1 : 0);

@@ -693,6 +693,41 @@ TEST(MusicXMLReader, DirectionsOfASecondStaffStandOnIt)
     EXPECT_EQ(words[0]->GetU8(LyricBlock::VoiceKey), 0x10);
 }
 
+// Hairpins that overlap in time, on two staves of a part or numbered on one,
+// each end at their own stop: a stop ends the hairpin of its staff and
+// number, never the one begun last.
+TEST(MusicXMLReader, OverlappingWedgesEndAtTheirOwnStops)
+{
+    auto wedge = [](const std::string& Type, int Staff, const std::string& Number = "") {
+        return R"(<direction placement="below"><direction-type><wedge type=")" + Type + "\"" + Number +
+            "/></direction-type><staff>" + std::to_string(Staff) + "</staff></direction>";
+    };
+    const std::string rests = "<note><rest/><duration>4</duration><staff>1</staff></note><backup><duration>4</duration>"
+                              "</backup><note><rest/><duration>4</duration><staff>2</staff></note>";
+    const std::string doc =
+        R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="A"/></part-list><part id="A">)"
+        R"(<measure><attributes><divisions>1</divisions><staves>2</staves></attributes>)" +
+        wedge("crescendo", 2) + rests + "</measure><measure>" + wedge("diminuendo", 1) + rests + wedge("stop", 1) +
+        wedge("stop", 2) + "</measure><measure>" + wedge("crescendo", 1, R"( number="1")") +
+        wedge("diminuendo", 1, R"( number="2")") + "<note><rest/><duration>2</duration></note>" +
+        wedge("stop", 1, R"( number="2")") + "<note><rest/><duration>2</duration></note>" +
+        wedge("stop", 1, R"( number="1")") + "</measure></part></score-partwise>";
+    TCvScore score;
+    Read(score, doc);
+    struct TCase {
+        int Measure, Value, Key, Length;
+    };
+    for (const TCase& c : {TCase{0, 50, 0x10, 1024 - 2}, TCase{1, 51, 0x00, 512 - 2}, TCase{2, 50, 0x00, 512 - 2},
+                           TCase{2, 51, 0x00, 256 - 2}}) {
+        const TCvItem* found = nullptr;
+        for (const TCvItem* mark : ItemsOf(score, 0, c.Measure, ikDynamic))
+            if (mark->GetU8(MarkBlock::Value) == c.Value) found = mark;
+        ASSERT_TRUE(found) << "measure " << c.Measure << " value " << c.Value;
+        EXPECT_EQ(found->GetU8(MarkBlock::VoiceKey), c.Key) << "measure " << c.Measure << " value " << c.Value;
+        EXPECT_EQ(U16(found, MarkBlock::Length), c.Length) << "measure " << c.Measure << " value " << c.Value;
+    }
+}
+
 TEST(MusicXMLReader, ChordSymbols)
 {
     TCvScore score;
