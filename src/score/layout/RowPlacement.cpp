@@ -87,10 +87,6 @@ struct TInkReach {
     }
 };
 
-// The arch of a slur whose shape the page coordinates set later: the control
-// offset of a span up to 400 eighths at 20 degrees.
-constexpr int SlurArch = 137;
-
 // Kinds whose ink is not their row's at their slot: placed across the staff,
 // from the row's lines, across rows, or at an x of their own.
 bool PlacedApart(int Kind)
@@ -136,17 +132,21 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System)
             case ikNote: reach.Staff.Add(element.Box.Top, element.Box.Bottom); break;
             case ikSlur: {
                 const TRect& ends = element.Box2;
-                const int c1 = item.GetI16(LigaBlock::Control1Y), c2 = item.GetI16(LigaBlock::Control2Y);
+                int c1 = item.GetI16(LigaBlock::Control1Y), c2 = item.GetI16(LigaBlock::Control2Y);
                 reach.Lines.Add(ends.Top, ends.Bottom);
                 if (c1 == 0 && c2 == 0 && item.GetI16(LigaBlock::Control1X) == 0 &&
                     item.GetI16(LigaBlock::Control2X) == 0) {
-                    const bool below = (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0;
-                    const int edge =
-                        below ? std::max(ends.Top, ends.Bottom) + SlurArch : std::min(ends.Top, ends.Bottom) - SlurArch;
-                    reach.Lines.Add(edge, edge);
-                } else {
-                    reach.Lines.Add(ends.Top + c1, ends.Bottom + c2);
+                    // The shape the page coordinates will give it, so that
+                    // this pass sees the ink every later one sees.
+                    int left = ends.Left, right = ends.Right;
+                    CvPlaced::SlurEndsX(*record, element, left, right);
+                    int controls[4];
+                    CvPlaced::DefaultSlurControls(std::max(right - left, 32),
+                                                  (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0, controls);
+                    c1 = controls[1];
+                    c2 = controls[3];
                 }
+                reach.Lines.Add(ends.Top + c1, ends.Bottom + c2);
                 break;
             }
             // Placed from the lines of their rows, or across rows and systems.
