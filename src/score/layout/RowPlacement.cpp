@@ -206,8 +206,13 @@ void TCvPageLayouter::LyricLines()
             }
             switch (item.Kind()) {
             case ikLyric: {
+                // A syllable too wide for its place at the system's start or
+                // end moves in rather than past the staff's ends.
+                int in = std::min(0, FSystem->Right - box.Right);
+                in = std::max(in, FSystem->Left - box.Left);
+                e.Box.Left += in;
                 const int side = (e.Box.Top + e.Box.Bottom) / 2 < middle ? 1 : 0;
-                lines[{e.FirstRow, side}].push_back({&e, box.Left, box.Right});
+                lines[{e.FirstRow, side}].push_back({&e, box.Left + in, box.Right + in});
                 break;
             }
             case ikMeasureNumber:
@@ -225,8 +230,8 @@ void TCvPageLayouter::LyricLines()
     for (auto& [key, syllables] : lines) {
         const auto [row, side] = key;
         const auto own = ink.find(row);
-        if (own == ink.end()) continue;
-        const std::vector<TInk>& rowInk = own->second;
+        const std::vector<TInk> none;
+        const std::vector<TInk>& rowInk = own == ink.end() ? none : own->second;
         int shift = 0;
         for (bool again = true; again;) {
             again = false;
@@ -247,6 +252,33 @@ void TCvPageLayouter::LyricLines()
             TRect& b = s.Element->Box;
             b.Top += side == 0 ? shift : -shift;
             b.Bottom += side == 0 ? shift : -shift;
+        }
+        // Texts too long for the room the spacing could make stack: taken
+        // from the staff outwards and left to right, each moves away from
+        // the staff past one placed before that shares its line's place.
+        std::stable_sort(syllables.begin(), syllables.end(), [side](const TSyllable& A, const TSyllable& B) {
+            const TRect &a = A.Element->Box, &b = B.Element->Box;
+            if (side == 0 ? a.Top != b.Top : a.Bottom != b.Bottom)
+                return side == 0 ? a.Top < b.Top : a.Bottom > b.Bottom;
+            return A.Left < B.Left;
+        });
+        for (size_t k = 1; k < syllables.size(); ++k) {
+            TRect& b = syllables[k].Element->Box;
+            for (bool again = true; again;) {
+                again = false;
+                for (size_t j = 0; j < k; ++j) {
+                    const TRect& c = syllables[j].Element->Box;
+                    // Lines whose boxes only touch (verses) stay as they are.
+                    const int across = std::min(b.Bottom, c.Bottom) - std::max(b.Top, c.Top);
+                    if (syllables[j].Right <= syllables[k].Left || syllables[k].Right <= syllables[j].Left ||
+                        across * 2 <= std::min(b.Bottom - b.Top, c.Bottom - c.Top))
+                        continue;
+                    const int dy = side == 0 ? c.Bottom + clearance - b.Top : c.Top - clearance - b.Bottom;
+                    b.Top += dy;
+                    b.Bottom += dy;
+                    again = true;
+                }
+            }
         }
     }
 }
