@@ -87,10 +87,6 @@ struct TInkReach {
     }
 };
 
-// The arch of a slur whose shape the page coordinates set later: the control
-// offset of a span up to 400 eighths at 20 degrees.
-constexpr int SlurArch = 137;
-
 // Kinds whose ink is not their row's at their slot: placed across the staff,
 // from the row's lines, across rows, or at an x of their own.
 bool PlacedApart(int Kind)
@@ -136,17 +132,21 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System)
             case ikNote: reach.Staff.Add(element.Box.Top, element.Box.Bottom); break;
             case ikSlur: {
                 const TRect& ends = element.Box2;
-                const int c1 = item.GetI16(LigaBlock::Control1Y), c2 = item.GetI16(LigaBlock::Control2Y);
+                int c1 = item.GetI16(LigaBlock::Control1Y), c2 = item.GetI16(LigaBlock::Control2Y);
                 reach.Lines.Add(ends.Top, ends.Bottom);
                 if (c1 == 0 && c2 == 0 && item.GetI16(LigaBlock::Control1X) == 0 &&
                     item.GetI16(LigaBlock::Control2X) == 0) {
-                    const bool below = (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0;
-                    const int edge =
-                        below ? std::max(ends.Top, ends.Bottom) + SlurArch : std::min(ends.Top, ends.Bottom) - SlurArch;
-                    reach.Lines.Add(edge, edge);
-                } else {
-                    reach.Lines.Add(ends.Top + c1, ends.Bottom + c2);
+                    // The shape the page coordinates will give it, so that
+                    // this pass sees the ink every later one sees.
+                    int left = ends.Left, right = ends.Right;
+                    CvPlaced::SlurEndsX(*record, element, left, right);
+                    int controls[4];
+                    CvPlaced::DefaultSlurControls(std::max(right - left, 32),
+                                                  (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0, controls);
+                    c1 = controls[1];
+                    c2 = controls[3];
                 }
+                reach.Lines.Add(ends.Top + c1, ends.Bottom + c2);
                 break;
             }
             // Placed from the lines of their rows, or across rows and systems.
@@ -206,8 +206,13 @@ void TCvPageLayouter::LyricLines()
             }
             switch (item.Kind()) {
             case ikLyric: {
+                // A syllable too wide for its place at the system's start or
+                // end moves in rather than past the staff's ends.
+                int in = std::min(0, FSystem->Right - box.Right);
+                in = std::max(in, FSystem->Left - box.Left);
+                e.Box.Left += in;
                 const int side = (e.Box.Top + e.Box.Bottom) / 2 < middle ? 1 : 0;
-                lines[{e.FirstRow, side}].push_back({&e, box.Left, box.Right});
+                lines[{e.FirstRow, side}].push_back({&e, box.Left + in, box.Right + in});
                 break;
             }
             case ikMeasureNumber:
@@ -225,8 +230,8 @@ void TCvPageLayouter::LyricLines()
     for (auto& [key, syllables] : lines) {
         const auto [row, side] = key;
         const auto own = ink.find(row);
-        if (own == ink.end()) continue;
-        const std::vector<TInk>& rowInk = own->second;
+        const std::vector<TInk> none;
+        const std::vector<TInk>& rowInk = own == ink.end() ? none : own->second;
         int shift = 0;
         for (bool again = true; again;) {
             again = false;
@@ -247,6 +252,33 @@ void TCvPageLayouter::LyricLines()
             TRect& b = s.Element->Box;
             b.Top += side == 0 ? shift : -shift;
             b.Bottom += side == 0 ? shift : -shift;
+        }
+        // Texts too long for the room the spacing could make stack: taken
+        // from the staff outwards and left to right, each moves away from
+        // the staff past one placed before that shares its line's place.
+        std::stable_sort(syllables.begin(), syllables.end(), [side](const TSyllable& A, const TSyllable& B) {
+            const TRect &a = A.Element->Box, &b = B.Element->Box;
+            if (side == 0 ? a.Top != b.Top : a.Bottom != b.Bottom)
+                return side == 0 ? a.Top < b.Top : a.Bottom > b.Bottom;
+            return A.Left < B.Left;
+        });
+        for (size_t k = 1; k < syllables.size(); ++k) {
+            TRect& b = syllables[k].Element->Box;
+            for (bool again = true; again;) {
+                again = false;
+                for (size_t j = 0; j < k; ++j) {
+                    const TRect& c = syllables[j].Element->Box;
+                    // Lines whose boxes only touch (verses) stay as they are.
+                    const int across = std::min(b.Bottom, c.Bottom) - std::max(b.Top, c.Top);
+                    if (syllables[j].Right <= syllables[k].Left || syllables[k].Right <= syllables[j].Left ||
+                        across * 2 <= std::min(b.Bottom - b.Top, c.Bottom - c.Top))
+                        continue;
+                    const int dy = side == 0 ? c.Bottom + clearance - b.Top : c.Top - clearance - b.Bottom;
+                    b.Top += dy;
+                    b.Bottom += dy;
+                    again = true;
+                }
+            }
         }
     }
 }
