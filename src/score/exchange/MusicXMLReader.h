@@ -4,6 +4,7 @@
 // document walk, the note elements and the finishing pass.
 
 #include "platform/Canvas.h"
+#include "platform/PointerMap.h"
 #include "score/exchange/MusicXMLNames.h"
 #include "score/exchange/MusicXMLTokenizer.h"
 
@@ -249,11 +250,11 @@ private:
     int TuningIndex = 0;
     TTupletTracker Tracker;
 
-    std::unordered_map<const TCvItem*, TReadFlags> Flags;
+    TPointerMap<const TCvItem*, TReadFlags> Flags;
     std::unordered_map<const TCvVoice*, int> Bindings;
     std::unordered_map<std::string, TCvPart*> PartIds;   // folded id: the first part of that id
     std::unordered_map<const TCvPart*, int> KeysInForce; // fifths * 2 + minor of the last key read
-    std::unordered_map<const TCvMeasure*, int> Lengths;
+    TPointerMap<const TCvMeasure*, int> Lengths;
     std::unordered_map<const TCvLiga*, TSlurState> Slurs;
     std::vector<TCvLiga*> OpenSlurs;
     std::unordered_set<const TCvItem*> EndNotes;      // notes that end a slur

@@ -159,7 +159,7 @@ void TMusicXMLReader::Forget(TCvItem* Item)
             ++it;
         }
     }
-    Flags.erase(Item);
+    Flags.Erase(Item);
 }
 
 void TMusicXMLReader::DeleteItem(TCvItem* Item)
