@@ -21,9 +21,14 @@ public:
     // The value of Key, or nil when it has none.
     V* Find(K Key)
     {
-        if (FSlots.empty()) return nullptr;
+        if (FSlots.empty() || !Key) return nullptr;
+        // A reader asks for the same key several times in a row.
+        if (FSlots[FLast].Key == Key) return &FSlots[FLast].Value;
         for (size_t i = Home(Key);; i = (i + 1) & FMask) {
-            if (FSlots[i].Key == Key) return &FSlots[i].Value;
+            if (FSlots[i].Key == Key) {
+                FLast = i;
+                return &FSlots[i].Value;
+            }
             if (!FSlots[i].Key) return nullptr;
         }
     }
@@ -39,6 +44,7 @@ public:
         FSlots[i].Key = Key;
         FSlots[i].Value = V{};
         ++FCount;
+        FLast = i;
         return FSlots[i].Value;
     }
 
@@ -62,6 +68,7 @@ public:
         }
         FSlots[i] = TSlot{};
         --FCount;
+        FLast = 0;
         return true;
     }
 
@@ -71,6 +78,7 @@ public:
         FSlots.shrink_to_fit();
         FCount = 0;
         FMask = 0;
+        FLast = 0;
     }
 
 private:
@@ -91,6 +99,7 @@ private:
         std::vector<TSlot> old = std::move(FSlots);
         FSlots.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
         FMask = FSlots.size() - 1;
+        FLast = 0;
         for (TSlot& slot : old)
             if (slot.Key) {
                 size_t i = Home(slot.Key);
@@ -102,4 +111,5 @@ private:
     std::vector<TSlot> FSlots;
     size_t FCount = 0;
     size_t FMask = 0;
+    size_t FLast = 0; // the slot found last
 };
