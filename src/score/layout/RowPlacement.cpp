@@ -519,6 +519,7 @@ void TCvPageLayouter::ChordSymbolsClear()
 
 void TCvPageLayouter::TempoAfterTexts()
 {
+    if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikTempo || I.Kind() == ikSwing; })) return;
     std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
     const int clearance = LineSpace8 / 4;
     const int gap = LineSpace8;
