@@ -82,12 +82,14 @@ int SlurEndTick(const TCvMeasureLayout& Record, const TCvItem& Slur, int Tick)
     for (int k = 0; k < Record.CalcCount; ++k) {
         const TCvCalcItem& e = Record.CalcItems[k];
         if (e.Role != prItem || !e.Item || e.Item->Kind() != ikNote) continue;
+        // The note's time and staff first: they are cheaper to read than its part.
+        const int at = NotePosition(*e.Item);
+        if (at > Tick || (at < Tick && (at <= last || e.Item->GetU8(NoteBlock::VoiceKey) >> 4 != staff))) continue;
         const TCvMeasure* measure = e.Item->GetMeasure();
         if (!measure || measure->Part() != part) continue;
-        const int at = NotePosition(*e.Item);
         // A note of the part at the end itself, on any staff, keeps it.
         if (at == Tick) return Tick;
-        if (at < Tick && e.Item->GetU8(NoteBlock::VoiceKey) >> 4 == staff) last = std::max(last, at);
+        last = at;
     }
     return last >= 0 ? last : Tick;
 }
