@@ -348,7 +348,8 @@ void TFHelperModule::ShowTopics(int Left, int, int Width, int)
     if (Left <= -1000) return;
     const int wl = x(), ww = width(), sw = ScreenArea(this).width();
     int left = wl;
-    if (Left < wl && wl < Left + Width) {
+    // A dialog at the helper's own left covers it too.
+    if (Left <= wl && wl < Left + Width) {
         left = Left + Width - 16;
         if (left + ww >= sw) left = sw - ww;
     } else if (wl < Left && Left < wl + ww) {

@@ -448,7 +448,8 @@ void TCvMidiImport::Syllable(TTrack& Track, uint8_t Type, const std::string& Tex
     }
     std::string s = Trim(Text);
     uint8_t flags = 0;
-    if (!s.empty() && s[0] == '/') {
+    // A karaoke text starts a line with a slash and a paragraph with a backslash.
+    if (!s.empty() && (s[0] == '/' || s[0] == '\\')) {
         s.erase(0, 1);
         flags |= lfLineStart;
     }

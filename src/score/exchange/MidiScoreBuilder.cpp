@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 
 using namespace CvMidiImport;
 
@@ -40,6 +41,36 @@ TCvColumn* FirstPieceColumn(TCvScore& Score, int Index)
 }
 
 int16_t PageUnits(int V) { return static_cast<int16_t>(std::clamp(V, INT16_MIN, INT16_MAX)); }
+
+// The vertical offset of a syllable's first lyric line and the step to the
+// next line: two staff spaces.
+constexpr int SyllableLineLevel = 256;
+constexpr int SyllableLineStep = 128;
+constexpr size_t MostStackedLines = 100;
+
+// A syllable is one word: a text with a space inside it is a text of the file.
+bool OneWord(const TCvItem& Lyric)
+{
+    const auto& lines = static_cast<const TCvLyric&>(Lyric).Lines();
+    return lines.empty() || lines[0].find_first_of(" \t\r\n") == std::string::npos;
+}
+
+// Lyrics at one time of a measure take a line each: the syllables first, so
+// that the lyric line goes on, and the texts of the file below them.
+void StackLyricsAtOneTime(TCvImportEvents& List)
+{
+    std::map<int32_t, std::vector<TCvItem*>> atTime;
+    for (const auto& event : List)
+        if (event->Item->Kind() == ikLyric) atTime[event->Time].push_back(event->Item.get());
+    for (auto& [time, lyrics] : atTime) {
+        std::stable_partition(lyrics.begin(), lyrics.end(), [](const TCvItem* L) { return OneWord(*L); });
+        for (size_t k = 1; k < lyrics.size(); ++k) {
+            const int line = static_cast<int>(std::min(k, MostStackedLines));
+            lyrics[k]->PutU8(LyricBlock::Line, static_cast<uint8_t>(line));
+            lyrics[k]->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(SyllableLineLevel + line * SyllableLineStep));
+        }
+    }
+}
 
 } // namespace
 
@@ -176,6 +207,7 @@ void TCvMidiImport::DistributeEvents(TCvImportPart& Lists)
         } else
             QuantizeMeasure(index, sfAll, 0);
         TCvImportEvents list = std::move(FMeasureLists[i]);
+        StackLyricsAtOneTime(list);
         // Quantising made the measure's tuplet marks; placing its notes adds none.
         FTuplets.clear();
         if (const TCvMeasure* measure = FPart->GetMeasure(index))

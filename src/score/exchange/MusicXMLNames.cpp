@@ -165,6 +165,7 @@ const char* const MusicXMLNames[MusicXMLAllNameCount] = {
     "tenuto",
     "arpeggiate",
     "strong-accent",
+    "rehearsal",
 };
 
 const char* const NoteTypeNames[NoteTypeCount] = {"whole", "half", "quarter", "eighth", "16th",

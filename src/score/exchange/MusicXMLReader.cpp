@@ -31,6 +31,7 @@
 #include "score/model/Voice.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <unordered_set>
 
@@ -506,8 +507,10 @@ void TMusicXMLReader::PartElement(size_t Index, int Name, int Parent, bool& Open
     case xnId:
         if (Is(Parent, xnScorePart) && Part)
             SetPartId(Part, Tag.Text);
-        else if (Is(Parent, xnPart))
+        else if (Is(Parent, xnPart)) {
             Part = FindPart(Tag.Text);
+            OpenWedges.clear();
+        }
         break;
     case xnPartName:
         if (Is(Parent, xnScorePart) && Part) Part->SetName(Text::Utf8ToAnsi(Tag.Text));
@@ -1086,6 +1089,67 @@ void TMusicXMLReader::Metronome(size_t Index)
     TempoInForce = static_cast<int>(std::lround(perMinute * std::ldexp(1.0, 2 - unit)));
 }
 
+// A rehearsal mark of the first part's column, as written: letters ("A",
+// "AA") or a number, framed as its enclosure says (a box unless "none" or
+// round). Another text stands as words above the staff.
+void TMusicXMLReader::Rehearsal(size_t Index)
+{
+    const TCvTag& tag = (*Doc)[Index];
+    if (!Measure || !Part || Part->Index != 0) return;
+    const std::string text = Trimmed(tag.Text);
+    std::string enclosure = "square";
+    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k)
+        if (SameText((*Doc)[k].Name, "enclosure")) enclosure = Trimmed((*Doc)[k].Text);
+    // The counter the text shows, 1 for "A"; 0 for a text of neither kind.
+    long long value = 0;
+    const bool digits = !text.empty() && text.size() <= 5 &&
+        std::all_of(text.begin(), text.end(), [](char C) { return C >= '0' && C <= '9'; });
+    const bool letters = !text.empty() && text.size() <= 3 &&
+        std::all_of(text.begin(), text.end(), [](char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); });
+    if (digits) {
+        value = std::stoll(text);
+    } else if (letters) {
+        for (char c : text) value = value * 26 + (std::toupper(static_cast<unsigned char>(c)) - 'A' + 1);
+    }
+    TCvColumn* column = ColumnAt(Measure->Index);
+    const bool taken = std::any_of(column->Items().begin(), column->Items().end(),
+                                   [](const TCvItem* I) { return I->Kind() == ikRehearsal; });
+    if (value >= 1 && value <= 0xFFFF && !taken) {
+        auto* mark = NewItem<TCvMark>(ikRehearsal, column);
+        const int frame = SameText(enclosure, "none")                      ? 0
+            : SameText(enclosure, "circle") || SameText(enclosure, "oval") ? 2
+                                                                           : 1;
+        mark->PutU8(MarkBlock::Flags, static_cast<uint8_t>((digits ? 0x80 : 0x40) | frame << 2 | 1));
+        mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(value));
+        MarkInHand = nullptr;
+        return;
+    }
+    if (text.empty()) return;
+    LyricInHand = NewItem<TCvLyric>(ikInscription, Measure);
+    DirectionItems.push_back(LyricInHand);
+    LyricInHand->Lines().push_back(tag.Text);
+    LyricInHand->PutU16(LyricBlock::Position, ToU16(CurrentTime));
+    LyricInHand->PutI16(LyricBlock::OffsetY, -160);
+    LyricInHand->PutU8(LyricBlock::FontStyle, 1);
+    MarkInHand = nullptr;
+}
+
+int TMusicXMLReader::DirectionStaff(size_t Index) const
+{
+    const int level = (*Doc)[Index].Level;
+    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].Level > level; ++k)
+        if ((*Doc)[k].Level == level + 1 && !(*Doc)[k].IsAttribute && SameText(Trimmed((*Doc)[k].Name), "staff"))
+            return IntOf((*Doc)[k].Text, 1);
+    return 1;
+}
+
+int TMusicXMLReader::WedgeNumber(size_t Index) const
+{
+    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k)
+        if (SameText((*Doc)[k].Name, "number")) return IntOf((*Doc)[k].Text, 1);
+    return 1;
+}
+
 // Defaults ---------------------------------------------------------------------
 
 void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
@@ -1201,6 +1265,7 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
     case xnDirection:
         Open = Is(Parent, xnMeasure);
         DirectionItems.clear();
+        DirectionStaffNumber = Open ? DirectionStaff(Index) : 1;
         if (Open) Metronome(Index);
         break;
     case xnPlacement:
@@ -1285,7 +1350,10 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
             MarkInHand->PutU8(MarkBlock::Value, value);
         }
         break;
-    case xnWedge: Open = Is(Parent, xnDirectionType); break;
+    case xnWedge:
+        Open = Is(Parent, xnDirectionType);
+        WedgeNumberInHand = WedgeNumber(Index);
+        break;
     case xnType:
         if (Is(Parent, xnWedge)) {
             if (SameText(Tag.Text, "crescendo") || SameText(Tag.Text, "diminuendo")) {
@@ -1295,15 +1363,27 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
                 WedgeMark->PutU8(MarkBlock::Value,
                                  SameText(Tag.Text, "crescendo") ? DynamicCrescendo : DynamicDiminuendo);
                 placeMark(WedgeMark);
-            } else if (SameText(Tag.Text, "stop") && WedgeMark) {
-                int span =
-                    SpanTicks(WedgeMark->GetMeasure(), WedgeMark->GetU16(MarkBlock::Position), Measure, CurrentTime);
+                OpenWedges[{WedgeNumberInHand, DirectionStaffNumber}] = WedgeMark;
+            } else if (SameText(Tag.Text, "stop")) {
+                // The one of this number and staff, else the last of this number.
+                const int number = WedgeNumberInHand;
+                auto open = OpenWedges.find({number, DirectionStaffNumber});
+                if (open == OpenWedges.end())
+                    for (auto k = OpenWedges.begin(); k != OpenWedges.end(); ++k)
+                        if (k->first.first == number && (open == OpenWedges.end() || k->second == WedgeMark)) open = k;
+                if (open == OpenWedges.end()) break;
+                TCvMark* wedge = open->second;
+                OpenWedges.erase(open);
+                int span = SpanTicks(wedge->GetMeasure(), wedge->GetU16(MarkBlock::Position), Measure, CurrentTime);
                 if (span != 0) span -= 2;
-                WedgeMark->PutU16(MarkBlock::Length, static_cast<uint16_t>(span));
+                wedge->PutU16(MarkBlock::Length, static_cast<uint16_t>(span));
             }
         } else if (Is(Parent, xnPedal) && MarkInHand && MarkInHand->Kind() == ikPedal) {
             MarkInHand->PutU8(MarkBlock::Value, SameText(Tag.Text, "start") ? 1 : 0);
         }
+        break;
+    case xnRehearsal:
+        if (Is(Parent, xnDirectionType)) Rehearsal(Index);
         break;
     case xnWords:
         if (!Is(Parent, xnDirectionType)) break;

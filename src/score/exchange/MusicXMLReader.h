@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -83,6 +84,11 @@ private:
     void ColumnElement(size_t Index, int Name, int Parent, bool& Open);
     void Ending(size_t Index);
     void Metronome(size_t Index);
+    void Rehearsal(size_t Index);
+    // The staff direction Index names (1 when none), and the number of
+    // wedge Index (1 when none).
+    int DirectionStaff(size_t Index) const;
+    int WedgeNumber(size_t Index) const;
     void DefaultsElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
     void DirectionElement(size_t Index, int Name, int Parent, bool& Open);
     void HarmonyElement(size_t Index, int Name, int Parent, bool& Open);
@@ -164,6 +170,11 @@ private:
     TCvMark* TimeMark = nullptr;
     TCvMark* ClefMark = nullptr;
     TCvMark* WedgeMark = nullptr;
+    // The part's hairpins not stopped yet, by wedge number and staff: a stop
+    // ends the one of its own number and staff.
+    std::map<std::pair<int, int>, TCvMark*> OpenWedges;
+    int DirectionStaffNumber = 1;         // the staff the direction being read names
+    int WedgeNumberInHand = 1;            // the number of the wedge being read
     std::vector<TCvItem*> DirectionItems; // the marks and texts of the direction being read
     TCvMark* Volta = nullptr;             // the volta whose ending has not stopped yet
     int VoltaStart = 0;                   // the index of its first measure

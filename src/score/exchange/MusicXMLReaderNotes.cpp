@@ -141,6 +141,7 @@ void TMusicXMLReader::Forget(TCvItem* Item)
     if (held(KeyMark)) KeyMark = nullptr;
     if (held(ClefMark)) ClefMark = nullptr;
     if (held(WedgeMark)) WedgeMark = nullptr;
+    for (auto k = OpenWedges.begin(); k != OpenWedges.end();) k = held(k->second) ? OpenWedges.erase(k) : std::next(k);
     if (held(Volta)) Volta = nullptr;
     if (held(LyricInHand)) LyricInHand = nullptr;
     if (held(DirectionWords)) DirectionWords = nullptr;

@@ -202,7 +202,8 @@ void TCvMeasureFormatter::ColumnRehearsal(TCvMark& Mark)
         R->Rehearsal = static_cast<uint16_t>(Word4(Mark));
     else
         ++R->Rehearsal;
-    const int style = Mark.GetI16(MarkBlock::Flags);
+    // The style byte: numbers when its top bits are 2, as the painter draws it.
+    const int style = static_cast<int8_t>(Mark.GetU8(MarkBlock::Flags));
     const std::string text = style < -64 ? std::to_string(R->Rehearsal) : CvRoutins::IntToLetters(R->Rehearsal - 1);
     int w = TextWidth(FScore.TextFont, 80, 0, text);
     const int frame = style & 0x0C;

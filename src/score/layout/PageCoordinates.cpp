@@ -515,42 +515,16 @@ void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
 {
     TCvItem& item = *E.Item;
     MoveY(E.Box2, Top);
-    if (E.Flags != pfPageX) {
-        // The note the slur starts at is its owner.
-        const TCvItem* note = item.Owner() ? item.Owner()->AsItem() : nullptr;
-        const int start = note ? M.SlotX(CvPlaced::NotePosition(*note)) : M.Left;
-        const int end = M.SlotX(E.Flags == pfShapedTieEnd ? E.Reach : CvPlaced::SlurEndTick(M, item, E.Reach));
-        switch (E.Flags) {
-        case pfShapedTie:
-            E.Box2.Left += M.Left;
-            E.Box2.Right += start;
-            break;
-        case pfShapedTieEnd:
-            E.Box2.Left += end;
-            E.Box2.Right += M.Right;
-            break;
-        default:
-            E.Box2.Left += start;
-            E.Box2.Right += end;
-            GraceSlurEnds(M, E);
-            break;
-        }
-    }
+    CvPlaced::SlurEndsX(M, E, E.Box2.Left, E.Box2.Right);
+    if (E.Flags != pfPageX && E.Flags != pfShapedTie && E.Flags != pfShapedTieEnd) GraceSlurEnds(M, E);
     E.Box2.Right = std::max(E.Box2.Right, E.Box2.Left + 32);
     const int length = E.Box2.Right - E.Box2.Left;
     constexpr size_t Controls[4] = {12, 14, 16, 18};
     if (item.GetI16(Controls[0]) == 0 && item.GetI16(Controls[1]) == 0 && item.GetI16(Controls[2]) == 0 &&
         item.GetI16(Controls[3]) == 0) {
-        const double a = (item.GetU8(LigaBlock::Flags) & 1) ? -0.34906585 : 0.34906585;
-        int n = length / 400;
-        n = n <= 1 ? 2 : std::clamp(n, 4, 20);
-        const int d = length / n;
-        const int along = Rnd(d * std::cos(a)) / 10;
-        const int across = Rnd(-d * std::sin(a));
-        item.PutI16(Controls[0], static_cast<int16_t>(along));
-        item.PutI16(Controls[1], static_cast<int16_t>(across));
-        item.PutI16(Controls[2], static_cast<int16_t>(-along));
-        item.PutI16(Controls[3], static_cast<int16_t>(-Rnd(d * std::sin(a))));
+        int controls[4];
+        CvPlaced::DefaultSlurControls(length, item.GetU8(LigaBlock::Flags) & 1, controls);
+        for (int k = 0; k < 4; ++k) item.PutI16(Controls[k], static_cast<int16_t>(controls[k]));
         E.Extra = static_cast<uint16_t>(std::clamp(length, 0, 0xFFFF));
     }
     const TPoint points[4] = {

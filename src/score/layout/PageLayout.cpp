@@ -596,6 +596,7 @@ bool TCvPageLayouter::FinishSystem()
     DynamicsBelowNotes();
     LyricLines();
     StackTexts();
+    TempoAfterTexts();
     ChordSymbolsClear();
     HairpinsBelowNotes();
     PedalsBelowMarks();
@@ -728,6 +729,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
         DynamicsBelowNotes();
         LyricLines();
         StackTexts();
+        TempoAfterTexts();
         ChordSymbolsClear();
         HairpinsBelowNotes();
         PedalsBelowMarks();

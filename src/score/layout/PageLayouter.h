@@ -198,6 +198,10 @@ private:
     // Texts and dynamic letters of a staff that meet an earlier one (from
     // the left) or a lyric of the system move away from the staff until clear.
     void StackTexts();
+    // A tempo or swing mark above a staff that meets a text standing at or
+    // before it goes after the text, on its line (lifted with it when
+    // something else is in the way there).
+    void TempoAfterTexts();
     // The chord symbols above a staff stand on one line, the lowest at which
     // all of them clear the notes, stems and marks of their staff, the
     // measure numbers and the rehearsal marks; rehearsal marks clear

@@ -14,6 +14,7 @@
 #include "score/model/Score.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace CvPlaced {
 
@@ -89,6 +90,46 @@ int SlurEndTick(const TCvMeasureLayout& Record, const TCvItem& Slur, int Tick)
         if (at < Tick && e.Item->GetU8(NoteBlock::VoiceKey) >> 4 == staff) last = std::max(last, at);
     }
     return last >= 0 ? last : Tick;
+}
+
+void SlurEndsX(const TCvMeasureLayout& Record, const TCvCalcItem& Slur, int& Left, int& Right)
+{
+    // Flag 1: the formatter gave the ends in page x.
+    if (Slur.Flags == 1 || !Slur.Item) return;
+    const TCvItem& item = *Slur.Item;
+    // The note the slur starts at is its owner.
+    const TCvItem* note = item.Owner() ? item.Owner()->AsItem() : nullptr;
+    const int start = note ? Record.SlotX(NotePosition(*note)) : Record.Left;
+    const int end = Record.SlotX(Slur.Flags == pfShapedTieEnd ? Slur.Reach : SlurEndTick(Record, item, Slur.Reach));
+    switch (Slur.Flags) {
+    case pfShapedTie:
+        Left += Record.Left;
+        Right += start;
+        break;
+    case pfShapedTieEnd:
+        Left += end;
+        Right += Record.Right;
+        break;
+    default:
+        Left += start;
+        Right += end;
+        break;
+    }
+}
+
+void DefaultSlurControls(int Length, bool Below, int (&Controls)[4])
+{
+    // Bent at 20 degrees over a step of the length.
+    const double a = Below ? -0.34906585 : 0.34906585;
+    int n = Length / 400;
+    n = n <= 1 ? 2 : std::clamp(n, 4, 20);
+    const int d = Length / n;
+    const int along = static_cast<int>(std::nearbyint(d * std::cos(a))) / 10;
+    const int across = static_cast<int>(std::nearbyint(-d * std::sin(a)));
+    Controls[0] = along;
+    Controls[1] = across;
+    Controls[2] = -along;
+    Controls[3] = -static_cast<int>(std::nearbyint(d * std::sin(a)));
 }
 
 TLyricPlace::TLyricPlace(const TCvCalcItem& Element)

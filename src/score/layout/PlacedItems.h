@@ -32,6 +32,13 @@ bool AloneOnStaff(const TCvMeasureLayout& Record, const TCvCalcItem& Element);
 // staff at or before Tick, so that an end given past its last note (a drag
 // let go near the barline) stays on that note; Tick when there is none.
 int SlurEndTick(const TCvMeasureLayout& Record, const TCvItem& Slur, int Tick);
+// The x of a slur's ends in Record (Left and Right of its Box2) before grace
+// notes move them: from its note's slot to its end's, or for a tie shaped
+// across a bar line from the measure's edge.
+void SlurEndsX(const TCvMeasureLayout& Record, const TCvCalcItem& Slur, int& Left, int& Right);
+// The control offsets (x1, y1, x2, y2, eighths) the layout gives a slur of
+// the given length that has none of its own; Below bends it down.
+void DefaultSlurControls(int Length, bool Below, int (&Controls)[4]);
 
 // A lyric placement with what orders it: the part and measure of its item's
 // measure, its position, lyric line and voice.

@@ -87,10 +87,6 @@ struct TInkReach {
     }
 };
 
-// The arch of a slur whose shape the page coordinates set later: the control
-// offset of a span up to 400 eighths at 20 degrees.
-constexpr int SlurArch = 137;
-
 // Kinds whose ink is not their row's at their slot: placed across the staff,
 // from the row's lines, across rows, or at an x of their own.
 bool PlacedApart(int Kind)
@@ -136,17 +132,21 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System)
             case ikNote: reach.Staff.Add(element.Box.Top, element.Box.Bottom); break;
             case ikSlur: {
                 const TRect& ends = element.Box2;
-                const int c1 = item.GetI16(LigaBlock::Control1Y), c2 = item.GetI16(LigaBlock::Control2Y);
+                int c1 = item.GetI16(LigaBlock::Control1Y), c2 = item.GetI16(LigaBlock::Control2Y);
                 reach.Lines.Add(ends.Top, ends.Bottom);
                 if (c1 == 0 && c2 == 0 && item.GetI16(LigaBlock::Control1X) == 0 &&
                     item.GetI16(LigaBlock::Control2X) == 0) {
-                    const bool below = (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0;
-                    const int edge =
-                        below ? std::max(ends.Top, ends.Bottom) + SlurArch : std::min(ends.Top, ends.Bottom) - SlurArch;
-                    reach.Lines.Add(edge, edge);
-                } else {
-                    reach.Lines.Add(ends.Top + c1, ends.Bottom + c2);
+                    // The shape the page coordinates will give it, so that
+                    // this pass sees the ink every later one sees.
+                    int left = ends.Left, right = ends.Right;
+                    CvPlaced::SlurEndsX(*record, element, left, right);
+                    int controls[4];
+                    CvPlaced::DefaultSlurControls(std::max(right - left, 32),
+                                                  (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0, controls);
+                    c1 = controls[1];
+                    c2 = controls[3];
                 }
+                reach.Lines.Add(ends.Top + c1, ends.Bottom + c2);
                 break;
             }
             // Placed from the lines of their rows, or across rows and systems.
@@ -206,8 +206,13 @@ void TCvPageLayouter::LyricLines()
             }
             switch (item.Kind()) {
             case ikLyric: {
+                // A syllable too wide for its place at the system's start or
+                // end moves in rather than past the staff's ends.
+                int in = std::min(0, FSystem->Right - box.Right);
+                in = std::max(in, FSystem->Left - box.Left);
+                e.Box.Left += in;
                 const int side = (e.Box.Top + e.Box.Bottom) / 2 < middle ? 1 : 0;
-                lines[{e.FirstRow, side}].push_back({&e, box.Left, box.Right});
+                lines[{e.FirstRow, side}].push_back({&e, box.Left + in, box.Right + in});
                 break;
             }
             case ikMeasureNumber:
@@ -225,8 +230,8 @@ void TCvPageLayouter::LyricLines()
     for (auto& [key, syllables] : lines) {
         const auto [row, side] = key;
         const auto own = ink.find(row);
-        if (own == ink.end()) continue;
-        const std::vector<TInk>& rowInk = own->second;
+        const std::vector<TInk> none;
+        const std::vector<TInk>& rowInk = own == ink.end() ? none : own->second;
         int shift = 0;
         for (bool again = true; again;) {
             again = false;
@@ -247,6 +252,33 @@ void TCvPageLayouter::LyricLines()
             TRect& b = s.Element->Box;
             b.Top += side == 0 ? shift : -shift;
             b.Bottom += side == 0 ? shift : -shift;
+        }
+        // Texts too long for the room the spacing could make stack: taken
+        // from the staff outwards and left to right, each moves away from
+        // the staff past one placed before that shares its line's place.
+        std::stable_sort(syllables.begin(), syllables.end(), [side](const TSyllable& A, const TSyllable& B) {
+            const TRect &a = A.Element->Box, &b = B.Element->Box;
+            if (side == 0 ? a.Top != b.Top : a.Bottom != b.Bottom)
+                return side == 0 ? a.Top < b.Top : a.Bottom > b.Bottom;
+            return A.Left < B.Left;
+        });
+        for (size_t k = 1; k < syllables.size(); ++k) {
+            TRect& b = syllables[k].Element->Box;
+            for (bool again = true; again;) {
+                again = false;
+                for (size_t j = 0; j < k; ++j) {
+                    const TRect& c = syllables[j].Element->Box;
+                    // Lines whose boxes only touch (verses) stay as they are.
+                    const int across = std::min(b.Bottom, c.Bottom) - std::max(b.Top, c.Top);
+                    if (syllables[j].Right <= syllables[k].Left || syllables[k].Right <= syllables[j].Left ||
+                        across * 2 <= std::min(b.Bottom - b.Top, c.Bottom - c.Top))
+                        continue;
+                    const int dy = side == 0 ? c.Bottom + clearance - b.Top : c.Top - clearance - b.Bottom;
+                    b.Top += dy;
+                    b.Bottom += dy;
+                    again = true;
+                }
+            }
         }
     }
 }
@@ -423,12 +455,11 @@ void TCvPageLayouter::ChordSymbolsClear()
         }
         return moved;
     };
-    // Rehearsal marks clear measure numbers.
+    // Rehearsal marks stand above the measure numbers, notes and marks at their place.
     for (const TRowMarkInk& i : ink)
         if (i.Kind == ikRehearsal)
             lift(
-                i, [](const TRowMarkInk& O) { return O.Kind == ikMeasureNumber; },
-                [](const TRowMarkInk&) { return false; });
+                i, [](const TRowMarkInk&) { return true; }, [](const TRowMarkInk&) { return false; });
     // The chord symbols above a staff stand on one line: the lowest at which
     // all of them clear the ink of their row but each other, above its
     // notes, stems and marks; tempo marks, texts, rehearsal marks and
@@ -464,6 +495,61 @@ void TCvPageLayouter::ChordSymbolsClear()
             for (const TRowMarkInk* c : chords) top = std::min(top, line(*c));
             for (const TRowMarkInk* c : chords) move(c->Element->Box, top - line(*c));
             for (const TRowMarkInk* c : chords) again = lift(*c, other, under) || again;
+        }
+    }
+}
+
+void TCvPageLayouter::TempoAfterTexts()
+{
+    std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const int clearance = LineSpace8 / 4;
+    const int gap = LineSpace8;
+    auto above = [&](const TRowMarkInk& I) {
+        return I.Element->Role == prItem && (I.Element->Box.Top + I.Element->Box.Bottom) / 2 < 2 * LineSpace8;
+    };
+    auto text = [&](const TRowMarkInk& I) {
+        return I.Kind == ikInscription && above(I) && I.Element->Item->GetI16(LyricBlock::Rotation) == 0;
+    };
+    auto meet = [&](const TRowMarkInk& A, const TRowMarkInk& B) {
+        const TRect &a = A.Element->Box, &b = B.Element->Box;
+        return A.Row == B.Row && A.Left < B.Right + clearance && B.Left < A.Right + clearance &&
+            a.Top < b.Bottom + clearance && b.Top < a.Bottom + clearance;
+    };
+    auto shift = [](TRowMarkInk& I, int Dx, int Dy) {
+        I.Element->Box.Left += Dx;
+        I.Element->Box.Top += Dy;
+        I.Element->Box.Bottom += Dy;
+        I.Left += Dx;
+        I.Right += Dx;
+    };
+    for (TRowMarkInk& t : ink) {
+        if ((t.Kind != ikTempo && t.Kind != ikSwing) || !above(t)) continue;
+        // A text that starts at or before the mark takes it after its end,
+        // on its line; each text met in turn, so that a chain ends clear.
+        std::vector<TRowMarkInk*> words;
+        for (bool again = true; again;) {
+            again = false;
+            for (TRowMarkInk& w : ink) {
+                if (&w == &t || !text(w) || w.Left > t.Left + gap || !meet(t, w)) continue;
+                if (std::find(words.begin(), words.end(), &w) != words.end()) continue;
+                shift(t, w.Right + gap - t.Left, w.Element->Box.Bottom - t.Element->Box.Bottom);
+                words.push_back(&w);
+                again = true;
+            }
+        }
+        // Whatever else it meets there (notes, marks, texts after it) lifts
+        // it, with the words it follows, clear above.
+        for (bool again = true; again;) {
+            again = false;
+            for (const TRowMarkInk& o : ink) {
+                if (&o == &t || o.Hairpin || std::find(words.begin(), words.end(), &o) != words.end() || !meet(t, o))
+                    continue;
+                const int dy = o.Element->Box.Top - clearance - t.Element->Box.Bottom;
+                if (dy >= 0) continue;
+                shift(t, 0, dy);
+                for (TRowMarkInk* w : words) shift(*w, 0, dy);
+                again = true;
+            }
         }
     }
 }
@@ -682,6 +768,32 @@ void TCvPageLayouter::RowPlacement()
         return k >= 0 && k < static_cast<int>(list->size()) ? (*list)[k] : TInkReach{};
     };
     const int clearance = LineSpace8;
+    // The page's texts and page marks above a row are in its way as ink is:
+    // the row moves down until its ink, where a text stands, is clear of it.
+    std::vector<const TCvCalcItem*> texts;
+    for (int k = 0; k < FPage->PageItemCount && k < static_cast<int>(FPage->PageItems.size()); ++k) {
+        const TCvCalcItem* e = FPage->PageItems[k].get();
+        if (e && e->Item && (e->Item->Kind() == ikText || e->Item->Kind() == ikPageMark) && !e->Box.IsEmpty())
+            texts.push_back(e);
+    }
+    const std::vector<TRowMarkInk> marks = texts.empty() ? std::vector<TRowMarkInk>{} : RowMarkInk(*FSystem);
+    const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
+    const int linesLeft = count > 0 && FSystem->Measures[0] ? FSystem->Measures[0]->Left : 0;
+    const int linesRight = count > 0 && FSystem->Measures[count - 1] ? FSystem->Measures[count - 1]->Right : 0;
+    auto belowTexts = [&](const TCvLayoutRow& Row) {
+        const int k = Row.RowIndex - first;
+        int need = 0;
+        for (const TCvCalcItem* t : texts) {
+            const TRect& box = t->Box;
+            if ((box.Top + box.Bottom) / 2 >= Row.TopLine) continue;
+            int top = box.Left < linesRight && linesLeft < box.Right ? Row.TopLine : INT_MAX;
+            for (const TRowMarkInk& m : marks)
+                if (m.Row == k && m.Left < box.Right && box.Left < m.Right)
+                    top = std::min(top, Row.TopLine + std::min(m.Element->Box.Top, m.Element->Box.Bottom));
+            if (top != INT_MAX) need = std::max(need, box.Bottom - top);
+        }
+        return need;
+    };
     // The last shown row of a joined system is followed by the system gap.
     int lastShown = -1;
     for (int r = first; r <= last; ++r)
@@ -740,6 +852,18 @@ void TCvPageLayouter::RowPlacement()
                     const int m = (previous->BottomLine + row.TopLine) / 2;
                     previous->LowerBound = m;
                     row.UpperBound = m;
+                }
+            }
+            if (const int down = belowTexts(row); down > 0) {
+                MoveRow(row, down);
+                Y += ToTenths(down);
+                row.Height += ToTenths(down);
+                if (previous) {
+                    const int m = (previous->BottomLine + row.TopLine) / 2;
+                    previous->LowerBound = m;
+                    row.UpperBound = m;
+                } else {
+                    row.UpperBound = row.TopLine - interval8;
                 }
             }
             row.LowerBound = interval8 + row.BottomLine;

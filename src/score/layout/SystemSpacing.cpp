@@ -496,8 +496,21 @@ void TCvPageLayouter::Justify()
     if (count == 0) return;
     auto& measures = FSystem->Measures;
     const TCvMeasureLayout& last = *measures[count - 1];
+    // Syllables reaching past the last bar line keep their room before the
+    // system's end: stretching moves the bar line at least as far as them.
+    int overhang = 0, overhangAt = 0;
+    for (int k = 0; k < count; ++k)
+        for (const TCvCalcItem* e : measures[k]->Lyrics) {
+            const int at = CvPlaced::Position(*e->Item);
+            const int right = measures[k]->SlotX(at) + e->Box.Left + e->Box.Right;
+            if (right - last.Right > overhang) {
+                overhang = right - last.Right;
+                overhangAt = k == count - 1 ? at : 0;
+            }
+        }
+    const int limit = RightLimit - overhang;
     if (Spacing > 100) {
-        const int free = RightLimit - last.Right;
+        const int free = limit - last.Right;
         long long total = 0;
         for (int k = 0; k < count; ++k) total += measures[k]->Length;
         if (total == 0) return;
@@ -522,7 +535,7 @@ void TCvPageLayouter::Justify()
             }
         }
     } else {
-        int free = (RightLimit - last.Right) / 8 * 8;
+        int free = (limit - last.Right) / 8 * 8;
         int longest = 0;
         for (int k = 0; k < count; ++k) longest = std::max<int>(longest, measures[k]->Length);
         bool used = true;
@@ -551,4 +564,7 @@ void TCvPageLayouter::Justify()
         }
         m.Right = m.Left + m.PlacedWidth;
     }
+    // The last note keeps the room of its syllable up to the bar line.
+    if (overhang > 0 && measures[count - 1]->Right < RightLimit)
+        WidenTail(*FSystem, count - 1, overhangAt, RightLimit - measures[count - 1]->Right);
 }

@@ -122,6 +122,9 @@ TEST_F(HelpWindows, TheHelperShowsTheTopicsAndMovesOutOfTheWay)
     helper->setGeometry(300, 200, 200, 150);
     helper->ShowTopics(400, 0, 100, 100); // the rectangle starts inside the helper
     EXPECT_EQ(helper->x(), 216);
+    helper->setGeometry(0, 200, 200, 150);
+    helper->ShowTopics(0, 0, 500, 100); // a dialog at the helper's own left
+    EXPECT_EQ(helper->x(), 484);
 
     // Recreating through the topic service makes a new window.
     BrevantInterface::SetHelperTopics({"Vorschlag"}, true, -1000, 0, 0, 0);

@@ -323,6 +323,83 @@ TEST(MidiReader, KaraokeTextsBecomeSyllables)
     EXPECT_TRUE(score.Description.empty());
 }
 
+// Texts and syllables of a file opened in a document window: what stands at
+// one time, long texts of neighbouring notes and a system's last syllable
+// keep their ink apart and inside the right margin.
+TEST(MidiReader, TextsAndSyllablesKeepTheirInkApart)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::pair<uint32_t, std::string>> Texts; // delta, text event
+        int Quarters;
+        const char* Syllables; // the texts that stay syllables of line 0
+    } cases[] = {
+        {"a text and the first syllable at one time",
+         {{0, "Testing the words of a song.\n"}, {0, "\\Ma"}, {128, "ry "}, {128, "had "}, {128, "a "}},
+         8,
+         "Ma ry had a"},
+        {"two texts at one time", {{0, "This test sets the range."}, {0, "The range is two semitones."}}, 8, ""},
+        {"long texts of neighbouring notes",
+         {{0, "Pitch bend range is set to half a semitone."},
+          {128, "Pitch bend range is set to one octave."},
+          {128, "Pitch bend range is set to two octaves."}},
+         8,
+         ""},
+        {"syllables on every note", {}, 40, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTrack words, tune;
+        std::vector<std::pair<uint32_t, std::string>> texts = c.Texts;
+        // Long words on every note: the spacing makes their room, up to the
+        // end of each system, and each stays under its note.
+        const bool everyNote = !c.Syllables;
+        if (everyNote)
+            for (int k = 0; k < c.Quarters; ++k) texts.emplace_back(k ? 128 : 0, "Syllable" + std::to_string(k));
+        for (const auto& [delta, text] : texts) words.Meta(delta, 1, text);
+        for (int k = 0; k < c.Quarters; ++k) tune.Note(0, 0, C4 + 12 + k % 5, 128);
+        TCvScore score;
+        score.Page()->PutNewScorePage();
+        Import(score, File({words, tune}));
+        const TCvPart* part = OnlyPart(score);
+        ASSERT_TRUE(part);
+        const auto lyrics = Lyrics(part);
+        ASSERT_EQ(lyrics.size(), texts.size());
+        std::string line0;
+        for (const TCvItem* lyric : lyrics)
+            if (lyric->GetU8(LyricBlock::Line) == 0 && Line(lyric).find(' ') == std::string::npos)
+                line0 += (line0.empty() ? "" : " ") + Line(lyric);
+        if (!everyNote) EXPECT_EQ(line0, c.Syllables);
+        int systems = 0;
+        for (int p = 0; p < score.PageCount; ++p) systems += score.PageRecords()[p]->SystemCount;
+        if (everyNote) EXPECT_GE(systems, 3);
+        for (size_t i = 0; i < lyrics.size(); ++i) {
+            const TCvCalcItem* a = lyrics[i]->Placement();
+            ASSERT_TRUE(a && a->Row && a->Row->System) << Line(lyrics[i]);
+            if (everyNote) {
+                const TCvItem* note = nullptr;
+                for (const TCvItem* n : ItemsOfKind(lyrics[i]->GetMeasure()->Items(), ikNote))
+                    if (n->GetU16(NoteBlock::Position) == lyrics[i]->GetU16(LyricBlock::Position)) note = n;
+                ASSERT_TRUE(note && note->Placement());
+                const TRect& head = note->Placement()->Box;
+                EXPECT_NEAR(a->Box.Left + a->Box.Right, head.Left + head.Right, 32)
+                    << Line(lyrics[i]) << " off its note";
+            }
+            EXPECT_LE(a->Box.Right, a->Row->System->Right) << Line(lyrics[i]) << " runs past the right margin";
+            EXPECT_GE(a->Box.Left, a->Row->System->Left - 8) << Line(lyrics[i]) << " starts left of the system";
+            for (size_t j = i + 1; j < lyrics.size(); ++j) {
+                const TCvCalcItem* b = lyrics[j]->Placement();
+                ASSERT_TRUE(b);
+                const bool meet = a->Box.Left < b->Box.Right && b->Box.Left < a->Box.Right &&
+                    a->Box.Top < b->Box.Bottom && b->Box.Top < a->Box.Bottom;
+                EXPECT_FALSE(meet) << Line(lyrics[i]) << " meets " << Line(lyrics[j]) << " " << a->Box.Left << ","
+                                   << a->Box.Top << "," << a->Box.Right << "," << a->Box.Bottom << " " << b->Box.Left
+                                   << "," << b->Box.Top << "," << b->Box.Right << "," << b->Box.Bottom;
+            }
+        }
+    }
+}
+
 TEST(MidiReader, TimeSignaturesTakeEffectAtTheNextBarLine)
 {
     TTrack t;

@@ -693,6 +693,41 @@ TEST(MusicXMLReader, DirectionsOfASecondStaffStandOnIt)
     EXPECT_EQ(words[0]->GetU8(LyricBlock::VoiceKey), 0x10);
 }
 
+// Hairpins that overlap in time, on two staves of a part or numbered on one,
+// each end at their own stop: a stop ends the hairpin of its staff and
+// number, never the one begun last.
+TEST(MusicXMLReader, OverlappingWedgesEndAtTheirOwnStops)
+{
+    auto wedge = [](const std::string& Type, int Staff, const std::string& Number = "") {
+        return R"(<direction placement="below"><direction-type><wedge type=")" + Type + "\"" + Number +
+            "/></direction-type><staff>" + std::to_string(Staff) + "</staff></direction>";
+    };
+    const std::string rests = "<note><rest/><duration>4</duration><staff>1</staff></note><backup><duration>4</duration>"
+                              "</backup><note><rest/><duration>4</duration><staff>2</staff></note>";
+    const std::string doc =
+        R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="A"/></part-list><part id="A">)"
+        R"(<measure><attributes><divisions>1</divisions><staves>2</staves></attributes>)" +
+        wedge("crescendo", 2) + rests + "</measure><measure>" + wedge("diminuendo", 1) + rests + wedge("stop", 1) +
+        wedge("stop", 2) + "</measure><measure>" + wedge("crescendo", 1, R"( number="1")") +
+        wedge("diminuendo", 1, R"( number="2")") + "<note><rest/><duration>2</duration></note>" +
+        wedge("stop", 1, R"( number="2")") + "<note><rest/><duration>2</duration></note>" +
+        wedge("stop", 1, R"( number="1")") + "</measure></part></score-partwise>";
+    TCvScore score;
+    Read(score, doc);
+    struct TCase {
+        int Measure, Value, Key, Length;
+    };
+    for (const TCase& c : {TCase{0, 50, 0x10, 1024 - 2}, TCase{1, 51, 0x00, 512 - 2}, TCase{2, 50, 0x00, 512 - 2},
+                           TCase{2, 51, 0x00, 256 - 2}}) {
+        const TCvItem* found = nullptr;
+        for (const TCvItem* mark : ItemsOf(score, 0, c.Measure, ikDynamic))
+            if (mark->GetU8(MarkBlock::Value) == c.Value) found = mark;
+        ASSERT_TRUE(found) << "measure " << c.Measure << " value " << c.Value;
+        EXPECT_EQ(found->GetU8(MarkBlock::VoiceKey), c.Key) << "measure " << c.Measure << " value " << c.Value;
+        EXPECT_EQ(U16(found, MarkBlock::Length), c.Length) << "measure " << c.Measure << " value " << c.Value;
+    }
+}
+
 TEST(MusicXMLReader, ChordSymbols)
 {
     TCvScore score;
@@ -742,6 +777,52 @@ TEST(MusicXMLReader, TempoBarlinesAndBreaks)
     EXPECT_EQ(score.GetPiece(0)->GetColumn(0)->StaffBreak(), 1);
     EXPECT_EQ(score.GetPiece(0)->GetColumn(0)->PageBreak(), 1);
     EXPECT_EQ(score.GetPiece(0)->GetColumn(1)->PageBreak(), 0);
+}
+
+// Rehearsal marks as written: letters and numbers with their frame, the
+// first part's alone; a text of neither kind, or a second mark of one
+// measure, stands as words above the staff.
+TEST(MusicXMLReader, RehearsalMarks)
+{
+    const std::string doc =
+        R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="A"/><score-part id="B"/></part-list>
+<part id="A"><measure><attributes><divisions>1</divisions></attributes>
+<direction placement="above"><direction-type><rehearsal>B</rehearsal></direction-type></direction>
+<direction><direction-type><rehearsal>C</rehearsal></direction-type></direction>
+<note><rest/><duration>4</duration></note></measure>
+<measure><direction><direction-type><rehearsal enclosure="circle">12</rehearsal></direction-type></direction>
+<note><rest/><duration>4</duration></note></measure>
+<measure><direction><direction-type><rehearsal enclosure="none">ab</rehearsal></direction-type></direction>
+<note><rest/><duration>4</duration></note></measure>
+<measure><note><rest/><duration>2</duration></note>
+<direction><direction-type><rehearsal>Coda 2</rehearsal></direction-type></direction>
+<note><rest/><duration>2</duration></note></measure></part>
+<part id="B"><measure><direction><direction-type><rehearsal>Q</rehearsal></direction-type></direction>
+<note><rest/><duration>4</duration></note></measure></part></score-partwise>)";
+    TCvScore score;
+    Read(score, doc);
+    struct TCase {
+        int Measure, Value, Style;
+    };
+    // Style: letters 0x40 or numbers 0x80, frame (1 box, 2 circle) << 2, width 1.
+    for (const TCase& c : {TCase{0, 2, 0x45}, TCase{1, 12, 0x89}, TCase{2, 28, 0x41}}) {
+        const std::vector<TCvItem*> marks = ColumnItems(score, c.Measure, ikRehearsal);
+        ASSERT_EQ(marks.size(), 1u) << "measure " << c.Measure;
+        EXPECT_EQ(U16(marks[0], MarkBlock::Length), c.Value) << "measure " << c.Measure;
+        EXPECT_EQ(marks[0]->GetU8(MarkBlock::Flags), c.Style) << "measure " << c.Measure;
+    }
+    EXPECT_TRUE(ColumnItems(score, 3, ikRehearsal).empty());
+    const std::vector<TCvItem*> words = ItemsOf(score, 0, 3, ikInscription);
+    ASSERT_EQ(words.size(), 1u);
+    const auto* text = static_cast<const TCvLyric*>(words[0]);
+    ASSERT_EQ(text->Lines().size(), 1u);
+    EXPECT_EQ(text->Lines()[0], "Coda 2");
+    EXPECT_EQ(text->GetU16(LyricBlock::Position), 256);
+    EXPECT_LT(text->GetI16(LyricBlock::OffsetY), 0);
+    const std::vector<TCvItem*> second = ItemsOf(score, 0, 0, ikInscription);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(static_cast<const TCvLyric*>(second[0])->Lines()[0], "C");
+    EXPECT_TRUE(ItemsOf(score, 1, 0, ikInscription).empty());
 }
 
 TEST(MusicXMLReader, TitlesAndPageDefaults)

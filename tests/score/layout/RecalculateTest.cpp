@@ -2,6 +2,7 @@
 
 #include "LayoutFixture.h"
 #include "score/model/LayoutPage.h"
+#include "score/model/Page.h"
 #include "score/model/ScoreFixture.h"
 #include "score/render/Window.h"
 #include "TestSupport.h"
@@ -193,9 +194,17 @@ TEST(Recalculate, AnOpenedScoreKeepsItsLayoutThroughARecalculation)
     for (const char* folder : {"musicxml", "midi"})
         for (const auto& entry : std::filesystem::directory_iterator(CvTest::CorpusFolder() / folder))
             if (entry.path().extension() == ".xml" || entry.path().extension() == ".mid") paths.push_back(entry.path());
+    // A MIDI file is opened on the model's bare page and on the page a
+    // document window starts with; a MusicXML file sets its page itself.
+    std::vector<std::pair<std::filesystem::path, bool>> runs;
     for (const auto& path : paths) {
-        SCOPED_TRACE(path.filename().string());
+        runs.emplace_back(path, false);
+        if (path.extension() == ".mid") runs.emplace_back(path, true);
+    }
+    for (const auto& [path, newScorePage] : runs) {
+        SCOPED_TRACE(path.filename().string() + (newScorePage ? " on a new score's page" : ""));
         TCvScore score;
+        if (newScorePage) score.Page()->PutNewScorePage();
         try {
             score.LoadFromFile(path.string());
         } catch (const Exception&) {

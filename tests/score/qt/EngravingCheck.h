@@ -551,7 +551,9 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                     found = "rehearsal mark on a measure number";
                 }
             }
-            if (!found.empty()) n.Notes.push_back("page " + std::to_string(p + 1) + ": " + found);
+            if (!found.empty())
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": " + found + " in measure " +
+                                  std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
         }
 
         // Chord symbols above a staff off the line of the others of their

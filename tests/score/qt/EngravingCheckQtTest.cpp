@@ -10,6 +10,7 @@
 #include "score/model/items/Chord.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/Text.h"
 #include "score/model/items/Vorschlag.h"
 #include "TestSupport.h"
 
@@ -85,6 +86,43 @@ void OpenSmallPage(TLayoutScore& T)
     T.Score.Page()->SetDimension(TCvPage::diHeight, 120);
     T.Mark(0, ikClef, 0, 1, 0x00);
     T.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+}
+
+// A score opened from MusicXML text, as a user opens a file another program wrote.
+void OpenMusicXML(TCvScore& Score, const std::string& Name, const std::string& Measures)
+{
+    const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/" + Name + ".xml";
+    std::ofstream(path, std::ios::binary)
+        << R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>)"
+        << R"(<score-part id="P1"><part-name>Violin</part-name></score-part></part-list><part id="P1">)" << Measures
+        << "</part></score-partwise>";
+    Score.LoadFromFile(path);
+}
+
+// A measure of four quarter notes on Step and Octave after Directions.
+std::string QuarterMeasure(int Number, const std::string& Directions, const std::string& Step = "G", int Octave = 4)
+{
+    std::string m = "<measure number=\"" + std::to_string(Number) + "\">";
+    if (Number == 1)
+        m += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+             "<clef><sign>G</sign><line>2</line></clef></attributes>";
+    m += Directions;
+    for (int k = 0; k < 4; ++k)
+        m += "<note><pitch><step>" + Step + "</step><octave>" + std::to_string(Octave) +
+            "</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type></note>";
+    return m + "</measure>";
+}
+
+// The placed element of the first item of Kind on the first page.
+const TCvCalcItem* FirstPlaced(TCvScore& Score, int Kind)
+{
+    const TCvLayoutPage& page = *Score.PageRecords()[0];
+    for (int k = 0; k < page.SystemCount; ++k)
+        for (const TCvMeasureLayout* m : page.Systems[k]->Measures)
+            for (int e = 0; m && e < m->CalcCount; ++e)
+                if (m->CalcItems[e].Item && m->CalcItems[e].Item->Kind() == Kind && m->CalcItems[e].Role == prItem)
+                    return &m->CalcItems[e];
+    return nullptr;
 }
 
 } // namespace
@@ -647,6 +685,100 @@ TEST(EngravingCheck, HairpinsKeepOffTheStaffLines)
         EXPECT_EQ(n.Hairpins, 1) << Row("hairpin at " + std::to_string(offset), n);
         EXPECT_EQ(n.MarksOnNotes, 0) << Row("hairpin at " + std::to_string(offset), n);
     }
+}
+
+// A direction with words and a metronome mark, as other programs write a
+// tempo ("Allegro moderato", quarter = 112): the mark follows the words on
+// their line, its ink clear of theirs, also over high notes.
+TEST(EngravingCheck, MetronomeMarkFollowsItsWords)
+{
+    for (const int octave : {4, 6}) {
+        TCvScore s;
+        const std::string tempo =
+            R"(<direction placement="above"><direction-type><words font-weight="bold">Allegro moderato</words>)"
+            R"(</direction-type><direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>112)"
+            R"(</per-minute></metronome></direction-type><sound tempo="112"/></direction>)";
+        OpenMusicXML(s, "metronome-words", QuarterMeasure(1, tempo, "G", octave) + QuarterMeasure(2, ""));
+        const std::string name = "metronome words over octave " + std::to_string(octave);
+        const Engraving::TCounts n = Engraving::Check(
+            s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-metronome-" + std::to_string(octave) + ".png");
+        EXPECT_EQ(n.MarksOnMarks, 0) << Row(name, n);
+        EXPECT_EQ(n.MarksOnNotes, 0) << Row(name, n);
+        const TCvCalcItem* mark = FirstPlaced(s, ikTempo);
+        const TCvCalcItem* words = FirstPlaced(s, ikInscription);
+        ASSERT_TRUE(mark && words) << name;
+        // Page boxes: the mark right of the words, the two on one line.
+        EXPECT_GT(mark->Box.Left, words->Box.Right) << name;
+        EXPECT_LT(mark->Box.Top, words->Box.Bottom) << name;
+        EXPECT_LT(words->Box.Top, mark->Box.Bottom) << name;
+    }
+}
+
+// A text of every page (a header) standing where the first system's tempo
+// mark reaches: the system moves down clear of it; a header away from the
+// mark's x, over the staff's lines only where they leave room, moves nothing.
+TEST(EngravingCheck, PageTextsKeepClearOfTheFirstSystem)
+{
+    auto layout = [](bool Header, int Dx) {
+        auto t = std::make_unique<TLayoutScore>();
+        OpenSmallPage(*t);
+        for (int m = 0; m < 8; ++m)
+            for (int k = 0; k < 4; ++k) t->Note(m, 128 * k, 128, 36 + k);
+        t->ColumnMark(0, ikTempo, 0, 2, 96)->PutI16(MarkBlock::OffsetY, -200);
+        t->Score.EndUpdate();
+        if (!Header) return t;
+        const TCvCalcItem* mark = FirstPlaced(t->Score, ikTempo);
+        t->Score.BeginUpdate();
+        auto* text = static_cast<TCvText*>(CvEditor::CreateItem(ikText, &t->Score));
+        text->Lines().push_back("Header");
+        text->PutI16(0, static_cast<int16_t>(mark->Box.Left + Dx));
+        text->PutI16(2, static_cast<int16_t>(mark->Box.Bottom - 96));
+        t->Score.EndUpdate();
+        t->Format();
+        return t;
+    };
+    const auto plain = layout(false, 0);
+    const int top = plain->Score.PageRecords()[0]->Rows[0]->TopLine;
+    const auto met = layout(true, 0);
+    const Engraving::TCounts n =
+        Engraving::Check(met->Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-page-text.png");
+    EXPECT_EQ(n.MarksOnMarks, 0) << Row("page text", n);
+    EXPECT_GT(met->Score.PageRecords()[0]->Rows[0]->TopLine, top);
+    // Beyond the system's right end the header meets no ink.
+    const auto beside = layout(true, 8 * 1000);
+    EXPECT_EQ(beside->Score.PageRecords()[0]->Rows[0]->TopLine, top);
+}
+
+// Rehearsal marks of a file another program wrote, at the start of a
+// system (where its measure number stands) and over high notes, as
+// letters and as a number: each is drawn, clear of the numbers, notes and
+// marks there.
+TEST(EngravingCheck, ImportedRehearsalMarksKeepClear)
+{
+    TCvScore s;
+    auto rehearsal = [](const std::string& Text) {
+        return "<direction placement=\"above\"><direction-type><rehearsal>" + Text +
+            "</rehearsal></direction-type></direction>";
+    };
+    std::string measures;
+    for (int m = 1; m <= 8; ++m) {
+        std::string directions = m == 1 ? rehearsal("A") : m == 3 ? rehearsal("12") : "";
+        if (m == 5) directions = "<print new-system=\"yes\"/>" + rehearsal("B");
+        measures += QuarterMeasure(m, directions, m == 3 ? "C" : "G", m == 3 ? 6 : 4);
+    }
+    OpenMusicXML(s, "rehearsal-marks", measures);
+    const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-rehearsal.png");
+    ASSERT_GE(s.PageRecords()[0]->SystemCount, 2);
+    int drawn = 0;
+    const TCvLayoutPage& page = *s.PageRecords()[0];
+    for (int k = 0; k < page.SystemCount; ++k)
+        for (const TCvMeasureLayout* m : page.Systems[k]->Measures)
+            for (int e = 0; m && e < m->CalcCount; ++e)
+                if (m->CalcItems[e].Item && m->CalcItems[e].Item->Kind() == ikRehearsal) ++drawn;
+    EXPECT_EQ(drawn, 3);
+    EXPECT_EQ(n.RehearsalsOnNumbers, 0) << Row("rehearsal marks", n);
+    EXPECT_EQ(n.MarksOnMarks, 0) << Row("rehearsal marks", n);
+    EXPECT_EQ(n.MarksOnNotes, 0) << Row("rehearsal marks", n);
 }
 
 } // namespace EngravingCheckQtTestCases
