@@ -357,7 +357,7 @@ TEST(MidiReader, TextsAndSyllablesKeepTheirInkApart)
         if (everyNote)
             for (int k = 0; k < c.Quarters; ++k) texts.emplace_back(k ? 128 : 0, "Syllable" + std::to_string(k));
         for (const auto& [delta, text] : texts) words.Meta(delta, 1, text);
-        for (int k = 0; k < c.Quarters; ++k) tune.Note(0, 0, C4 + 12 + k % 5, 128);
+        for (int k = 0; k < c.Quarters; ++k) tune.Note(0, 0, KeyC4 + 12 + k % 5, 128);
         TCvScore score;
         score.Page()->PutNewScorePage();
         Import(score, File({words, tune}));
