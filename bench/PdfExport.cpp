@@ -7,6 +7,7 @@
 #include "QtBench.h"
 
 #include "platform/Printer.h"
+#include "platform/qt/QtHeap.h"
 #include "platform/qt/QtPrinter.h"
 #include "score/model/Page.h"
 #include "score/model/Score.h"
@@ -42,6 +43,7 @@ double PeakMB()
 int main(int argc, char** argv)
 {
     const auto start = std::chrono::steady_clock::now();
+    ConfigureProcessHeap();
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s SCORE OUT.pdf\n", argv[0]);
         return 2;

@@ -2,9 +2,11 @@
 #include "platform/Paths.h"
 #include "platform/qt/midi/DesktopMidi.h"
 #include "platform/qt/midi/Lv2Host.h"
+#include "platform/qt/print/QtSystemPrinters.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtFormatSettings.h"
+#include "platform/qt/QtHeap.h"
 #include "platform/qt/QtPictures.h"
 #include "platform/qt/QtScreenCanvas.h"
 #include "platform/qt/secret/LibSecretStore.h"
@@ -30,6 +32,7 @@
 // files named on the command line, then the message loop.
 int main(int argc, char** argv)
 {
+    ConfigureProcessHeap();
     // Every event goes through the guard: no failure of a command ends the program.
     TCvApplication app(argc, argv);
     QApplication::setApplicationName("Corvantide5");
@@ -44,6 +47,7 @@ int main(int argc, char** argv)
     InstallQtScreenCanvas();
     InstallQtClipboard();
     InstallQtPictures();
+    InstallQtSystemPrinters();
     LoadSystemFormatSettings();
     CvEditor::Initialize();
     // A new settings folder gets the libraries and list files that come with the program.

@@ -266,7 +266,8 @@ void TQtCanvas::Init(int pixelsPerInch)
         FBase = FPainter->worldTransform();
         FRasterOps = FPainter->paintEngine() && FPainter->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
         FRaster = FPainter->paintEngine() && FPainter->paintEngine()->type() == QPaintEngine::Raster;
-        FJoinText = FPainter->paintEngine() && FPainter->paintEngine()->type() == QPaintEngine::Pdf;
+        FPdf = FPainter->paintEngine() && FPainter->paintEngine()->type() == QPaintEngine::Pdf;
+        FJoinText = FPdf;
     }
     FBase = QTransform::fromScale(FScale, FScale) * FBase;
     TFont font = Font();
@@ -313,6 +314,9 @@ void TQtCanvas::SetComposition(QPainter::CompositionMode mode)
 
 void TQtCanvas::SetHint(QPainter::RenderHint hint, bool on)
 {
+    // A PDF writer writes the same whatever the hints, but the colour again
+    // after each change of them.
+    if (FPdf) return;
     if (FApplied.Hints && FApplied.Hints->testFlag(hint) == on) return;
     FPainter->setRenderHint(hint, on);
     FApplied.Hints = FPainter->renderHints();
@@ -332,7 +336,7 @@ bool TQtCanvas::Prepare(TUse use, bool rasterOp)
     if (!FPainter->isActive() || (s.Clip && s.Clip->IsEmpty())) return false;
     SetClip(s.Clip);
     TPoint o = Offset();
-    double half = use == uShape && s.Antialias ? 0.5 : 0.0;
+    const double half = use == uShape && s.Antialias ? 0.5 : 0.0; // the transform's share of the offset
     SetTransform(QTransform::fromTranslate(o.X + half, o.Y + half) * FBase);
     bool xorMode = rasterOp && s.Pen.Mode == pmXor && FRasterOps;
     SetComposition(xorMode ? QPainter::RasterOp_SourceXorDestination : QPainter::CompositionMode_SourceOver);
@@ -484,13 +488,21 @@ void TQtCanvas::FillPixels(const std::vector<QPoint>& pixels, const QPen& pen)
 // otherwise.
 void TQtCanvas::DrawShape(const QPainterPath& path, bool fill, bool stroke, const TOutline& outline)
 {
+    // A shape without an outline on a PDF writer: the path takes the smoothing
+    // offset, the same coordinates to the bit where the base transform only
+    // moves them.
+    if (FPdf && FBase.type() <= QTransform::TxTranslate && !(stroke && PenVisible())) {
+        if (!fill || Brush().Style == bsClear || !Prepare(uFill, true)) return;
+        FillShape(State().Antialias ? path.translated(0.5, 0.5) : path);
+        return;
+    }
     if (!Prepare(uShape, true)) return;
     const QPen pen = MakePen();
     const bool pixels = stroke && PenVisible() && DrawsPixels(pen, path.controlPointRect());
     // Under a pixel outline, whose pixel centres lie on whole coordinates, the
     // fill takes the pixels whose centres lie inside the path, so that it meets
     // the outline on every side.
-    if (fill && Brush().Style != bsClear) FPainter->fillPath(pixels ? path.translated(0.5, 0.5) : path, MakeBrush());
+    if (fill && Brush().Style != bsClear) FillShape(pixels ? path.translated(0.5, 0.5) : path);
     if (!stroke || !PenVisible()) return;
     std::vector<std::vector<QPoint>> figures;
     if (pixels && outline)
@@ -498,7 +510,7 @@ void TQtCanvas::DrawShape(const QPainterPath& path, bool fill, bool stroke, cons
     else if (pixels)
         for (const QPolygonF& figure : path.toSubpathPolygons()) figures.push_back(PolylinePixels(figure));
     auto draw = [&](const QPen& p) {
-        if (!pixels) FPainter->strokePath(path, p);
+        if (!pixels) StrokeShape(path, p);
         for (const std::vector<QPoint>& figure : figures) FillPixels(figure, p);
     };
     if (DashGapsOpaque()) {
@@ -508,6 +520,39 @@ void TQtCanvas::DrawShape(const QPainterPath& path, bool fill, bool stroke, cons
         draw(gaps);
     }
     draw(pen);
+}
+
+// On a PDF writer the shape takes the painter's own pen and brush, left set
+// for the next one: fillPath and strokePath would put the previous ones back
+// after each shape, and the writer would write both again for every stem and
+// beam. The painter takes a brush as new unless it is the same object.
+void TQtCanvas::FillShape(const QPainterPath& path)
+{
+    if (!FPdf) {
+        FPainter->fillPath(path, MakeBrush());
+        return;
+    }
+    SetFill();
+    FPainter->drawPath(path);
+}
+
+void TQtCanvas::SetFill()
+{
+    const QBrush brush = MakeBrush();
+    if (!(FFill == brush)) FFill = brush;
+    FPainter->setPen(Qt::NoPen);
+    FPainter->setBrush(FFill);
+}
+
+void TQtCanvas::StrokeShape(const QPainterPath& path, const QPen& pen)
+{
+    if (!FPdf) {
+        FPainter->strokePath(path, pen);
+        return;
+    }
+    FPainter->setPen(pen);
+    FPainter->setBrush(Qt::NoBrush);
+    FPainter->drawPath(path);
 }
 
 void TQtCanvas::LineTo(int x, int y)
@@ -570,7 +615,13 @@ void TQtCanvas::FillRect(const TRect& r)
 {
     // A brush fill: no pen, no raster operation.
     if (r.IsEmpty() || Brush().Style == bsClear || !Prepare(uExact, false)) return;
-    FPainter->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), MakeBrush());
+    const QRect box(r.Left, r.Top, r.Width(), r.Height());
+    if (FPdf) {
+        SetFill();
+        FPainter->drawRect(box);
+    } else {
+        FPainter->fillRect(box, MakeBrush());
+    }
 }
 
 void TQtCanvas::Draw(int x, int y, const TBitmap& bitmap)

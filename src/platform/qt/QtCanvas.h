@@ -2,6 +2,7 @@
 
 #include "platform/Canvas.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QPainter>
 #include <QPointF>
@@ -72,7 +73,11 @@ public:
     void Draw(int x, int y, const TBitmap& bitmap) override;
 
 private:
-    enum TUse { uShape, uExact }; // shapes follow the smoothing offset; fills and pixels do not
+    // Shapes follow the smoothing offset; fills and pixels do not. A PDF
+    // writer's filled shape takes the offset into its path (uFill), so that
+    // the transform stays that of the text and rectangles around it, which
+    // the writer would otherwise end and begin again with the colours.
+    enum TUse { uShape, uExact, uFill };
     void Init(int pixelsPerInch);
     bool Prepare(TUse use, bool rasterOp);
     QPen MakePen() const;
@@ -87,6 +92,9 @@ private:
     // The pixels a one-pixel pen draws along a figure, in drawing order.
     using TOutline = std::function<std::vector<QPoint>()>;
     void DrawShape(const QPainterPath& path, bool fill, bool stroke, const TOutline& outline = {});
+    void FillShape(const QPainterPath& path);
+    void SetFill();
+    void StrokeShape(const QPainterPath& path, const QPen& pen);
     void DrawArcShape(int kind, int left, int top, int right, int bottom, int x3, int y3, int x4, int y4);
     void DrawPlaceholder(const TRect& r);
     // The painter's state as the canvas set it last; a setting equal to it is
@@ -109,6 +117,8 @@ private:
         QVector<QPointF> Positions;
     } FTextRun;
     bool FJoinText = false; // the device takes text in runs
+    bool FPdf = false;      // a PDF writer: it writes the colour and line style again whenever they are set
+    QBrush FFill;           // the shapes' brush on a PDF writer, one object while its value stays
     bool FHoldText = false; // Prepare keeps the held text: the text to come joins it
 
     std::unique_ptr<QPainter> FOwnPainter;

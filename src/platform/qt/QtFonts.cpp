@@ -77,6 +77,14 @@ QString TQtFontMetrics::FamilyFor(const std::string& face)
     return QStringLiteral("Liberation Sans");
 }
 
+const QString& TQtFontMetrics::Family(const std::string& face)
+{
+    auto it = FFamilies.find(face);
+    if (it != FFamilies.end()) return it->second;
+    if (FFamilies.size() >= MaxCachedFonts) FFamilies.clear();
+    return FFamilies.emplace(face, FamilyFor(face)).first->second;
+}
+
 const TQtFontMetrics::TFaceTables& TQtFontMetrics::Tables(const QString& family, bool bold, bool italic)
 {
     auto key = std::make_tuple(family, bold, italic);
@@ -139,7 +147,7 @@ const TQtRealizedFont& TQtFontMetrics::Realize(const TFont& font)
 
 TQtRealizedFont TQtFontMetrics::Make(const TFont& font)
 {
-    QString family = FamilyFor(font.Name);
+    const QString family = Family(font.Name);
     bool bold = font.Style & fsBold, italic = font.Style & fsItalic;
     const TFaceTables& t = Tables(family, bold, italic);
 

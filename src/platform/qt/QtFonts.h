@@ -66,6 +66,9 @@ private:
         int AvgCharWidth = 0, MaxAdvance = 0;
     };
     const TFaceTables& Tables(const QString& family, bool bold, bool italic);
+    // FamilyFor, asked once per face: the font database asks the system's
+    // font configuration every time.
+    const QString& Family(const std::string& face);
     TQtRealizedFont Make(const TFont& font);
 
     using TKey = std::tuple<std::string, int, TFontStyles, int>;
@@ -74,4 +77,5 @@ private:
     TKey FLastKey;
     const TQtRealizedFont* FLast = nullptr;
     std::map<std::tuple<QString, bool, bool>, TFaceTables> FFaces;
+    std::unordered_map<std::string, QString> FFamilies;
 };

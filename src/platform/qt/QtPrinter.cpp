@@ -5,20 +5,27 @@
 
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrinterInfo>
 
 #include <algorithm>
 
+namespace {
+
+const TQtPrintSystem* GPrintSystem = nullptr;
+
+} // namespace
+
+void SetQtPrintSystem(const TQtPrintSystem* System) { GPrintSystem = System; }
+
 TQtPrinter::TQtPrinter(const std::string& PrinterName, const std::string& PdfFile) : FName(PrinterName)
 {
-    if (PrinterName == PdfPrinterName || !PdfFile.empty()) {
+    // Without the print system a printer's name is a PDF writer without a
+    // file, which BeginDoc fails to open.
+    if (PrinterName == PdfPrinterName || !PdfFile.empty() || !GPrintSystem) {
         FWriter = std::make_unique<QPdfWriter>(QString::fromStdString(PdfFile));
         FWriter->setResolution(1200);
         FWriter->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     } else {
-        FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        FPrinter->setPrinterName(QString::fromStdString(PrinterName));
-        FPrinter->setFullPage(true);
+        FPrinter = GPrintSystem->Open(PrinterName);
     }
 }
 
@@ -31,7 +38,8 @@ QPagedPaintDevice& TQtPrinter::Device() const
 std::vector<std::string> TQtPrinter::InstalledPrinters()
 {
     std::vector<std::string> names{PdfPrinterName};
-    for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(name.toStdString());
+    if (GPrintSystem)
+        for (std::string& name : GPrintSystem->Names()) names.push_back(std::move(name));
     return names;
 }
 
@@ -89,14 +97,13 @@ TPrinterCaps TQtPrinter::Caps() const
     const QPagedPaintDevice& device = Device();
     c.LogPixelsX = device.logicalDpiX();
     c.LogPixelsY = device.logicalDpiY();
-    const int resolution = FWriter ? FWriter->resolution() : FPrinter->resolution();
+    // A printer's resolution is its logical one, as a PDF writer's is.
+    const int resolution = FWriter ? FWriter->resolution() : device.logicalDpiY();
     const QRect paper = device.pageLayout().fullRectPixels(resolution);
     c.PhysicalWidth = paper.width();
     c.PhysicalHeight = paper.height();
-    const QRect printable = device.pageLayout().paintRectPixels(resolution);
     // The whole paper is the page (full-page mode): the painter's origin is its corner.
-    const bool fullPage = FWriter || FPrinter->fullPage();
-    c.PhysicalOffsetX = fullPage ? 0 : printable.left();
-    c.PhysicalOffsetY = fullPage ? 0 : printable.top();
+    c.PhysicalOffsetX = 0;
+    c.PhysicalOffsetY = 0;
     return c;
 }

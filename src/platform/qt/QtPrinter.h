@@ -5,13 +5,23 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 class TQtCanvas;
+
+// The print system's printers (Qt's print support, print/QtSystemPrinters.h),
+// which the program installs; without them "PDF" is the only printer. A
+// program that only writes PDF files leaves the print system unloaded.
+struct TQtPrintSystem {
+    std::vector<std::string> (*Names)();
+    // The device of a printer by name: the whole paper is the page, at the
+    // printer's high resolution.
+    std::unique_ptr<QPagedPaintDevice> (*Open)(const std::string& Name);
+};
+void SetQtPrintSystem(const TQtPrintSystem* System);
 
 // A printer on Qt's printing: a system printer by name, or "PDF", the printer
 // the program always has, which writes a PDF file directly (through Qt's PDF
@@ -41,8 +51,8 @@ private:
     QPagedPaintDevice& Device() const;
 
     std::string FName;
-    std::unique_ptr<QPdfWriter> FWriter; // a file's
-    std::unique_ptr<QPrinter> FPrinter;  // a system printer's
+    std::unique_ptr<QPdfWriter> FWriter;         // a file's
+    std::unique_ptr<QPagedPaintDevice> FPrinter; // a system printer's; none without the print system
     std::unique_ptr<QPainter> FPainter;
     std::unique_ptr<TQtCanvas> FCanvas;
 };

@@ -196,8 +196,8 @@ void TMusicXMLReader::SetPartId(TCvPart* Part, const std::string& Id)
 
 int TMusicXMLReader::MeasureLength(const TCvMeasure* M) const
 {
-    auto it = Lengths.find(M);
-    return it == Lengths.end() ? 0 : it->second;
+    const int* length = Lengths.Find(M);
+    return length ? *length : 0;
 }
 
 int TMusicXMLReader::SpanTicks(TCvMeasure* From, int Start, TCvMeasure* To, int End)

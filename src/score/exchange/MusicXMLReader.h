@@ -4,6 +4,7 @@
 // document walk, the note elements and the finishing pass.
 
 #include "platform/Canvas.h"
+#include "platform/PointerMap.h"
 #include "score/exchange/MusicXMLNames.h"
 #include "score/exchange/MusicXMLTokenizer.h"
 
@@ -45,19 +46,20 @@ public:
     void Read(TStream& Stream, const std::function<void()>& BeforeBuild);
 
 private:
-    // What the walk notes about a note or rest until the finishing pass.
+    // What the walk notes about a note or rest until the finishing pass;
+    // narrow, as a large score holds one for each of its notes.
     struct TReadFlags {
         bool Grace = false;
         bool OwnChord = false;  // the note carried its own chord element
-        uint8_t Tuplet = 0;     // actual-notes of its time modification
-        int Normal = 0;         // normal-notes of it, 0 when not given
-        int NormalType = 0;     // ticks of its normal-type, 0 when not given
         bool Timed = false;     // its duration element gave its time
         bool Unpitched = false; // placed by its display step and octave
-        int Alter = 0;          // chromatic alteration from the pitch
-        int Stem = -1;          // its stem element: 0 up, 1 down, -1 none
-        int String = 0;         // its string element: 1 the highest string, 0 none
-        int BeamLevel = 0;      // the number of the beam element that joins it, 0 none yet
+        uint8_t Tuplet = 0;     // actual-notes of its time modification
+        uint8_t Normal = 0;     // normal-notes of it (up to 255), 0 when not given
+        int16_t NormalType = 0; // ticks of its normal-type (up to 2048), 0 when not given
+        int16_t String = 0;     // its string element (up to 256): 1 the highest string, 0 none
+        int8_t Alter = 0;       // chromatic alteration from the pitch (-63 to 63)
+        int8_t Stem = -1;       // its stem element: 0 up, 1 down, -1 none
+        int8_t BeamLevel = 0;   // the number of the beam element that joins it (1 to 8), 0 none yet
     };
     // What the walk notes about a slur.
     struct TSlurState {
@@ -260,11 +262,11 @@ private:
     int TuningIndex = 0;
     TTupletTracker Tracker;
 
-    std::unordered_map<const TCvItem*, TReadFlags> Flags;
+    TPointerMap<const TCvItem*, TReadFlags> Flags;
     std::unordered_map<const TCvVoice*, int> Bindings;
     std::unordered_map<std::string, TCvPart*> PartIds;   // folded id: the first part of that id
     std::unordered_map<const TCvPart*, int> KeysInForce; // fifths * 2 + minor of the last key read
-    std::unordered_map<const TCvMeasure*, int> Lengths;
+    TPointerMap<const TCvMeasure*, int> Lengths;
     std::unordered_map<const TCvLiga*, TSlurState> Slurs;
     std::vector<TCvLiga*> OpenSlurs;
     std::unordered_set<const TCvItem*> EndNotes;      // notes that end a slur

@@ -137,13 +137,12 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
             ClaimVoice(Key(item));
             SetKey(item, MapVoiceKey(Key(item)));
             // The document counts strings from the highest, the staff's lines from the lowest.
-            auto read = Flags.find(item);
+            const TReadFlags* read = Flags.Find(item);
             const TCvStaff* staff = Part->GetStaff(Key(item) / 16);
-            if (kind == ikNote && read != Flags.end() && read->second.String > 0 && staff && staff->Tablature())
+            if (kind == ikNote && read && read->String > 0 && staff && staff->Tablature())
                 item->PutU8(NoteBlock::StringNumber,
-                            static_cast<uint8_t>(std::max(staff->LineCount() - read->second.String, 0)));
-            auto flags = Flags.find(item);
-            if (flags != Flags.end() && flags->second.Tuplet > 0) AddTupletMark(M, item, flags->second);
+                            static_cast<uint8_t>(std::max(staff->LineCount() - read->String, 0)));
+            if (read && read->Tuplet > 0) AddTupletMark(M, item, TReadFlags(*read));
         } else if (kind == ikChordSymbol) {
             auto* chord = static_cast<TCvChord*>(item);
             auto text = ChordTexts.find(chord);
@@ -201,10 +200,10 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
     std::vector<TKeyTable> tables(static_cast<size_t>(staves), KeyInForce);
     auto apply = [&](TCvItem* item, bool update) {
         auto* note = static_cast<TCvNote*>(item);
-        auto flags = Flags.find(item);
+        const TReadFlags* flags = Flags.Find(item);
         // Unpitched notes stand where they are drawn: no accidental, no drum map.
-        if (flags != Flags.end() && flags->second.Unpitched) return;
-        const int alter = flags == Flags.end() ? 0 : flags->second.Alter;
+        if (flags && flags->Unpitched) return;
+        const int alter = flags ? flags->Alter : 0;
         const int step = (note->GetU8(NoteBlock::Pitch) & 0x0F) % 7;
         TKeyTable& table = tables[static_cast<size_t>(std::clamp(Key(item) / 16, 0, staves - 1))];
         if (alter != table[static_cast<size_t>(step)] && alter >= -2 && alter <= 2) {
@@ -251,8 +250,8 @@ void TMusicXMLReader::GatherGraceNotes(TCvMeasure* M)
 {
     const std::vector<TCvItem*> items = M->Items();
     for (TCvItem* item : items) {
-        auto flags = Flags.find(item);
-        if (item->Kind() != ikNote || flags == Flags.end() || !flags->second.Grace) continue;
+        const TReadFlags* flags = Flags.Find(item);
+        if (item->Kind() != ikNote || !flags || !flags->Grace) continue;
         TCvVorschlag* group = nullptr;
         for (TCvItem* g : M->Items())
             if (g->Kind() == ikGraceGroup && Key(g) == Key(item) && Start(g) == Start(item)) {
@@ -266,8 +265,8 @@ void TMusicXMLReader::GatherGraceNotes(TCvMeasure* M)
         }
         int position = 0;
         if (const TCvItem* last = group->NoteCount() ? group->GetNote(group->NoteCount() - 1) : nullptr)
-            position = flags->second.OwnChord ? last->GetU16(NoteBlock::Position)
-                                              : last->GetU16(NoteBlock::Position) + last->GetU16(NoteBlock::Duration);
+            position = flags->OwnChord ? last->GetU16(NoteBlock::Position)
+                                       : last->GetU16(NoteBlock::Position) + last->GetU16(NoteBlock::Duration);
         item->MoveToOwner(group);
         item->PutU16(NoteBlock::Position, static_cast<uint16_t>(std::min(position, 0xFFFF)));
     }
@@ -300,8 +299,8 @@ void TMusicXMLReader::SetStems(TCvMeasure* M)
     for (TCvItem* item : M->Items())
         if (item->Kind() == ikNote) notes.push_back(static_cast<TCvNote*>(item));
     auto given = [&](const TCvNote* N) {
-        auto flags = Flags.find(N);
-        return flags == Flags.end() ? -1 : flags->second.Stem;
+        const TReadFlags* flags = Flags.Find(N);
+        return flags ? flags->Stem : -1;
     };
     auto together = [](const TCvNote* A, const TCvNote* B) {
         return Key(A) == Key(B) && (A->BeamGroup != 0 ? A->BeamGroup == B->BeamGroup : Start(A) == Start(B));

@@ -160,7 +160,7 @@ void TMusicXMLReader::Forget(TCvItem* Item)
             ++it;
         }
     }
-    Flags.erase(Item);
+    Flags.Erase(Item);
 }
 
 void TMusicXMLReader::DeleteItem(TCvItem* Item)
@@ -315,7 +315,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         if (Is(Parent, xnPitch) && Note) OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>(StepIndex(tag.Text)));
         break;
     case xnAlter:
-        if (Is(Parent, xnPitch) && Note) Flags[Note].Alter = std::clamp(IntOf(tag.Text, 0), -63, 63);
+        if (Is(Parent, xnPitch) && Note)
+            Flags[Note].Alter = static_cast<int8_t>(std::clamp(IntOf(tag.Text, 0), -63, 63));
         break;
     case xnOctave:
         // Octaves -1..14 keep the stored octave within its nibble.
@@ -430,9 +431,9 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
             if (SameText((*Doc)[i].Name, "number")) number = IntOf((*Doc)[i].Text, 0);
         if (number < 1 || number > 8) break;
-        int& level = Flags[Note].BeamLevel;
+        int8_t& level = Flags[Note].BeamLevel;
         if (level != 0 && number > level) break;
-        level = number;
+        level = static_cast<int8_t>(number);
         if (SameText(tag.Text, "begin") || SameText(tag.Text, "continue")) {
             OrU8(Note, NoteBlock::Beam, 1);
             BeamState = 1;
@@ -474,9 +475,9 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         if (Is(Parent, xnTimeModification) && (Note || Rest)) {
             TReadFlags& flags = Flags[Note ? static_cast<TCvItem*>(Note) : static_cast<TCvItem*>(Rest)];
             if (Name == xnNormalNotes)
-                flags.Normal = std::clamp(IntOf(tag.Text, 0), 0, MaxTupletCount);
+                flags.Normal = static_cast<uint8_t>(std::clamp(IntOf(tag.Text, 0), 0, MaxTupletCount));
             else
-                flags.NormalType = NoteTypeTicks(tag.Text);
+                flags.NormalType = static_cast<int16_t>(NoteTypeTicks(tag.Text));
         }
         break;
     case xnNotations: Open = inNote; break;
@@ -546,7 +547,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         if (Is(Parent, xnTechnical) && Note) {
             const int string = std::clamp(IntOf(tag.Text, 0), 0, 256);
             Note->PutU8(NoteBlock::StringNumber, static_cast<uint8_t>(string - 1));
-            Flags[Note].String = string;
+            Flags[Note].String = static_cast<int16_t>(string);
         }
         break;
     case xnFret:

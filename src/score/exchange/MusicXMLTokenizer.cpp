@@ -92,6 +92,10 @@ std::string RepairUtf8(std::string s, size_t start)
 {
     size_t i = start;
     while (i < s.size()) {
+        if (static_cast<uint8_t>(s[i]) < 0x80) { // most of a document is ASCII
+            ++i;
+            continue;
+        }
         const size_t len = Utf8SequenceLength(s, i);
         if (!len) break;
         i += len;
@@ -341,7 +345,7 @@ public:
         if (Index < FBase) return false;
         while (Index >= FBase + FWindow.size() || !FWindow[Index - FBase].Ready)
             if (!Step()) {
-                for (TEntry& entry : FWindow) entry.Ready = true;
+                for (size_t k = 0; k < FWindow.size(); ++k) FWindow[k].Ready = true;
                 break;
             }
         return Index < FBase + FWindow.size();
@@ -367,6 +371,44 @@ private:
     struct TOpen {
         size_t Index;
         std::string Name;
+    };
+    // The tags from FBase on, in blocks that keep their addresses while tags
+    // are added (the walk holds references to them) and serve again once
+    // their tags are released: reading allocates no block every few tags.
+    class TWindow {
+    public:
+        size_t size() const { return FSize; }
+        bool empty() const { return FSize == 0; }
+        TEntry& operator[](size_t Index)
+        {
+            const size_t at = FFirst + Index;
+            return FBlocks[at / BlockSize][at % BlockSize];
+        }
+        void push_back(TEntry&& Entry)
+        {
+            const size_t at = FFirst + FSize;
+            if (at / BlockSize == FBlocks.size())
+                FBlocks.push_back(FSpare ? std::move(FSpare) : std::make_unique<TEntry[]>(BlockSize));
+            FBlocks[at / BlockSize][at % BlockSize] = std::move(Entry);
+            ++FSize;
+        }
+        void pop_front()
+        {
+            FBlocks.front()[FFirst] = TEntry{};
+            --FSize;
+            if (++FFirst == BlockSize) {
+                FSpare = std::move(FBlocks.front());
+                FBlocks.pop_front();
+                FFirst = 0;
+            }
+        }
+
+    private:
+        static constexpr size_t BlockSize = 256;
+        std::deque<std::unique_ptr<TEntry[]>> FBlocks;
+        std::unique_ptr<TEntry[]> FSpare; // the block released last, for the next
+        size_t FFirst = 0;                // the first tag's place in the first block
+        size_t FSize = 0;
     };
 
     // Reads one piece of markup or text; false at the end of the document.
@@ -544,7 +586,7 @@ private:
     std::vector<std::string> FProblems;
     size_t P = 0;
     std::vector<TOpen> Open;
-    std::deque<TEntry> FWindow; // the tags from FBase on
+    TWindow FWindow; // the tags from FBase on
     size_t FBase = 0;
 };
 

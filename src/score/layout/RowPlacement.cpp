@@ -380,6 +380,22 @@ int HairpinEndX(const TCvLayoutSystem& System, int Home, int Reach)
     return right;
 }
 
+// Whether the system's measures place an element of an item that Pick takes:
+// the passes that move some kinds of marks look for them before they gather
+// the ink of the whole system.
+template <class TPick> bool SystemPlaces(const TCvLayoutSystem& System, TPick Pick)
+{
+    for (int m = 0; m < System.MeasureCount && m < static_cast<int>(System.Measures.size()); ++m) {
+        const TCvMeasureLayout* record = System.Measures[m];
+        if (!record) continue;
+        for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
+            const TCvCalcItem& e = record->CalcItems[k];
+            if (e.Item && e.Role == prItem && Pick(*e.Item)) return true;
+        }
+    }
+    return false;
+}
+
 std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System)
 {
     std::vector<TRowMarkInk> ink;
@@ -430,6 +446,8 @@ std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System)
 
 void TCvPageLayouter::ChordSymbolsClear()
 {
+    if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikRehearsal || I.Kind() == ikChordSymbol; }))
+        return;
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
     const int clearance = LineSpace8 / 4;
     auto move = [](TRect& B, int Dy) {
@@ -501,6 +519,7 @@ void TCvPageLayouter::ChordSymbolsClear()
 
 void TCvPageLayouter::TempoAfterTexts()
 {
+    if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikTempo || I.Kind() == ikSwing; })) return;
     std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
     const int clearance = LineSpace8 / 4;
     const int gap = LineSpace8;
@@ -556,6 +575,7 @@ void TCvPageLayouter::TempoAfterTexts()
 
 void TCvPageLayouter::DynamicsBelowNotes()
 {
+    if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikDynamic; })) return;
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
     // The glyphs' ink reaches a little above their boxes.
     const int clearance = LineSpace8 / 2;
@@ -584,6 +604,7 @@ void TCvPageLayouter::DynamicsBelowNotes()
 
 void TCvPageLayouter::HairpinsBelowNotes()
 {
+    if (!SystemPlaces(*FSystem, IsHairpinMark)) return;
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
     if (std::none_of(ink.begin(), ink.end(), [](const TRowMarkInk& I) { return I.Hairpin; })) return;
     // The ink of each row, in the order of the system's: a hairpin meets only its own row's.
@@ -671,6 +692,7 @@ void TCvPageLayouter::HairpinsBelowNotes()
 
 void TCvPageLayouter::PedalsBelowMarks()
 {
+    if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikPedal; })) return;
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
     const int clearance = LineSpace8 / 2;
     // A beam's thickness below the stems that reach it.
@@ -700,6 +722,7 @@ void TCvPageLayouter::VoltasAboveNotes()
 {
     const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
     if (count == 0 || !FSystem->Measures[0]) return;
+    if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikVolta; })) return;
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
     const TCvMeasureLayout& first = *FSystem->Measures[0];
     // After the signs, or a space before the first note.

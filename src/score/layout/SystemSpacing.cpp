@@ -272,6 +272,9 @@ void TCvPageLayouter::WidenBetween(const TCvCalcItem& EPlaced, const TCvCalcItem
     long long d = 0;
     int counted = 0;
     long long skipped = 0;
+    // The distance that leaves nothing missing: once the ticks of the last
+    // measure, which only add, have reached it, nothing widens.
+    const long long enough = static_cast<long long>(eb.Left) + eb.Right - lb.Left + Gap;
     for (int mi = EMeasure; mi <= LMeasure; ++mi) {
         const TCvMeasureLayout& m = *records[mi];
         const int e = !perSystem && (wideAlign || Wide(m)) ? NoteInterval : 0;
@@ -295,6 +298,7 @@ void TCvPageLayouter::WidenBetween(const TCvCalcItem& EPlaced, const TCvCalcItem
             continue;
         }
         for (int t = t0; t <= t1 && t < m.SlotCapacity(); ++t) {
+            if (e >= 0 && d >= enough) return;
             if (!counts(m, t, t1)) continue;
             ++counted;
             const uint16_t slot = m.Slots[t];
@@ -306,7 +310,7 @@ void TCvPageLayouter::WidenBetween(const TCvCalcItem& EPlaced, const TCvCalcItem
                 d += (High(slot) + Low(slot)) * 8 + e;
         }
     }
-    long long missing = static_cast<long long>(eb.Left) + eb.Right - d - lb.Left + Gap;
+    long long missing = enough - d;
     if (missing <= 0 || X + skipped >= RightLimit) return;
     if (perSystem && EMeasure != LMeasure) {
         for (int k = 0; k < FSystem->MeasureCount && k < static_cast<int>(FSystem->Measures.size()); ++k) {

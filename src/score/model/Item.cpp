@@ -53,18 +53,6 @@ void TCvItem::AssignError(const TCvItem& Source) const
     throw Exception(std::string("Cannot assign a ") + Source.ClassName() + " to a " + ClassName());
 }
 
-uint8_t TCvItem::GetU8(size_t Offset) const { return Offset < FBlock.size() ? FBlock[Offset] : 0; }
-
-uint16_t TCvItem::GetU16(size_t Offset) const
-{
-    return Offset + 2 <= FBlock.size() ? Bytes::GetU16(FBlock.data() + Offset) : 0;
-}
-
-uint32_t TCvItem::GetU32(size_t Offset) const
-{
-    return Offset + 4 <= FBlock.size() ? Bytes::GetU32(FBlock.data() + Offset) : 0;
-}
-
 void TCvItem::PutU8(size_t Offset, uint8_t V)
 {
     if (Offset < FBlock.size()) FBlock[Offset] = V;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Bytes.h"
 #include "platform/Stream.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/ItemOwner.h"
@@ -59,11 +60,18 @@ public:
     uint16_t BlockSize() const { return static_cast<uint16_t>(FBlock.size()); }
     const std::vector<uint8_t>& Block() const { return FBlock; }
     std::vector<uint8_t>& Block() { return FBlock; }
-    uint8_t GetU8(size_t Offset) const;
+    // Inline: the layout reads item fields millions of times in a large score.
+    uint8_t GetU8(size_t Offset) const { return Offset < FBlock.size() ? FBlock[Offset] : 0; }
     int8_t GetI8(size_t Offset) const { return static_cast<int8_t>(GetU8(Offset)); }
-    uint16_t GetU16(size_t Offset) const;
+    uint16_t GetU16(size_t Offset) const
+    {
+        return Offset + 2 <= FBlock.size() ? Bytes::GetU16(FBlock.data() + Offset) : 0;
+    }
     int16_t GetI16(size_t Offset) const { return static_cast<int16_t>(GetU16(Offset)); }
-    uint32_t GetU32(size_t Offset) const;
+    uint32_t GetU32(size_t Offset) const
+    {
+        return Offset + 4 <= FBlock.size() ? Bytes::GetU32(FBlock.data() + Offset) : 0;
+    }
     int32_t GetI32(size_t Offset) const { return static_cast<int32_t>(GetU32(Offset)); }
     void PutU8(size_t Offset, uint8_t V);
     void PutI8(size_t Offset, int8_t V) { PutU8(Offset, static_cast<uint8_t>(V)); }

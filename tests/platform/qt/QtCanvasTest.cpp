@@ -1,4 +1,5 @@
 #include "platform/qt/QtCanvas.h"
+#include "platform/Exception.h"
 #include "platform/MeasuringCanvas.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPrinter.h"
@@ -505,6 +506,90 @@ TEST(QtCanvas, PdfTextKeepsItsOrderAndPage)
     EXPECT_GT(ink(page1, first, 2), 0);
     EXPECT_EQ(ink(page2, first, 2), 0);
     EXPECT_GT(ink(page2, first, 4), 0);
+}
+
+// Without the print system, which the program installs, "PDF" is the only
+// printer, and one named otherwise fails to begin.
+TEST(QtCanvas, PrintersWithoutThePrintSystem)
+{
+    EXPECT_EQ(TQtPrinter::InstalledPrinters(), std::vector<std::string>{TQtPrinter::PdfPrinterName});
+    TQtPrinter printer("Office Laser");
+    EXPECT_EQ(printer.Name(), "Office Laser");
+    EXPECT_THROW(printer.BeginDoc(), Exception);
+    EXPECT_THROW(printer.Canvas(), Exception);
+}
+
+// The printer's PDF keeps one brush and transform across shapes: every shape
+// still takes its own colour, after text, strokes, smoothing and other fills.
+TEST(QtCanvas, PdfShapesKeepTheirColours)
+{
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    const std::string pdf = CV_TEST_OUTPUT_DIR "/platform-canvas-pdf-fills.pdf";
+    struct TShape {
+        TRect Box;
+        TColor Color;
+    };
+    std::vector<TShape> shapes;
+    int inch = 0, width = 0;
+    {
+        TQtPrinter printer(TQtPrinter::PdfPrinterName, pdf);
+        printer.BeginDoc();
+        TCanvas& c = printer.Canvas();
+        inch = c.PixelsPerInch();
+        width = c.DeviceSize().cx;
+        auto box = [&](int column, int row) {
+            return TRect{inch * (1 + 2 * column), inch * (1 + 2 * row), inch * (2 + 2 * column), inch * (2 + 2 * row)};
+        };
+        auto polygon = [&](const TRect& r) {
+            c.Polygon({{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}});
+        };
+        c.SetPen(TPen{clBlack, 1, psClear, pmCopy});
+        c.SetBrush(TBrush{clRed, bsSolid});
+        shapes.push_back({box(0, 0), clRed});
+        polygon(shapes.back().Box);
+        c.SetFontName("Arial");
+        c.SetFontHeight(-inch / 2);
+        c.SetFontColor(clBlack);
+        c.SetBrushStyle(bsClear);
+        c.TextOut(inch, inch * 2, "H");
+        c.SetBrush(TBrush{clRed, bsSolid});
+        shapes.push_back({box(1, 0), clRed});
+        polygon(shapes.back().Box);
+        c.SetAntialias(true);
+        shapes.push_back({box(2, 0), clRed});
+        polygon(shapes.back().Box);
+        c.SetPen(TPen{clBlue, inch / 10, psSolid, pmCopy});
+        c.MoveTo(inch, inch * 7);
+        c.LineTo(inch * 6, inch * 7);
+        c.SetPen(TPen{clBlack, 1, psClear, pmCopy});
+        shapes.push_back({box(0, 1), clRed});
+        c.FillRect(shapes.back().Box);
+        c.SetBrush(TBrush{clLime, bsSolid});
+        shapes.push_back({box(1, 1), clLime});
+        c.FillRect(shapes.back().Box);
+        c.SetAntialias(false);
+        shapes.push_back({box(2, 1), clLime});
+        polygon(shapes.back().Box);
+        c.SetBrush(TBrush{clRed, bsSolid});
+        shapes.push_back({box(0, 2), clRed});
+        c.Ellipse(shapes.back().Box.Left, shapes.back().Box.Top, shapes.back().Box.Right, shapes.back().Box.Bottom);
+        c.SetPen(TPen{clBlue, 1, psSolid, pmCopy});
+        shapes.push_back({box(1, 2), clRed});
+        polygon(shapes.back().Box);
+        printer.EndDoc();
+    }
+    const std::string prefix = CV_TEST_OUTPUT_DIR "/platform-canvas-pdf-fills";
+    ASSERT_EQ(std::system(("pdftoppm -r 20 -png -singlefile '" + pdf + "' '" + prefix + "' >/dev/null 2>&1").c_str()),
+              0);
+    const QImage page(QString::fromStdString(prefix + ".png"));
+    ASSERT_FALSE(page.isNull());
+    const double k = static_cast<double>(page.width()) / width;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const TRect& r = shapes[i].Box;
+        const QRgb p =
+            page.pixel(static_cast<int>((r.Left + r.Right) / 2 * k), static_cast<int>((r.Top + r.Bottom) / 2 * k));
+        EXPECT_EQ(RGB(qRed(p), qGreen(p), qBlue(p)), shapes[i].Color) << "shape " << i;
+    }
 }
 
 TEST(QtCanvas, UnderlineAndStrikeOutSpanTheText)

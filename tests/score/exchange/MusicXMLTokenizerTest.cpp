@@ -175,6 +175,13 @@ TEST(MusicXMLTokenizer, TheStreamHandsOutEachTagWhole)
         "<a><b>1<![CDATA[<2>]]>&amp;<c/>3</b></a>",
     };
     for (const char* d : documents) check(std::vector<uint8_t>(d, d + std::char_traits<char>::length(d)), d);
+    // Many more tags than the stream keeps in one block, inside elements
+    // that stay open across blocks while the tags before are released.
+    std::string many = "<?xml version='1.0'?><score-partwise><part id='P1'><measure>";
+    for (int k = 0; k < 700; ++k)
+        many += "<note n='" + std::to_string(k) + "'><pitch>" + std::to_string(k) + "</pitch></note>";
+    many += "end</measure></part></score-partwise>";
+    check(std::vector<uint8_t>(many.begin(), many.end()), "700 notes");
 
     const std::filesystem::path folder = CvTest::CorpusFolder() / "musicxml";
     CV_NEED_CORPUS(folder);
