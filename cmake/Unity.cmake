@@ -1,23 +1,10 @@
 # Sources kept out of the unity batches: each declares a helper, constant or
 # alias under a name that another source of its target also uses. The list is
 # found by compiling each target's sources as one translation unit
-# (scripts/check-unity.py), so it holds whatever the batches are.
+# (scripts/check-unity.py), so it holds whatever the batches are. Paths.cpp
+# stands alone for its own definition of the resource folder.
 set(CV_UNITY_SKIP
   src/platform/Paths.cpp
-  src/platform/qt/midi/Lv2Host.cpp
-  src/platform/qt/net/CurlSmtp.cpp
-  src/score/layout/ColumnItems.cpp
-  src/score/layout/MarkMetrics.cpp
-  src/score/layout/SystemStarts.cpp
-  src/score/model/MeasureBeams.cpp
-  src/score/model/MeasureTime.cpp
-  src/score/model/file/LegacyMeasureReader.cpp
-  tests/score/exchange/MidiQuantizerTest.cpp
-  tests/score/exchange/MidiReaderTest.cpp
-  tests/score/exchange/MidiScoreBuildTest.cpp
-  tests/score/input/WindowDeleteTest.cpp
-  tests/score/model/LegacyReaderTest.cpp
-  tests/score/model/LegacyRoundTripTest.cpp
 )
 
 # Sources that clash with a source of an earlier layer but not with each
@@ -94,6 +81,7 @@ set(CV_UNITY_LAYER1
   src/score/exchange/MusicXMLValues.cpp
   src/score/input/WindowHandleFeedback.cpp
   src/score/input/WindowSelectionMove.cpp
+  src/score/layout/ColumnItems.cpp
   src/score/layout/Effects.cpp
   src/score/layout/NoteMetrics.cpp
   src/score/layout/RowPlacement.cpp
@@ -135,6 +123,8 @@ set(CV_UNITY_LAYER3
   src/score/input/WindowDelete.cpp
   src/score/layout/PageCoordinates.cpp
   src/score/layout/PlayOrder.cpp
+  src/score/model/MeasureBeams.cpp
+  src/score/model/MeasureTime.cpp
   src/score/play/RecordInput.cpp
 )
 

@@ -60,7 +60,7 @@ TCvPause* RestStep(TEntry& E, TCvMeasure& M, int Index, int T, int D, int d, TCv
     SetStart(*rest, T);
     SetLengths(*rest, D, d);
     rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(E.Key));
-    if (E.Staff < static_cast<int>(M.StaffVoices.size()) && (M.StaffVoices[E.Staff] & 0x01))
+    if (M.SeveralVoices(E.Staff))
         rest->PutI16(PauseBlock::Offset, static_cast<int16_t>(E.Voice == 0 ? -RestOffset : RestOffset));
     rest->PutU8(PauseBlock::Flags, static_cast<uint8_t>((Bracket & 0x03) << 2));
     rest->PutU32(PauseBlock::Color, score.TextColor);

@@ -67,6 +67,13 @@ TCvNotesClipboard& NotesClipboard()
     return own;
 }
 
+void CopyWindowNotes(TCvWindow& Window)
+{
+    TMemoryStream stream;
+    Window.WriteNotesClipboard(stream);
+    NotesClipboard().CopyNotes(stream);
+}
+
 // The items of a notes block, read whole before anything is placed.
 struct TReadBlock {
     struct TGroup {
@@ -179,11 +186,6 @@ void TCvWindow::WriteNotesClipboard(TMemoryStream& Stream)
     for (const TCvItem* object : objects) CvNotesBlock::WriteEntry(Stream, *object);
 }
 
-void TCvWindow::WriteMeasuresClipboard()
-{
-    // The measures format carries no data.
-}
-
 void TCvWindow::WriteSectionClipboard(TMemoryStream& Stream)
 {
     if (!FScore) return;
@@ -205,7 +207,7 @@ void TCvWindow::CopyToClipboard()
             },
             [&] { clipboard.Close(); });
     } else {
-        NotesClipboard().CopyNotes(this);
+        CopyWindowNotes(*this);
     }
     if (OnPasteChanged) OnPasteChanged(this);
     if (FHost) FHost->SetFocus();
@@ -218,7 +220,7 @@ void TCvWindow::CutToClipboard()
         CopyToClipboard();
         DeleteTextSelection();
     } else {
-        NotesClipboard().CopyNotes(this);
+        CopyWindowNotes(*this);
         DeleteSelection();
     }
     if (FHost) FHost->SetFocus();
@@ -227,7 +229,7 @@ void TCvWindow::CutToClipboard()
 void TCvWindow::CopyMeasuresToClipboard()
 {
     if (FStyle == wsPreview) return;
-    NotesClipboard().CopyMeasures(this);
+    NotesClipboard().CopyMeasures();
     if (OnPasteChanged) OnPasteChanged(this);
     if (FHost) FHost->SetFocus();
 }
@@ -240,7 +242,7 @@ void TCvWindow::CopyMeasures(int Count, bool ActivePartOnly)
     const int last = Count > std::numeric_limits<int>::max() - 1 - FCursorMeasure ? std::numeric_limits<int>::max() - 1
                                                                                   : FCursorMeasure + Count - 1;
     SelectItems(ActivePartOnly ? 2 : 1, FCursorMeasure, last);
-    NotesClipboard().CopyNotes(this);
+    CopyWindowNotes(*this);
     if (OnPasteChanged) OnPasteChanged(this);
     if (FHost) FHost->SetFocus();
 }
@@ -248,7 +250,9 @@ void TCvWindow::CopyMeasures(int Count, bool ActivePartOnly)
 void TCvWindow::CopySectionToClipboard()
 {
     if (FStyle == wsPreview) return;
-    NotesClipboard().CopySection(this);
+    TMemoryStream stream;
+    WriteSectionClipboard(stream);
+    NotesClipboard().CopySection(stream);
     if (OnPasteChanged) OnPasteChanged(this);
     if (FHost) FHost->SetFocus();
 }
@@ -276,8 +280,8 @@ void TCvWindow::PasteFromClipboard(uint8_t Mode)
         [&] {
             if (FTextElement)
                 PasteText();
-            else if (CvRoutins::HasNotesFormat())
-                NotesClipboard().PasteNotes(this);
+            else if (TMemoryStream stream; NotesClipboard().ReadNotes(stream))
+                ReadNotesClipboard(stream);
         },
         [&] {
             FPasteMode = 0;
@@ -318,7 +322,7 @@ void TCvWindow::PasteText()
 void TCvWindow::PasteSectionFromClipboard()
 {
     if (FStyle == wsPreview || !CvRoutins::HasSectionFormat()) return;
-    NotesClipboard().PasteSection(this);
+    if (TMemoryStream stream; NotesClipboard().ReadSection(stream)) ReadSectionClipboard(stream);
 }
 
 void TCvWindow::ReadNotesClipboard(TMemoryStream& Stream)

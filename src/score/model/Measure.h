@@ -92,6 +92,8 @@ public:
     // order of the items changed.
     bool SortChord(int VoiceKey, int Position, bool Clear);
     void UpdateStaffVoices(int Staff);
+    // Whether more than one voice stands on the staff here (StaffVoices).
+    bool SeveralVoices(int Staff) const;
     void CheckCollision(int VoiceKey, int Position);
     void CheckAllCollisions();
     void SetStemDirection(int Group, int VoiceKey, int Position);

@@ -39,15 +39,9 @@ double PageTenths(const TCvScore* Score, int Index, double Fallback)
 // Offsets that bring a note's diatonic value to a common scale, by clef code.
 constexpr int ClefOffsets[16] = {0, 0, -12, -6, 7, -7, -19, -10, -8, -2, -4, -10, 0, 0, 0, 0};
 
-bool SeveralVoices(const TCvMeasure& Measure, int Staff)
-{
-    return Staff >= 0 && Staff < static_cast<int>(Measure.StaffVoices.size()) &&
-        (Measure.StaffVoices[Staff] & 0x01) != 0;
-}
+bool NoteStemDown(const TCvItem& Note) { return (NoteFlags(Note) & nfStemDown) != 0; }
 
-bool StemDown(const TCvItem& Note) { return (NoteFlags(Note) & nfStemDown) != 0; }
-
-void SetStemDown(TCvItem& Note, bool Down) { SetNoteFlags(Note, Down ? nfStemDown : 0, Down ? 0 : nfStemDown); }
+void SetNoteStemDown(TCvItem& Note, bool Down) { SetNoteFlags(Note, Down ? nfStemDown : 0, Down ? 0 : nfStemDown); }
 
 void SetStemLength(TCvItem& Note, int Length)
 {
@@ -133,9 +127,9 @@ void BeamEnds(const std::vector<TCvNote*>& Notes, int First, int Last, int& F, i
 {
     F = First;
     L = Last;
-    if ((NoteFlags(*Notes[F]) & nfChord) && !StemDown(*Notes[F]))
+    if ((NoteFlags(*Notes[F]) & nfChord) && !NoteStemDown(*Notes[F]))
         while (F < L && SameChord(*Notes[F + 1], *Notes[F])) ++F;
-    if ((NoteFlags(*Notes[L]) & nfChord) && StemDown(*Notes[L]))
+    if ((NoteFlags(*Notes[L]) & nfChord) && NoteStemDown(*Notes[L]))
         while (L > F && SameChord(*Notes[L - 1], *Notes[L])) --L;
 }
 
@@ -148,7 +142,7 @@ void StemsAcrossStaves(const std::vector<TCvNote*>& Notes, int First, int Last, 
     for (int k = First; k <= Last; ++k) {
         TCvNote& n = *Notes[k];
         const bool upper = Key(n) / 16 == 0;
-        SetStemDown(n, upper);
+        SetNoteStemDown(n, upper);
         if (upper)
             c = std::max(c, M.Step * Diatonic(n) - M.Stem);
         else
@@ -176,9 +170,9 @@ void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, co
     const bool tab = staff && staff->Tablature();
     const int unit = tab ? M.TabStep : M.Step;
     auto height = [&](const TCvNote& n) { return tab ? n.GetU8(NoteBlock::StringNumber) * 2 : Height(n); };
-    const bool down = StemDown(fn);
-    if (StemDown(ln) != down)
-        for (int k = First; k <= Last; ++k) SetStemDown(*Notes[k], down);
+    const bool down = NoteStemDown(fn);
+    if (NoteStemDown(ln) != down)
+        for (int k = First; k <= Last; ++k) SetNoteStemDown(*Notes[k], down);
 
     const int hf = height(fn), hl = height(ln);
     SetStemLength(fn, M.Stem);
@@ -367,12 +361,17 @@ bool TCvMeasure::SortChord(int VoiceKey, int Position, bool Clear)
         TCvItem& note = *members[j];
         const bool pairsBelow =
             !lowerOfPair && j + 1 < members.size() && Diatonic(note) - Diatonic(*members[j + 1]) < 2;
-        const bool displaced = StemDown(note) ? pairsBelow : lowerOfPair;
+        const bool displaced = NoteStemDown(note) ? pairsBelow : lowerOfPair;
         SetNoteFlags(note, displaced ? nfHeadDisplaced : 0, displaced ? 0 : nfHeadDisplaced);
         lowerOfPair = pairsBelow;
     }
-    if (!members.empty() && StemDown(*members.back())) SetNoteFlags(*members.back(), 0, nfHeadDisplaced);
+    if (!members.empty() && NoteStemDown(*members.back())) SetNoteFlags(*members.back(), 0, nfHeadDisplaced);
     return moved;
+}
+
+bool TCvMeasure::SeveralVoices(int Staff) const
+{
+    return Staff >= 0 && Staff < static_cast<int>(StaffVoices.size()) && (StaffVoices[Staff] & 0x01) != 0;
 }
 
 void TCvMeasure::UpdateStaffVoices(int Staff)
@@ -418,7 +417,7 @@ void TCvMeasure::CheckCollision(int VoiceKey, int Position)
         (Key(*item) == first ? main : others).push_back(item);
     }
     bool collide = false;
-    if (SeveralVoices(*this, staff))
+    if (SeveralVoices(staff))
         for (const TCvItem* a : main)
             for (const TCvItem* b : others) collide = collide || std::abs(Diatonic(*a) - Diatonic(*b)) == 1;
     for (TCvItem* note : others) SetNoteFlags(*note, collide ? nfCollision : 0, collide ? 0 : nfCollision);
@@ -448,7 +447,7 @@ void TCvMeasure::SetStemDirection(int Group, int VoiceKey, int Position, int Cle
             notes.push_back(item);
     const int staff = VoiceKey / 16;
     bool down;
-    if (SeveralVoices(*this, staff))
+    if (SeveralVoices(staff))
         down = VoiceKey % 16 != 0;
     else {
         // By the note farthest from the middle line; up on a tie.
@@ -463,7 +462,7 @@ void TCvMeasure::SetStemDirection(int Group, int VoiceKey, int Position, int Cle
         }
         down = below < above;
     }
-    for (TCvItem* note : notes) SetStemDown(*note, down);
+    for (TCvItem* note : notes) SetNoteStemDown(*note, down);
     for (TCvItem* item : Items())
         if (IsTuplet(item) && OfVoice(*this, *item, VoiceKey) && Start(*item) <= Position && Position < End(*item)) {
             const uint8_t flags = item->GetU8(MarkBlock::Flags);

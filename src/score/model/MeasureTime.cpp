@@ -33,15 +33,9 @@ int PowerOfTwoFloor(int V)
     return p;
 }
 
-bool SeveralVoices(const TCvMeasure& Measure, int Staff)
-{
-    return Staff >= 0 && Staff < static_cast<int>(Measure.StaffVoices.size()) &&
-        (Measure.StaffVoices[Staff] & 0x01) != 0;
-}
-
 int RestOffsetFor(const TCvMeasure& Measure, int Key)
 {
-    if (!SeveralVoices(Measure, Key / 16)) return 0;
+    if (!Measure.SeveralVoices(Key / 16)) return 0;
     return Key % 16 == 0 ? -RestOffset : RestOffset;
 }
 
@@ -338,7 +332,7 @@ void TCvMeasure::FillGap(int VoiceKey, int From, int To, int InsertIndex, int Be
     Beat = std::max(Beat, 1);
     const int staff = VoiceKey / 16, voice = VoiceKey % 16;
     // A whole empty measure of a secondary voice stays empty.
-    if (SeveralVoices(*this, staff) && voice != 0 && From == 0 && Beat == To) return;
+    if (SeveralVoices(staff) && voice != 0 && From == 0 && Beat == To) return;
     const TCvScore* score = ScoreOf(*this);
     const TCvAutoFillMeasure fill = score ? score->AutoFillMeasure : fmFirst;
 

@@ -1,7 +1,6 @@
 #include "score/model/NotesClipboard.h"
 
 #include "platform/Stream.h"
-#include "score/model/ScoreView.h"
 
 #include <memory>
 
@@ -12,20 +11,19 @@ void PutStream(TClipboard& Clipboard, unsigned Format, const TMemoryStream& Stre
     Clipboard.SetBuffer(Format, Stream.Memory(), Stream.Bytes().size());
 }
 
-// Passes the clipboard's data of Format to Read; the clipboard is closed in every case.
-template <class F> void Paste(TClipboard& Clipboard, unsigned Format, F&& Read)
+// The clipboard is closed in every case.
+bool TakeStream(TClipboard& Clipboard, unsigned Format, TMemoryStream& Stream)
 {
+    std::vector<uint8_t> data;
+    bool found = false;
     Clipboard.Open();
-    TryFinally(
-        [&] {
-            std::vector<uint8_t> data;
-            if (Clipboard.HasFormat(Format) && Clipboard.GetBuffer(Format, data)) {
-                TMemoryStream stream(std::move(data));
-                stream.SetPosition(0);
-                Read(stream);
-            }
-        },
-        [&] { Clipboard.Close(); });
+    TryFinally([&] { found = Clipboard.HasFormat(Format) && Clipboard.GetBuffer(Format, data); },
+               [&] { Clipboard.Close(); });
+    if (!found) return false;
+    Stream.Clear();
+    Stream.WriteBytes(data);
+    Stream.SetPosition(0);
+    return true;
 }
 
 std::unique_ptr<TCvNotesClipboard>& OwnClipboard()
@@ -42,39 +40,20 @@ TClipboard*& KeptClipboard()
 
 } // namespace
 
-void TCvNotesClipboard::CopyNotes(TCvScoreView* View)
+void TCvNotesClipboard::CopyNotes(const TMemoryStream& Stream) { PutStream(*this, CvEditor::NotesFormat(), Stream); }
+
+void TCvNotesClipboard::CopyMeasures() { PutStream(*this, CvEditor::MeasuresFormat(), TMemoryStream()); }
+
+void TCvNotesClipboard::CopySection(const TMemoryStream& Stream)
 {
-    TMemoryStream stream;
-    if (View) View->WriteNotesClipboard(stream);
-    PutStream(*this, CvEditor::NotesFormat(), stream);
+    PutStream(*this, CvEditor::SectionFormat(), Stream);
 }
 
-void TCvNotesClipboard::CopyMeasures(TCvScoreView* View)
-{
-    TMemoryStream stream;
-    if (View) View->WriteMeasuresClipboard();
-    PutStream(*this, CvEditor::MeasuresFormat(), stream);
-}
+bool TCvNotesClipboard::ReadNotes(TMemoryStream& Stream) { return TakeStream(*this, CvEditor::NotesFormat(), Stream); }
 
-void TCvNotesClipboard::CopySection(TCvScoreView* View)
+bool TCvNotesClipboard::ReadSection(TMemoryStream& Stream)
 {
-    TMemoryStream stream;
-    if (View) View->WriteSectionClipboard(stream);
-    PutStream(*this, CvEditor::SectionFormat(), stream);
-}
-
-void TCvNotesClipboard::PasteNotes(TCvScoreView* View)
-{
-    Paste(*this, CvEditor::NotesFormat(), [&](TMemoryStream& s) {
-        if (View) View->ReadNotesClipboard(s);
-    });
-}
-
-void TCvNotesClipboard::PasteSection(TCvScoreView* View)
-{
-    Paste(*this, CvEditor::SectionFormat(), [&](TMemoryStream& s) {
-        if (View) View->ReadSectionClipboard(s);
-    });
+    return TakeStream(*this, CvEditor::SectionFormat(), Stream);
 }
 
 namespace CvEditor {

@@ -2,19 +2,21 @@
 
 #include "platform/Clipboard.h"
 
-class TCvScoreView;
+class TMemoryStream;
 
 // The application's clipboard object: moves the chunk streams of score views to
 // and from the clipboard in the three private formats "CvNotes", "CvMeasres"
 // and "CvSection". What the streams hold is the views' business.
 class TCvNotesClipboard : public TClipboard {
 public:
-    void CopyNotes(TCvScoreView* View);
-    void CopyMeasures(TCvScoreView* View);
-    void CopySection(TCvScoreView* View);
-    // Nothing happens when the clipboard does not hold the format.
-    void PasteNotes(TCvScoreView* View);
-    void PasteSection(TCvScoreView* View);
+    void CopyNotes(const TMemoryStream& Stream);
+    // The measures format carries no data.
+    void CopyMeasures();
+    void CopySection(const TMemoryStream& Stream);
+    // The clipboard's data of the format in Stream, at its start; false, and
+    // Stream untouched, when the clipboard does not hold the format.
+    bool ReadNotes(TMemoryStream& Stream);
+    bool ReadSection(TMemoryStream& Stream);
 };
 
 namespace CvEditor {

@@ -6,7 +6,6 @@
 #include <vector>
 
 class TCvScore;
-class TMemoryStream;
 class TObject;
 struct TCvCalcItem;
 struct TCvSelPiece;
@@ -132,13 +131,6 @@ public:
     // nothing otherwise.
     virtual void PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2, int AVST,
                                        bool AShow) = 0;
-
-    // The clipboard streams that the notes clipboard moves.
-    virtual void WriteNotesClipboard(TMemoryStream& Stream) = 0;
-    virtual void WriteMeasuresClipboard() = 0;
-    virtual void WriteSectionClipboard(TMemoryStream& Stream) = 0;
-    virtual void ReadNotesClipboard(TMemoryStream& Stream) = 0;
-    virtual void ReadSectionClipboard(TMemoryStream& Stream) = 0;
 
 protected:
     TCvScoreView() = default;

@@ -636,13 +636,12 @@ public:
     void PlayShortWhilePlaying(TObject* Sender, uint8_t MidiMessage, uint8_t Data1, uint8_t Data2, int AVST,
                                bool AShow) override;
 
-    // Clipboard streams of the editing services: the selection ("CvNotes"),
-    // the measures ("CvMeasres", written empty) and the cursor's piece ("CvSection").
-    void WriteNotesClipboard(TMemoryStream& Stream) override;
-    void WriteMeasuresClipboard() override;
-    void WriteSectionClipboard(TMemoryStream& Stream) override;
-    void ReadNotesClipboard(TMemoryStream& Stream) override;
-    void ReadSectionClipboard(TMemoryStream& Stream) override;
+    // Clipboard streams that the notes clipboard moves: the selection ("CvNotes")
+    // and the cursor's piece ("CvSection").
+    void WriteNotesClipboard(TMemoryStream& Stream);
+    void WriteSectionClipboard(TMemoryStream& Stream);
+    void ReadNotesClipboard(TMemoryStream& Stream);
+    void ReadSectionClipboard(TMemoryStream& Stream);
     // Clipboard commands (edit/WindowClipboard.cpp); none does anything in
     // wsPreview. Copying puts the selected text in text entry, else the
     // selection as a notes block; each copy replaces the clipboard's content.

@@ -174,7 +174,8 @@ inline std::vector<const TCvItem*> Attached(const TCvItem* note, uint8_t kind)
     return ItemsOfKind(static_cast<const TCvNote*>(note)->Items(), kind);
 }
 
-constexpr int C4 = 60;
+// Middle C (MIDI key).
+constexpr int KeyC4 = 60;
 // Pitch bytes of the keys of octave 5 (MIDI 60..71).
 constexpr int PitchC = 5 * 16 + 0, PitchD = 5 * 16 + 1, PitchE = 5 * 16 + 2, PitchF = 5 * 16 + 3, PitchG = 5 * 16 + 4,
               PitchA = 5 * 16 + 5, PitchB = 5 * 16 + 6;

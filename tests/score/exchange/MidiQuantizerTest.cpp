@@ -20,7 +20,7 @@ TCvScore& ImportNotes(TCvScore& score, const std::vector<TPlayed>& notes)
     t.Program(0, 0, 40);
     int time = 0;
     for (size_t i = 0; i < notes.size(); ++i) {
-        const int key = C4 + 2 + static_cast<int>(i);
+        const int key = KeyC4 + 2 + static_cast<int>(i);
         t.On(static_cast<uint32_t>(notes[i].Start - time), 0, key);
         t.Off(static_cast<uint32_t>(notes[i].Length), 0, key);
         time = notes[i].Start + notes[i].Length;

@@ -47,7 +47,7 @@ std::string Line(const TCvItem* lyric)
 TEST(MidiReader, RefusesWhatItCannotRead)
 {
     TTrack scale;
-    scale.Note(0, 0, C4, 128);
+    scale.Note(0, 0, KeyC4, 128);
     const std::vector<uint8_t> good = File({scale});
     std::vector<uint8_t> cut = good;
     cut.pop_back();
@@ -122,13 +122,13 @@ TEST(MidiReader, ProgressIsReportedAndACancelEndsTheImport)
 TEST(MidiReader, NoteOnsAndOffsMakeTheNotes)
 {
     TTrack t;
-    t.On(0, 0, C4);
-    t.Raw(128, {C4, 0});      // running status; velocity 0 closes
-    t.Raw(0, {C4 + 2, 90});   // D on at 128
-    t.Raw(128, {C4 + 2, 80}); // D struck again at 256: the first D ends there
-    t.Off(128, 0, C4 + 2);    // the second D ends at 384
-    t.Off(0, 1, C4);          // channel 1 has no part: ignored
-    t.On(0, 0, C4 + 7);       // G never ends: dropped
+    t.On(0, 0, KeyC4);
+    t.Raw(128, {KeyC4, 0});      // running status; velocity 0 closes
+    t.Raw(0, {KeyC4 + 2, 90});   // D on at 128
+    t.Raw(128, {KeyC4 + 2, 80}); // D struck again at 256: the first D ends there
+    t.Off(128, 0, KeyC4 + 2);    // the second D ends at 384
+    t.Off(0, 1, KeyC4);          // channel 1 has no part: ignored
+    t.On(0, 0, KeyC4 + 7);       // G never ends: dropped
     TCvScore score;
     Import(score, File({t}));
     const TCvPart* part = OnlyPart(score);
@@ -157,7 +157,7 @@ TEST(MidiReader, SystemsButTheLastReachTheRightMargin)
     // reaches the right margin.
     auto import = [](int Quarters) {
         TTrack t;
-        for (int k = 0; k < Quarters; ++k) t.Note(0, 0, C4 + 12 + k % 8, 128);
+        for (int k = 0; k < Quarters; ++k) t.Note(0, 0, KeyC4 + 12 + k % 8, 128);
         auto score = std::make_unique<TCvScore>();
         score->Page()->PutNewScorePage();
         Import(*score, File({t}));
@@ -185,7 +185,7 @@ TEST(MidiReader, FileTicksBecomeScoreTicksByTheDivision)
 {
     for (const uint16_t division : {96, 480, 1}) {
         TTrack t;
-        t.Note(division, 0, C4, division); // a quarter after a quarter's rest
+        t.Note(division, 0, KeyC4, division); // a quarter after a quarter's rest
         TCvScore score;
         Import(score, File({t}, division));
         const TCvPart* part = OnlyPart(score);
@@ -198,9 +198,9 @@ TEST(MidiReader, TracksOfEveryFormatGoIntoOnePieceAndShareAPartPerChannel)
 {
     for (const uint16_t format : {0, 1, 2}) {
         TTrack first, second, third;
-        first.Note(0, 0, C4, 128);
-        second.Note(128, 0, C4 + 4, 128);
-        third.Program(0, 3, 40).Note(0, 3, C4 + 7, 256);
+        first.Note(0, 0, KeyC4, 128);
+        second.Note(128, 0, KeyC4 + 4, 128);
+        third.Program(0, 3, 40).Note(0, 3, KeyC4 + 7, 256);
         TCvScore score;
         Import(score, File({first, second, third}, 128, format));
         ASSERT_EQ(score.PieceCount(), 1);
@@ -222,7 +222,7 @@ TEST(MidiReader, NamesVolumePanAndRightsGoToTheScore)
     TTrack t;
     t.Meta(0, 3, std::string("Flute\0junk", 10)).Meta(0, 2, "(c) A").Meta(0, 2, " B");
     t.Raw(0, {0xB2, 7, 100}).Raw(0, {0xB2, 10, 20}).Raw(0, {0xB2, 1, 5});
-    t.Note(0, 2, C4, 128);
+    t.Note(0, 2, KeyC4, 128);
     TCvScore score;
     Import(score, File({t}));
     const TCvPart* part = OnlyPart(score);
@@ -237,11 +237,11 @@ TEST(MidiReader, NamesVolumePanAndRightsGoToTheScore)
 TEST(MidiReader, DataBytesOutOfRangeNeverReachTheScore)
 {
     TTrack t;
-    t.Raw(0, {0xC0, 0x85});     // program beyond 127
-    t.Raw(0, {0xB0, 7, 0x90});  // volume beyond 127
-    t.Raw(0, {0x90, C4, 0xC8}); // velocity beyond 127
+    t.Raw(0, {0xC0, 0x85});        // program beyond 127
+    t.Raw(0, {0xB0, 7, 0x90});     // volume beyond 127
+    t.Raw(0, {0x90, KeyC4, 0xC8}); // velocity beyond 127
     t.KeySignature(0, 9).KeySignature(0, -8).KeySignature(0, 2, 5);
-    t.Note(0, 0, C4 + 2, 128);
+    t.Note(0, 0, KeyC4 + 2, 128);
     TCvScore score;
     Import(score, File({t}));
     const TCvPart* part = OnlyPart(score);
@@ -258,9 +258,9 @@ TEST(MidiReader, MalformedEventsEndTheirTrackOnlyAndAreReported)
     // A quantity of five bytes, and a meta event longer than its track: the
     // second is damage.
     TTrack longQuantity, longMeta, later;
-    longQuantity.Note(0, 0, C4, 128).Raw(0, {0x81, 0x80, 0x80, 0x80, 0x00, 0x90, C4 + 4, 100});
-    longMeta.Note(0, 1, C4 + 2, 128).Raw(0, {0xFF, 0x01, 0x7F, 'a'});
-    later.Note(0, 2, C4 + 7, 128);
+    longQuantity.Note(0, 0, KeyC4, 128).Raw(0, {0x81, 0x80, 0x80, 0x80, 0x00, 0x90, KeyC4 + 4, 100});
+    longMeta.Note(0, 1, KeyC4 + 2, 128).Raw(0, {0xFF, 0x01, 0x7F, 'a'});
+    later.Note(0, 2, KeyC4 + 7, 128);
     std::vector<uint8_t> bytes = Header(128, 1, 3);
     Append(bytes, longQuantity.Bytes());
     std::vector<uint8_t> meta = longMeta.Bytes();
@@ -288,7 +288,7 @@ TEST(MidiReader, LyricEventsWithoutSlashesGoToTheDescription)
 {
     TTrack t;
     t.Meta(0, 5, "Hello ").Meta(0, 5, "world").Meta(0, 5, "HELLO ").Meta(0, 5, "@KMIDI");
-    t.Note(0, 0, C4, 128);
+    t.Note(0, 0, KeyC4, 128);
     TCvScore score;
     Import(score, File({t}));
     EXPECT_EQ(score.Description, (std::vector<std::string>{"Hello ", "world"}));
@@ -300,7 +300,7 @@ TEST(MidiReader, KaraokeTextsBecomeSyllables)
     TTrack words, tune;
     words.Meta(0, 1, "@KMIDI KARAOKE FILE").Meta(0, 1, "@TTitle");
     words.Meta(0, 1, "/Ma-").Meta(128, 1, "ry ").Meta(128, 5, "had").Meta(128, 6, "Fine");
-    tune.Note(0, 0, C4, 128).Note(0, 0, C4 + 2, 128).Note(0, 0, C4 + 4, 128).Note(0, 0, C4 + 5, 128);
+    tune.Note(0, 0, KeyC4, 128).Note(0, 0, KeyC4 + 2, 128).Note(0, 0, KeyC4 + 4, 128).Note(0, 0, KeyC4 + 5, 128);
     TCvScore score;
     Import(score, File({words, tune}));
     const TCvPart* part = OnlyPart(score);
@@ -357,7 +357,7 @@ TEST(MidiReader, TextsAndSyllablesKeepTheirInkApart)
         if (everyNote)
             for (int k = 0; k < c.Quarters; ++k) texts.emplace_back(k ? 128 : 0, "Syllable" + std::to_string(k));
         for (const auto& [delta, text] : texts) words.Meta(delta, 1, text);
-        for (int k = 0; k < c.Quarters; ++k) tune.Note(0, 0, C4 + 12 + k % 5, 128);
+        for (int k = 0; k < c.Quarters; ++k) tune.Note(0, 0, KeyC4 + 12 + k % 5, 128);
         TCvScore score;
         score.Page()->PutNewScorePage();
         Import(score, File({words, tune}));
@@ -407,7 +407,7 @@ TEST(MidiReader, TimeSignaturesTakeEffectAtTheNextBarLine)
     t.TimeSignature(384 + 100, 6, 3); // inside measure 1: 6/8 from measure 2
     t.TimeSignature(0, 0, 2);         // no numerator: refused
     t.TimeSignature(0, 4, 8);         // denominator 256: refused
-    t.Note(0, 0, C4, 128);
+    t.Note(0, 0, KeyC4, 128);
     TCvScore score;
     Import(score, File({t}));
     const TCvPiece* piece = score.GetPiece(0);
@@ -430,7 +430,7 @@ TEST(MidiReader, TimeSignaturesTakeEffectAtTheNextBarLine)
 TEST(MidiReader, WithoutTimeSignaturesEveryMeasureIsFourFour)
 {
     TTrack t;
-    t.Note(0, 0, C4, 128).Note(512 + 256, 0, C4, 128);
+    t.Note(0, 0, KeyC4, 128).Note(512 + 256, 0, KeyC4, 128);
     TCvScore score;
     Import(score, File({t}));
     const TCvPiece* piece = score.GetPiece(0);
@@ -450,7 +450,7 @@ TEST(MidiReader, TempoChangesBecomeTempoMarksAtQuantisedPlaces)
     t.Tempo(0, 500000).Tempo(10, 400000); // both at 0 once quantised: the later holds
     t.Tempo(512 + 128 - 10, 1000000);     // measure 1 at 128
     t.Tempo(0, 0);                        // no tempo: refused
-    t.Note(0, 0, C4, 128);
+    t.Note(0, 0, KeyC4, 128);
     TCvScore score;
     Import(score, File({t}));
     const TCvPiece* piece = score.GetPiece(0);
@@ -465,7 +465,7 @@ TEST(MidiReader, TempoChangesBecomeTempoMarksAtQuantisedPlaces)
 TEST(MidiReader, RiffWrappedFilesReadAsTheFileInside)
 {
     TTrack t;
-    t.Note(0, 0, C4, 256);
+    t.Note(0, 0, KeyC4, 256);
     const std::vector<uint8_t> smf = File({t});
     std::vector<uint8_t> riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D'};
     Append(riff, {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0}); // odd length, padded

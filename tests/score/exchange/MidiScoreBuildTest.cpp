@@ -44,7 +44,7 @@ TEST(MidiScoreBuild, PartsWithoutNotesOrTextsLeaveThePiece)
 {
     TTrack empty, notes;
     empty.Meta(0, 3, "Nothing").Program(0, 5, 10).Raw(0, {0xB5, 7, 90});
-    notes.Program(0, 0, Violin).Note(0, 0, C4 + 12, 128);
+    notes.Program(0, 0, Violin).Note(0, 0, KeyC4 + 12, 128);
     TCvScore score;
     score.OneStaff = true;
     int changed = 0, instruments = 0;
@@ -66,7 +66,7 @@ TEST(MidiScoreBuild, WithAViewAnEmptyImportGetsADefaultPartAndEveryImportAPageNu
         view.SetScore(&score);
         TTrack t;
         t.Meta(0, 3, "Only a name");
-        if (withNotes) t.Note(0, 0, C4 + 12, 128);
+        if (withNotes) t.Note(0, 0, KeyC4 + 12, 128);
         Import(score, File({t}));
         const TCvPiece* piece = score.GetPiece(0);
         ASSERT_EQ(piece->PartCount(), 1) << withNotes;
@@ -148,7 +148,7 @@ TEST(MidiScoreBuild, NoteValuesTakeDotsAndTies)
     for (const auto& c : cases) {
         TTrack t;
         t.TimeSignature(0, c.Numerator, c.Exponent).Program(0, 0, Violin);
-        t.Note(static_cast<uint32_t>(c.Start), 0, C4 + 12, static_cast<uint32_t>(c.Length));
+        t.Note(static_cast<uint32_t>(c.Start), 0, KeyC4 + 12, static_cast<uint32_t>(c.Length));
         TCvScore score;
         Import(score, File({t}));
         const TCvPart* part = Part(score, 0);
@@ -176,7 +176,7 @@ TEST(MidiScoreBuild, ShortValuesCarryTheirFurtherBeams)
     for (int beams = 0; beams < 4; ++beams) expected.insert(expected.end(), 2 << beams, {64 >> beams, beams});
     TTrack t;
     t.Program(0, 0, Violin);
-    for (const auto& [value, beams] : expected) t.Note(0, 0, C4 + 12, static_cast<uint32_t>(value));
+    for (const auto& [value, beams] : expected) t.Note(0, 0, KeyC4 + 12, static_cast<uint32_t>(value));
     TCvScore score;
     score.Quantize = 8; // a grid fine enough for 64ths
     Import(score, File({t}));
@@ -189,7 +189,7 @@ TEST(MidiScoreBuild, ShortValuesCarryTheirFurtherBeams)
 TEST(MidiScoreBuild, ANoteCutAtTheBarLinePlaysToItAndTiesOn)
 {
     TTrack t;
-    t.Program(0, 0, Violin).Note(384, 0, C4 + 12, 256);
+    t.Program(0, 0, Violin).Note(384, 0, KeyC4 + 12, 256);
     TCvScore score;
     Import(score, File({t}));
     const auto notes = ItemsOfKind(Part(score, 0)->GetMeasure(0)->Items(), ikNote);
@@ -205,9 +205,9 @@ TEST(MidiScoreBuild, ANoteCutAtTheBarLinePlaysToItAndTiesOn)
 TEST(MidiScoreBuild, ChordsJoinAndRepeatedKeysDrop)
 {
     TTrack first, again, third;
-    first.Program(0, 0, Violin).Note(0, 0, C4 + 12, 128);
-    again.Note(0, 0, C4 + 12, 128); // the same key at the same place: dropped
-    third.Note(0, 0, C4 + 16, 256); // another key: a chord, then tied on
+    first.Program(0, 0, Violin).Note(0, 0, KeyC4 + 12, 128);
+    again.Note(0, 0, KeyC4 + 12, 128); // the same key at the same place: dropped
+    third.Note(0, 0, KeyC4 + 16, 256); // another key: a chord, then tied on
     TCvScore score;
     Import(score, File({first, again, third}));
     const TCvMeasure* m = Part(score, 0)->GetMeasure(0);
@@ -225,8 +225,8 @@ TEST(MidiScoreBuild, ChordsJoinAndRepeatedKeysDrop)
 TEST(MidiScoreBuild, AChordMemberTakesTheChordsValueWithoutItsOwnDot)
 {
     TTrack first, second;
-    first.Program(0, 0, Violin).Note(0, 0, C4 + 12, 128);
-    second.Note(0, 0, C4 + 16, 192); // alone it would be a dotted quarter
+    first.Program(0, 0, Violin).Note(0, 0, KeyC4 + 12, 128);
+    second.Note(0, 0, KeyC4 + 16, 192); // alone it would be a dotted quarter
     TCvScore score;
     Import(score, File({first, second}));
     const TCvMeasure* m = Part(score, 0)->GetMeasure(0);
@@ -241,7 +241,7 @@ TEST(MidiScoreBuild, OverlappingNotesTakeAnotherVoice)
 {
     // In 3/8 on a grid of quarters two eighths become overlapping quarters.
     TTrack t;
-    t.TimeSignature(0, 3, 3).Program(0, 0, Violin).Note(0, 0, C4 + 12, 64).Note(0, 0, C4 + 16, 64);
+    t.TimeSignature(0, 3, 3).Program(0, 0, Violin).Note(0, 0, KeyC4 + 12, 64).Note(0, 0, KeyC4 + 16, 64);
     TCvScore score;
     score.Quantize = 128;
     Import(score, File({t}));
@@ -263,7 +263,7 @@ TEST(MidiScoreBuild, BlackKeysAreSpelledAgainstTheKeyAndTheMeasure)
         std::vector<int> Accidentals; // 0 flat, 2 sharp, 4 natural, 5 natural-flat, 6 natural-sharp
     } cases[] = {
         {"sharps and respelled flats", 0, {Cs, Cs, Ds, As}, {PitchC, PitchC, Eb, Bb}, {2, -1, 0, 0}},
-        {"the key's sharp needs none", 1, {Fs, F, Fs, C4 + 12}, {PitchF, PitchF, PitchF, 6 * 16}, {-1, 4, 2, -1}},
+        {"the key's sharp needs none", 1, {Fs, F, Fs, KeyC4 + 12}, {PitchF, PitchF, PitchF, 6 * 16}, {-1, 4, 2, -1}},
         {"flats of the key", -3, {Ds, As, 64, 71}, {Eb, Bb, PitchE, PitchB}, {-1, -1, 4, 4}},
         {"flats against sharps of the key", 6, {Ds, 68}, {Eb, PitchG}, {5, -1}},
         {"sharps against flats of the key", -5, {68, 66}, {PitchG, PitchF}, {6, 2}},
@@ -364,8 +364,8 @@ TEST(MidiScoreBuild, EveryStaffOfEveryMeasureIsFilled)
 TEST(MidiScoreBuild, ALongerNoteOnAKeyStandingThereTakesAnotherVoice)
 {
     TTrack first, second;
-    first.Program(0, 0, Violin).Note(0, 0, C4 + 14, 128);
-    second.Note(0, 0, C4 + 14, 384);
+    first.Program(0, 0, Violin).Note(0, 0, KeyC4 + 14, 128);
+    second.Note(0, 0, KeyC4 + 14, 384);
     TCvScore score;
     Import(score, File({first, second}));
     const TCvPart* part = Part(score, 0);
@@ -379,7 +379,7 @@ TEST(MidiScoreBuild, ALongerNoteOnAKeyStandingThereTakesAnotherVoice)
 TEST(MidiScoreBuild, ANotePastTheLastMeasureIsCutThere)
 {
     TTrack t;
-    t.Program(0, 0, Violin).Note(9990 * 512, 0, C4, 20 * 512);
+    t.Program(0, 0, Violin).Note(9990 * 512, 0, KeyC4, 20 * 512);
     TCvScore score;
     Import(score, File({t}));
     ASSERT_EQ(score.GetPiece(0)->PartCount(), 1);

@@ -491,10 +491,15 @@ TEST(LegacyPartTest, SystemRowsBecomeLayoutAdjustments)
 TEST(LegacyPartTest, GraphicObjectsGetKindsAndOwners)
 {
     TFile f = OnePart(880, {});
-    f.Parts[0].Graphics = {
-        Text(10, 20, 1, "Times", {"Caf\xe9"}), Shape('>', 1010, 1020, 5, 6),    Shape('?', 1001, 1002, 1003, 1004),
-        Shape('@', 1000, 1000, 2, 3),          Shape('A', 1000, 1000, 2, 3),    Shape('B', 1000, 1000, 2, 3),
-        Shape('C', 1000, 1000, 2, 3),          Shape('D', 1000, 1000, 2, 3, 5), Shape('Z', 0, 0, 0, 0)};
+    f.Parts[0].Graphics = {LegacyFile::Text(10, 20, 1, "Times", {"Caf\xe9"}),
+                           Shape('>', 1010, 1020, 5, 6),
+                           Shape('?', 1001, 1002, 1003, 1004),
+                           Shape('@', 1000, 1000, 2, 3),
+                           Shape('A', 1000, 1000, 2, 3),
+                           Shape('B', 1000, 1000, 2, 3),
+                           Shape('C', 1000, 1000, 2, 3),
+                           Shape('D', 1000, 1000, 2, 3, 5),
+                           Shape('Z', 0, 0, 0, 0)};
     f.Parts.push_back(f.Parts[0]);
     TCvScore score;
     Load(score, Write(f));

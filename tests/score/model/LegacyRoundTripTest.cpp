@@ -18,7 +18,7 @@ using namespace LegacyFile;
 
 namespace {
 
-void Load(TCvScore& score, const TBytes& bytes)
+void ReadLegacyBytes(TCvScore& score, const TBytes& bytes)
 {
     TMemoryStream stream(bytes);
     stream.SetPosition(1);
@@ -68,7 +68,7 @@ TEST(LegacyRoundTripTest, SavedTreeReadsBackTheSame)
         for (uint8_t layout : {245, 250}) {
             SCOPED_TRACE(v * 1000 + layout);
             TCvScore legacy;
-            Load(legacy, Write(Sample(v, layout)));
+            ReadLegacyBytes(legacy, Write(LegacyFile::Sample(v, layout)));
             ASSERT_EQ(legacy.GetPiece(0)->PartCount(), 2);
             const TBytes saved = Save(legacy);
             TCvScore again;
@@ -84,8 +84,8 @@ TEST(LegacyFuzzTest, MutatedFilesNeverCrash)
 {
     std::mt19937 random(20261212);
     std::vector<TBytes> seeds;
-    for (uint16_t v : {640, 847, 850, 852, 853, 880}) seeds.push_back(Write(Sample(v)));
-    seeds.push_back(Write(Sample(768, 250)));
+    for (uint16_t v : {640, 847, 850, 852, 853, 880}) seeds.push_back(Write(LegacyFile::Sample(v)));
+    seeds.push_back(Write(LegacyFile::Sample(768, 250)));
     const int Rounds = CvTest::Rounds(250);
     int failures = 0;
     for (int round = 0; round < Rounds; ++round) {
@@ -102,7 +102,7 @@ TEST(LegacyFuzzTest, MutatedFilesNeverCrash)
         }
         TCvScore score;
         try {
-            Load(score, bytes);
+            ReadLegacyBytes(score, bytes);
         } catch (const Exception&) {
             ++failures;
         }
@@ -119,7 +119,7 @@ TEST(LegacyRoundTripTest, NativeFileOfALegacyScoreSavesTheSameTwice)
 {
     for (uint16_t v : {640, 847, 850, 853, 880}) {
         SCOPED_TRACE(v);
-        const TBytes legacy = Write(Sample(v));
+        const TBytes legacy = Write(LegacyFile::Sample(v));
         TCvScore first;
         TMemoryStream in(legacy);
         first.ReadScoreStream(in);

@@ -1,4 +1,5 @@
 #include "score/model/NotesClipboard.h"
+#include "platform/Stream.h"
 
 #include "score/render/Window.h"
 #include "ScoreFileSamples.h"
@@ -14,6 +15,22 @@ std::vector<uint8_t> PieceBytes(const TCvPiece& piece)
     TMemoryStream s;
     piece.SaveToStream(s);
     return s.TakeBytes();
+}
+
+void CopySection(TCvNotesClipboard& Clipboard, TCvWindow& View)
+{
+    TMemoryStream s;
+    View.WriteSectionClipboard(s);
+    Clipboard.CopySection(s);
+}
+
+// False when the clipboard holds no section.
+bool PasteSection(TCvNotesClipboard& Clipboard, TCvWindow& View)
+{
+    TMemoryStream s;
+    if (!Clipboard.ReadSection(s)) return false;
+    View.ReadSectionClipboard(s);
+    return true;
 }
 
 } // namespace
@@ -42,7 +59,7 @@ TEST(NotesClipboard, SectionRoundTripAndEmptyFormats)
     view.FCursorPiece = 1;
 
     EXPECT_FALSE(CvRoutins::HasSectionFormat());
-    clipboard.CopySection(&view);
+    CopySection(clipboard, view);
     EXPECT_TRUE(CvRoutins::HasSectionFormat());
     EXPECT_FALSE(CvRoutins::HasNotesFormat());
     std::vector<uint8_t> data;
@@ -51,7 +68,7 @@ TEST(NotesClipboard, SectionRoundTripAndEmptyFormats)
 
     int changed = 0;
     score.OnChanged = [&](TObject* sender) { changed += sender == &view; };
-    clipboard.PasteSection(&view);
+    EXPECT_TRUE(PasteSection(clipboard, view));
     ASSERT_EQ(score.PieceCount(), 3);
     EXPECT_EQ(PieceBytes(*score.GetPiece(2)), PieceBytes(*score.GetPiece(1)));
     EXPECT_EQ(changed, 1);
@@ -59,20 +76,26 @@ TEST(NotesClipboard, SectionRoundTripAndEmptyFormats)
 
     // The measures format is put empty, and so are the notes without a selection;
     // each copy replaces the clipboard's content.
-    clipboard.CopyMeasures(&view);
+    clipboard.CopyMeasures();
     EXPECT_FALSE(CvRoutins::HasSectionFormat());
     ASSERT_TRUE(clipboard.GetBuffer(CvEditor::MeasuresFormat(), data));
     EXPECT_TRUE(data.empty());
-    clipboard.CopyNotes(&view);
+    TMemoryStream notes;
+    view.WriteNotesClipboard(notes);
+    clipboard.CopyNotes(notes);
     EXPECT_TRUE(CvRoutins::HasNotesFormat());
-    clipboard.PasteNotes(&view);
-    clipboard.PasteSection(&view); // no section data: nothing happens
+    TMemoryStream read;
+    ASSERT_TRUE(clipboard.ReadNotes(read));
+    EXPECT_EQ(read.GetPosition(), 0);
+    EXPECT_EQ(read.Bytes(), notes.Bytes());
+    view.ReadNotesClipboard(read);
+    EXPECT_FALSE(PasteSection(clipboard, view)); // no section data: nothing happens
     EXPECT_EQ(score.PieceCount(), 3);
 
     // Without a piece at the cursor the view takes no section.
-    clipboard.CopySection(&view);
+    CopySection(clipboard, view);
     view.FCursorPiece = 7;
-    clipboard.PasteSection(&view);
+    EXPECT_TRUE(PasteSection(clipboard, view));
     EXPECT_EQ(score.PieceCount(), 3);
     view.SetScore(nullptr);
     SetClipboardBackend(previous);

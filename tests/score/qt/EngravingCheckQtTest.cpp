@@ -561,22 +561,32 @@ TEST(EngravingCheck, DynamicsBelowLowNotes)
     EXPECT_EQ(n.HairpinsOnDynamics, 0) << Row("low notes", n);
 }
 
+namespace {
+
+// Measures of eighths high in the staff, stems down after the first measure,
+// under one hairpin (Value) from the first measure's second eighth on.
+void HairpinOverHighNotes(TLayoutScore& t, int Measures, int Value, int Length)
+{
+    OpenSmallPage(t);
+    for (int m = 0; m < Measures; ++m)
+        for (int k = 0; k < 8; ++k) {
+            TCvNote* note = t.Note(m, 64 * k, 64, 39 + k % 2);
+            if (m > 0) note->PutU8(NoteBlock::Flags, static_cast<uint8_t>(note->GetU8(NoteBlock::Flags) | nfStemDown));
+        }
+    TCvMark* hairpin = t.Mark(0, ikDynamic, 64, Value);
+    hairpin->PutI16(MarkBlock::OffsetY, 300);
+    hairpin->PutU16(MarkBlock::Length, static_cast<uint16_t>(Length));
+    t.Score.EndUpdate();
+}
+
+} // namespace
+
 // A hairpin from a measure of high notes on under measures whose stems reach
 // below the staff runs below those stems too.
 TEST(EngravingCheck, LongHairpinsClearEveryMeasure)
 {
     TLayoutScore t;
-    TCvScore& s = t.Score;
-    OpenSmallPage(t);
-    for (int m = 0; m < 3; ++m)
-        for (int k = 0; k < 8; ++k) {
-            TCvNote* note = t.Note(m, 64 * k, 64, 39 + k % 2);
-            if (m > 0) note->PutU8(NoteBlock::Flags, static_cast<uint8_t>(note->GetU8(NoteBlock::Flags) | nfStemDown));
-        }
-    TCvMark* hairpin = t.Mark(0, ikDynamic, 64, 50);
-    hairpin->PutI16(MarkBlock::OffsetY, 300);
-    hairpin->PutU16(MarkBlock::Length, 1216);
-    s.EndUpdate();
+    HairpinOverHighNotes(t, 3, 50, 1216);
     const Engraving::TCounts n =
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-long-hairpin.png");
     EXPECT_EQ(n.Hairpins, 1) << Row("long hairpin", n);
@@ -591,16 +601,7 @@ TEST(EngravingCheck, ContinuedHairpinsClearTheirNotes)
 {
     TLayoutScore t;
     TCvScore& s = t.Score;
-    OpenSmallPage(t);
-    for (int m = 0; m < 12; ++m)
-        for (int k = 0; k < 8; ++k) {
-            TCvNote* note = t.Note(m, 64 * k, 64, 39 + k % 2);
-            if (m > 0) note->PutU8(NoteBlock::Flags, static_cast<uint8_t>(note->GetU8(NoteBlock::Flags) | nfStemDown));
-        }
-    TCvMark* hairpin = t.Mark(0, ikDynamic, 64, 51);
-    hairpin->PutI16(MarkBlock::OffsetY, 300);
-    hairpin->PutU16(MarkBlock::Length, 11 * 512);
-    s.EndUpdate();
+    HairpinOverHighNotes(t, 12, 51, 11 * 512);
     ASSERT_GE(s.PageRecords()[0]->SystemCount, 3);
     const Engraving::TCounts n =
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-continued-hairpin.png");

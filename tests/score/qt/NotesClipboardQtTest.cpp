@@ -1,6 +1,7 @@
 // The clipboard class through the Qt clipboard (offscreen platform).
 
 #include "platform/qt/QtClipboard.h"
+#include "platform/Stream.h"
 #include "score/edit/EntryFixture.h"
 #include "score/model/CalcItem.h"
 #include "score/model/items/Text.h"
@@ -58,8 +59,8 @@ TEST(NotesClipboardQt, EachFormatRoundTrips)
 
     // One copy puts all of its formats at once, replacing the others.
     clipboard.Open();
-    clipboard.CopyNotes(nullptr);
-    clipboard.CopyMeasures(nullptr);
+    clipboard.CopyNotes(TMemoryStream());
+    clipboard.CopyMeasures();
     clipboard.Close();
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
@@ -78,7 +79,9 @@ TEST(NotesClipboardQt, SectionCopyAndPaste)
     FileSample::BuildScore(score);
     TCvWindow view;
     view.SetScore(&score);
-    clipboard.CopySection(&view);
+    TMemoryStream section;
+    view.WriteSectionClipboard(section);
+    clipboard.CopySection(section);
     ASSERT_TRUE(CvRoutins::HasSectionFormat());
     EXPECT_GT(QtData("application/x-corvantide5-cvsection").size(), 100);
 
@@ -86,7 +89,9 @@ TEST(NotesClipboardQt, SectionCopyAndPaste)
     TCvWindow otherView;
     otherView.SetScore(&other);
     other.AddPiece();
-    clipboard.PasteSection(&otherView);
+    TMemoryStream read;
+    ASSERT_TRUE(clipboard.ReadSection(read));
+    otherView.ReadSectionClipboard(read);
     ASSERT_EQ(other.PieceCount(), 2);
     TMemoryStream a, b;
     score.GetPiece(0)->SaveToStream(a);

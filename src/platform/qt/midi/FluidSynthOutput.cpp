@@ -1,4 +1,5 @@
 #include "platform/qt/midi/DesktopMidi.h"
+#include "platform/qt/midi/FluidLogs.h"
 
 #include <fluidsynth.h>
 
@@ -16,14 +17,6 @@ std::string SoundFontPath()
 {
     if (const char* path = std::getenv("CV_SOUNDFONT")) return path;
     return "/usr/share/sounds/sf2/TimGM6mb.sf2";
-}
-
-// FluidSynth's own messages go nowhere: missing audio is a normal state.
-void Quiet(int, const char*, void*) {}
-
-void QuietLogs()
-{
-    for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, Quiet, nullptr);
 }
 
 // A channel message to the synthesizer.
@@ -91,7 +84,7 @@ public:
 protected:
     bool DoOpen() override
     {
-        QuietLogs();
+        QuietFluidLogs();
         FSettings = new_fluid_settings();
         if (!FSettings) return false;
         fluid_settings_setnum(FSettings, "synth.gain", 0.6);
@@ -178,7 +171,7 @@ struct TSynthRenderer::TImpl {
 
 TSynthRenderer::TSynthRenderer(int SampleRate) : FImpl(std::make_unique<TImpl>())
 {
-    QuietLogs();
+    QuietFluidLogs();
     FImpl->Settings = new_fluid_settings();
     if (!FImpl->Settings) return;
     fluid_settings_setnum(FImpl->Settings, "synth.gain", 0.6);

@@ -1,5 +1,7 @@
 #include "platform/qt/midi/Lv2Host.h"
 
+#include "platform/qt/midi/FluidLogs.h"
+
 #include <fluidsynth.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -111,8 +113,6 @@ struct TLv2Host::TImpl {
 
 namespace {
 
-void Quiet(int, const char*, void*) {}
-
 int AudioCallback(void* Data, int Frames, int, float*[], int Outputs, float* Out[])
 {
     if (Outputs < 2) return FLUID_OK;
@@ -137,7 +137,7 @@ TLv2Host::TLv2Host(const std::string& Audio, double SampleRate) : FImpl(std::mak
 void TLv2Host::StartAudio()
 {
     if (FImpl->AudioName == "none" || FImpl->Settings) return;
-    for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, Quiet, nullptr);
+    QuietFluidLogs();
     FImpl->Settings = new_fluid_settings();
     if (!FImpl->Settings) return;
     fluid_settings_setnum(FImpl->Settings, "synth.sample-rate", FImpl->Rate);

@@ -10,7 +10,7 @@
 namespace {
 
 using CurlGlobal::ConnectTimeoutSeconds;
-constexpr long RequestTimeoutSeconds = 300;
+constexpr long SmtpTimeoutSeconds = 300;
 
 class TCurlSmtpClient : public TSmtpClient {
 public:
@@ -138,7 +138,7 @@ private:
         if (!FAccount.CaFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, FAccount.CaFile.c_str());
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
-        curl_easy_setopt(c, CURLOPT_TIMEOUT, RequestTimeoutSeconds);
+        curl_easy_setopt(c, CURLOPT_TIMEOUT, SmtpTimeoutSeconds);
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, FErrorText);
         if (FAccount.Authentication) {
             curl_easy_setopt(c, CURLOPT_USERNAME, FAccount.UserId.c_str());
