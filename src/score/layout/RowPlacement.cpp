@@ -834,13 +834,16 @@ void TCvPageLayouter::RowPlacement()
             TCvLayoutRow* previous = nullptr;
             for (int k = r - 1; k >= (separated ? first : 0) && !previous; --k)
                 if (Shown(*rows[k])) previous = rows[k].get();
-            if (previous) {
-                const int m = (previous->BottomLine + row.TopLine) / 2;
-                previous->LowerBound = m;
-                row.UpperBound = m;
-            } else {
-                row.UpperBound = row.TopLine - interval8;
-            }
+            auto shareBounds = [&] {
+                if (previous) {
+                    const int m = (previous->BottomLine + row.TopLine) / 2;
+                    previous->LowerBound = m;
+                    row.UpperBound = m;
+                } else {
+                    row.UpperBound = row.TopLine - interval8;
+                }
+            };
+            shareBounds();
             const int size = staff.Scale() ? staff.Scale() : 100;
             if (S == 100 && size == 100)
                 Y += 4 * LineSpaceMM;
@@ -872,22 +875,14 @@ void TCvPageLayouter::RowPlacement()
                     MoveRow(row, need);
                     Y += ToTenths(need);
                     row.Height += ToTenths(need);
-                    const int m = (previous->BottomLine + row.TopLine) / 2;
-                    previous->LowerBound = m;
-                    row.UpperBound = m;
+                    shareBounds();
                 }
             }
             if (const int down = belowTexts(row); down > 0) {
                 MoveRow(row, down);
                 Y += ToTenths(down);
                 row.Height += ToTenths(down);
-                if (previous) {
-                    const int m = (previous->BottomLine + row.TopLine) / 2;
-                    previous->LowerBound = m;
-                    row.UpperBound = m;
-                } else {
-                    row.UpperBound = row.TopLine - interval8;
-                }
+                shareBounds();
             }
             row.LowerBound = interval8 + row.BottomLine;
             FInkBottom = std::max(FInkBottom, row.BottomLine + own.Below(row));

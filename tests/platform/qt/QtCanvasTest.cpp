@@ -455,6 +455,27 @@ TEST(QtCanvas, PrinterCanvasMeasuresAsTheScreen)
     EXPECT_EQ(device.Font().Height, -150);
 }
 
+namespace {
+
+// A PDF of the printer's canvas that Paint draws (it may begin new pages);
+// the canvas's pixels per inch and page width.
+struct TPdfPrint {
+    int Inch = 0, Width = 0;
+};
+
+template <class TPaint> TPdfPrint PrintPdf(const std::string& Pdf, TPaint Paint)
+{
+    TQtPrinter printer(TQtPrinter::PdfPrinterName, Pdf);
+    printer.BeginDoc();
+    TCanvas& c = printer.Canvas();
+    const TPdfPrint print{c.PixelsPerInch(), c.DeviceSize().cx};
+    Paint(printer, c, print.Inch);
+    printer.EndDoc();
+    return print;
+}
+
+} // namespace
+
 // The printer's PDF takes consecutive text as one run: a fill drawn after the
 // text still covers it, and the text stays on its own page and in the file.
 TEST(QtCanvas, PdfTextKeepsItsOrderAndPage)
@@ -462,13 +483,7 @@ TEST(QtCanvas, PdfTextKeepsItsOrderAndPage)
     if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
     const std::string pdf = CV_TEST_OUTPUT_DIR "/platform-canvas-text-run.pdf";
     TRect first, second;
-    int inch = 0, width = 0;
-    {
-        TQtPrinter printer(TQtPrinter::PdfPrinterName, pdf);
-        printer.BeginDoc();
-        TCanvas& c = printer.Canvas();
-        inch = c.PixelsPerInch();
-        width = c.DeviceSize().cx;
+    const auto [inch, width] = PrintPdf(pdf, [&](TQtPrinter& printer, TCanvas& c, int inch) {
         c.SetFontName("Arial");
         c.SetFontHeight(-inch);
         c.SetBrushStyle(bsClear);
@@ -484,8 +499,7 @@ TEST(QtCanvas, PdfTextKeepsItsOrderAndPage)
         c.TextOut(inch, inch * 3, "H"); // held until the page ends
         printer.NewPage();
         c.TextOut(inch, inch * 5, "H"); // held until the document ends
-        printer.EndDoc();
-    }
+    });
     const std::string prefix = CV_TEST_OUTPUT_DIR "/platform-canvas-text-run";
     ASSERT_EQ(std::system(("pdftoppm -r 40 -png '" + pdf + "' '" + prefix + "' >/dev/null 2>&1").c_str()), 0);
     const QImage page1(QString::fromStdString(prefix + "-1.png")), page2(QString::fromStdString(prefix + "-2.png"));
@@ -530,13 +544,7 @@ TEST(QtCanvas, PdfShapesKeepTheirColours)
         TColor Color;
     };
     std::vector<TShape> shapes;
-    int inch = 0, width = 0;
-    {
-        TQtPrinter printer(TQtPrinter::PdfPrinterName, pdf);
-        printer.BeginDoc();
-        TCanvas& c = printer.Canvas();
-        inch = c.PixelsPerInch();
-        width = c.DeviceSize().cx;
+    const auto [inch, width] = PrintPdf(pdf, [&](TQtPrinter&, TCanvas& c, int inch) {
         auto box = [&](int column, int row) {
             return TRect{inch * (1 + 2 * column), inch * (1 + 2 * row), inch * (2 + 2 * column), inch * (2 + 2 * row)};
         };
@@ -576,8 +584,7 @@ TEST(QtCanvas, PdfShapesKeepTheirColours)
         c.SetPen(TPen{clBlue, 1, psSolid, pmCopy});
         shapes.push_back({box(1, 2), clRed});
         polygon(shapes.back().Box);
-        printer.EndDoc();
-    }
+    });
     const std::string prefix = CV_TEST_OUTPUT_DIR "/platform-canvas-pdf-fills";
     ASSERT_EQ(std::system(("pdftoppm -r 20 -png -singlefile '" + pdf + "' '" + prefix + "' >/dev/null 2>&1").c_str()),
               0);
