@@ -52,7 +52,8 @@ public:
     // its run move back, so that no probe stops short of them.
     bool Erase(K Key)
     {
-        if (FSlots.empty()) return false;
+        // The null pointer marks a free slot: it is no key to look for.
+        if (FSlots.empty() || !Key) return false;
         size_t i = Home(Key);
         while (FSlots[i].Key != Key) {
             if (!FSlots[i].Key) return false;

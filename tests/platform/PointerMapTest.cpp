@@ -58,6 +58,9 @@ TEST(PointerMap, EmptyAndClearedMapsFindNothing)
     EXPECT_EQ(map[&a], 0.0); // inserted value-initialised
     map[&b] = 2.5;
     EXPECT_EQ(map.size(), 2u);
+    EXPECT_FALSE(map.Erase(nullptr)); // the null pointer is no key
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_EQ(*map.Find(&b), 2.5);
     map.clear();
     EXPECT_TRUE(map.empty());
     EXPECT_EQ(map.Find(&b), nullptr);
