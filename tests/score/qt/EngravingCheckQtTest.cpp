@@ -222,7 +222,7 @@ TEST(EngravingCheck, Corpus)
     // What the layout reaches today; lower these as it improves, to 0 in the end.
     EXPECT_EQ(total.SystemOverlaps, 0);
     EXPECT_EQ(total.MarksOnNotes, 0);
-    EXPECT_LE(total.MarksOnMarks, 3);
+    EXPECT_EQ(total.MarksOnMarks, 0);
     EXPECT_EQ(total.SlurEndsAway, 0);
     EXPECT_EQ(total.SlurEndsPast, 0);
     EXPECT_EQ(total.SlursAcross, 0);
