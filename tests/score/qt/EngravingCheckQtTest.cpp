@@ -78,6 +78,28 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
     return o.str();
 }
 
+// No ink of N's score lies on other ink: every collision count is 0.
+void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
+{
+    const std::pair<const char*, int> counts[] = {
+        {"overlapping systems", n.SystemOverlaps},
+        {"marks on notes or lines", n.MarksOnNotes},
+        {"marks on marks", n.MarksOnMarks},
+        {"slur ends away", n.SlurEndsAway},
+        {"slur ends past their note", n.SlurEndsPast},
+        {"slurs across systems", n.SlursAcross},
+        {"grace notes on main notes", n.GraceOnMain},
+        {"notes touching signatures", n.NotesOnSigns},
+        {"hairpins through dynamics", n.HairpinsOnDynamics},
+        {"hairpins through beams or stems", n.HairpinsOnBeams},
+        {"chord symbols on chord symbols", n.ChordsOnChords},
+        {"chord symbols on measure numbers", n.ChordsOnNumbers},
+        {"chord symbols off their staff's line", n.ChordsOffLine},
+        {"rehearsal marks on measure numbers", n.RehearsalsOnNumbers},
+    };
+    for (const auto& [what, count] : counts) EXPECT_EQ(count, 0) << what << "; " << Row(Name, n);
+}
+
 // A small page of 180 by 120 in 4/4 with a treble clef, opened for changes.
 void OpenSmallPage(TLayoutScore& T)
 {
@@ -263,9 +285,7 @@ TEST(EngravingCheck, SlursEndOnTheirLastNote)
     const Engraving::TCounts n =
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slur-ends.png");
     EXPECT_EQ(n.Systems, 2) << Row("slurs", n);
-    EXPECT_EQ(n.SlurEndsPast, 0) << Row("slurs", n);
-    EXPECT_EQ(n.SlursAcross, 0) << Row("slurs", n);
-    EXPECT_EQ(n.SlurEndsAway, 0) << Row("slurs", n);
+    ExpectInkApart(n, "slurs");
     EXPECT_GE(n.SlurEnds, 5) << Row("slurs", n);
 }
 
@@ -300,8 +320,7 @@ TEST(EngravingCheck, SlursAcrossBarlinesEndAtTheirNotes)
     const Engraving::TCounts n =
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slurs-across.png");
     EXPECT_EQ(n.Systems, 2) << Row("slurs", n);
-    EXPECT_EQ(n.SlursAcross, 0) << Row("slurs", n);
-    EXPECT_EQ(n.SlurEndsAway, 0) << Row("slurs", n);
+    ExpectInkApart(n, "slurs");
     EXPECT_GE(n.SlurEnds, 5) << Row("slurs", n);
 }
 
@@ -331,9 +350,7 @@ TEST(EngravingCheck, GraceNotesAndFirstNotesKeepTheirRoom)
     const Engraving::TCounts n =
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-grace-notes.png");
     EXPECT_EQ(n.HeadsDrawn, 14) << Row("grace notes", n);
-    EXPECT_EQ(n.GraceOnMain, 0) << Row("grace notes", n);
-    EXPECT_EQ(n.NotesOnSigns, 0) << Row("grace notes", n);
-    EXPECT_EQ(n.MarksOnMarks, 0) << Row("grace notes", n);
+    ExpectInkApart(n, "grace notes");
 }
 
 // Chord symbols on every eighth of measures held four to a system: the
@@ -368,12 +385,7 @@ TEST(EngravingCheck, ChordSymbolsKeepClear)
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-chord-symbols.png");
     EXPECT_GT(n.Systems, 2) << Row("chord symbols", n);
     EXPECT_EQ(n.ChordSymbolsDrawn, 64) << Row("chord symbols", n);
-    EXPECT_EQ(n.ChordsOnChords, 0) << Row("chord symbols", n);
-    EXPECT_EQ(n.ChordsOffLine, 0) << Row("chord symbols", n);
-    EXPECT_EQ(n.ChordsOnNumbers, 0) << Row("chord symbols", n);
-    EXPECT_EQ(n.RehearsalsOnNumbers, 0) << Row("chord symbols", n);
-    EXPECT_EQ(n.MarksOnMarks, 0) << Row("chord symbols", n);
-    EXPECT_EQ(n.SystemOverlaps, 0) << Row("chord symbols", n);
+    ExpectInkApart(n, "chord symbols");
 }
 
 // A lead sheet held four measures to a system, a long chord symbol on every
@@ -417,11 +429,7 @@ TEST(EngravingCheck, ChordSymbolsStandOnOneLine)
     const Engraving::TCounts n =
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-chord-line.png");
     EXPECT_EQ(n.ChordSymbolsDrawn, 32) << Row("chord line", n);
-    EXPECT_EQ(n.ChordsOffLine, 0) << Row("chord line", n);
-    EXPECT_EQ(n.ChordsOnChords, 0) << Row("chord line", n);
-    EXPECT_EQ(n.MarksOnMarks, 0) << Row("chord line", n);
-    EXPECT_EQ(n.MarksOnNotes, 0) << Row("chord line", n);
-    EXPECT_EQ(n.SystemOverlaps, 0) << Row("chord line", n);
+    ExpectInkApart(n, "chord line");
     // No system holds more than its four measures.
     for (int p = 0; p < s.PageCount; ++p)
         for (int k = 0; k < s.PageRecords()[p]->SystemCount; ++k)
@@ -457,10 +465,7 @@ TEST(EngravingCheck, HairpinsKeepClear)
     s.EndUpdate();
     const Engraving::TCounts n = Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-hairpins.png");
     EXPECT_EQ(n.Hairpins, 3) << Row("hairpins", n);
-    EXPECT_EQ(n.HairpinsOnDynamics, 0) << Row("hairpins", n);
-    EXPECT_EQ(n.HairpinsOnBeams, 0) << Row("hairpins", n);
-    EXPECT_EQ(n.MarksOnMarks, 0) << Row("hairpins", n);
-    EXPECT_EQ(n.MarksOnNotes, 0) << Row("hairpins", n);
+    ExpectInkApart(n, "hairpins");
 }
 
 // A slur from a grace note to its main note is a short arc from the grace
@@ -556,9 +561,7 @@ TEST(EngravingCheck, DynamicsBelowLowNotes)
     const Engraving::TCounts n =
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-dynamics-low.png");
     EXPECT_EQ(n.Marks, 10) << Row("low notes", n);
-    EXPECT_EQ(n.MarksOnNotes, 0) << Row("low notes", n);
-    EXPECT_EQ(n.MarksOnMarks, 0) << Row("low notes", n);
-    EXPECT_EQ(n.HairpinsOnDynamics, 0) << Row("low notes", n);
+    ExpectInkApart(n, "low notes");
 }
 
 namespace {
@@ -590,8 +593,7 @@ TEST(EngravingCheck, LongHairpinsClearEveryMeasure)
     const Engraving::TCounts n =
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-long-hairpin.png");
     EXPECT_EQ(n.Hairpins, 1) << Row("long hairpin", n);
-    EXPECT_EQ(n.HairpinsOnBeams, 0) << Row("long hairpin", n);
-    EXPECT_EQ(n.MarksOnNotes, 0) << Row("long hairpin", n);
+    ExpectInkApart(n, "long hairpin");
 }
 
 // A hairpin over high notes that runs on into the next systems, over notes
@@ -606,9 +608,7 @@ TEST(EngravingCheck, ContinuedHairpinsClearTheirNotes)
     const Engraving::TCounts n =
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-continued-hairpin.png");
     EXPECT_GE(n.Hairpins, 3) << Row("continued hairpin", n);
-    EXPECT_EQ(n.HairpinsOnBeams, 0) << Row("continued hairpin", n);
-    EXPECT_EQ(n.MarksOnNotes, 0) << Row("continued hairpin", n);
-    EXPECT_EQ(n.SystemOverlaps, 0) << Row("continued hairpin", n);
+    ExpectInkApart(n, "continued hairpin");
 }
 
 // Pedal marks under low notes and under the dynamics and hairpins of their
@@ -634,8 +634,7 @@ TEST(EngravingCheck, PedalMarksBelowNotesAndDynamics)
     s.EndUpdate();
     const Engraving::TCounts n = Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-pedals.png");
     EXPECT_EQ(n.Marks, 11) << Row("pedals", n);
-    EXPECT_EQ(n.MarksOnNotes, 0) << Row("pedals", n);
-    EXPECT_EQ(n.MarksOnMarks, 0) << Row("pedals", n);
+    ExpectInkApart(n, "pedals");
 }
 
 // First and second endings over notes high above the staff, one cut by a
@@ -656,8 +655,7 @@ TEST(EngravingCheck, VoltasStandAboveTheirNotes)
     ASSERT_GE(s.PageRecords()[0]->SystemCount, 2);
     const Engraving::TCounts n = Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-voltas.png");
     EXPECT_GE(n.Marks, 5) << Row("voltas", n);
-    EXPECT_EQ(n.MarksOnNotes, 0) << Row("voltas", n);
-    EXPECT_EQ(n.MarksOnMarks, 0) << Row("voltas", n);
+    ExpectInkApart(n, "voltas");
     const TCvLayoutPage& page = *s.PageRecords()[0];
     std::vector<const TCvCalcItem*> first;
     for (const TCvMeasureLayout* m : page.Systems[0]->Measures)
@@ -702,8 +700,7 @@ TEST(EngravingCheck, MetronomeMarkFollowsItsWords)
         const std::string name = "metronome words over octave " + std::to_string(octave);
         const Engraving::TCounts n = Engraving::Check(
             s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-metronome-" + std::to_string(octave) + ".png");
-        EXPECT_EQ(n.MarksOnMarks, 0) << Row(name, n);
-        EXPECT_EQ(n.MarksOnNotes, 0) << Row(name, n);
+        ExpectInkApart(n, name);
         const TCvCalcItem* mark = FirstPlaced(s, ikTempo);
         const TCvCalcItem* words = FirstPlaced(s, ikInscription);
         ASSERT_TRUE(mark && words) << name;
@@ -776,9 +773,7 @@ TEST(EngravingCheck, ImportedRehearsalMarksKeepClear)
             for (int e = 0; m && e < m->CalcCount; ++e)
                 if (m->CalcItems[e].Item && m->CalcItems[e].Item->Kind() == ikRehearsal) ++drawn;
     EXPECT_EQ(drawn, 3);
-    EXPECT_EQ(n.RehearsalsOnNumbers, 0) << Row("rehearsal marks", n);
-    EXPECT_EQ(n.MarksOnMarks, 0) << Row("rehearsal marks", n);
-    EXPECT_EQ(n.MarksOnNotes, 0) << Row("rehearsal marks", n);
+    ExpectInkApart(n, "rehearsal marks");
 }
 
 } // namespace EngravingCheckQtTestCases
