@@ -8,6 +8,7 @@
 #include "controls/SpeedButton.h"
 #include "libraries/Instruments.h"
 #include "libraries/Transports.h"
+#include "ListDialogCases.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,13 +55,6 @@ protected:
         for (int i = 0; i < Library.Count(); ++i) names.push_back(Library.Get(i)->Name);
         return names;
     }
-    static std::vector<std::string> Rows(const TFInstrumentList& List)
-    {
-        std::vector<std::string> rows;
-        for (int i = 0; i < List.LVNames->topLevelItemCount(); ++i)
-            rows.push_back(List.LVNames->topLevelItem(i)->text(0).toStdString());
-        return rows;
-    }
     static void Select(TFInstrumentList& List, std::initializer_list<int> Rows)
     {
         List.LVNames->clearSelection();
@@ -77,13 +71,6 @@ protected:
             p->BBOk->click();
         };
     }
-    static AppTest::TModalAnswers::TAnswer Escape()
-    {
-        return [](QWidget* Modal) {
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(Modal, &escape);
-        };
-    }
 
     TCvInstruments Library;
     TCvTransports Transports;
@@ -91,17 +78,9 @@ protected:
 
 TEST_F(InstrumentDialogs, ListButtonsChangeTheLibraryInPlace)
 {
-    using Answers = AppTest::TModalAnswers;
-    struct TCase {
-        const char* Name;
-        std::initializer_list<int> Selected;
-        void (TFInstrumentList::*Press)();
-        std::function<void(Answers&)> Answer;
-        std::vector<std::string> Expected;
-        int SelectedAfter;
-        bool Modified;
-    };
-    const TCase cases[] = {
+    using Answers = ListDialogTest::TAnswers;
+    using ListDialogTest::Escape;
+    const ListDialogTest::TCase<TFInstrumentList> cases[] = {
         {"add after the third row",
          {2},
          &TFInstrumentList::BBAddClick,
@@ -180,26 +159,18 @@ TEST_F(InstrumentDialogs, ListButtonsChangeTheLibraryInPlace)
          -1,
          false},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        Fill();
-        TFInstrumentList list(Library, Transports);
-        EXPECT_TRUE(list.LVNames->topLevelItem(0)->isSelected());
-        EXPECT_EQ(list.LVNames->topLevelItem(1)->text(1), "woods");
-        Select(list, c.Selected);
-        Answers answers;
-        c.Answer(answers);
-        (list.*c.Press)();
-        EXPECT_EQ(Names(), c.Expected);
-        EXPECT_EQ(Rows(list), c.Expected);
-        EXPECT_EQ(list.Modified(), c.Modified);
-        if (c.SelectedAfter >= 0) {
-            EXPECT_EQ(list.LVNames->indexOfTopLevelItem(list.LVNames->currentItem()), c.SelectedAfter);
-            EXPECT_TRUE(list.LVNames->currentItem()->isSelected());
-        }
-        if (c.Modified && c.Press != &TFInstrumentList::BBDeleteClick)
-            EXPECT_EQ(list.LVNames->currentItem()->text(1).toStdString(), Library.Get(c.SelectedAfter)->Group);
-    }
+    ListDialogTest::Run(
+        cases, [&] { Fill(); },
+        [&] {
+            auto list = std::make_unique<TFInstrumentList>(Library, Transports);
+            EXPECT_EQ(list->LVNames->topLevelItem(1)->text(1), "woods");
+            return list;
+        },
+        [&] { return Names(); }, Select,
+        [&](const auto& c, TFInstrumentList& list, Answers&) {
+            if (c.Modified && c.Press != &TFInstrumentList::BBDeleteClick)
+                EXPECT_EQ(list.LVNames->currentItem()->text(1).toStdString(), Library.Get(c.SelectedAfter)->Group);
+        });
 }
 
 TEST_F(InstrumentDialogs, PropertiesShowAndStoreEveryField)

@@ -5,6 +5,7 @@
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
 #include "libraries/Tones.h"
+#include "ListDialogCases.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -53,13 +54,6 @@ protected:
         for (int i = 0; i < Library.Count(); ++i) names.push_back(Library.Get(i)->MajorName);
         return names;
     }
-    static std::vector<std::string> Rows(const TFToneList& List)
-    {
-        std::vector<std::string> rows;
-        for (int i = 0; i < List.LVNames->topLevelItemCount(); ++i)
-            rows.push_back(List.LVNames->topLevelItem(i)->text(0).toStdString());
-        return rows;
-    }
     static void Select(TFToneList& List, std::initializer_list<int> Rows)
     {
         List.LVNames->clearSelection();
@@ -78,30 +72,14 @@ protected:
             p->BBOk->click();
         };
     }
-    static AppTest::TModalAnswers::TAnswer Close()
-    {
-        return [](QWidget* Modal) {
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(Modal, &escape);
-        };
-    }
 
     TCvTones Library;
 };
 
 TEST_F(ToneDialogs, ListButtonsChangeTheLibraryInPlace)
 {
-    using Answers = AppTest::TModalAnswers;
-    struct TCase {
-        const char* Name;
-        std::initializer_list<int> Selected;
-        void (TFToneList::*Press)();
-        std::function<void(Answers&)> Answer;
-        std::vector<std::string> Expected;
-        int SelectedAfter;
-        bool Modified;
-    };
-    const TCase cases[] = {
+    using Answers = ListDialogTest::TAnswers;
+    const ListDialogTest::TCase<TFToneList> cases[] = {
         {"add ok",
          {0},
          &TFToneList::BBAddClick,
@@ -112,7 +90,7 @@ TEST_F(ToneDialogs, ListButtonsChangeTheLibraryInPlace)
         {"add closed",
          {0},
          &TFToneList::BBAddClick,
-         [](Answers& a) { a.Add(Close()); },
+         [](Answers& a) { a.Add(ListDialogTest::Escape()); },
          {"One", "Two", "Three"},
          0,
          false},
@@ -126,7 +104,7 @@ TEST_F(ToneDialogs, ListButtonsChangeTheLibraryInPlace)
         {"edit closed",
          {1},
          &TFToneList::BBEditClick,
-         [](Answers& a) { a.Add(Close()); },
+         [](Answers& a) { a.Add(ListDialogTest::Escape()); },
          {"One", "Two", "Three"},
          1,
          false},
@@ -156,27 +134,14 @@ TEST_F(ToneDialogs, ListButtonsChangeTheLibraryInPlace)
         {"down", {1}, &TFToneList::BBDownClick, [](Answers&) {}, {"One", "Three", "Two"}, 2, true},
         {"down at the end", {2}, &TFToneList::BBDownClick, [](Answers&) {}, {"One", "Two", "Three"}, 2, false},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        Fill();
-        TFToneList list(Library);
-        EXPECT_TRUE(list.LVNames->topLevelItem(0)->isSelected());
-        Select(list, c.Selected);
-        Answers answers;
-        c.Answer(answers);
-        (list.*c.Press)();
-        EXPECT_EQ(Names(), c.Expected);
-        EXPECT_EQ(Rows(list), c.Expected);
-        EXPECT_EQ(list.Modified(), c.Modified);
-        if (c.SelectedAfter >= 0) {
-            EXPECT_EQ(list.LVNames->indexOfTopLevelItem(list.LVNames->currentItem()), c.SelectedAfter);
-            EXPECT_TRUE(list.LVNames->currentItem()->isSelected());
-        }
-        if (std::string(c.Name) == "edit ok") {
-            EXPECT_EQ(Library.Get(1)->MinorName, "deux");
-            EXPECT_EQ(Library.Get(1)->GetEntry(0), ToneEntry::Make(1, 3, 6));
-        }
-    }
+    ListDialogTest::Run(
+        cases, [&] { Fill(); }, [&] { return std::make_unique<TFToneList>(Library); }, [&] { return Names(); }, Select,
+        [&](const auto& c, TFToneList&, Answers&) {
+            if (std::string(c.Name) == "edit ok") {
+                EXPECT_EQ(Library.Get(1)->MinorName, "deux");
+                EXPECT_EQ(Library.Get(1)->GetEntry(0), ToneEntry::Make(1, 3, 6));
+            }
+        });
 }
 
 TEST_F(ToneDialogs, EditorPlacesAndMovesAccidentals)

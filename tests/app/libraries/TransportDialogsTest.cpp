@@ -5,6 +5,7 @@
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
 #include "libraries/Transports.h"
+#include "ListDialogCases.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -22,8 +23,10 @@ namespace {
 
 class TransportDialogs : public DialogTest::TDialogFixture {
 protected:
-    TransportDialogs()
+    TransportDialogs() { Fill(); }
+    void Fill()
     {
+        Library.Clear();
         for (auto [name, offset] : {std::pair{"Clarinet", -2}, {"Horn", -7}, {"Piccolo", 12}}) {
             TCvTransportDescription* t = Library.Add();
             t->Name = name;
@@ -36,13 +39,6 @@ protected:
         std::vector<std::string> names;
         for (int i = 0; i < Library.Count(); ++i) names.push_back(Library.Get(i)->Name);
         return names;
-    }
-    static std::vector<std::string> Rows(const TFTransportList& List)
-    {
-        std::vector<std::string> rows;
-        for (int i = 0; i < List.LVNames->topLevelItemCount(); ++i)
-            rows.push_back(List.LVNames->topLevelItem(i)->text(0).toStdString());
-        return rows;
     }
     // Answers a properties dialog with a name and an offset, then Ok or Cancel.
     static AppTest::TModalAnswers::TAnswer Properties(const QString& Name, const QString& Offset, bool Ok)
@@ -69,95 +65,83 @@ protected:
 
 TEST_F(TransportDialogs, ButtonsChangeTheLibraryInPlace)
 {
-    using Answers = AppTest::TModalAnswers;
-    struct TCase {
-        const char* Name;
-        std::initializer_list<int> Selected;
-        std::function<void(TFTransportList&)> Press;
-        std::function<void(Answers&)> Answer;
-        std::vector<std::string> Expected;
-        bool Modified;
-    };
-    const TCase cases[] = {
+    using Answers = ListDialogTest::TAnswers;
+    // The current row afterwards is not checked (-1).
+    const ListDialogTest::TCase<TFTransportList> cases[] = {
         {"add ok",
          {1},
          &TFTransportList::BBAddClick,
          [](Answers& a) { a.Add(Properties("Alto sax", "-9", true)); },
          {"Clarinet", "Horn", "Piccolo", "Alto sax"},
+         -1,
          true},
         {"add cancel",
          {1},
          &TFTransportList::BBAddClick,
          [](Answers& a) { a.Add(Properties("Alto sax", "-9", false)); },
          {"Clarinet", "Horn", "Piccolo"},
+         -1,
          false},
         {"edit ok",
          {1},
          &TFTransportList::BBEditClick,
          [](Answers& a) { a.Add(Properties("Horn in E flat", "-9", true)); },
          {"Clarinet", "Horn in E flat", "Piccolo"},
+         -1,
          true},
         {"edit cancel",
          {1},
          &TFTransportList::BBEditClick,
          [](Answers& a) { a.Add(Properties("Tuba", "0", false)); },
          {"Clarinet", "Horn", "Piccolo"},
+         -1,
          false},
         {"edit without selection",
          {},
          &TFTransportList::BBEditClick,
          [](Answers&) {},
          {"Clarinet", "Horn", "Piccolo"},
+         -1,
          false},
         {"remove one, yes",
          {1},
          &TFTransportList::BBDeleteClick,
          [](Answers& a) { a.Add(a.Click("Yes")); },
          {"Clarinet", "Piccolo"},
+         -1,
          true},
         {"remove one, no",
          {1},
          &TFTransportList::BBDeleteClick,
          [](Answers& a) { a.Add(a.Click("No")); },
          {"Clarinet", "Horn", "Piccolo"},
+         -1,
          false},
         {"remove several",
          {0, 2},
          &TFTransportList::BBDeleteClick,
          [](Answers& a) { a.Add(a.Click("Yes")); },
          {"Horn"},
+         -1,
          true},
         {"remove without selection",
          {},
          &TFTransportList::BBDeleteClick,
          [](Answers&) {},
          {"Clarinet", "Horn", "Piccolo"},
+         -1,
          false},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        Library.Clear();
-        for (auto [name, offset] : {std::pair{"Clarinet", -2}, {"Horn", -7}, {"Piccolo", 12}}) {
-            TCvTransportDescription* t = Library.Add();
-            t->Name = name;
-            t->SetEntryCount(1);
-            t->Entries()[0] = Transport::MakeEntry(static_cast<int16_t>(offset));
-        }
-        TFTransportList list(Library);
-        EXPECT_TRUE(list.LVNames->topLevelItem(0)->isSelected());
-        Select(list, c.Selected);
-        Answers answers;
-        c.Answer(answers);
-        c.Press(list);
-        EXPECT_EQ(Names(), c.Expected);
-        EXPECT_EQ(Rows(list), c.Expected);
-        EXPECT_EQ(list.Modified(), c.Modified);
-        if (std::string(c.Name) == "remove one, yes") {
-            ASSERT_EQ(answers.Texts.size(), 1u);
-            QString text = QString::fromStdString(answers.Texts[0]);
-            EXPECT_EQ(text.replace('\n', ' ').toStdString(), "Remove the transposition \"Horn\" from the library?");
-        }
-    }
+    ListDialogTest::Run(
+        cases, [&] { Fill(); }, [&] { return std::make_unique<TFTransportList>(Library); }, [&] { return Names(); },
+        Select,
+        [](const auto& c, TFTransportList&, Answers& answers) {
+            if (std::string(c.Name) == "remove one, yes") {
+                ASSERT_EQ(answers.Texts.size(), 1u);
+                QString text = QString::fromStdString(answers.Texts[0]);
+                EXPECT_EQ(text.replace('\n', ' ').toStdString(), "Remove the transposition \"Horn\" from the library?");
+            }
+        });
     // Added and edited entries hold one entry for all notes with the typed offset.
     TFTransportList list(Library);
     Select(list, {0});
