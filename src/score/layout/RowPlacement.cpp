@@ -256,12 +256,14 @@ void TCvPageLayouter::LyricLines()
         // Texts too long for the room the spacing could make stack: taken
         // from the staff outwards and left to right, each moves away from
         // the staff past one placed before that shares its line's place.
-        std::stable_sort(syllables.begin(), syllables.end(), [side](const TSyllable& A, const TSyllable& B) {
-            const TRect &a = A.Element->Box, &b = B.Element->Box;
-            if (side == 0 ? a.Top != b.Top : a.Bottom != b.Bottom)
-                return side == 0 ? a.Top < b.Top : a.Bottom > b.Bottom;
-            return A.Left < B.Left;
-        });
+        // A structured binding is captured through a copy (older compilers).
+        std::stable_sort(syllables.begin(), syllables.end(),
+                         [below = side == 0](const TSyllable& A, const TSyllable& B) {
+                             const TRect &a = A.Element->Box, &b = B.Element->Box;
+                             if (below ? a.Top != b.Top : a.Bottom != b.Bottom)
+                                 return below ? a.Top < b.Top : a.Bottom > b.Bottom;
+                             return A.Left < B.Left;
+                         });
         for (size_t k = 1; k < syllables.size(); ++k) {
             TRect& b = syllables[k].Element->Box;
             for (bool again = true; again;) {
