@@ -592,6 +592,7 @@ void TCvPageLayouter::PlaceMeasure()
 bool TCvPageLayouter::FinishSystem()
 {
     Justify();
+    NumbersClearOfKeys();
     Spanners(true);
     DynamicsBelowNotes();
     LyricLines();
@@ -725,6 +726,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
             X += Width;
         }
         separated->MeasureCount = I;
+        NumbersClearOfKeys();
         Spanners(true);
         DynamicsBelowNotes();
         LyricLines();

@@ -299,12 +299,14 @@ private:
 
     // Page coordinates (PageCoordinates.cpp).
     void PageCoordinates();
-    // The page row of an element's row index in a system; nil outside it.
-    void NumberClearOfKeys(TCvMeasureLayout& M) const;
+    // Measure numbers of the system move up clear of the key signatures of
+    // their rows, before the passes that place the system's marks.
+    void NumbersClearOfKeys();
     // A slur from a grace note to its main note runs between their heads.
     void GraceSlurEnds(const TCvMeasureLayout& M, TCvCalcItem& E) const;
     // A hairpin starts after and ends before the dynamics it meets on its row.
     void HairpinsClearOfDynamics(TCvLayoutSystem& System) const;
+    // The page row of an element's row index in a system; nil outside it.
     TCvLayoutRow* ElementRow(const TCvLayoutSystem& System, int FirstRow) const;
     // False when the element has no row on the page.
     bool PlaceElement(TCvLayoutSystem& System, TCvMeasureLayout& M, TCvCalcItem& E);

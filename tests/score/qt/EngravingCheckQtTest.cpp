@@ -436,6 +436,44 @@ TEST(EngravingCheck, ChordSymbolsStandOnOneLine)
             EXPECT_LE(s.PageRecords()[p]->Systems[k]->MeasureCount, 4);
 }
 
+// Chord symbols of a file another program wrote, their kinds lowered and
+// their alterations raised, on the first beats of systems in a key of three
+// flats, over which the measure number at each system's start moves up:
+// each symbol clears the number as it is drawn.
+TEST(EngravingCheck, ChordSymbolsClearNumbersOverTheKey)
+{
+    struct TChord {
+        const char *Step, *Kind, *Text;
+        int Alter, Degree;
+    };
+    const TChord chords[] = {{"F", "suspended-fourth", "sus4", 0, 7},
+                             {"A", "minor-seventh", "m7", 0, 5},
+                             {"B", "dominant", "7", -1, 9},
+                             {"D", "suspended-fourth", "sus4", -1, 0}};
+    std::string measures;
+    for (int m = 1; m <= 18; ++m) {
+        std::string directions = m == 1 ? "<attributes><key><fifths>-3</fifths></key></attributes>" : "";
+        // Two-digit numbers at the systems' starts, with a chord symbol each.
+        if (m >= 11 && m % 2 == 1) {
+            const TChord& c = chords[(m - 11) / 2];
+            directions += std::string("<print new-system=\"yes\"/><harmony><root><root-step>") + c.Step +
+                "</root-step>" + (c.Alter ? "<root-alter>" + std::to_string(c.Alter) + "</root-alter>" : "") +
+                "</root><kind text=\"" + c.Text + "\">" + c.Kind + "</kind>" +
+                (c.Degree ? "<degree><degree-value>" + std::to_string(c.Degree) +
+                         "</degree-value><degree-alter>-1</degree-alter><degree-type>add</degree-type></degree>"
+                          : "") +
+                "</harmony>";
+        }
+        measures += QuarterMeasure(m, directions);
+    }
+    TCvScore s;
+    OpenMusicXML(s, "chords-over-key", measures);
+    const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-chords-key.png");
+    EXPECT_GE(n.Systems, 5) << Row("chords over the key", n);
+    EXPECT_EQ(n.ChordSymbolsDrawn, 4) << Row("chords over the key", n);
+    ExpectInkApart(n, "chords over the key");
+}
+
 // Hairpins between dynamics under notes whose stems reach below the staff:
 // each starts after the dynamic at its start and ends before the one at its
 // end, below the stems of its span.
