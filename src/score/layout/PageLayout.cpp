@@ -603,8 +603,9 @@ bool TCvPageLayouter::FinishSystem()
     PedalsBelowMarks();
     VoltasAboveNotes();
     RowPlacement();
-    // The import's working page grows instead.
-    if (FPage->SystemCount > 0 && !FScore.Importing && FInkBottom > ToEighths(BottomMM)) {
+    // A system past the floor goes on to the next page, also on the import's
+    // working page: it grows only as the estimate of the staves asks.
+    if (FPage->SystemCount > 0 && FInkBottom > InkFloor()) {
         UndoSystem();
         return false;
     }

@@ -261,6 +261,10 @@ private:
     } FSystemStart;
     // The lowest ink of the rows RowPlacement placed last, 1/8 units.
     int FInkBottom = 0;
+    // How low the current system's ink may reach, 1/8 units: the bottom
+    // margin, or above a page text that stands below its staves within
+    // its width (a footer).
+    int InkFloor() const;
 
     // Page objects and page marks (PageObjects.cpp).
     void PlacePageObjects();
