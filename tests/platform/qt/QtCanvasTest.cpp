@@ -647,6 +647,59 @@ TEST(QtCanvas, PdfPagesDeflateFastestWhileThePrinterWritesThem)
     }
 }
 
+// The printer's PDF writes filled figures open, as a fill closes them
+// itself: a polygon, a smoothed figure with a hole and a curved figure keep
+// their ink without their closing lines.
+TEST(QtCanvas, PdfFillsLeaveOutTheirClosingLines)
+{
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    const std::string pdf = CV_TEST_OUTPUT_DIR "/platform-canvas-pdf-open.pdf";
+    const auto [inch, width] = PrintPdf(pdf, [](TQtPrinter&, TCanvas& c, int inch) {
+        c.SetPen(TPen{clBlack, 1, psClear, pmCopy});
+        c.SetBrush(TBrush{clBlack, bsSolid});
+        c.Polygon({{inch, inch}, {inch * 3, inch}, {inch, inch * 3}});
+        c.SetAntialias(true);
+        TCanvasPath ring;
+        ring.AddPolygon({{inch * 4, inch}, {inch * 7, inch}, {inch * 7, inch * 4}, {inch * 4, inch * 4}});
+        ring.AddPolygon({{inch * 5, inch * 2}, {inch * 6, inch * 2}, {inch * 6, inch * 3}, {inch * 5, inch * 3}});
+        c.FillPath(ring);
+        TCanvasPath lens;
+        lens.MoveTo(inch, inch * 5);
+        lens.BezierTo(inch * 2, inch * 4, inch * 3, inch * 4, inch * 4, inch * 5);
+        lens.BezierTo(inch * 3, inch * 6, inch * 2, inch * 6, inch, inch * 5);
+        lens.CloseFigure();
+        c.FillPath(lens);
+    });
+    std::string page;
+    for (const TPdfStream& s : PdfStreams(pdf))
+        if (s.Content.find(" m\n") != std::string::npos) page = s.Content;
+    auto count = [&](const std::string& op) {
+        int n = 0;
+        for (size_t at = page.find(op); at != std::string::npos; at = page.find(op, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(" m\n"), 4);
+    EXPECT_EQ(count(" l\n"), 2 + 3 + 3); // the triangle's and the squares' sides but their last
+    EXPECT_EQ(count(" c\n"), 2);
+
+    const std::string prefix = CV_TEST_OUTPUT_DIR "/platform-canvas-pdf-open";
+    ASSERT_EQ(std::system(("pdftoppm -r 30 -png -singlefile '" + pdf + "' '" + prefix + "' >/dev/null 2>&1").c_str()),
+              0);
+    const QImage image(QString::fromStdString(prefix + ".png"));
+    ASSERT_FALSE(image.isNull());
+    const double k = static_cast<double>(image.width()) / width;
+    auto dark = [&](double x, double y) {
+        return qGray(image.pixel(static_cast<int>(x * inch * k), static_cast<int>(y * inch * k))) < 128;
+    };
+    EXPECT_TRUE(dark(1.5, 1.5));  // the triangle
+    EXPECT_FALSE(dark(2.6, 2.6)); // beyond its long side
+    EXPECT_TRUE(dark(4.5, 1.5));  // the ring
+    EXPECT_TRUE(dark(6.5, 3.5));  // its last side
+    EXPECT_FALSE(dark(5.5, 2.5)); // its hole
+    EXPECT_TRUE(dark(2.5, 5.0));  // the lens
+    EXPECT_FALSE(dark(2.5, 5.9)); // below its lower curve
+}
+
 // Without the print system, which the program installs, "PDF" is the only
 // printer, and one named otherwise fails to begin.
 TEST(QtCanvas, PrintersWithoutThePrintSystem)
