@@ -396,7 +396,6 @@ void TMusicXMLReader::HeaderElement(const TCvTag& Tag, int Name, int Parent, boo
 
 namespace {
 
-
 // A decimal of a credit's attributes; a value that is no number is Default.
 double CreditDecimal(const std::string& Text, double Default)
 {
