@@ -157,6 +157,10 @@ std::string DecodeDocument(std::string bytes)
 void AppendDecoded(std::string& out, std::string_view s, bool attribute, bool breaks = false)
 {
     for (size_t i = 0; i < s.size();) {
+        const size_t run = i;
+        while (i < s.size() && s[i] != '&' && s[i] != '\t' && s[i] != '\r' && s[i] != '\n') ++i;
+        out.append(s.data() + run, i - run);
+        if (i == s.size()) break;
         const char c = s[i];
         if (c == '&') {
             const size_t semi = s.find(';', i + 1);
@@ -234,8 +238,9 @@ std::vector<std::string> MarkupProblems(std::string_view S)
     size_t more = 0;
     size_t counted = 0, line = 1; // lines counted up to the position counted
     auto lineAt = [&](size_t At) {
-        for (; counted < At && counted < S.size(); ++counted)
-            if (S[counted] == '\n') ++line;
+        const size_t to = std::min(At, S.size());
+        if (counted < to) line += static_cast<size_t>(std::count(S.begin() + counted, S.begin() + to, '\n'));
+        counted = std::max(counted, to);
         return line;
     };
     auto report = [&](std::string Text) {
@@ -245,7 +250,7 @@ std::vector<std::string> MarkupProblems(std::string_view S)
             ++more;
     };
     struct TOpened {
-        std::string Name;
+        std::string_view Name;
         size_t Line;
     };
     std::vector<TOpened> open;
@@ -261,13 +266,14 @@ std::vector<std::string> MarkupProblems(std::string_view S)
                 p = end + End.size();
             }
         };
-        if (StartsWith(S, p, "<!--")) {
+        const char next = p + 1 < S.size() ? S[p + 1] : 0;
+        if (next == '!' && StartsWith(S, p, "<!--")) {
             skipPast("-->", "a comment");
-        } else if (StartsWith(S, p, "<![CDATA[")) {
+        } else if (next == '!' && StartsWith(S, p, "<![CDATA[")) {
             skipPast("]]>", "a CDATA section");
-        } else if (StartsWith(S, p, "<?")) {
+        } else if (next == '?') {
             skipPast("?>", "a processing instruction");
-        } else if (StartsWith(S, p, "<!")) {
+        } else if (next == '!') {
             // A declaration, with its internal subset in brackets.
             int depth = 0;
             size_t q = p + 2;
@@ -277,10 +283,10 @@ std::vector<std::string> MarkupProblems(std::string_view S)
                 if (S[q] == '>' && depth == 0) break;
             }
             p = q + 1;
-        } else if (StartsWith(S, p, "</")) {
+        } else if (next == '/') {
             const size_t end = std::min(S.find('>', p), S.size());
-            std::string name(S.substr(p + 2, end - p - 2));
-            while (!name.empty() && IsBlank(name.back())) name.pop_back();
+            std::string_view name = S.substr(p + 2, end - p - 2);
+            while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
             p = end + 1;
             size_t match = open.size();
             for (size_t k = open.size(); k-- > 0;)
@@ -289,22 +295,24 @@ std::vector<std::string> MarkupProblems(std::string_view S)
                     break;
                 }
             if (open.empty()) {
-                report("line " + std::to_string(at) + ": </" + name + "> closes no element; it is skipped");
+                report("line " + std::to_string(at) + ": </" + std::string(name) +
+                       "> closes no element; it is skipped");
             } else if (match == open.size()) {
-                report("line " + std::to_string(at) + ": </" + name + "> does not match <" + open.back().Name +
-                       "> of line " + std::to_string(open.back().Line) + "; it is read as the end of <" +
-                       open.back().Name + ">");
+                report("line " + std::to_string(at) + ": </" + std::string(name) + "> does not match <" +
+                       std::string(open.back().Name) + "> of line " + std::to_string(open.back().Line) +
+                       "; it is read as the end of <" + std::string(open.back().Name) + ">");
                 open.pop_back();
             } else {
                 if (match + 1 < open.size())
-                    report("line " + std::to_string(at) + ": </" + name + "> also ends <" + open.back().Name +
-                           "> of line " + std::to_string(open.back().Line) + ", which has no end of its own");
+                    report("line " + std::to_string(at) + ": </" + std::string(name) + "> also ends <" +
+                           std::string(open.back().Name) + "> of line " + std::to_string(open.back().Line) +
+                           ", which has no end of its own");
                 open.resize(match);
             }
         } else {
             size_t q = p + 1;
             while (q < S.size() && !IsBlank(S[q]) && S[q] != '>' && S[q] != '/') ++q;
-            std::string name(S.substr(p + 1, q - p - 1));
+            const std::string_view name = S.substr(p + 1, q - p - 1);
             // The end of the tag, past quoted values.
             char quote = 0;
             for (; q < S.size(); ++q) {
@@ -317,7 +325,7 @@ std::vector<std::string> MarkupProblems(std::string_view S)
                 }
             }
             if (q >= S.size()) {
-                report("line " + std::to_string(at) + ": the tag <" + name +
+                report("line " + std::to_string(at) + ": the tag <" + std::string(name) +
                        " is not ended; the rest of the file is skipped");
                 p = S.size();
                 break;
@@ -327,7 +335,7 @@ std::vector<std::string> MarkupProblems(std::string_view S)
         }
     }
     for (size_t k = open.size(); k-- > 0;)
-        report("line " + std::to_string(open[k].Line) + ": <" + open[k].Name + "> is never ended");
+        report("line " + std::to_string(open[k].Line) + ": <" + std::string(open[k].Name) + "> is never ended");
     if (more) problems.push_back("and " + std::to_string(more) + " more");
     return problems;
 }
@@ -370,11 +378,12 @@ private:
     };
     struct TOpen {
         size_t Index;
-        std::string Name;
+        std::string_view Name; // in the document
     };
     // The tags from FBase on, in blocks that keep their addresses while tags
     // are added (the walk holds references to them) and serve again once
-    // their tags are released: reading allocates no block every few tags.
+    // their tags are released: reading allocates no block every few tags,
+    // and a tag taking a released one's place reuses its strings' memory.
     class TWindow {
     public:
         size_t size() const { return FSize; }
@@ -384,17 +393,23 @@ private:
             const size_t at = FFirst + Index;
             return FBlocks[at / BlockSize][at % BlockSize];
         }
-        void push_back(TEntry&& Entry)
+        // A new tag at the end, cleared, with Name as its name.
+        TEntry& push_back(std::string_view Name, int32_t Level, bool Attribute, bool Ready)
         {
             const size_t at = FFirst + FSize;
             if (at / BlockSize == FBlocks.size())
                 FBlocks.push_back(FSpare ? std::move(FSpare) : std::make_unique<TEntry[]>(BlockSize));
-            FBlocks[at / BlockSize][at % BlockSize] = std::move(Entry);
+            TEntry& entry = FBlocks[at / BlockSize][at % BlockSize];
+            entry.Tag.Name.assign(Name.data(), Name.size());
+            entry.Tag.Text.clear();
+            entry.Tag.Level = Level;
+            entry.Tag.IsAttribute = Attribute;
+            entry.Ready = Ready;
             ++FSize;
+            return entry;
         }
         void pop_front()
         {
-            FBlocks.front()[FFirst] = TEntry{};
             --FSize;
             if (++FFirst == BlockSize) {
                 FSpare = std::move(FBlocks.front());
@@ -419,17 +434,20 @@ private:
             const size_t next = std::min(S.find('<', P), S.size());
             AddText(S.substr(P, next - P), true);
             P = next;
-        } else if (StartsWith(S, P, "<!--")) {
+            return true;
+        }
+        const char next = P + 1 < S.size() ? S[P + 1] : 0;
+        if (next == '!' && StartsWith(S, P, "<!--")) {
             SkipPast("-->", P + 4);
-        } else if (StartsWith(S, P, "<![CDATA[")) {
+        } else if (next == '!' && StartsWith(S, P, "<![CDATA[")) {
             const size_t end = std::min(S.find("]]>", P + 9), S.size());
             AddText(S.substr(P + 9, end - P - 9), false);
             P = std::min(end + 3, S.size());
-        } else if (StartsWith(S, P, "<!")) {
+        } else if (next == '!') {
             SkipDeclaration();
-        } else if (StartsWith(S, P, "<?")) {
+        } else if (next == '?') {
             ProcessingInstruction();
-        } else if (StartsWith(S, P, "</")) {
+        } else if (next == '/') {
             ClosingTag();
         } else {
             StartTag();
@@ -472,12 +490,7 @@ private:
     {
         size_t at = P + 2;
         while (at < S.size() && !IsBlank(S[at]) && S[at] != '?' && S[at] != '>') ++at;
-        if (AsciiLower(S.substr(P + 2, at - P - 2)) == "xml") {
-            TCvTag tag;
-            tag.Name = "?xml";
-            tag.Level = Depth();
-            Push(std::move(tag), true);
-        }
+        if (AsciiLower(S.substr(P + 2, at - P - 2)) == "xml") FWindow.push_back("?xml", Depth(), false, true);
         SkipPast("?>", at);
     }
 
@@ -503,11 +516,9 @@ private:
     {
         size_t at = P + 1;
         while (at < S.size() && !IsBlank(S[at]) && S[at] != '>' && S[at] != '/') ++at;
-        TCvTag element;
-        element.Name = std::string(S.substr(P + 1, at - P - 1));
-        element.Level = Depth();
+        const std::string_view name = S.substr(P + 1, at - P - 1);
         const size_t index = FBase + FWindow.size();
-        Push(std::move(element), false);
+        FWindow.push_back(name, Depth(), false, false);
         bool empty = false;
         P = at;
         while (P < S.size()) {
@@ -528,23 +539,19 @@ private:
                 Attribute();
             }
         }
-        TEntry& entry = FWindow[index - FBase];
-        entry.Ready = empty || HandedOutAtStart(entry.Tag.Name);
-        if (!empty) Open.push_back({index, entry.Tag.Name});
+        FWindow[index - FBase].Ready = empty || HandedOutAtStart(name);
+        if (!empty) Open.push_back({index, name});
     }
 
     void Attribute()
     {
         size_t at = P;
         while (at < S.size() && !IsBlank(S[at]) && S[at] != '=' && S[at] != '>' && S[at] != '/') ++at;
-        TCvTag attr;
-        attr.Name = std::string(S.substr(P, at - P));
-        attr.Level = Depth() + 1;
-        attr.IsAttribute = 1;
-        if (attr.Name.empty()) { // a stray character
+        if (at == P) { // a stray character
             P = at + 1;
             return;
         }
+        std::string& text = FWindow.push_back(S.substr(P, at - P), Depth() + 1, true, true).Tag.Text;
         P = at;
         while (P < S.size() && IsBlank(S[P])) ++P;
         if (P < S.size() && S[P] == '=') {
@@ -552,16 +559,15 @@ private:
             while (P < S.size() && IsBlank(S[P])) ++P;
             if (P < S.size() && (S[P] == '"' || S[P] == '\'')) {
                 const size_t close = std::min(S.find(S[P], P + 1), S.size());
-                AppendDecoded(attr.Text, S.substr(P + 1, close - P - 1), true);
+                AppendDecoded(text, S.substr(P + 1, close - P - 1), true);
                 P = std::min(close + 1, S.size());
             } else {
                 size_t end = P;
                 while (end < S.size() && !IsBlank(S[end]) && S[end] != '>') ++end;
-                AppendDecoded(attr.Text, S.substr(P, end - P), true);
+                AppendDecoded(text, S.substr(P, end - P), true);
                 P = end;
             }
         }
-        Push(std::move(attr), true);
     }
 
     // Text of an element handed out at its start and released since is dropped.
@@ -578,8 +584,6 @@ private:
     }
 
     int32_t Depth() const { return static_cast<int32_t>(Open.size()); }
-
-    void Push(TCvTag&& tag, bool ready) { FWindow.push_back({std::move(tag), ready}); }
 
     std::string FText;
     std::string_view S;
