@@ -479,10 +479,12 @@ void TCvMeasureFormatter::Lyric(TCvItem& Item, PCvCalcItem E)
             // A text free on the page: its element leaves the pool.
             TCvCalcItem* free = R->AddFreeVoiceText();
             *free = *E;
+            R->VoiceTextBoxes.back() = E->Box;
             --R->CalcCount;
             lyric.SetPlacement(free);
         } else {
             R->VoiceTexts.push_back(E);
+            R->VoiceTextBoxes.push_back(E->Box);
         }
     } else {
         Term(lyric, position);

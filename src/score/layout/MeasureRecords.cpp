@@ -58,6 +58,7 @@ void CopyValues(const TCvMeasureLayout& From, TCvMeasureLayout& To)
     To.OctaveLines = From.OctaveLines;
     To.Lyrics = From.Lyrics;
     To.VoiceTexts = From.VoiceTexts;
+    To.VoiceTextBoxes = From.VoiceTextBoxes;
     To.VoltaItem = From.VoltaItem;
     To.CodaItem = From.CodaItem;
 }
@@ -94,12 +95,14 @@ TCvCalcItem* TCvMeasureLayout::AddFreeVoiceText()
 {
     FFreeTexts.push_back(std::make_unique<TCvCalcItem>());
     VoiceTexts.push_back(FFreeTexts.back().get());
+    VoiceTextBoxes.emplace_back();
     return FFreeTexts.back().get();
 }
 
 void TCvMeasureLayout::ClearVoiceTexts()
 {
     VoiceTexts.clear();
+    VoiceTextBoxes.clear();
     FFreeTexts.clear();
 }
 

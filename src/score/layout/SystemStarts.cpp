@@ -194,8 +194,10 @@ void TCvPageLayouter::SystemStartElements()
         // later ones repeat the names marked for it.
         int a = 0;
         if (!FPiece->MeasureLayouts.empty()) {
-            const std::vector<TCvCalcItem*> texts = FPiece->MeasureLayouts[0]->VoiceTexts;
-            for (const TCvCalcItem* t : texts) {
+            const TCvMeasureLayout& first = *FPiece->MeasureLayouts[0];
+            const std::vector<TCvCalcItem*> texts = first.VoiceTexts;
+            for (size_t k = 0; k < texts.size(); ++k) {
+                const TCvCalcItem* t = texts[k];
                 if (!t || !t->Item || t->Item->Kind() != ikInstrumentName) continue;
                 const bool repeated = (t->Item->GetU8(LyricBlock::Byte3) & vtRepeated) != 0;
                 if (I == 0) {
@@ -209,8 +211,10 @@ void TCvPageLayouter::SystemStartElements()
                     e->Next = t->Item->Placement();
                     RememberPlacement(t->Item);
                     t->Item->SetPlacement(e);
-                    e->Box = t->Box;
-                    e->Box2 = t->Box2;
+                    // The first measure's name may already stand on an earlier
+                    // page: the copy starts from its box as measured.
+                    e->Box = k < first.VoiceTextBoxes.size() ? first.VoiceTextBoxes[k] : t->Box;
+                    e->Box2 = e->Box;
                     a = std::max(a, e->Box.Right);
                 }
             }

@@ -111,6 +111,9 @@ struct TCvMeasureLayout {
     std::vector<TCvCalcItem*> OctaveLines;
     std::vector<TCvCalcItem*> Lyrics;
     std::vector<TCvCalcItem*> VoiceTexts;
+    // The boxes of VoiceTexts as the formatter measured them, before a page
+    // places them: later systems repeat part names from these.
+    std::vector<TRect> VoiceTextBoxes;
     TCvItem* VoltaItem = nullptr;
     TCvItem* CodaItem = nullptr;
 

@@ -1,9 +1,12 @@
 // The page an imported MusicXML score ends on, and how its systems fill it.
 
 #include "MusicXMLTestScore.h"
+#include "score/model/ItemKinds.h"
 #include "score/model/items/Text.h"
 #include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
+#include "score/model/Piece.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,36 @@ TEST(MusicXMLImportPage, ScoreKeepsTheDocumentsPage)
         EXPECT_NEAR(page.Tenths(TCvPage::diBottomMargin), c.Bottom, 0.01);
         EXPECT_GT(score.PageCount, 1) << "the music runs over several pages of that size";
     }
+}
+
+// A part's short name stands beside its staff on every system, also on the
+// pages after the first, whose systems repeat it from the first measure's.
+TEST(MusicXMLImportPage, ShortNamesStandBesideTheirStavesOnEveryPage)
+{
+    std::string xml = LongDocument(160, "");
+    const std::string name = "<part-name>Flute</part-name>";
+    xml.replace(xml.find(name), name.size(), name + "<part-abbreviation>Fl.</part-abbreviation>");
+    TCvScore score;
+    Load(score, "short-names.xml", xml);
+    ASSERT_GT(score.PageCount, 1);
+    std::vector<int> names(static_cast<size_t>(score.PageCount));
+    for (const auto& record : score.GetPiece(0)->MeasureLayouts)
+        for (int e = 0; e < record->CalcCount; ++e) {
+            const TCvCalcItem& element = record->CalcItems[e];
+            if (!element.Item || element.Item->Kind() != ikInstrumentName || !element.Row) continue;
+            const TCvLayoutRow& row = *element.Row;
+            const auto& pages = score.PageRecords();
+            const size_t page = static_cast<size_t>(
+                std::find_if(pages.begin(), pages.end(), [&](const auto& P) { return P.get() == row.Page; }) -
+                pages.begin());
+            ASSERT_LT(page, names.size());
+            const int middle = (element.Box.Top + element.Box.Bottom) / 2;
+            EXPECT_GE(middle, row.FirstLine) << "page " << page + 1;
+            EXPECT_LE(middle, row.LastLine) << "page " << page + 1;
+            EXPECT_LT(element.Box.Left, row.Left) << "left of the staff";
+            ++names[page];
+        }
+    for (size_t p = 0; p < names.size(); ++p) EXPECT_GT(names[p], 0) << "page " << p + 1;
 }
 
 // Every system of an imported piece but its last reaches the right margin.
