@@ -134,22 +134,33 @@ void TCvPageLayouter::HairpinsClearOfDynamics(TCvLayoutSystem& System) const
 }
 
 // A measure number placed over the key signature of its row (at a system
-// start, after the clef) moves up clear of it.
+// start, after the clef) moves up clear of it; a segno or coda on the number
+// moves before it, over the clef.
 void TCvPageLayouter::NumberClearOfKeys(TCvMeasureLayout& M) const
 {
     std::vector<const TCvCalcItem*> keys;
-    std::vector<TCvCalcItem*> numbers;
+    std::vector<TCvCalcItem*> numbers, signs;
     for (int e = 0; e < M.CalcCount && e < static_cast<int>(M.CalcItems.size()); ++e) {
         TCvCalcItem& el = M.CalcItems[e];
         if (el.Role != prItem || !el.Item) continue;
         if (el.Item->Kind() == ikKeySignature) keys.push_back(&el);
         if (el.Item->Kind() == ikMeasureNumber) numbers.push_back(&el);
+        if (el.Item->Kind() == ikSegno || el.Item->Kind() == ikCoda) signs.push_back(&el);
     }
     for (TCvCalcItem* n : numbers)
         for (const TCvCalcItem* key : keys) {
             if (key->Row != n->Row || n->Box.Left >= key->Box.Right || key->Box.Left >= n->Box.Right) continue;
             const int limit = key->Box.Top - LineSpace8 / 4;
             if (n->Box.Bottom > limit) MoveY(n->Box, limit - n->Box.Bottom);
+        }
+    for (TCvCalcItem* s : signs)
+        for (const TCvCalcItem* n : numbers) {
+            if (n->Row != s->Row || s->Box.Left >= n->Box.Right || n->Box.Left >= s->Box.Right ||
+                s->Box.Top >= n->Box.Bottom || n->Box.Top >= s->Box.Bottom)
+                continue;
+            const int dx = n->Box.Left - LineSpace8 / 4 - s->Box.Right;
+            s->Box.Left += dx;
+            s->Box.Right += dx;
         }
 }
 
