@@ -1,6 +1,6 @@
 #include "platform/qt/midi/Lv2Host.h"
 
-#include "platform/qt/midi/FluidLogs.h"
+#include "platform/qt/midi/FluidLibrary.h"
 
 #include <fluidsynth.h>
 #include <lilv/lilv.h>
@@ -73,6 +73,15 @@ LV2_Worker_Status ScheduleWork(LV2_Worker_Schedule_Handle Handle, uint32_t Size,
 struct TLv2Host::TImpl {
     double Rate = 44100;
     LilvWorld* World = nullptr;
+    // The installed bundles are read at the first question about plug-ins, not
+    // at the start of the program: reading them takes tens of milliseconds even
+    // where only the LV2 specifications are installed.
+    std::once_flag BundlesRead;
+    const LilvPlugins* Plugins()
+    {
+        std::call_once(BundlesRead, [this] { lilv_world_load_all(World); });
+        return lilv_world_get_all_plugins(World);
+    }
     std::mutex UridLock;
     std::map<std::string, LV2_URID> Urids;
     LV2_URID_Map Map{};
@@ -130,26 +139,27 @@ TLv2Host::TLv2Host(const std::string& Audio, double SampleRate) : FImpl(std::mak
     FImpl->Unmap.handle = FImpl.get();
     FImpl->Unmap.unmap = &TImpl::UnmapUri;
     FImpl->World = lilv_world_new();
-    lilv_world_load_all(FImpl->World);
     FImpl->AudioName = Audio;
 }
 
 void TLv2Host::StartAudio()
 {
     if (FImpl->AudioName == "none" || FImpl->Settings) return;
-    QuietFluidLogs();
-    FImpl->Settings = new_fluid_settings();
+    const TFluid* fluid = FluidLibrary();
+    if (!fluid) return;
+    FImpl->Settings = fluid->new_settings();
     if (!FImpl->Settings) return;
-    fluid_settings_setnum(FImpl->Settings, "synth.sample-rate", FImpl->Rate);
-    if (!FImpl->AudioName.empty()) fluid_settings_setstr(FImpl->Settings, "audio.driver", FImpl->AudioName.c_str());
+    fluid->settings_setnum(FImpl->Settings, "synth.sample-rate", FImpl->Rate);
+    if (!FImpl->AudioName.empty()) fluid->settings_setstr(FImpl->Settings, "audio.driver", FImpl->AudioName.c_str());
     // Without a sound output the plug-ins are simply not heard.
-    FImpl->Driver = new_fluid_audio_driver2(FImpl->Settings, AudioCallback, this);
+    FImpl->Driver = fluid->new_audio_driver2(FImpl->Settings, AudioCallback, this);
 }
 
 TLv2Host::~TLv2Host()
 {
-    if (FImpl->Driver) delete_fluid_audio_driver(FImpl->Driver);
-    if (FImpl->Settings) delete_fluid_settings(FImpl->Settings);
+    // Made only once FluidSynth is loaded.
+    if (FImpl->Driver) FluidLibrary()->delete_audio_driver(FImpl->Driver);
+    if (FImpl->Settings) FluidLibrary()->delete_settings(FImpl->Settings);
     for (auto& [handle, instance] : FImpl->Instances) {
         lilv_instance_deactivate(instance->Instance);
         lilv_instance_free(instance->Instance);
@@ -163,7 +173,7 @@ std::vector<TPluginHost::TInstrument> TLv2Host::Instruments()
     std::vector<TInstrument> found;
     LilvNode* type = lilv_new_uri(FImpl->World, LILV_NS_RDF "type");
     LilvNode* instrumentClass = lilv_new_uri(FImpl->World, LV2_CORE__InstrumentPlugin);
-    const LilvPlugins* plugins = lilv_world_get_all_plugins(FImpl->World);
+    const LilvPlugins* plugins = FImpl->Plugins();
     LILV_FOREACH(plugins, i, plugins)
     {
         const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
@@ -197,7 +207,7 @@ std::vector<std::string> TLv2Host::InstrumentUris()
 std::unique_ptr<TInstance> TLv2Host::TImpl::Load(const std::string& Uri)
 {
     LilvNode* uri = lilv_new_uri(World, Uri.c_str());
-    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(World), uri);
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri(Plugins(), uri);
     lilv_node_free(uri);
     if (!plugin) return nullptr;
     LilvNode* audioPort = lilv_new_uri(World, LV2_CORE__AudioPort);
