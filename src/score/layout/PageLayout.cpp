@@ -592,6 +592,7 @@ void TCvPageLayouter::PlaceMeasure()
 bool TCvPageLayouter::FinishSystem()
 {
     Justify();
+    NumbersClearOfKeys();
     Spanners(true);
     DynamicsBelowNotes();
     LyricLines();
@@ -602,8 +603,9 @@ bool TCvPageLayouter::FinishSystem()
     PedalsBelowMarks();
     VoltasAboveNotes();
     RowPlacement();
-    // The import's working page grows instead.
-    if (FPage->SystemCount > 0 && !FScore.Importing && FInkBottom > ToEighths(BottomMM)) {
+    // A system past the floor goes on to the next page, also on the import's
+    // working page: it grows only as the estimate of the staves asks.
+    if (FPage->SystemCount > 0 && FInkBottom > InkFloor()) {
         UndoSystem();
         return false;
     }
@@ -725,6 +727,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
             X += Width;
         }
         separated->MeasureCount = I;
+        NumbersClearOfKeys();
         Spanners(true);
         DynamicsBelowNotes();
         LyricLines();
