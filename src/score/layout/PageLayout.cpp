@@ -593,15 +593,7 @@ bool TCvPageLayouter::FinishSystem()
 {
     Justify();
     Spanners(true);
-    DynamicsBelowNotes();
-    LyricLines();
-    StackTexts();
-    TempoAfterTexts();
-    ChordSymbolsClear();
-    HairpinsBelowNotes();
-    PedalsBelowMarks();
-    VoltasAboveNotes();
-    RowPlacement();
+    PlaceSystemMarks();
     // The import's working page grows instead.
     if (FPage->SystemCount > 0 && !FScore.Importing && FInkBottom > ToEighths(BottomMM)) {
         UndoSystem();
@@ -726,15 +718,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
         }
         separated->MeasureCount = I;
         Spanners(true);
-        DynamicsBelowNotes();
-        LyricLines();
-        StackTexts();
-        TempoAfterTexts();
-        ChordSymbolsClear();
-        HairpinsBelowNotes();
-        PedalsBelowMarks();
-        VoltasAboveNotes();
-        RowPlacement();
+        PlaceSystemMarks();
         const int half = Rnd(Interval * 8 * 96 / 254 / 2);
         FSystem->Top = separated->SeparatedY() - half;
         const int last = FSystem->LastRow;

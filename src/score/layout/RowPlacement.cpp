@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <span>
 
@@ -118,6 +119,7 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System)
     for (int m = 0; m < System.MeasureCount && m < static_cast<int>(System.Measures.size()); ++m) {
         const TCvMeasureLayout* record = System.Measures[m];
         if (!record) continue;
+        CvPlaced::TSlurEndNotes notes(*record);
         for (int e = 0; e < record->CalcCount && e < static_cast<int>(record->CalcItems.size()); ++e) {
             const TCvCalcItem& element = record->CalcItems[e];
             if (element.FirstRow < 0 || element.FirstRow >= static_cast<int>(ink.size())) continue;
@@ -139,7 +141,7 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System)
                     // The shape the page coordinates will give it, so that
                     // this pass sees the ink every later one sees.
                     int left = ends.Left, right = ends.Right;
-                    CvPlaced::SlurEndsX(*record, element, left, right);
+                    CvPlaced::SlurEndsX(*record, element, left, right, &notes);
                     int controls[4];
                     CvPlaced::DefaultSlurControls(std::max(right - left, 32),
                                                   (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0, controls);
@@ -351,12 +353,6 @@ struct TRowMarkInk {
     bool Hairpin;
 };
 
-// Orders a row's ink pointers by row, for a look-up by row number.
-struct THairpinRowOrder {
-    bool operator()(const TRowMarkInk* A, int Row) const { return A->Row < Row; }
-    bool operator()(int Row, const TRowMarkInk* B) const { return Row < B->Row; }
-};
-
 bool IsHairpinMark(const TCvItem& Item)
 {
     const int sub = Item.GetU8(MarkBlock::Value);
@@ -398,27 +394,31 @@ template <class TPick> bool SystemPlaces(const TCvLayoutSystem& System, TPick Pi
     return false;
 }
 
-std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System)
+// The forms of a mark's ink: a stem's, a hairpin's going on from an earlier
+// system (x on the system), a hairpin's, any other mark's.
+enum TMarkForm : uint8_t { mfStem, mfHairpinOn, mfHairpin, mfMark };
+
+// The x anchors of the system's elements that RowMarkInk takes, whatever
+// their boxes.
+std::vector<TCvPageLayouter::TMarkAnchor> MarkAnchors(const TCvLayoutSystem& System)
 {
-    std::vector<TRowMarkInk> ink;
+    std::vector<TCvPageLayouter::TMarkAnchor> anchors;
     for (int m = 0; m < System.MeasureCount && m < static_cast<int>(System.Measures.size()); ++m) {
         TCvMeasureLayout* record = System.Measures[m];
         if (!record) continue;
         const int n = std::min<int>(record->Length, record->SlotCapacity());
         for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
             TCvCalcItem& e = record->CalcItems[k];
-            if (!e.Item || (e.Role != prItem && e.Role != prStem) || e.Box.Bottom <= e.Box.Top) continue;
+            if (!e.Item || (e.Role != prItem && e.Role != prStem)) continue;
             const TCvItem& item = *e.Item;
             const int kind = item.Kind();
             if (e.Role == prStem) {
-                const int x = record->SlotX(CvPlaced::NotePosition(item));
-                if (e.Box.Right > 0)
-                    ink.push_back({&e, kind, e.FirstRow, x + e.Box.Left, x + e.Box.Left + e.Box.Right, false});
+                anchors.push_back({&e, kind, record->SlotX(CvPlaced::NotePosition(item)), 0, mfStem});
                 continue;
             }
             // A hairpin going on from an earlier system holds its x on the system.
             if (e.Flags == 1 && IsHairpinMark(item)) {
-                ink.push_back({&e, kind, e.FirstRow, e.Box.Left, std::max(e.Box.Right, e.Box.Left + 32), true});
+                anchors.push_back({&e, kind, 0, 0, mfHairpinOn});
                 continue;
             }
             int x;
@@ -431,26 +431,109 @@ std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System)
                     continue;
                 x = record->SlotX(CvPlaced::Position(item));
                 if (IsHairpinMark(item)) {
-                    const int left = x + e.Box.Left;
-                    const int right = e.Reach >= n ? HairpinEndX(System, m, e.Reach) : record->SlotX(e.Reach);
-                    ink.push_back({&e, kind, e.FirstRow, left, std::max(right, left + 32), true});
+                    const int end = e.Reach >= n ? HairpinEndX(System, m, e.Reach) : record->SlotX(e.Reach);
+                    anchors.push_back({&e, kind, x, end, mfHairpin});
                     continue;
                 }
             }
+            anchors.push_back({&e, kind, x, 0, mfMark});
+        }
+    }
+    return anchors;
+}
+
+// The ink of the system's elements as their boxes stand now.
+std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System, TCvPageLayouter::TMarkAnchors& Anchors)
+{
+    if (!Anchors.Known) {
+        Anchors.List = MarkAnchors(System);
+        Anchors.Known = true;
+    }
+    std::vector<TRowMarkInk> ink;
+    ink.reserve(Anchors.List.size());
+    for (const TCvPageLayouter::TMarkAnchor& a : Anchors.List) {
+        TCvCalcItem& e = *a.Element;
+        if (e.Box.Bottom <= e.Box.Top) continue;
+        switch (a.Form) {
+        case mfHairpinOn:
+            ink.push_back({&e, a.Kind, e.FirstRow, e.Box.Left, std::max(e.Box.Right, e.Box.Left + 32), true});
+            break;
+        case mfHairpin: {
+            const int left = a.X + e.Box.Left;
+            ink.push_back({&e, a.Kind, e.FirstRow, left, std::max(a.HairpinEnd, left + 32), true});
+            break;
+        }
+        default:
             if (e.Box.Right > 0)
-                ink.push_back({&e, kind, e.FirstRow, x + e.Box.Left, x + e.Box.Left + e.Box.Right, false});
+                ink.push_back({&e, a.Kind, e.FirstRow, a.X + e.Box.Left, a.X + e.Box.Left + e.Box.Right, false});
+            break;
         }
     }
     return ink;
 }
 
+// The highest top of the boxes RowMarkInk gathers its ink from; 0 without one.
+int HighestInk(const TCvLayoutSystem& System)
+{
+    int highest = INT_MAX;
+    for (int m = 0; m < System.MeasureCount && m < static_cast<int>(System.Measures.size()); ++m) {
+        const TCvMeasureLayout* record = System.Measures[m];
+        if (!record) continue;
+        for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
+            const TCvCalcItem& e = record->CalcItems[k];
+            if (e.Item && (e.Role == prItem || e.Role == prStem) && e.Box.Bottom > e.Box.Top)
+                highest = std::min(highest, e.Box.Top);
+        }
+    }
+    return highest == INT_MAX ? 0 : highest;
+}
+
+// A system's ink by row, each row's in the system's order: a mark meets only
+// its own row's.
+class TInkRows {
+public:
+    explicit TInkRows(const std::vector<TRowMarkInk>& Ink)
+    {
+        if (Ink.empty()) return;
+        const auto [low, high] = std::minmax_element(
+            Ink.begin(), Ink.end(), [](const TRowMarkInk& A, const TRowMarkInk& B) { return A.Row < B.Row; });
+        FFirst = low->Row;
+        FRows.resize(static_cast<size_t>(high->Row - low->Row) + 1);
+        for (const TRowMarkInk& i : Ink) FRows[static_cast<size_t>(i.Row - FFirst)].push_back(&i);
+    }
+    std::span<const TRowMarkInk* const> Of(int Row) const
+    {
+        if (Row < FFirst || Row - FFirst >= static_cast<int>(FRows.size())) return {};
+        return FRows[static_cast<size_t>(Row - FFirst)];
+    }
+
+private:
+    int FFirst = 0;
+    std::vector<std::vector<const TRowMarkInk*>> FRows;
+};
+
 } // namespace
+
+void TCvPageLayouter::PlaceSystemMarks()
+{
+    FMarkAnchors.Known = false;
+    DynamicsBelowNotes();
+    LyricLines();
+    StackTexts();
+    TempoAfterTexts();
+    ChordSymbolsClear();
+    HairpinsBelowNotes();
+    PedalsBelowMarks();
+    VoltasAboveNotes();
+    RowPlacement();
+    FMarkAnchors.Known = false;
+}
 
 void TCvPageLayouter::ChordSymbolsClear()
 {
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikRehearsal || I.Kind() == ikChordSymbol; }))
         return;
-    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     const int clearance = LineSpace8 / 4;
     auto move = [](TRect& B, int Dy) {
         B.Top += Dy;
@@ -522,7 +605,7 @@ void TCvPageLayouter::ChordSymbolsClear()
 void TCvPageLayouter::TempoAfterTexts()
 {
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikTempo || I.Kind() == ikSwing; })) return;
-    std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     const int clearance = LineSpace8 / 4;
     const int gap = LineSpace8;
     auto above = [&](const TRowMarkInk& I) {
@@ -578,7 +661,8 @@ void TCvPageLayouter::TempoAfterTexts()
 void TCvPageLayouter::DynamicsBelowNotes()
 {
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikDynamic; })) return;
-    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
+    const TInkRows rows(ink);
     // The glyphs' ink reaches a little above their boxes.
     const int clearance = LineSpace8 / 2;
     // A beam's thickness below the stems that reach it.
@@ -588,8 +672,9 @@ void TCvPageLayouter::DynamicsBelowNotes()
         TRect& b = d.Element->Box;
         if ((b.Top + b.Bottom) / 2 < 2 * LineSpace8) continue;
         int lowest = INT_MIN;
-        for (const TRowMarkInk& o : ink) {
-            if (o.Row != d.Row || o.Right <= d.Left || d.Right <= o.Left) continue;
+        for (const TRowMarkInk* p : rows.Of(d.Row)) {
+            const TRowMarkInk& o = *p;
+            if (o.Right <= d.Left || d.Right <= o.Left) continue;
             if (o.Element->Role == prStem)
                 lowest = std::max(lowest,
                                   o.Element->Box.Bottom +
@@ -607,19 +692,10 @@ void TCvPageLayouter::DynamicsBelowNotes()
 void TCvPageLayouter::HairpinsBelowNotes()
 {
     if (!SystemPlaces(*FSystem, IsHairpinMark)) return;
-    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     if (std::none_of(ink.begin(), ink.end(), [](const TRowMarkInk& I) { return I.Hairpin; })) return;
-    // The ink of each row, in the order of the system's: a hairpin meets only its own row's.
-    std::vector<const TRowMarkInk*> byRow;
-    byRow.reserve(ink.size());
-    for (const TRowMarkInk& i : ink) byRow.push_back(&i);
-    std::stable_sort(byRow.begin(), byRow.end(),
-                     [](const TRowMarkInk* A, const TRowMarkInk* B) { return A->Row < B->Row; });
-    auto rowOf = [&](int Row) {
-        const auto [from, to] = std::equal_range(byRow.begin(), byRow.end(), Row, THairpinRowOrder{});
-        return std::span<const TRowMarkInk* const>(byRow.data() + (from - byRow.begin()),
-                                                   static_cast<size_t>(to - from));
-    };
+    const TInkRows rows(ink);
+    auto rowOf = [&](int Row) { return rows.Of(Row); };
     const int clearance = LineSpace8 / 4;
     // A beam's thickness below the stems that reach it.
     const int beam = LineSpace8 / 2;
@@ -695,17 +771,19 @@ void TCvPageLayouter::HairpinsBelowNotes()
 void TCvPageLayouter::PedalsBelowMarks()
 {
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikPedal; })) return;
-    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     const int clearance = LineSpace8 / 2;
     // A beam's thickness below the stems that reach it.
     const int beam = LineSpace8 / 2;
+    const TInkRows rows(ink);
     auto below = [&](const TRect& B) { return (B.Top + B.Bottom) / 2 >= 2 * LineSpace8; };
     for (const TRowMarkInk& p : ink) {
         if (p.Kind != ikPedal || p.Element->Role != prItem || !below(p.Element->Box)) continue;
         TRect& b = p.Element->Box;
         int lowest = INT_MIN;
-        for (const TRowMarkInk& o : ink) {
-            if (&o == &p || o.Row != p.Row || o.Right <= p.Left || p.Right <= o.Left) continue;
+        for (const TRowMarkInk* q : rows.Of(p.Row)) {
+            const TRowMarkInk& o = *q;
+            if (&o == &p || o.Right <= p.Left || p.Right <= o.Left) continue;
             const TRect& c = o.Element->Box;
             if (o.Element->Role == prStem)
                 lowest =
@@ -725,7 +803,7 @@ void TCvPageLayouter::VoltasAboveNotes()
     const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
     if (count == 0 || !FSystem->Measures[0]) return;
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikVolta; })) return;
-    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     const TCvMeasureLayout& first = *FSystem->Measures[0];
     // After the signs, or a space before the first note.
     const int signs = std::max(first.BeginWidth + first.ClefWidth + first.KeyWidth + first.TimeWidth,
@@ -801,7 +879,11 @@ void TCvPageLayouter::RowPlacement()
         if (e && e->Item && (e->Item->Kind() == ikText || e->Item->Kind() == ikPageMark) && !e->Box.IsEmpty())
             texts.push_back(e);
     }
-    const std::vector<TRowMarkInk> marks = texts.empty() ? std::vector<TRowMarkInk>{} : RowMarkInk(*FSystem);
+    // The marks' ink is gathered once a text reaches below the highest ink
+    // of the system: a text above that meets the row's lines or nothing.
+    std::vector<TRowMarkInk> marks;
+    bool gathered = false;
+    const int highest = texts.empty() ? 0 : HighestInk(*FSystem);
     const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
     const int linesLeft = count > 0 && FSystem->Measures[0] ? FSystem->Measures[0]->Left : 0;
     const int linesRight = count > 0 && FSystem->Measures[count - 1] ? FSystem->Measures[count - 1]->Right : 0;
@@ -812,9 +894,15 @@ void TCvPageLayouter::RowPlacement()
             const TRect& box = t->Box;
             if ((box.Top + box.Bottom) / 2 >= Row.TopLine) continue;
             int top = box.Left < linesRight && linesLeft < box.Right ? Row.TopLine : INT_MAX;
-            for (const TRowMarkInk& m : marks)
-                if (m.Row == k && m.Left < box.Right && box.Left < m.Right)
-                    top = std::min(top, Row.TopLine + std::min(m.Element->Box.Top, m.Element->Box.Bottom));
+            if (box.Bottom > static_cast<int64_t>(Row.TopLine) + highest) {
+                if (!gathered) {
+                    marks = RowMarkInk(*FSystem, FMarkAnchors);
+                    gathered = true;
+                }
+                for (const TRowMarkInk& m : marks)
+                    if (m.Row == k && m.Left < box.Right && box.Left < m.Right)
+                        top = std::min(top, Row.TopLine + std::min(m.Element->Box.Top, m.Element->Box.Bottom));
+            }
             if (top != INT_MAX) need = std::max(need, box.Bottom - top);
         }
         return need;
