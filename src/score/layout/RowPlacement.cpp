@@ -16,7 +16,6 @@
 #include <climits>
 #include <cstdint>
 #include <map>
-#include <span>
 
 namespace {
 
@@ -488,29 +487,65 @@ int HighestInk(const TCvLayoutSystem& System)
     return highest == INT_MAX ? 0 : highest;
 }
 
-// A system's ink by row, each row's in the system's order: a mark meets only
-// its own row's.
-class TInkRows {
+// The ink of each row that Value takes (INT_MIN leaves it out), with the
+// value, by x: a look-up visits only what meets an x range.
+class TInkByX {
 public:
-    explicit TInkRows(const std::vector<TRowMarkInk>& Ink)
+    template <class TValue> TInkByX(const std::vector<TRowMarkInk>& Ink, TValue Value)
     {
-        if (Ink.empty()) return;
-        const auto [low, high] = std::minmax_element(
-            Ink.begin(), Ink.end(), [](const TRowMarkInk& A, const TRowMarkInk& B) { return A.Row < B.Row; });
-        FFirst = low->Row;
-        FRows.resize(static_cast<size_t>(high->Row - low->Row) + 1);
-        for (const TRowMarkInk& i : Ink) FRows[static_cast<size_t>(i.Row - FFirst)].push_back(&i);
+        for (const TRowMarkInk& i : Ink)
+            if (const int v = Value(i); v != INT_MIN) FRows[i.Row].List.push_back({&i, v});
+        for (auto& [row, r] : FRows) {
+            std::stable_sort(r.List.begin(), r.List.end(),
+                             [](const TEntry& A, const TEntry& B) { return A.Ink->Left < B.Ink->Left; });
+            r.Widest = Width(*r.List.front().Ink);
+            for (const TEntry& e : r.List) r.Widest = std::max(r.Widest, Width(*e.Ink));
+        }
     }
-    std::span<const TRowMarkInk* const> Of(int Row) const
+    // Visit(ink, value) for each ink of Row that reaches into Left..Right.
+    template <class TVisit> void Meeting(int Row, int Left, int Right, TVisit Visit) const
     {
-        if (Row < FFirst || Row - FFirst >= static_cast<int>(FRows.size())) return {};
-        return FRows[static_cast<size_t>(Row - FFirst)];
+        const auto found = FRows.find(Row);
+        if (found == FRows.end()) return;
+        const TRow& r = found->second;
+        // An ink reaching past Left starts past Left less the widest.
+        const int64_t after = static_cast<int64_t>(Left) - r.Widest;
+        auto k = std::upper_bound(r.List.begin(), r.List.end(), after,
+                                  [](int64_t X, const TEntry& E) { return X < E.Ink->Left; });
+        for (; k != r.List.end() && k->Ink->Left < Right; ++k)
+            if (k->Ink->Right > Left) Visit(*k->Ink, k->Value);
+    }
+    // The highest value of the ink of Row that reaches into Left..Right; INT_MIN for none.
+    int Most(int Row, int Left, int Right) const
+    {
+        int most = INT_MIN;
+        Meeting(Row, Left, Right, [&](const TRowMarkInk&, int V) { most = std::max(most, V); });
+        return most;
     }
 
 private:
-    int FFirst = 0;
-    std::vector<std::vector<const TRowMarkInk*>> FRows;
+    static int64_t Width(const TRowMarkInk& I) { return static_cast<int64_t>(I.Right) - I.Left; }
+    struct TEntry {
+        const TRowMarkInk* Ink;
+        int Value;
+    };
+    struct TRow {
+        std::vector<TEntry> List;
+        int64_t Widest = 0;
+    };
+    std::map<int, TRow> FRows;
 };
+
+// The bottom of a note's ink or of a stem's, a down stem's with the beam's
+// thickness below it; what else there is has none (INT_MIN).
+auto NoteBottom(int Beam)
+{
+    return [Beam](const TRowMarkInk& O) {
+        if (O.Element->Role == prStem)
+            return O.Element->Box.Bottom + ((O.Element->Item->GetU8(NoteBlock::Flags) & nfStemDown) ? Beam : 0);
+        return O.Kind == ikNote ? O.Element->Box.Bottom : INT_MIN;
+    };
+}
 
 } // namespace
 
@@ -662,26 +697,14 @@ void TCvPageLayouter::DynamicsBelowNotes()
 {
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikDynamic; })) return;
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
-    const TInkRows rows(ink);
     // The glyphs' ink reaches a little above their boxes.
     const int clearance = LineSpace8 / 2;
-    // A beam's thickness below the stems that reach it.
-    const int beam = LineSpace8 / 2;
+    const TInkByX notes(ink, NoteBottom(LineSpace8 / 2));
     for (const TRowMarkInk& d : ink) {
         if (d.Hairpin || d.Kind != ikDynamic || d.Element->Role != prItem) continue;
         TRect& b = d.Element->Box;
         if ((b.Top + b.Bottom) / 2 < 2 * LineSpace8) continue;
-        int lowest = INT_MIN;
-        for (const TRowMarkInk* p : rows.Of(d.Row)) {
-            const TRowMarkInk& o = *p;
-            if (o.Right <= d.Left || d.Right <= o.Left) continue;
-            if (o.Element->Role == prStem)
-                lowest = std::max(lowest,
-                                  o.Element->Box.Bottom +
-                                      ((o.Element->Item->GetU8(NoteBlock::Flags) & nfStemDown) ? beam : 0));
-            else if (o.Kind == ikNote)
-                lowest = std::max(lowest, o.Element->Box.Bottom);
-        }
+        const int lowest = notes.Most(d.Row, d.Left, d.Right);
         const int dy = lowest == INT_MIN ? 0 : lowest + clearance - b.Top;
         if (dy <= 0) continue;
         b.Top += dy;
@@ -694,11 +717,10 @@ void TCvPageLayouter::HairpinsBelowNotes()
     if (!SystemPlaces(*FSystem, IsHairpinMark)) return;
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     if (std::none_of(ink.begin(), ink.end(), [](const TRowMarkInk& I) { return I.Hairpin; })) return;
-    const TInkRows rows(ink);
-    auto rowOf = [&](int Row) { return rows.Of(Row); };
     const int clearance = LineSpace8 / 4;
     // A beam's thickness below the stems that reach it.
-    const int beam = LineSpace8 / 2;
+    const TInkByX notes(ink, NoteBottom(LineSpace8 / 2));
+    const TInkByX dynamics(ink, [](const TRowMarkInk& O) { return !O.Hairpin && O.Kind == ikDynamic ? 0 : INT_MIN; });
     // The bottom line of a five-line staff, which a hairpin below it clears
     // as it clears the notes.
     auto bottomLine = [&](int Row) {
@@ -712,31 +734,19 @@ void TCvPageLayouter::HairpinsBelowNotes()
         if (!h.Hairpin) continue;
         TCvCalcItem& e = *h.Element;
         if ((e.Box.Top + e.Box.Bottom) / 2 < 2 * LineSpace8) continue;
-        int lowest = bottomLine(h.Row);
-        const auto row = rowOf(h.Row);
-        for (const TRowMarkInk* p : row) {
-            const TRowMarkInk& o = *p;
-            if (o.Right <= h.Left || h.Right <= o.Left) continue;
-            if (o.Element->Role == prStem)
-                lowest = std::max(lowest,
-                                  o.Element->Box.Bottom +
-                                      ((o.Element->Item->GetU8(NoteBlock::Flags) & nfStemDown) ? beam : 0));
-            else if (o.Kind == ikNote)
-                lowest = std::max(lowest, o.Element->Box.Bottom);
-        }
+        const int lowest = std::max(bottomLine(h.Row), notes.Most(h.Row, h.Left, h.Right));
         if (lowest == INT_MIN) continue;
         const int dy = lowest + clearance - e.Box.Top;
         if (dy <= 0) continue;
         // The dynamics at its ends, level with it, go down with it.
-        for (const TRowMarkInk* p : row)
-            if (const TRowMarkInk& o = *p; !o.Hairpin && o.Kind == ikDynamic && o.Left < h.Right + LineSpace8 &&
-                h.Left - LineSpace8 < o.Right && o.Element->Box.Top < e.Box.Bottom &&
-                e.Box.Top < o.Element->Box.Bottom && o.Element->Box.Top < lowest + clearance) {
-                TRect& b = o.Element->Box;
+        dynamics.Meeting(h.Row, h.Left - LineSpace8, h.Right + LineSpace8, [&](const TRowMarkInk& O, int) {
+            TRect& b = O.Element->Box;
+            if (b.Top < e.Box.Bottom && e.Box.Top < b.Bottom && b.Top < lowest + clearance) {
                 const int down = std::max(0, lowest + clearance - b.Top);
                 b.Top += down;
                 b.Bottom += down;
             }
+        });
         e.Box.Top += dy;
         e.Box.Bottom += dy;
         e.Box2.Top += dy;
@@ -748,14 +758,13 @@ void TCvPageLayouter::HairpinsBelowNotes()
             if (!h.Hairpin) continue;
             TCvCalcItem& e = *h.Element;
             if ((e.Box.Top + e.Box.Bottom) / 2 < 2 * LineSpace8) continue;
-            const auto row = rowOf(h.Row);
-            auto atEnd = [&](const TRowMarkInk& O) {
-                return !O.Hairpin && O.Kind == ikDynamic && O.Left < h.Right + LineSpace8 &&
-                    h.Left - LineSpace8 < O.Right && (O.Element->Box.Top + O.Element->Box.Bottom) / 2 >= 2 * LineSpace8;
-            };
+            // The dynamics at its ends below the staff.
+            std::vector<TRect*> ends;
+            dynamics.Meeting(h.Row, h.Left - LineSpace8, h.Right + LineSpace8, [&](const TRowMarkInk& O, int) {
+                if ((O.Element->Box.Top + O.Element->Box.Bottom) / 2 >= 2 * LineSpace8) ends.push_back(&O.Element->Box);
+            });
             int middle = (e.Box.Top + e.Box.Bottom) / 2;
-            for (const TRowMarkInk* o : row)
-                if (atEnd(*o)) middle = std::max(middle, (o->Element->Box.Top + o->Element->Box.Bottom) / 2);
+            for (const TRect* b : ends) middle = std::max(middle, (b->Top + b->Bottom) / 2);
             auto lower = [&](TRect& B, int Middle) {
                 const int dy = Middle - (B.Top + B.Bottom) / 2;
                 B.Top += dy;
@@ -763,8 +772,7 @@ void TCvPageLayouter::HairpinsBelowNotes()
                 return dy;
             };
             e.Box2.Top += lower(e.Box, middle);
-            for (const TRowMarkInk* o : row)
-                if (atEnd(*o)) lower(o->Element->Box, middle);
+            for (TRect* b : ends) lower(*b, middle);
         }
 }
 
@@ -773,24 +781,17 @@ void TCvPageLayouter::PedalsBelowMarks()
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikPedal; })) return;
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     const int clearance = LineSpace8 / 2;
-    // A beam's thickness below the stems that reach it.
-    const int beam = LineSpace8 / 2;
-    const TInkRows rows(ink);
     auto below = [&](const TRect& B) { return (B.Top + B.Bottom) / 2 >= 2 * LineSpace8; };
+    // Notes, stems (a beam's thickness below the down ones) and the
+    // dynamics below the staff.
+    const TInkByX lows(ink, [&, notes = NoteBottom(LineSpace8 / 2)](const TRowMarkInk& O) {
+        const TRect& c = O.Element->Box;
+        return O.Element->Role != prStem && O.Kind == ikDynamic && below(c) ? c.Bottom : notes(O);
+    });
     for (const TRowMarkInk& p : ink) {
         if (p.Kind != ikPedal || p.Element->Role != prItem || !below(p.Element->Box)) continue;
         TRect& b = p.Element->Box;
-        int lowest = INT_MIN;
-        for (const TRowMarkInk* q : rows.Of(p.Row)) {
-            const TRowMarkInk& o = *q;
-            if (&o == &p || o.Right <= p.Left || p.Right <= o.Left) continue;
-            const TRect& c = o.Element->Box;
-            if (o.Element->Role == prStem)
-                lowest =
-                    std::max(lowest, c.Bottom + ((o.Element->Item->GetU8(NoteBlock::Flags) & nfStemDown) ? beam : 0));
-            else if (o.Kind == ikNote || (o.Kind == ikDynamic && below(c)))
-                lowest = std::max(lowest, c.Bottom);
-        }
+        const int lowest = lows.Most(p.Row, p.Left, p.Right);
         const int dy = lowest == INT_MIN ? 0 : lowest + clearance - b.Top;
         if (dy <= 0) continue;
         b.Top += dy;
