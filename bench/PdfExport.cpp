@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
-#include <string>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -29,13 +29,13 @@ double SecondsSince(std::chrono::steady_clock::time_point Start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
-// The process's peak resident memory so far, in MB (Linux; 0 elsewhere).
+// The process's peak resident memory so far, in MB: the kernel's count, the
+// one /proc/self/status shows as VmHWM, without reading and parsing that file.
 double PeakMB()
 {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
-    return 0;
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    return usage.ru_maxrss / 1024.0; // kB
 }
 
 } // namespace
@@ -80,5 +80,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", argv[1], e.what());
         return 1;
     }
-    return 0;
+    // The PDF is written and closed: the teardown of the application, its font
+    // database and fontconfig's configuration frees nothing the system does
+    // not take back as the process ends.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

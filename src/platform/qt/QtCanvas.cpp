@@ -230,6 +230,32 @@ std::vector<QPoint> RoundBoxPixels(int left, int top, int right, int bottom, int
     return outline.empty() ? std::vector<QPoint>{corners.front()} : outline;
 }
 
+// The path without the line that closes a figure back to its start: a fill
+// closes its figures itself, the same ink, and a PDF writer writes that line
+// and a close operator for every figure it is given closed.
+QPainterPath OpenFigures(const QPainterPath& path)
+{
+    QPainterPath open;
+    open.setFillRule(path.fillRule());
+    const int n = path.elementCount();
+    int start = 0;
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element& e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            start = i;
+            open.moveTo(e);
+        } else if (e.isLineTo()) {
+            const bool closing =
+                (i + 1 == n || path.elementAt(i + 1).isMoveTo()) && QPointF(e) == path.elementAt(start);
+            if (!closing) open.lineTo(e);
+        } else if (e.isCurveTo() && i + 2 < n) {
+            open.cubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
+            i += 2;
+        }
+    }
+    return open;
+}
+
 } // namespace
 
 TQtCanvas::TQtCanvas(QPaintDevice* device, int pixelsPerInch)
@@ -493,7 +519,7 @@ void TQtCanvas::DrawShape(const QPainterPath& path, bool fill, bool stroke, cons
     // moves them.
     if (FPdf && FBase.type() <= QTransform::TxTranslate && !(stroke && PenVisible())) {
         if (!fill || Brush().Style == bsClear || !Prepare(uFill, true)) return;
-        FillShape(State().Antialias ? path.translated(0.5, 0.5) : path);
+        FillShape(OpenFigures(State().Antialias ? path.translated(0.5, 0.5) : path));
         return;
     }
     if (!Prepare(uShape, true)) return;

@@ -6,13 +6,42 @@
 #include <QPageLayout>
 #include <QPageSize>
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace {
 
 const TQtPrintSystem* GPrintSystem = nullptr;
 
+// Printers writing pages on this thread: zlib's default level is its fastest
+// while there are any (see deflateInit_ below).
+thread_local int GFastDeflate = 0;
+
+// zlib compresses the pages' streams at its fastest while it lives: Qt's PDF
+// writer deflates every page at the default level, which costs more than
+// drawing the page; the file stays a little larger.
+class TFastDeflate {
+public:
+    TFastDeflate() { ++GFastDeflate; }
+    ~TFastDeflate() { --GFastDeflate; }
+    TFastDeflate(const TFastDeflate&) = delete;
+    TFastDeflate& operator=(const TFastDeflate&) = delete;
+};
+
 } // namespace
+
+// zlib's deflateInit_, which the program's own definition replaces for every
+// library it loads (Qt's PDF writer calls it with the default level): the
+// default level is the fastest while a printer on this thread writes pages;
+// every other call goes to zlib as it was. It lives beside the printer, so
+// that every program that prints links it.
+extern "C" Q_DECL_EXPORT int deflateInit_(z_streamp Stream, int Level, const char* Version, int StreamSize)
+{
+    if (Level == Z_DEFAULT_COMPRESSION && GFastDeflate > 0) Level = Z_BEST_SPEED;
+    // What zlib's own deflateInit_ asks of deflateInit2_ (8: its default memory level).
+    return deflateInit2_(Stream, Level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY, Version, StreamSize);
+}
 
 void SetQtPrintSystem(const TQtPrintSystem* System) { GPrintSystem = System; }
 
@@ -75,12 +104,14 @@ void TQtPrinter::NewPage()
 {
     if (!FPainter) return;
     if (FCanvas) FCanvas->FlushText();
+    const TFastDeflate fast; // the page ending is written
     Device().newPage();
 }
 
 void TQtPrinter::EndDoc()
 {
     FCanvas.reset();
+    const TFastDeflate fast; // the last page and the rest of the file are written
     if (FPainter) FPainter->end();
     FPainter.reset();
 }

@@ -16,6 +16,7 @@
 #include <QPixmap>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -520,6 +521,183 @@ TEST(QtCanvas, PdfTextKeepsItsOrderAndPage)
     EXPECT_GT(ink(page1, first, 2), 0);
     EXPECT_EQ(ink(page2, first, 2), 0);
     EXPECT_GT(ink(page2, first, 4), 0);
+}
+
+namespace {
+
+// The first two bytes of what zlib's deflate makes of some text at a level
+// (the second tells the level: 0x01 fastest, 0x9C default, 0xDA best).
+int DeflateHeader(int Level)
+{
+    z_stream s{};
+    if (deflateInit(&s, Level) != Z_OK) return -1;
+    std::string text(4096, 'a');
+    unsigned char out[64];
+    s.next_in = reinterpret_cast<Bytef*>(text.data());
+    s.avail_in = static_cast<uInt>(text.size());
+    s.next_out = out;
+    s.avail_out = sizeof out;
+    deflate(&s, Z_FINISH);
+    deflateEnd(&s);
+    return out[0] << 8 | out[1];
+}
+
+// A PDF file's zlib streams: each one's header and what it inflates to.
+struct TPdfStream {
+    int Header = 0;
+    std::string Content;
+};
+
+std::vector<TPdfStream> PdfStreams(const std::string& Pdf)
+{
+    QFile file(QString::fromStdString(Pdf));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray data = file.readAll();
+    std::vector<TPdfStream> streams;
+    for (qsizetype at = data.indexOf(">>\nstream\n"); at >= 0; at = data.indexOf(">>\nstream\n", at + 1)) {
+        const qsizetype begin = at + 10, end = data.indexOf("endstream", begin);
+        if (end < 0 || end - begin < 2) continue;
+        z_stream s{};
+        if (inflateInit(&s) != Z_OK) continue;
+        s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData() + begin));
+        s.avail_in = static_cast<uInt>(end - begin);
+        std::string content;
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            char chunk[16384];
+            s.next_out = reinterpret_cast<Bytef*>(chunk);
+            s.avail_out = sizeof chunk;
+            rc = inflate(&s, Z_NO_FLUSH);
+            content.append(chunk, sizeof chunk - s.avail_out);
+        }
+        inflateEnd(&s);
+        if (rc == Z_STREAM_END)
+            streams.push_back(
+                {static_cast<unsigned char>(data[begin]) << 8 | static_cast<unsigned char>(data[begin + 1]),
+                 std::move(content)});
+    }
+    return streams;
+}
+
+} // namespace
+
+// The printer's PDF deflates its pages at zlib's fastest level, only while it
+// writes them: the pages hold what a PDF writer deflating at the default
+// level holds, and render the same; zlib's other callers keep their levels.
+TEST(QtCanvas, PdfPagesDeflateFastestWhileThePrinterWritesThem)
+{
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    const int fastest = 0x7801, standard = 0x789C, best = 0x78DA;
+    EXPECT_EQ(DeflateHeader(Z_DEFAULT_COMPRESSION), standard);
+    EXPECT_EQ(DeflateHeader(Z_BEST_SPEED), fastest);
+    EXPECT_EQ(DeflateHeader(Z_BEST_COMPRESSION), best);
+    auto paint = [](TCanvas& c, int inch, int page) {
+        c.SetPen(TPen{clBlack, inch / 50, psSolid, pmCopy});
+        for (int k = 0; k < 40; ++k) {
+            c.MoveTo(inch, inch + k * inch / 8);
+            c.LineTo(inch * 7, inch + k * inch / 8 + page * inch / 16);
+        }
+        c.SetBrush(TBrush{clBlue, bsSolid});
+        c.Ellipse(inch * 2, inch * 7, inch * 4, inch * 8 + page * inch);
+        c.SetFontName("Arial");
+        c.SetFontHeight(-inch / 3);
+        c.SetBrushStyle(bsClear);
+        c.TextOut(inch, inch * 9, page == 0 ? "First page" : "Second page");
+    };
+    const std::string fast = CV_TEST_OUTPUT_DIR "/platform-canvas-deflate-fast.pdf";
+    int during = 0;
+    PrintPdf(fast, [&](TQtPrinter& printer, TCanvas& c, int inch) {
+        paint(c, inch, 0);
+        printer.NewPage();
+        during = DeflateHeader(Z_DEFAULT_COMPRESSION); // the printer is not writing
+        paint(c, inch, 1);
+    });
+    EXPECT_EQ(during, standard);
+    EXPECT_EQ(DeflateHeader(Z_DEFAULT_COMPRESSION), standard);
+
+    // The same drawing on Qt's PDF writer as the printer sets it up, without the printer.
+    const std::string usual = CV_TEST_OUTPUT_DIR "/platform-canvas-deflate-usual.pdf";
+    {
+        QPdfWriter writer(QString::fromStdString(usual));
+        writer.setResolution(1200);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        QPainter painter(&writer);
+        TQtCanvas c(&painter);
+        paint(c, c.PixelsPerInch(), 0);
+        c.FlushText();
+        writer.newPage();
+        paint(c, c.PixelsPerInch(), 1);
+    }
+    const std::vector<TPdfStream> fastStreams = PdfStreams(fast), usualStreams = PdfStreams(usual);
+    ASSERT_GE(fastStreams.size(), 2u); // the pages, and what the writer adds at the end
+    ASSERT_EQ(fastStreams.size(), usualStreams.size());
+    for (size_t i = 0; i < fastStreams.size(); ++i) {
+        EXPECT_EQ(fastStreams[i].Header, fastest) << "stream " << i;
+        EXPECT_EQ(usualStreams[i].Header, standard) << "stream " << i;
+        EXPECT_EQ(fastStreams[i].Content, usualStreams[i].Content) << "stream " << i;
+    }
+
+    for (const std::string& pdf : {fast, usual})
+        ASSERT_EQ(std::system(("pdftoppm -r 30 -png '" + pdf + "' '" + pdf + "' >/dev/null 2>&1").c_str()), 0);
+    for (const char* page : {"-1.png", "-2.png"}) {
+        const QImage a(QString::fromStdString(fast + page)), b(QString::fromStdString(usual + page));
+        ASSERT_FALSE(a.isNull());
+        EXPECT_FALSE(InkedPixels(a).empty()) << page;
+        EXPECT_TRUE(a == b) << page;
+    }
+}
+
+// The printer's PDF writes filled figures open, as a fill closes them
+// itself: a polygon, a smoothed figure with a hole and a curved figure keep
+// their ink without their closing lines.
+TEST(QtCanvas, PdfFillsLeaveOutTheirClosingLines)
+{
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+    const std::string pdf = CV_TEST_OUTPUT_DIR "/platform-canvas-pdf-open.pdf";
+    const auto [inch, width] = PrintPdf(pdf, [](TQtPrinter&, TCanvas& c, int inch) {
+        c.SetPen(TPen{clBlack, 1, psClear, pmCopy});
+        c.SetBrush(TBrush{clBlack, bsSolid});
+        c.Polygon({{inch, inch}, {inch * 3, inch}, {inch, inch * 3}});
+        c.SetAntialias(true);
+        TCanvasPath ring;
+        ring.AddPolygon({{inch * 4, inch}, {inch * 7, inch}, {inch * 7, inch * 4}, {inch * 4, inch * 4}});
+        ring.AddPolygon({{inch * 5, inch * 2}, {inch * 6, inch * 2}, {inch * 6, inch * 3}, {inch * 5, inch * 3}});
+        c.FillPath(ring);
+        TCanvasPath lens;
+        lens.MoveTo(inch, inch * 5);
+        lens.BezierTo(inch * 2, inch * 4, inch * 3, inch * 4, inch * 4, inch * 5);
+        lens.BezierTo(inch * 3, inch * 6, inch * 2, inch * 6, inch, inch * 5);
+        lens.CloseFigure();
+        c.FillPath(lens);
+    });
+    std::string page;
+    for (const TPdfStream& s : PdfStreams(pdf))
+        if (s.Content.find(" m\n") != std::string::npos) page = s.Content;
+    auto count = [&](const std::string& op) {
+        int n = 0;
+        for (size_t at = page.find(op); at != std::string::npos; at = page.find(op, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(" m\n"), 4);
+    EXPECT_EQ(count(" l\n"), 2 + 3 + 3); // the triangle's and the squares' sides but their last
+    EXPECT_EQ(count(" c\n"), 2);
+
+    const std::string prefix = CV_TEST_OUTPUT_DIR "/platform-canvas-pdf-open";
+    ASSERT_EQ(std::system(("pdftoppm -r 30 -png -singlefile '" + pdf + "' '" + prefix + "' >/dev/null 2>&1").c_str()),
+              0);
+    const QImage image(QString::fromStdString(prefix + ".png"));
+    ASSERT_FALSE(image.isNull());
+    const double k = static_cast<double>(image.width()) / width;
+    auto dark = [&](double x, double y) {
+        return qGray(image.pixel(static_cast<int>(x * inch * k), static_cast<int>(y * inch * k))) < 128;
+    };
+    EXPECT_TRUE(dark(1.5, 1.5));  // the triangle
+    EXPECT_FALSE(dark(2.6, 2.6)); // beyond its long side
+    EXPECT_TRUE(dark(4.5, 1.5));  // the ring
+    EXPECT_TRUE(dark(6.5, 3.5));  // its last side
+    EXPECT_FALSE(dark(5.5, 2.5)); // its hole
+    EXPECT_TRUE(dark(2.5, 5.0));  // the lens
+    EXPECT_FALSE(dark(2.5, 5.9)); // below its lower curve
 }
 
 // Without the print system, which the program installs, "PDF" is the only

@@ -1,7 +1,5 @@
 #include "platform/qt/midi/DesktopMidi.h"
-#include "platform/qt/midi/FluidLogs.h"
-
-#include <fluidsynth.h>
+#include "platform/qt/midi/FluidLibrary.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,20 +20,22 @@ std::string SoundFontPath()
 // A channel message to the synthesizer.
 void FluidShort(fluid_synth_t* Synth, uint8_t Status, uint8_t Data1, uint8_t Data2)
 {
+    if (!Synth) return;
+    const TFluid& f = *FluidLibrary(); // loaded: the synthesizer was made
     const int channel = Status & 0x0F;
     switch (Status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(Synth, channel, Data1 & 0x7F); break;
+    case 0x80: f.synth_noteoff(Synth, channel, Data1 & 0x7F); break;
     case 0x90:
         if (Data2 == 0)
-            fluid_synth_noteoff(Synth, channel, Data1 & 0x7F);
+            f.synth_noteoff(Synth, channel, Data1 & 0x7F);
         else
-            fluid_synth_noteon(Synth, channel, Data1 & 0x7F, Data2 & 0x7F);
+            f.synth_noteon(Synth, channel, Data1 & 0x7F, Data2 & 0x7F);
         break;
-    case 0xA0: fluid_synth_key_pressure(Synth, channel, Data1 & 0x7F, Data2 & 0x7F); break;
-    case 0xB0: fluid_synth_cc(Synth, channel, Data1 & 0x7F, Data2 & 0x7F); break;
-    case 0xC0: fluid_synth_program_change(Synth, channel, Data1 & 0x7F); break;
-    case 0xD0: fluid_synth_channel_pressure(Synth, channel, Data1 & 0x7F); break;
-    case 0xE0: fluid_synth_pitch_bend(Synth, channel, (Data1 & 0x7F) | (Data2 & 0x7F) << 7); break;
+    case 0xA0: f.synth_key_pressure(Synth, channel, Data1 & 0x7F, Data2 & 0x7F); break;
+    case 0xB0: f.synth_cc(Synth, channel, Data1 & 0x7F, Data2 & 0x7F); break;
+    case 0xC0: f.synth_program_change(Synth, channel, Data1 & 0x7F); break;
+    case 0xD0: f.synth_channel_pressure(Synth, channel, Data1 & 0x7F); break;
+    case 0xE0: f.synth_pitch_bend(Synth, channel, (Data1 & 0x7F) | (Data2 & 0x7F) << 7); break;
     default: break; // system messages
     }
 }
@@ -43,13 +43,13 @@ void FluidShort(fluid_synth_t* Synth, uint8_t Status, uint8_t Data1, uint8_t Dat
 // System exclusive bytes (F0 ... F7), or raw channel messages one after another.
 void FluidLong(fluid_synth_t* Synth, const uint8_t* Data, size_t Count)
 {
-    if (Count == 0) return;
+    if (Count == 0 || !Synth) return;
     if (Data[0] == 0xF0) {
         // The synthesizer takes the bytes between F0 and F7.
         size_t end = 1;
         while (end < Count && Data[end] != 0xF7) ++end;
-        fluid_synth_sysex(Synth, reinterpret_cast<const char*>(Data + 1), static_cast<int>(end - 1), nullptr, nullptr,
-                          nullptr, 0);
+        FluidLibrary()->synth_sysex(Synth, reinterpret_cast<const char*>(Data + 1), static_cast<int>(end - 1), nullptr,
+                                    nullptr, nullptr, 0);
         return;
     }
     // Running status is kept.
@@ -66,12 +66,12 @@ void FluidLong(fluid_synth_t* Synth, const uint8_t* Data, size_t Count)
 }
 
 // A synthesizer with the SoundFont loaded; nil when FluidSynth cannot make one.
-fluid_synth_t* NewSynth(fluid_settings_t* Settings)
+fluid_synth_t* NewSynth(const TFluid& Fluid, fluid_settings_t* Settings)
 {
-    fluid_synth_t* synth = new_fluid_synth(Settings);
+    fluid_synth_t* synth = Fluid.new_synth(Settings);
     if (!synth) return nullptr;
     const std::string font = SoundFontPath();
-    if (access(font.c_str(), R_OK) == 0) fluid_synth_sfload(synth, font.c_str(), 1);
+    if (access(font.c_str(), R_OK) == 0) Fluid.synth_sfload(synth, font.c_str(), 1);
     return synth;
 }
 
@@ -84,34 +84,36 @@ public:
 protected:
     bool DoOpen() override
     {
-        QuietFluidLogs();
-        FSettings = new_fluid_settings();
+        const TFluid* fluid = FluidLibrary();
+        if (!fluid) return false;
+        FSettings = fluid->new_settings();
         if (!FSettings) return false;
-        fluid_settings_setnum(FSettings, "synth.gain", 0.6);
-        FSynth = NewSynth(FSettings);
+        fluid->settings_setnum(FSettings, "synth.gain", 0.6);
+        FSynth = NewSynth(*fluid, FSettings);
         if (!FSynth) {
             DoClose();
             return false;
         }
         if (FAudio != "none") {
             if (FAudio.rfind("file:", 0) == 0) {
-                fluid_settings_setstr(FSettings, "audio.driver", "file");
-                fluid_settings_setstr(FSettings, "audio.file.name", FAudio.c_str() + 5);
-                fluid_settings_setstr(FSettings, "audio.file.type", "raw");
-                fluid_settings_setstr(FSettings, "audio.file.format", "s16");
+                fluid->settings_setstr(FSettings, "audio.driver", "file");
+                fluid->settings_setstr(FSettings, "audio.file.name", FAudio.c_str() + 5);
+                fluid->settings_setstr(FSettings, "audio.file.type", "raw");
+                fluid->settings_setstr(FSettings, "audio.file.format", "s16");
             } else if (!FAudio.empty()) {
-                fluid_settings_setstr(FSettings, "audio.driver", FAudio.c_str());
+                fluid->settings_setstr(FSettings, "audio.driver", FAudio.c_str());
             }
             // Without a sound output the synthesizer still takes every message.
-            FDriver = new_fluid_audio_driver(FSettings, FSynth);
+            FDriver = fluid->new_audio_driver(FSettings, FSynth);
         }
         return true;
     }
     void DoClose() override
     {
-        if (FDriver) delete_fluid_audio_driver(FDriver);
-        if (FSynth) delete_fluid_synth(FSynth);
-        if (FSettings) delete_fluid_settings(FSettings);
+        // Each is made only once FluidSynth is loaded.
+        if (FDriver) FluidLibrary()->delete_audio_driver(FDriver);
+        if (FSynth) FluidLibrary()->delete_synth(FSynth);
+        if (FSettings) FluidLibrary()->delete_settings(FSettings);
         FDriver = nullptr;
         FSynth = nullptr;
         FSettings = nullptr;
@@ -119,7 +121,7 @@ protected:
     // The synthesizer has one gain: the mean of the two sides.
     void DoSetVolume(uint16_t Left, uint16_t Right) override
     {
-        if (FSynth) fluid_synth_set_gain(FSynth, 0.6f * static_cast<float>(Left + Right) / (2 * 65535.0f));
+        if (FSynth) FluidLibrary()->synth_set_gain(FSynth, 0.6f * static_cast<float>(Left + Right) / (2 * 65535.0f));
     }
     void DoSendShort(uint8_t Status, uint8_t Data1, uint8_t Data2) override
     {
@@ -171,18 +173,19 @@ struct TSynthRenderer::TImpl {
 
 TSynthRenderer::TSynthRenderer(int SampleRate) : FImpl(std::make_unique<TImpl>())
 {
-    QuietFluidLogs();
-    FImpl->Settings = new_fluid_settings();
+    const TFluid* fluid = FluidLibrary();
+    if (!fluid) return;
+    FImpl->Settings = fluid->new_settings();
     if (!FImpl->Settings) return;
-    fluid_settings_setnum(FImpl->Settings, "synth.gain", 0.6);
-    fluid_settings_setnum(FImpl->Settings, "synth.sample-rate", SampleRate);
-    FImpl->Synth = NewSynth(FImpl->Settings);
+    fluid->settings_setnum(FImpl->Settings, "synth.gain", 0.6);
+    fluid->settings_setnum(FImpl->Settings, "synth.sample-rate", SampleRate);
+    FImpl->Synth = NewSynth(*fluid, FImpl->Settings);
 }
 
 TSynthRenderer::~TSynthRenderer()
 {
-    if (FImpl->Synth) delete_fluid_synth(FImpl->Synth);
-    if (FImpl->Settings) delete_fluid_settings(FImpl->Settings);
+    if (FImpl->Synth) FluidLibrary()->delete_synth(FImpl->Synth);
+    if (FImpl->Settings) FluidLibrary()->delete_settings(FImpl->Settings);
 }
 
 bool TSynthRenderer::Ready() const { return FImpl->Synth != nullptr; }
@@ -200,6 +203,6 @@ void TSynthRenderer::SendLong(const uint8_t* Data, size_t Count)
 void TSynthRenderer::Render(int16_t* Stereo, int Frames)
 {
     if (Frames <= 0) return;
-    if (!FImpl->Synth || fluid_synth_write_s16(FImpl->Synth, Frames, Stereo, 0, 2, Stereo, 1, 2) != FLUID_OK)
+    if (!FImpl->Synth || FluidLibrary()->synth_write_s16(FImpl->Synth, Frames, Stereo, 0, 2, Stereo, 1, 2) != FLUID_OK)
         std::fill(Stereo, Stereo + 2 * static_cast<size_t>(Frames), int16_t(0));
 }

@@ -1,6 +1,6 @@
 #include "platform/qt/midi/Lv2Host.h"
 
-#include "platform/qt/midi/FluidLogs.h"
+#include "platform/qt/midi/FluidLibrary.h"
 
 #include <fluidsynth.h>
 #include <lilv/lilv.h>
@@ -137,19 +137,21 @@ TLv2Host::TLv2Host(const std::string& Audio, double SampleRate) : FImpl(std::mak
 void TLv2Host::StartAudio()
 {
     if (FImpl->AudioName == "none" || FImpl->Settings) return;
-    QuietFluidLogs();
-    FImpl->Settings = new_fluid_settings();
+    const TFluid* fluid = FluidLibrary();
+    if (!fluid) return;
+    FImpl->Settings = fluid->new_settings();
     if (!FImpl->Settings) return;
-    fluid_settings_setnum(FImpl->Settings, "synth.sample-rate", FImpl->Rate);
-    if (!FImpl->AudioName.empty()) fluid_settings_setstr(FImpl->Settings, "audio.driver", FImpl->AudioName.c_str());
+    fluid->settings_setnum(FImpl->Settings, "synth.sample-rate", FImpl->Rate);
+    if (!FImpl->AudioName.empty()) fluid->settings_setstr(FImpl->Settings, "audio.driver", FImpl->AudioName.c_str());
     // Without a sound output the plug-ins are simply not heard.
-    FImpl->Driver = new_fluid_audio_driver2(FImpl->Settings, AudioCallback, this);
+    FImpl->Driver = fluid->new_audio_driver2(FImpl->Settings, AudioCallback, this);
 }
 
 TLv2Host::~TLv2Host()
 {
-    if (FImpl->Driver) delete_fluid_audio_driver(FImpl->Driver);
-    if (FImpl->Settings) delete_fluid_settings(FImpl->Settings);
+    // Made only once FluidSynth is loaded.
+    if (FImpl->Driver) FluidLibrary()->delete_audio_driver(FImpl->Driver);
+    if (FImpl->Settings) FluidLibrary()->delete_settings(FImpl->Settings);
     for (auto& [handle, instance] : FImpl->Instances) {
         lilv_instance_deactivate(instance->Instance);
         lilv_instance_free(instance->Instance);

@@ -15,7 +15,6 @@ public:
         : FCancelled(std::move(Cancelled)),
           FMaxBytes(MaxBytes)
     {
-        CurlGlobal::Initialize();
     }
     ~TCurlClient() override { Disconnect(); }
 
@@ -36,7 +35,7 @@ public:
     }
     void Disconnect() override
     {
-        if (FCurl) curl_easy_cleanup(FCurl);
+        if (FCurl) FLib->easy_cleanup(FCurl);
         FCurl = nullptr;
     }
 
@@ -68,33 +67,34 @@ private:
     bool Perform(const std::string& Url, bool HeadOnly, std::string& Body)
     {
         if (FCancelled && FCancelled()) return false;
-        if (!FCurl) FCurl = curl_easy_init();
+        if (!FLib) return false;
+        if (!FCurl) FCurl = FLib->easy_init();
         if (!FCurl) return false;
         CURL* c = FCurl;
-        curl_easy_reset(c);
+        FLib->easy_reset(c);
         TTransfer transfer{&Body, FMaxBytes, false, &FCancelled};
         const std::string protocols = Http::AllowedProtocols(Url);
-        curl_easy_setopt(c, CURLOPT_URL, Url.c_str());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols.c_str());
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
-        curl_easy_setopt(c, CURLOPT_TIMEOUT, RequestTimeoutSeconds);
-        curl_easy_setopt(c, CURLOPT_NOBODY, HeadOnly ? 1L : 0L);
-        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(FMaxBytes));
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Write);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        FLib->easy_setopt(c, CURLOPT_URL, Url.c_str());
+        FLib->easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols.c_str());
+        FLib->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+        FLib->easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+        FLib->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        FLib->easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+        FLib->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        FLib->easy_setopt(c, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+        FLib->easy_setopt(c, CURLOPT_TIMEOUT, RequestTimeoutSeconds);
+        FLib->easy_setopt(c, CURLOPT_NOBODY, HeadOnly ? 1L : 0L);
+        FLib->easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(FMaxBytes));
+        FLib->easy_setopt(c, CURLOPT_WRITEFUNCTION, &Write);
+        FLib->easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+        FLib->easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progress);
+        FLib->easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+        FLib->easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
         if (!FProxyHost.empty()) {
-            curl_easy_setopt(c, CURLOPT_PROXY, FProxyHost.c_str());
-            if (FProxyPort > 0) curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(FProxyPort));
+            FLib->easy_setopt(c, CURLOPT_PROXY, FProxyHost.c_str());
+            if (FProxyPort > 0) FLib->easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(FProxyPort));
         }
-        const CURLcode result = curl_easy_perform(c);
+        const CURLcode result = FLib->easy_perform(c);
         if (result != CURLE_OK || transfer.TooLong) {
             Body.clear();
             return false;
@@ -104,6 +104,7 @@ private:
 
     std::function<bool()> FCancelled;
     size_t FMaxBytes;
+    const CurlGlobal::TCurl* FLib = CurlGlobal::Library();
     CURL* FCurl = nullptr;
 };
 
@@ -113,21 +114,22 @@ namespace Http {
 
 std::string AllowedProtocols(const std::string& Url)
 {
-    CurlGlobal::Initialize();
     std::string protocols = "https";
-    CURLU* url = curl_url();
+    const CurlGlobal::TCurl* lib = CurlGlobal::Library();
+    if (!lib) return protocols;
+    CURLU* url = lib->url();
     if (!url) return protocols;
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_set(url, CURLUPART_URL, Url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+    if (lib->url_set(url, CURLUPART_URL, Url.c_str(), 0) == CURLUE_OK &&
+        lib->url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        lib->url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
         const std::string s = scheme, h = host;
         if (s == "http" && (h == "127.0.0.1" || h == "localhost" || h == "[::1]")) protocols = "http,https";
     }
-    curl_free(scheme);
-    curl_free(host);
-    curl_url_cleanup(url);
+    lib->free(scheme);
+    lib->free(host);
+    lib->url_cleanup(url);
     return protocols;
 }
 

@@ -14,7 +14,7 @@ constexpr long SmtpTimeoutSeconds = 300;
 
 class TCurlSmtpClient : public TSmtpClient {
 public:
-    explicit TCurlSmtpClient(const TSmtpAccount& Account) : FAccount(Account) { CurlGlobal::Initialize(); }
+    explicit TCurlSmtpClient(const TSmtpAccount& Account) : FAccount(Account) {}
     ~TCurlSmtpClient() override { Disconnect(); }
 
     // A command without mail (HELP) opens the connection, with TLS and the
@@ -24,8 +24,8 @@ public:
         Disconnect();
         FLastError.clear();
         if (!Prepare()) return false;
-        curl_easy_setopt(FCurl, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(FCurl, CURLOPT_WRITEFUNCTION, &Discard);
+        FLib->easy_setopt(FCurl, CURLOPT_NOBODY, 1L);
+        FLib->easy_setopt(FCurl, CURLOPT_WRITEFUNCTION, &Discard);
         FConnected = Perform();
         if (!FConnected) Disconnect();
         return FConnected;
@@ -47,27 +47,27 @@ public:
         if (recipients.empty()) throw Exception("The mail has no recipient");
         TUpload upload{Mail::ComposeMessage(Message), 0};
         curl_slist* list = nullptr;
-        for (const std::string& r : recipients) list = curl_slist_append(list, r.c_str());
+        for (const std::string& r : recipients) list = FLib->slist_append(list, r.c_str());
         if (!Prepare()) {
-            curl_slist_free_all(list);
+            FLib->slist_free_all(list);
             throw Exception(FLastError);
         }
         const std::string from = "<" + Message.From.Address + ">";
-        curl_easy_setopt(FCurl, CURLOPT_MAIL_FROM, from.c_str());
-        curl_easy_setopt(FCurl, CURLOPT_MAIL_RCPT, list);
-        curl_easy_setopt(FCurl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(FCurl, CURLOPT_READFUNCTION, &Read);
-        curl_easy_setopt(FCurl, CURLOPT_READDATA, &upload);
-        curl_easy_setopt(FCurl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.Text.size()));
+        FLib->easy_setopt(FCurl, CURLOPT_MAIL_FROM, from.c_str());
+        FLib->easy_setopt(FCurl, CURLOPT_MAIL_RCPT, list);
+        FLib->easy_setopt(FCurl, CURLOPT_UPLOAD, 1L);
+        FLib->easy_setopt(FCurl, CURLOPT_READFUNCTION, &Read);
+        FLib->easy_setopt(FCurl, CURLOPT_READDATA, &upload);
+        FLib->easy_setopt(FCurl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.Text.size()));
         const bool sent = Perform();
-        curl_easy_setopt(FCurl, CURLOPT_MAIL_RCPT, nullptr);
-        curl_slist_free_all(list);
+        FLib->easy_setopt(FCurl, CURLOPT_MAIL_RCPT, nullptr);
+        FLib->slist_free_all(list);
         if (!sent) throw Exception("The mail server did not take the mail: " + FLastError);
     }
 
     void Disconnect() override
     {
-        if (FCurl) curl_easy_cleanup(FCurl);
+        if (FCurl) FLib->easy_cleanup(FCurl);
         FCurl = nullptr;
         FConnected = false;
     }
@@ -99,17 +99,20 @@ private:
             FLastError = "The mail server's port " + std::to_string(FAccount.Port) + " is not a port";
             return false;
         }
-        CURLU* url = curl_url();
-        if (!url) return false;
+        CURLU* url = FLib ? FLib->url() : nullptr;
+        if (!url) {
+            FLastError = "The mail client cannot start";
+            return false;
+        }
         char* text = nullptr;
-        const bool ok = curl_url_set(url, CURLUPART_SCHEME, FAccount.Security == TSmtpSecurity::Tls ? "smtps" : "smtp",
-                                     0) == CURLUE_OK &&
-            curl_url_set(url, CURLUPART_HOST, FAccount.Host.c_str(), 0) == CURLUE_OK &&
-            curl_url_set(url, CURLUPART_PORT, std::to_string(FAccount.Port).c_str(), 0) == CURLUE_OK &&
-            curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK;
+        const bool ok = FLib->url_set(url, CURLUPART_SCHEME, FAccount.Security == TSmtpSecurity::Tls ? "smtps" : "smtp",
+                                      0) == CURLUE_OK &&
+            FLib->url_set(url, CURLUPART_HOST, FAccount.Host.c_str(), 0) == CURLUE_OK &&
+            FLib->url_set(url, CURLUPART_PORT, std::to_string(FAccount.Port).c_str(), 0) == CURLUE_OK &&
+            FLib->url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK;
         if (ok) Url = text;
-        curl_free(text);
-        curl_url_cleanup(url);
+        FLib->free(text);
+        FLib->url_cleanup(url);
         if (!ok) FLastError = "\"" + FAccount.Host + "\" is not a mail server's name";
         return ok;
     }
@@ -118,31 +121,31 @@ private:
     {
         std::string url;
         if (!Address(url)) return false;
-        if (!FCurl) FCurl = curl_easy_init();
+        if (!FCurl) FCurl = FLib->easy_init();
         if (!FCurl) {
             FLastError = "The mail client cannot start";
             return false;
         }
         CURL* c = FCurl;
-        curl_easy_reset(c);
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+        FLib->easy_reset(c);
+        FLib->easy_setopt(c, CURLOPT_URL, url.c_str());
+        FLib->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
         const bool plain = FAccount.Security == TSmtpSecurity::None;
         if (plain && FAccount.Authentication) {
             FLastError = "The password is sent to the mail server only over TLS or STARTTLS";
             return false;
         }
-        curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(plain ? CURLUSESSL_NONE : CURLUSESSL_ALL));
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!FAccount.CaFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, FAccount.CaFile.c_str());
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
-        curl_easy_setopt(c, CURLOPT_TIMEOUT, SmtpTimeoutSeconds);
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, FErrorText);
+        FLib->easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(plain ? CURLUSESSL_NONE : CURLUSESSL_ALL));
+        FLib->easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        FLib->easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!FAccount.CaFile.empty()) FLib->easy_setopt(c, CURLOPT_CAINFO, FAccount.CaFile.c_str());
+        FLib->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        FLib->easy_setopt(c, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+        FLib->easy_setopt(c, CURLOPT_TIMEOUT, SmtpTimeoutSeconds);
+        FLib->easy_setopt(c, CURLOPT_ERRORBUFFER, FErrorText);
         if (FAccount.Authentication) {
-            curl_easy_setopt(c, CURLOPT_USERNAME, FAccount.UserId.c_str());
-            curl_easy_setopt(c, CURLOPT_PASSWORD, FAccount.Password.c_str());
+            FLib->easy_setopt(c, CURLOPT_USERNAME, FAccount.UserId.c_str());
+            FLib->easy_setopt(c, CURLOPT_PASSWORD, FAccount.Password.c_str());
         }
         return true;
     }
@@ -150,13 +153,14 @@ private:
     bool Perform()
     {
         FErrorText[0] = 0;
-        const CURLcode result = curl_easy_perform(FCurl);
+        const CURLcode result = FLib->easy_perform(FCurl);
         if (result == CURLE_OK) return true;
-        FLastError = FErrorText[0] ? FErrorText : curl_easy_strerror(result);
+        FLastError = FErrorText[0] ? FErrorText : FLib->easy_strerror(result);
         return false;
     }
 
     TSmtpAccount FAccount;
+    const CurlGlobal::TCurl* FLib = CurlGlobal::Library();
     CURL* FCurl = nullptr;
     bool FConnected = false;
     char FErrorText[CURL_ERROR_SIZE] = {};
