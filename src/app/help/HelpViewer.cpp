@@ -74,8 +74,6 @@ void TFHelpViewer::ShowPage(const std::string& File, const std::string& Page)
 
 namespace HelpViewer {
 
-std::string InterfaceLanguage() { return ProgramLanguage(); }
-
 void Display(const std::string& Path)
 {
     const size_t cut = Path.find("::/");

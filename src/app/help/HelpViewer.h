@@ -29,9 +29,6 @@ private:
 
 namespace HelpViewer {
 
-// The main window's interface language; "ENU" without one.
-std::string InterfaceLanguage();
-
 // The page of the help's contents.
 using BrevantInterface::ContentsPage;
 

@@ -2,8 +2,6 @@
 
 #include "help/NewsModule.h"
 
-#include "help/HelpViewer.h"
-
 #include "controls/Action.h"
 #include "controls/ECFormDesigner.h"
 #include "controls/ECFormLanguage.h"
@@ -252,7 +250,7 @@ std::string TFNewsModule::CurrentNewsFile(const std::string& Lang, bool& Found)
 bool TFNewsModule::LoadNews()
 {
     bool found = false;
-    const std::string file = CurrentNewsFile(HelpViewer::InterfaceLanguage(), found);
+    const std::string file = CurrentNewsFile(ProgramLanguage(), found);
     if (!found) return false;
     HNews->SetFileName(file);
     return true;
@@ -335,8 +333,7 @@ void TFHelperModule::WriteBounds() { WriteBoundsOf(this, "HelperModule"); }
 
 void TFHelperModule::LoadHelpFile()
 {
-    HHelper->SetFileName(
-        BrevantInterface::LanguageHelpFile(Paths::ProgramDir(), HelpViewer::InterfaceLanguage(), ".xcf"));
+    HHelper->SetFileName(BrevantInterface::LanguageHelpFile(Paths::ProgramDir(), ProgramLanguage(), ".xcf"));
 }
 
 void TFHelperModule::ShowTopics(int Left, int, int Width, int)

@@ -22,7 +22,7 @@ namespace {
 
 // Shows a chooser popup under the button that opened it; the popup is the
 // owner's, so that it takes clicks while the owner is modal.
-template <class TPopup> TPopup* Show(TPopup* Popup, QWidget* Button)
+template <class TPopup> TPopup* ShowUnder(TPopup* Popup, QWidget* Button)
 {
     BrevantInterface::PlacePopupUnder(Button, Popup);
     Popup->show();
@@ -91,7 +91,7 @@ TFChooserPopup* ShowAccolades(QWidget* Owner, QWidget* Button, uint8_t Current, 
     popup->OnChoose = [popup, Chosen = std::move(Chosen)](TObject*) {
         Chosen(static_cast<uint8_t>(popup->GetAccolade()));
     };
-    return Show(popup, Button);
+    return ShowUnder(popup, Button);
 }
 
 TFChooserPopup* ShowKeys(QWidget* Owner, QWidget* Button, uint8_t Current, std::function<void(uint8_t, bool)> Chosen)
@@ -103,7 +103,7 @@ TFChooserPopup* ShowKeys(QWidget* Owner, QWidget* Button, uint8_t Current, std::
     popup->OnChoose = [popup, Chosen = std::move(Chosen)](TObject*) {
         Chosen(static_cast<uint8_t>(popup->GetTone()), popup->IsMinor());
     };
-    return Show(popup, Button);
+    return ShowUnder(popup, Button);
 }
 
 TFChooserPopup* ShowClefs(QWidget* Owner, QWidget* Button, uint8_t Current, std::function<void(uint8_t)> Chosen)
@@ -111,7 +111,7 @@ TFChooserPopup* ShowClefs(QWidget* Owner, QWidget* Button, uint8_t Current, std:
     auto* popup = new TFChooseClef(Owner);
     popup->SetClef(Current);
     popup->OnChoose = [Chosen = std::move(Chosen)](TObject*, int Clef) { Chosen(static_cast<uint8_t>(Clef)); };
-    return Show(popup, Button);
+    return ShowUnder(popup, Button);
 }
 
 TFChooserPopup* ShowGuitars(QWidget* Owner, QWidget* Button, std::function<void(int)> Chosen)
@@ -125,7 +125,7 @@ TFChooserPopup* ShowGuitars(QWidget* Owner, QWidget* Button, std::function<void(
     popup->OnGuitar = [Chosen = std::move(Chosen)](TObject*, int Index, int) {
         if (Index >= 0) Chosen(Index);
     };
-    return Show(popup, Button);
+    return ShowUnder(popup, Button);
 }
 
 bool ChooseTimbre(QWidget* Owner, uint8_t& Program, uint16_t& Bank)

@@ -101,8 +101,6 @@ constexpr std::array<const char*, 10> DatePatterns = {
     "hh:nn",      "hh:nn:ss"};
 constexpr std::array<char, 10> DateSeparators = {'.', '/', '.', '.', '/', '.', '/', '/', 0, 0};
 
-std::string InterfaceLanguage() { return ProgramLanguage(); }
-
 QListWidget* ChoiceList(QWidget* Parent, const QStringList& Items, const QRect& Place)
 {
     auto* list = new QListWidget(Parent);
@@ -270,7 +268,7 @@ TFTextRotate::TFTextRotate(QWidget* AParent) : TFValueChooser("Orientation", tru
     setObjectName("FTextRotate");
     Dial = new TOrientation(Client());
     Dial->setGeometry(6, 6, 126, 126);
-    Dial->SetCaption(DialCaption(InterfaceLanguage()));
+    Dial->SetCaption(DialCaption(ProgramLanguage()));
     EAngle = new QLineEdit("0", Client());
     EAngle->setObjectName("EAngle");
     EAngle->setGeometry(6, 138, 48, 21);

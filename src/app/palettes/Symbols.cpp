@@ -518,7 +518,7 @@ using TSymbolShape = void (*)(const TFacePass&);
 // The shape drawn raised (grey 1 pixel right and down, then black 1 pixel
 // left and up) while the pointer is over the button and no mouse button holds
 // it; otherwise once in black. The caller's canvas state is kept.
-void DrawFace(TObject* Sender, TCanvas& Canvas, const TRect& Rect, TSymbolShape Shape)
+void DrawButtonShape(TObject* Sender, TCanvas& Canvas, const TRect& Rect, TSymbolShape Shape)
 {
     auto* button = dynamic_cast<TECCharButton*>(Sender);
     const int saved = Canvas.SaveDC();
@@ -1083,77 +1083,77 @@ void TFSymbols::NumberStyleChanged(TObject* Popup)
 
 void TFSymbols::CBCrechendoDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
 {
-    DrawFace(Sender, Canvas, Rect, Crescendo);
+    DrawButtonShape(Sender, Canvas, Rect, Crescendo);
 }
 
 void TFSymbols::CBDiminuendoDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
 {
-    DrawFace(Sender, Canvas, Rect, Diminuendo);
+    DrawButtonShape(Sender, Canvas, Rect, Diminuendo);
 }
 
 void TFSymbols::CBTopHangDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
 {
-    DrawFace(Sender, Canvas, Rect, TopHang);
+    DrawButtonShape(Sender, Canvas, Rect, TopHang);
 }
 
 void TFSymbols::CBBottomHangDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
 {
-    DrawFace(Sender, Canvas, Rect, BottomHang);
+    DrawButtonShape(Sender, Canvas, Rect, BottomHang);
 }
 
 void TFSymbols::CBBracketUpDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
 {
-    DrawFace(Sender, Canvas, Rect, BracketUp);
+    DrawButtonShape(Sender, Canvas, Rect, BracketUp);
 }
 
 void TFSymbols::CBBracketDownDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
 {
-    DrawFace(Sender, Canvas, Rect, BracketDown);
+    DrawButtonShape(Sender, Canvas, Rect, BracketDown);
 }
 
 void TFSymbols::CBBarreDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
 {
-    DrawFace(Sender, Canvas, Rect, Barre);
+    DrawButtonShape(Sender, Canvas, Rect, Barre);
 }
 
 void TFSymbols::CBContinueUntilDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
 {
-    DrawFace(Sender, Canvas, Rect, ContinueUntil);
+    DrawButtonShape(Sender, Canvas, Rect, ContinueUntil);
 }
 
 void TFSymbols::CBBarreBracketDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
 {
-    DrawFace(Sender, Canvas, Rect, BarreBracket);
+    DrawButtonShape(Sender, Canvas, Rect, BarreBracket);
 }
 
 void TFSymbols::CBFlajoletDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
 {
-    DrawFace(Sender, Canvas, Rect, Flajolet);
+    DrawButtonShape(Sender, Canvas, Rect, Flajolet);
 }
 
 void TFSymbols::CBPalmMuteDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
 {
-    DrawFace(Sender, Canvas, Rect, PalmMute);
+    DrawButtonShape(Sender, Canvas, Rect, PalmMute);
 }
 
 void TFSymbols::CBMuteDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
 {
-    DrawFace(Sender, Canvas, Rect, Mute);
+    DrawButtonShape(Sender, Canvas, Rect, Mute);
 }
 
 void TFSymbols::CBArpeggioDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
 {
-    DrawFace(Sender, Canvas, Rect, Arpeggio);
+    DrawButtonShape(Sender, Canvas, Rect, Arpeggio);
 }
 
 void TFSymbols::CBArpeggioUpDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
 {
-    DrawFace(Sender, Canvas, Rect, ArpeggioUp);
+    DrawButtonShape(Sender, Canvas, Rect, ArpeggioUp);
 }
 
 void TFSymbols::CBArpeggioDownDrawCharButton(TObject* Sender, TCanvas& Canvas, TRect Rect)
 {
-    DrawFace(Sender, Canvas, Rect, ArpeggioDown);
+    DrawButtonShape(Sender, Canvas, Rect, ArpeggioDown);
 }
 
 void TFSymbols::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)

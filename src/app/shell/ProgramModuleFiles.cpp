@@ -136,7 +136,7 @@ int TFProgramModule::HandleCommandLine(const std::vector<std::string>& Arguments
         } else if (AnsiSameText(ExtractFileExt(arg), ".sfd")) {
             Errors += arg + ": " + std::strerror(ENOENT) + "\n";
         } else {
-            Errors += arg + ": not a score file\n";
+            Errors += arg + ": not a score file (.sfd); MIDI and MusicXML files open with File > Open\n";
         }
     }
     UpdateActionStates();

@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <dlfcn.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
 
@@ -60,6 +61,76 @@ bool ReadPictureBytes(const uint8_t* Data, size_t Size, TBitmap& Bitmap)
     return true;
 }
 
+// libgif and libjpeg are loaded at the first picture written in their format:
+// linked, they would be mapped and relocated at every start of the program and
+// of every export. Never closed.
+template <typename TFunction> bool PictureLibraryFunction(void* Handle, const char* Name, TFunction& Function)
+{
+    Function = reinterpret_cast<TFunction>(dlsym(Handle, Name));
+    return Function != nullptr;
+}
+
+struct TGifLibrary {
+    decltype(&::EGifOpen) Open;
+    decltype(&::GifMakeMapObject) MakeMapObject;
+    decltype(&::GifFreeMapObject) FreeMapObject;
+    decltype(&::EGifPutScreenDesc) PutScreenDesc;
+    decltype(&::EGifPutImageDesc) PutImageDesc;
+    decltype(&::EGifPutLine) PutLine;
+    decltype(&::EGifCloseFile) CloseFile;
+};
+
+// Null where libgif (giflib 5's ABI) cannot be loaded.
+const TGifLibrary* GifLibrary()
+{
+    static const TGifLibrary* library = []() -> const TGifLibrary* {
+        void* h = dlopen("libgif.so.7", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        static TGifLibrary g;
+        const bool found = h && PictureLibraryFunction(h, "EGifOpen", g.Open) &&
+            PictureLibraryFunction(h, "GifMakeMapObject", g.MakeMapObject) &&
+            PictureLibraryFunction(h, "GifFreeMapObject", g.FreeMapObject) &&
+            PictureLibraryFunction(h, "EGifPutScreenDesc", g.PutScreenDesc) &&
+            PictureLibraryFunction(h, "EGifPutImageDesc", g.PutImageDesc) &&
+            PictureLibraryFunction(h, "EGifPutLine", g.PutLine) &&
+            PictureLibraryFunction(h, "EGifCloseFile", g.CloseFile);
+        return found ? &g : nullptr;
+    }();
+    return library;
+}
+
+struct TJpegLibrary {
+    decltype(&::jpeg_std_error) StdError;
+    decltype(&::jpeg_CreateCompress) CreateCompress;
+    decltype(&::jpeg_mem_dest) MemDest;
+    decltype(&::jpeg_set_defaults) SetDefaults;
+    decltype(&::jpeg_set_quality) SetQuality;
+    decltype(&::jpeg_start_compress) StartCompress;
+    decltype(&::jpeg_write_scanlines) WriteScanlines;
+    decltype(&::jpeg_finish_compress) FinishCompress;
+    decltype(&::jpeg_destroy_compress) DestroyCompress;
+};
+
+// Null where libjpeg (the ABI of the header's JPEG_LIB_VERSION) cannot be loaded.
+const TJpegLibrary* JpegLibrary()
+{
+    static_assert(JPEG_LIB_VERSION == 62, "the library's name below is libjpeg 6.2's");
+    static const TJpegLibrary* library = []() -> const TJpegLibrary* {
+        void* h = dlopen("libjpeg.so.62", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        static TJpegLibrary j;
+        const bool found = h && PictureLibraryFunction(h, "jpeg_std_error", j.StdError) &&
+            PictureLibraryFunction(h, "jpeg_CreateCompress", j.CreateCompress) &&
+            PictureLibraryFunction(h, "jpeg_mem_dest", j.MemDest) &&
+            PictureLibraryFunction(h, "jpeg_set_defaults", j.SetDefaults) &&
+            PictureLibraryFunction(h, "jpeg_set_quality", j.SetQuality) &&
+            PictureLibraryFunction(h, "jpeg_start_compress", j.StartCompress) &&
+            PictureLibraryFunction(h, "jpeg_write_scanlines", j.WriteScanlines) &&
+            PictureLibraryFunction(h, "jpeg_finish_compress", j.FinishCompress) &&
+            PictureLibraryFunction(h, "jpeg_destroy_compress", j.DestroyCompress);
+        return found ? &j : nullptr;
+    }();
+    return library;
+}
+
 int GifOutput(GifFileType* Gif, const GifByteType* Bytes, int Count)
 {
     auto* stream = static_cast<TStream*>(Gif->UserData);
@@ -70,9 +141,11 @@ class TCodecs : public TPictureEncoder {
 public:
     void WriteGif(TStream& Stream, const TBitmap& Bitmap) override
     {
+        const TGifLibrary* lib = GifLibrary();
+        if (!lib) throw Exception("GIF writer failed");
         const TPalettedBitmap p = QuantizeBitmap(Bitmap);
         int error = 0;
-        GifFileType* gif = EGifOpen(&Stream, GifOutput, &error);
+        GifFileType* gif = lib->Open(&Stream, GifOutput, &error);
         if (!gif) throw Exception("GIF writer failed");
         int bits = 1;
         while ((1 << bits) < static_cast<int>(p.Palette.size())) ++bits;
@@ -80,34 +153,36 @@ public:
         for (size_t i = 0; i < p.Palette.size(); ++i)
             colors[i] = {static_cast<GifByteType>(p.Palette[i] >> 16), static_cast<GifByteType>(p.Palette[i] >> 8),
                          static_cast<GifByteType>(p.Palette[i])};
-        ColorMapObject* map = GifMakeMapObject(1 << bits, colors.data());
-        bool ok = map && EGifPutScreenDesc(gif, Bitmap.Width, Bitmap.Height, bits, 0, map) == GIF_OK &&
-            EGifPutImageDesc(gif, 0, 0, Bitmap.Width, Bitmap.Height, false, nullptr) == GIF_OK;
+        ColorMapObject* map = lib->MakeMapObject(1 << bits, colors.data());
+        bool ok = map && lib->PutScreenDesc(gif, Bitmap.Width, Bitmap.Height, bits, 0, map) == GIF_OK &&
+            lib->PutImageDesc(gif, 0, 0, Bitmap.Width, Bitmap.Height, false, nullptr) == GIF_OK;
         for (int y = 0; ok && y < Bitmap.Height; ++y)
-            ok = EGifPutLine(gif, const_cast<GifPixelType*>(p.Indexes.data() + static_cast<size_t>(y) * Bitmap.Width),
-                             Bitmap.Width) == GIF_OK;
-        GifFreeMapObject(map);
-        if (EGifCloseFile(gif, &error) != GIF_OK || !ok) throw Exception("GIF writer failed");
+            ok = lib->PutLine(gif, const_cast<GifPixelType*>(p.Indexes.data() + static_cast<size_t>(y) * Bitmap.Width),
+                              Bitmap.Width) == GIF_OK;
+        lib->FreeMapObject(map);
+        if (lib->CloseFile(gif, &error) != GIF_OK || !ok) throw Exception("GIF writer failed");
     }
 
     void WriteJpeg(TStream& Stream, const TBitmap& Bitmap, bool Grey, int Quality) override
     {
+        const TJpegLibrary* lib = JpegLibrary();
+        if (!lib) throw Exception("JPEG writer failed");
         jpeg_compress_struct info{};
         jpeg_error_mgr errors{};
-        info.err = jpeg_std_error(&errors);
+        info.err = lib->StdError(&errors);
         errors.error_exit = [](j_common_ptr) { throw Exception("JPEG writer failed"); };
         unsigned char* buffer = nullptr;
         unsigned long size = 0;
         try {
-            jpeg_create_compress(&info);
-            jpeg_mem_dest(&info, &buffer, &size);
+            lib->CreateCompress(&info, JPEG_LIB_VERSION, sizeof(info));
+            lib->MemDest(&info, &buffer, &size);
             info.image_width = static_cast<JDIMENSION>(Bitmap.Width);
             info.image_height = static_cast<JDIMENSION>(Bitmap.Height);
             info.input_components = Grey ? 1 : 3;
             info.in_color_space = Grey ? JCS_GRAYSCALE : JCS_RGB;
-            jpeg_set_defaults(&info);
-            jpeg_set_quality(&info, std::clamp(Quality, 1, 100), TRUE);
-            jpeg_start_compress(&info, TRUE);
+            lib->SetDefaults(&info);
+            lib->SetQuality(&info, std::clamp(Quality, 1, 100), TRUE);
+            lib->StartCompress(&info, TRUE);
             std::vector<JSAMPLE> row(static_cast<size_t>(Bitmap.Width) * info.input_components);
             for (int y = 0; y < Bitmap.Height; ++y) {
                 for (int x = 0; x < Bitmap.Width; ++x) {
@@ -122,15 +197,15 @@ public:
                     }
                 }
                 JSAMPROW rows[1] = {row.data()};
-                jpeg_write_scanlines(&info, rows, 1);
+                lib->WriteScanlines(&info, rows, 1);
             }
-            jpeg_finish_compress(&info);
+            lib->FinishCompress(&info);
         } catch (...) {
-            jpeg_destroy_compress(&info);
+            lib->DestroyCompress(&info);
             std::free(buffer);
             throw;
         }
-        jpeg_destroy_compress(&info);
+        lib->DestroyCompress(&info);
         TryFinally([&] { Stream.WriteBuffer(buffer, static_cast<int64_t>(size)); }, [&] { std::free(buffer); });
     }
 };

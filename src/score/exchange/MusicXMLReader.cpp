@@ -41,6 +41,26 @@ namespace CvExchange {
 
 namespace {
 
+std::string Trimmed(const std::string& Text)
+{
+    const size_t first = Text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return Text.substr(first, Text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The words' lines, trimmed, without empty ones.
+std::vector<std::string> TextLines(const std::string& Words)
+{
+    std::vector<std::string> lines;
+    for (size_t from = 0; from <= Words.size();) {
+        const size_t end = std::min(Words.find('\n', from), Words.size());
+        std::string line = Trimmed(Words.substr(from, end - from));
+        if (!line.empty()) lines.push_back(std::move(line));
+        from = end + 1;
+    }
+    return lines;
+}
+
 constexpr const char* NotMusicXML = "This is not MusicXML file!";
 constexpr size_t ProgressTags = 4096; // tags walked between two progress reports
 constexpr const char* TooManyMeasures = "The MusicXML file has more measures in a part than a score can store (65535)";
@@ -347,14 +367,22 @@ void TMusicXMLReader::HeaderElement(const TCvTag& Tag, int Name, int Parent, boo
                 {AddTitleText(CreatorText, 10, PageUnits(page.Tenths(TCvPage::diLeftMargin)), 512), taLeft, 0, 0});
         }
         break;
-    case xnRights:
+    case xnRights: {
         if (!Is(Parent, xnIdentification)) break;
-        Score.Rights = Text::Utf8ToAnsi(Tag.Text);
-        Titles.push_back(
-            {AddTitleText(Tag.Text, 10, (PageUnits(page.Tenths(TCvPage::diWidth)) - TextWidth(Tag.Text, 10)) / 2,
-                          PageUnits(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80),
-             taFoot, TextWidth(Tag.Text, 10), 0});
+        // Each line of the rights is a line of its text; the score's rights
+        // field is one line.
+        std::vector<std::string> lines = TextLines(Tag.Text);
+        std::string joined;
+        for (const std::string& line : lines) joined += (joined.empty() ? "" : " ") + line;
+        Score.Rights = Text::Utf8ToAnsi(joined);
+        if (lines.empty()) break;
+        int width = 0;
+        for (const std::string& line : lines) width = std::max(width, TextWidth(line, 10));
+        TCvText* text = AddTitleText(lines.front(), 10, (PageUnits(page.Tenths(TCvPage::diWidth)) - width) / 2, 0);
+        text->Lines() = std::move(lines);
+        Titles.push_back({text, taFoot, width, 0});
         break;
+    }
     case xnEncoding: Open = Is(Parent, xnIdentification); break;
     case xnWorkNumber:
     case xnWorkTitle: WorkText(Tag.Text, Name == xnWorkTitle, false); break;
@@ -367,13 +395,6 @@ void TMusicXMLReader::HeaderElement(const TCvTag& Tag, int Name, int Parent, boo
 // Credits ---------------------------------------------------------------------
 
 namespace {
-
-std::string Trimmed(const std::string& Text)
-{
-    const size_t first = Text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return Text.substr(first, Text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // A decimal of a credit's attributes; a value that is no number is Default.
 double CreditDecimal(const std::string& Text, double Default)
@@ -427,17 +448,20 @@ void TMusicXMLReader::PlaceTitles()
 {
     const TCvPage& page = *Score.Page();
     const int width = PageUnits(page.Tenths(TCvPage::diWidth));
-    // Several rights stand one above the other, the last at the foot.
-    int feet = 0, foot = 0;
-    for (const TTitle& t : Titles) feet += t.Anchor == taFoot;
+    // Several rights stand one above the other, the last line at the foot.
+    int footLines = 0;
+    for (const TTitle& t : Titles)
+        if (t.Anchor == taFoot) footLines += static_cast<int>(t.Text->Lines().size());
     for (const TTitle& t : Titles) {
         int x = (width - t.LineWidth) / 2 + t.InLine;
         if (t.Anchor == taRight)
             x = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin)) - t.LineWidth;
         if (t.Anchor == taLeft) x = PageUnits(page.Tenths(TCvPage::diLeftMargin));
         if (t.Anchor == taFoot) {
-            TextWidth(t.Text->Lines().empty() ? std::string() : t.Text->Lines().front(), 10); // selects its font
-            const int above = (feet - 1 - foot++) * Canvas->GetTextMetrics().Height;
+            TextWidth(t.Text->Lines().front(), 10); // selects its font
+            const int lines = static_cast<int>(t.Text->Lines().size());
+            footLines -= lines;
+            const int above = (footLines + lines - 1) * Canvas->GetTextMetrics().Height;
             t.Text->PutI16(
                 TextBlock::Y,
                 ToI16(PageUnits(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80 - above));
@@ -448,16 +472,10 @@ void TMusicXMLReader::PlaceTitles()
     // texts of their own.
     std::unordered_set<const TCvText*> taken;
     for (const TCredit& credit : Credits) {
-        const std::string words = Trimmed(credit.Text);
-        if (!credit.Placed || words.empty()) continue;
+        if (!credit.Placed) continue;
         // Each line of the words is a line of the text.
-        std::vector<std::string> lines;
-        for (size_t from = 0; from <= words.size();) {
-            const size_t end = std::min(words.find('\n', from), words.size());
-            const std::string line = Trimmed(words.substr(from, end - from));
-            if (!line.empty()) lines.push_back(line);
-            from = end + 1;
-        }
+        std::vector<std::string> lines = TextLines(credit.Text);
+        if (lines.empty()) continue;
         TCvText* text = nullptr;
         for (const TTitle& t : Titles)
             if (!taken.count(t.Text) && !t.Text->Lines().empty() && Trimmed(t.Text->Lines().front()) == lines.front()) {
@@ -487,6 +505,13 @@ void TMusicXMLReader::PlaceTitles()
         text->PutI16(TextBlock::X, ToI16(x));
         text->PutI16(TextBlock::Y, ToI16(y));
     }
+    // Where the first page's credits say what stands on it, the header's
+    // texts that no credit shows are not printed: the score keeps them as its
+    // composer, poet and rights.
+    if (taken.empty()) return;
+    for (const TTitle& t : Titles)
+        if (!taken.count(t.Text)) DeleteItem(t.Text);
+    Titles.clear();
 }
 
 // Part list and parts ---------------------------------------------------------

@@ -214,8 +214,8 @@ void AppendDecoded(std::string& out, std::string_view s, bool attribute, bool br
     }
 }
 
-// Texts whose line breaks are lines of their own: the words of credits.
-bool KeepsLineBreaks(std::string_view Name) { return Name == "credit-words"; }
+// Texts whose line breaks are lines of their own: the words of credits and the rights.
+bool KeepsLineBreaks(std::string_view Name) { return Name == "credit-words" || Name == "rights"; }
 
 // Names of the containers handed out at their start tag.
 bool HandedOutAtStart(std::string_view Name) { return Name == "score-partwise" || Name == "part"; }

@@ -414,8 +414,13 @@ TEST_F(MainWindow, CommandLineOpensScoresInTabs)
     TFProgramModule& m = Create();
     std::string errors;
     const std::string missing = (Folder / "no-such-score.sfd").string();
-    EXPECT_EQ(OpenCommandLineFiles(m, {missing, score}, nullptr, errors), 1);
+    const std::string imported = (CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml").string();
+    EXPECT_EQ(OpenCommandLineFiles(m, {missing, score, imported}, nullptr, errors), 1);
     EXPECT_EQ(errors.rfind(missing + ": ", 0), 0u) << errors;
+    // Only native scores open from the command line; the message says where the others open.
+    EXPECT_NE(errors.find(imported + ": not a score file (.sfd); MIDI and MusicXML files open with File > Open"),
+              std::string::npos)
+        << errors;
     EXPECT_EQ(m.DocumentCount(), 1);
     EXPECT_EQ(m.PCFiles->ActivePage()->Caption().toStdString(), std::filesystem::path(score).stem().string());
 

@@ -159,7 +159,8 @@ const TCvText* TextOf(const TCvScore& Score, const std::string& Line)
 }
 
 // Titles stand on the page the document ends with, where its first page's
-// credits put them; a credit of its own words becomes a text of its own.
+// credits put them; a credit of its own words becomes a text of its own. The
+// header's texts that no credit shows are not printed: the score keeps them.
 TEST(MusicXMLImportPage, CreditsPlaceTheTitlesOnTheDocumentsPage)
 {
     const double mm = 7.2319 / 40 * 10;
@@ -179,7 +180,7 @@ TEST(MusicXMLImportPage, CreditsPlaceTheTitlesOnTheDocumentsPage)
 <credit page="2"><credit-words default-x="10" default-y="10">Page two</credit-words></credit>
 <part-list/></score-partwise>)");
     const int height = Units(1545 * mm);
-    ASSERT_EQ(score.ScoreItemCount(), 6); // title, composer, poet, rights, subtitle, low
+    ASSERT_EQ(score.ScoreItemCount(), 4); // title, composer, subtitle, low
     EXPECT_EQ(TextOf(score, "Page two"), nullptr);
 
     const TCvText* title = TextOf(score, "Fugue");
@@ -199,12 +200,47 @@ TEST(MusicXMLImportPage, CreditsPlaceTheTitlesOnTheDocumentsPage)
     EXPECT_EQ(low->GetI16(TextBlock::X), Units(70 * mm));
     EXPECT_LT(low->GetI16(TextBlock::Y), Units(1545 * mm - 1380 * mm));
     EXPECT_GE(low->GetI16(TextBlock::Y), Units(1545 * mm - 1380 * mm) - 108); // an ascent of at most the em
-    // Texts without a credit take their places on the final page.
-    EXPECT_EQ(TextOf(score, "Anon")->GetI16(TextBlock::X), Units(70 * mm));
+    EXPECT_EQ(TextOf(score, "Anon"), nullptr);
+    EXPECT_EQ(TextOf(score, "Free"), nullptr);
+    EXPECT_EQ(score.Poet, "Anon");
+    EXPECT_EQ(score.Rights, "Free");
+    EXPECT_LT(low->GetI16(TextBlock::Y), height);
+}
+
+// Without credits the header's texts take their places on the final page; the
+// rights' lines are the lines of one text at the page's foot.
+TEST(MusicXMLImportPage, HeaderTextsWithoutCredits)
+{
+    TCvScore score;
+    MusicXMLTest::ReadText(score, R"(<?xml version="1.0"?><score-partwise>
+<identification><creator type="poet">Anon</creator><rights>Free
+to copy</rights></identification><part-list/></score-partwise>)");
+    const TCvPage& page = *score.Page();
+    EXPECT_EQ(TextOf(score, "Anon")->GetI16(TextBlock::X), Units(page.Tenths(TCvPage::diLeftMargin)));
     const TCvText* rights = TextOf(score, "Free");
-    EXPECT_EQ(rights->GetI16(TextBlock::X), (Units(1194 * mm) - 4 * 53) / 2);
-    EXPECT_EQ(rights->GetI16(TextBlock::Y), Units(1545 * mm - 70 * mm) - 80);
-    EXPECT_LT(rights->GetI16(TextBlock::Y), height);
+    ASSERT_NE(rights, nullptr);
+    EXPECT_EQ(rights->Lines(), (std::vector<std::string>{"Free", "to copy"}));
+    EXPECT_EQ(score.Rights, "Free to copy");
+    EXPECT_EQ(rights->GetI16(TextBlock::X), (Units(page.Tenths(TCvPage::diWidth)) - 7 * 53) / 2);
+    // Its two lines end on the foot line.
+    EXPECT_LE(rights->GetI16(TextBlock::Y),
+              Units(page.Tenths(TCvPage::diHeight) - page.Tenths(TCvPage::diBottomMargin)) - 80 - 100);
+}
+
+// A credit of the rights' lines is the rights' text, placed once.
+TEST(MusicXMLImportPage, ACreditOfSeveralLinesIsTheRights)
+{
+    TCvScore score;
+    MusicXMLTest::ReadText(score, R"(<?xml version="1.0"?><score-partwise>
+<identification><rights>Copyright 2012
+Licensed to all</rights></identification>
+<credit page="1"><credit-words default-x="600" default-y="113" justify="center" valign="bottom" font-size="8">Copyright 2012
+Licensed to all</credit-words></credit><part-list/></score-partwise>)");
+    ASSERT_EQ(score.ScoreItemCount(), 1);
+    const TCvText* rights = TextOf(score, "Copyright 2012");
+    ASSERT_NE(rights, nullptr);
+    EXPECT_EQ(rights->Lines(), (std::vector<std::string>{"Copyright 2012", "Licensed to all"}));
+    EXPECT_EQ(rights->GetU8(TextBlock::FontSize), 8);
 }
 
 // Several rights stand one above the other at the page's foot, the last

@@ -73,6 +73,15 @@ LV2_Worker_Status ScheduleWork(LV2_Worker_Schedule_Handle Handle, uint32_t Size,
 struct TLv2Host::TImpl {
     double Rate = 44100;
     LilvWorld* World = nullptr;
+    // The installed bundles are read at the first question about plug-ins, not
+    // at the start of the program: reading them takes tens of milliseconds even
+    // where only the LV2 specifications are installed.
+    std::once_flag BundlesRead;
+    const LilvPlugins* Plugins()
+    {
+        std::call_once(BundlesRead, [this] { lilv_world_load_all(World); });
+        return lilv_world_get_all_plugins(World);
+    }
     std::mutex UridLock;
     std::map<std::string, LV2_URID> Urids;
     LV2_URID_Map Map{};
@@ -130,7 +139,6 @@ TLv2Host::TLv2Host(const std::string& Audio, double SampleRate) : FImpl(std::mak
     FImpl->Unmap.handle = FImpl.get();
     FImpl->Unmap.unmap = &TImpl::UnmapUri;
     FImpl->World = lilv_world_new();
-    lilv_world_load_all(FImpl->World);
     FImpl->AudioName = Audio;
 }
 
@@ -165,7 +173,7 @@ std::vector<TPluginHost::TInstrument> TLv2Host::Instruments()
     std::vector<TInstrument> found;
     LilvNode* type = lilv_new_uri(FImpl->World, LILV_NS_RDF "type");
     LilvNode* instrumentClass = lilv_new_uri(FImpl->World, LV2_CORE__InstrumentPlugin);
-    const LilvPlugins* plugins = lilv_world_get_all_plugins(FImpl->World);
+    const LilvPlugins* plugins = FImpl->Plugins();
     LILV_FOREACH(plugins, i, plugins)
     {
         const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
@@ -199,7 +207,7 @@ std::vector<std::string> TLv2Host::InstrumentUris()
 std::unique_ptr<TInstance> TLv2Host::TImpl::Load(const std::string& Uri)
 {
     LilvNode* uri = lilv_new_uri(World, Uri.c_str());
-    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(World), uri);
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri(Plugins(), uri);
     lilv_node_free(uri);
     if (!plugin) return nullptr;
     LilvNode* audioPort = lilv_new_uri(World, LV2_CORE__AudioPort);
