@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,33 @@ BENCHMARK(BM_ReadMusicXML)->Unit(benchmark::kMillisecond);
 
 void BM_ReadMusicXMLAndRecalculate(benchmark::State& State) { ReadDocument(State, true); }
 BENCHMARK(BM_ReadMusicXMLAndRecalculate)->Unit(benchmark::kMillisecond);
+
+// The reading alone of the file CV_BENCH_MUSICXML names (as made by
+// gen-musicxml.py), read into memory once; skipped when it names none.
+void BM_ReadMusicXMLFile(benchmark::State& State)
+{
+    const char* name = std::getenv("CV_BENCH_MUSICXML");
+    std::ifstream in(name ? name : "", std::ios::binary);
+    if (!in) {
+        State.SkipWithError("CV_BENCH_MUSICXML names no file");
+        return;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto score = std::make_unique<TCvScore>();
+        TMemoryStream stream(bytes);
+        score->BeginUpdate();
+        State.ResumeTiming();
+        score->ReadMusicXML(stream);
+        State.PauseTiming();
+        --score->UpdateCount;
+        score.reset();
+        State.ResumeTiming();
+    }
+    State.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_ReadMusicXMLFile)->Unit(benchmark::kMillisecond);
 
 // A document of many parts of one measure each: reading and the import's
 // recalculation should grow with the parts, not with their square.

@@ -73,6 +73,14 @@ public:
         return true;
     }
 
+    // Calls Visit(Key, Value&) for each entry, in no particular order; Visit
+    // neither inserts nor erases.
+    template <class F> void ForEach(F&& Visit)
+    {
+        for (TSlot& slot : FSlots)
+            if (slot.Key) Visit(slot.Key, slot.Value);
+    }
+
     void clear()
     {
         FSlots.clear();

@@ -42,6 +42,15 @@ TEST(PointerMap, AgreesWithTheStandardMapThroughGrowthAndErasure)
             ASSERT_EQ(found != nullptr, it != model.end()) << keys << " keys, cell " << i;
             if (found) EXPECT_EQ(*found, it->second);
         }
+        // Every entry is visited once, with its value.
+        size_t visited = 0;
+        map.ForEach([&](const int* Key, int& Value) {
+            ++visited;
+            auto it = model.find(Key);
+            ASSERT_NE(it, model.end());
+            EXPECT_EQ(Value, it->second);
+        });
+        EXPECT_EQ(visited, model.size());
         // Erasing every key leaves nothing to find.
         for (int i = 0; i < keys; ++i) map.Erase(&cells[i]);
         EXPECT_TRUE(map.empty());

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <string_view>
-#include <unordered_map>
 
 namespace CvTypes {
 
@@ -199,15 +199,54 @@ std::string Lower(std::string_view s)
     return out;
 }
 
-const std::unordered_map<std::string, int>& NameCodes()
-{
-    static const std::unordered_map<std::string, int> codes = [] {
-        std::unordered_map<std::string, int> m;
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The names looked up, by a hash of their folded bytes (open addressing,
+// linear probing): a lookup neither allocates nor calls the locale.
+class TNameCodes {
+public:
+    static constexpr size_t MaxLength = 32; // no name is longer
+
+    TNameCodes()
+    {
         for (int i = 0; i < MusicXMLAllNameCount; ++i)
-            if (i != xnInstrumentName && i != xnStealTimePrevious && i != xnStealTimeFollowing)
-                m.emplace(MusicXMLNames[i], i + 1);
-        return m;
-    }();
+            if (i != xnInstrumentName && i != xnStealTimePrevious && i != xnStealTimeFollowing) {
+                const std::string_view name = MusicXMLNames[i];
+                size_t at = Hash(name) & Mask;
+                while (FSlots[at].Code) {
+                    if (FSlots[at].Name == name) break; // the first of a name stays
+                    at = (at + 1) & Mask;
+                }
+                if (!FSlots[at].Code) FSlots[at] = {name, i + 1};
+            }
+    }
+
+    // The code of a folded name; 0 when none.
+    int Find(std::string_view Folded) const
+    {
+        for (size_t at = Hash(Folded) & Mask; FSlots[at].Code; at = (at + 1) & Mask)
+            if (FSlots[at].Name == Folded) return FSlots[at].Code;
+        return 0;
+    }
+
+private:
+    static constexpr size_t Mask = 511;
+    struct TSlot {
+        std::string_view Name;
+        int Code = 0;
+    };
+    static size_t Hash(std::string_view s)
+    {
+        uint32_t h = 2166136261u;
+        for (char c : s) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+        return h;
+    }
+    std::array<TSlot, Mask + 1> FSlots{};
+};
+
+const TNameCodes& NameCodes()
+{
+    static const TNameCodes codes;
     return codes;
 }
 
@@ -226,9 +265,10 @@ int LookupName(const std::string& Name)
     size_t first = 0, last = Name.size();
     while (first < last && static_cast<unsigned char>(Name[first]) <= ' ') ++first;
     while (last > first && static_cast<unsigned char>(Name[last - 1]) <= ' ') --last;
-    const auto& codes = NameCodes();
-    auto it = codes.find(Lower(std::string_view(Name).substr(first, last - first)));
-    return it == codes.end() ? 0 : it->second;
+    if (last - first > TNameCodes::MaxLength) return 0;
+    char folded[TNameCodes::MaxLength];
+    for (size_t i = first; i < last; ++i) folded[i - first] = FoldAscii(Name[i]);
+    return NameCodes().Find(std::string_view(folded, last - first));
 }
 
 } // namespace CvTypes

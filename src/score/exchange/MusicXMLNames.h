@@ -193,9 +193,9 @@ extern const char* const HarmonyKindNames[HarmonyKindCount];
 // Step letters C..B by step index 0..6.
 extern const char StepLetters[7];
 
-// 1 + the index of the name, compared without regard to case after trimming
-// blanks and control characters at both ends; 0 when no name matches. The
-// names of the writer's own elements only (instrument-name, the steal-time
+// 1 + the index of the name, compared without regard to the case of ASCII
+// letters after trimming blanks and control characters at both ends; 0 when
+// no name matches. The names of the writer's own elements only (instrument-name, the steal-time
 // attributes) are not looked up.
 int LookupName(const std::string& Name);
 

@@ -299,7 +299,15 @@ void TMusicXMLReader::Walk(size_t First)
         if (!tags[i].IsAttribute) {
             size_t end = i + 1;
             while (tags.Has(end) && tags[end].IsAttribute) ++end;
-            if (end - i > 2) {
+            const auto typeOrNumber = [&tags](size_t k) {
+                return SameText(tags[k].Name, "type") || SameText(tags[k].Name, "number");
+            };
+            // They move only when one of them follows another attribute.
+            size_t firstOther = i + 1;
+            while (firstOther < end && typeOrNumber(firstOther)) ++firstOther;
+            size_t later = firstOther;
+            while (later < end && !typeOrNumber(later)) ++later;
+            if (later < end) {
                 std::vector<TCvTag> attributes;
                 for (size_t k = i + 1; k < end; ++k) attributes.push_back(std::move(tags[k]));
                 std::stable_partition(attributes.begin(), attributes.end(), [](const TCvTag& t) {

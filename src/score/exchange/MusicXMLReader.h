@@ -238,7 +238,7 @@ private:
     uint16_t FirstTimeWord = 0x0404;
     int BeamState = 0;
     std::unordered_set<const TCvPart*> BeamedParts; // parts with a beam element
-    std::unordered_set<const TCvLiga*> SidesGiven;  // ties and slurs whose side the document gives
+    TPointerMap<const TCvLiga*, bool> SidesGiven;   // ties and slurs whose side the document gives
     std::vector<int> ClefCodes;                     // the clef in force on each staff of the part in hand
     bool Above = false;
     bool SlurStart = true;
@@ -267,9 +267,9 @@ private:
     std::unordered_map<std::string, TCvPart*> PartIds;   // folded id: the first part of that id
     std::unordered_map<const TCvPart*, int> KeysInForce; // fifths * 2 + minor of the last key read
     TPointerMap<const TCvMeasure*, int> Lengths;
-    std::unordered_map<const TCvLiga*, TSlurState> Slurs;
+    TPointerMap<const TCvLiga*, TSlurState> Slurs;
     std::vector<TCvLiga*> OpenSlurs;
-    std::unordered_set<const TCvItem*> EndNotes;      // notes that end a slur
+    TPointerMap<const TCvItem*, bool> EndNotes;       // notes that end a slur
     std::vector<std::unique_ptr<TCvLiga>> LooseSlurs; // stops read before any start
 };
 

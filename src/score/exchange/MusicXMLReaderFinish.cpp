@@ -358,7 +358,7 @@ void TMusicXMLReader::SetStems(TCvMeasure* M)
     for (TCvNote* note : notes) {
         const bool down = (note->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
         for (TCvItem* item : note->Items())
-            if (item->Kind() == ikSlur && !SidesGiven.count(static_cast<TCvLiga*>(item)))
+            if (item->Kind() == ikSlur && !SidesGiven.Find(static_cast<TCvLiga*>(item)))
                 item->PutU8(LigaBlock::Flags,
                             static_cast<uint8_t>((item->GetU8(LigaBlock::Flags) & ~1) | (down ? 0 : 1)));
     }
@@ -453,8 +453,8 @@ void TMusicXMLReader::PlaceSpanners(TCvNote* N, int Position)
                 slur->PutI16(at, static_cast<int16_t>(8 * b - 48));
         };
         offset(N, LigaBlock::StartOffset, liga);
-        auto state = Slurs.find(liga);
-        const TCvNote* end = state == Slurs.end() ? nullptr : state->second.EndNote;
+        const TSlurState* state = Slurs.Find(liga);
+        const TCvNote* end = state ? state->EndNote : nullptr;
         if (!end) {
             liga->PutU16(LigaBlock::Extent, 0);
             continue;

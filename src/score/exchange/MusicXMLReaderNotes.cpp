@@ -149,15 +149,16 @@ void TMusicXMLReader::Forget(TCvItem* Item)
     if (Item->Kind() == ikChordSymbol) ChordTexts.erase(static_cast<const TCvChord*>(Item));
     if (held(SlurInHand)) SlurInHand = nullptr;
     // Only a note that ends a slur or holds attached items can hold slurs' references.
-    const bool slurs =
-        EndNotes.erase(Item) > 0 || (Item->Kind() == ikNote && static_cast<TCvNote*>(Item)->ItemCount() > 0);
-    for (auto it = Slurs.begin(); slurs && it != Slurs.end();) {
-        if (it->second.EndNote == Item) it->second.EndNote = nullptr;
-        if (held(it->first)) {
-            OpenSlurs.erase(std::remove(OpenSlurs.begin(), OpenSlurs.end(), it->first), OpenSlurs.end());
-            it = Slurs.erase(it);
-        } else {
-            ++it;
+    const bool slurs = EndNotes.Erase(Item) || (Item->Kind() == ikNote && static_cast<TCvNote*>(Item)->ItemCount() > 0);
+    if (slurs) {
+        std::vector<const TCvLiga*> gone;
+        Slurs.ForEach([&](const TCvLiga* Slur, TSlurState& State) {
+            if (State.EndNote == Item) State.EndNote = nullptr;
+            if (held(Slur)) gone.push_back(Slur);
+        });
+        for (const TCvLiga* slur : gone) {
+            OpenSlurs.erase(std::remove(OpenSlurs.begin(), OpenSlurs.end(), slur), OpenSlurs.end());
+            Slurs.Erase(slur);
         }
     }
     Flags.Erase(Item);
@@ -201,7 +202,7 @@ void TMusicXMLReader::MatchSlur()
         OpenSlurs.erase(std::find(OpenSlurs.begin(), OpenSlurs.end(), found));
         if (!SlurStart && Note) {
             Slurs[found].EndNote = Note;
-            EndNotes.insert(Note);
+            EndNotes[Note] = true;
         }
     }
     Slurs[found].Start = SlurStart;
@@ -485,7 +486,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     case xnTied: Open = Is(Parent, xnNotations) && Note; break;
     case xnOrientation:
         if (Is(Parent, xnTied) && SlurInHand) {
-            SidesGiven.insert(SlurInHand);
+            SidesGiven[SlurInHand] = true;
             if (SameText(tag.Text, "over"))
                 AndU8(SlurInHand, LigaBlock::Flags, 0xF0);
             else
@@ -604,7 +605,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         }
     } else if (Name == xnPlacement) {
         if (Is(Parent, xnSlur) && SlurInHand) {
-            SidesGiven.insert(SlurInHand);
+            SidesGiven[SlurInHand] = true;
             if (SameText(tag.Text, "above"))
                 AndU8(SlurInHand, LigaBlock::Flags, static_cast<uint8_t>(~1));
             else

@@ -3,9 +3,13 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
-#include <deque>
+#include <exception>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace CvTypes {
 
@@ -157,6 +161,10 @@ std::string DecodeDocument(std::string bytes)
 void AppendDecoded(std::string& out, std::string_view s, bool attribute, bool breaks = false)
 {
     for (size_t i = 0; i < s.size();) {
+        const size_t run = i;
+        while (i < s.size() && s[i] != '&' && s[i] != '\t' && s[i] != '\r' && s[i] != '\n') ++i;
+        out.append(s.data() + run, i - run);
+        if (i == s.size()) break;
         const char c = s[i];
         if (c == '&') {
             const size_t semi = s.find(';', i + 1);
@@ -234,8 +242,9 @@ std::vector<std::string> MarkupProblems(std::string_view S)
     size_t more = 0;
     size_t counted = 0, line = 1; // lines counted up to the position counted
     auto lineAt = [&](size_t At) {
-        for (; counted < At && counted < S.size(); ++counted)
-            if (S[counted] == '\n') ++line;
+        const size_t to = std::min(At, S.size());
+        if (counted < to) line += static_cast<size_t>(std::count(S.begin() + counted, S.begin() + to, '\n'));
+        counted = std::max(counted, to);
         return line;
     };
     auto report = [&](std::string Text) {
@@ -245,7 +254,7 @@ std::vector<std::string> MarkupProblems(std::string_view S)
             ++more;
     };
     struct TOpened {
-        std::string Name;
+        std::string_view Name;
         size_t Line;
     };
     std::vector<TOpened> open;
@@ -261,13 +270,14 @@ std::vector<std::string> MarkupProblems(std::string_view S)
                 p = end + End.size();
             }
         };
-        if (StartsWith(S, p, "<!--")) {
+        const char next = p + 1 < S.size() ? S[p + 1] : 0;
+        if (next == '!' && StartsWith(S, p, "<!--")) {
             skipPast("-->", "a comment");
-        } else if (StartsWith(S, p, "<![CDATA[")) {
+        } else if (next == '!' && StartsWith(S, p, "<![CDATA[")) {
             skipPast("]]>", "a CDATA section");
-        } else if (StartsWith(S, p, "<?")) {
+        } else if (next == '?') {
             skipPast("?>", "a processing instruction");
-        } else if (StartsWith(S, p, "<!")) {
+        } else if (next == '!') {
             // A declaration, with its internal subset in brackets.
             int depth = 0;
             size_t q = p + 2;
@@ -277,10 +287,10 @@ std::vector<std::string> MarkupProblems(std::string_view S)
                 if (S[q] == '>' && depth == 0) break;
             }
             p = q + 1;
-        } else if (StartsWith(S, p, "</")) {
+        } else if (next == '/') {
             const size_t end = std::min(S.find('>', p), S.size());
-            std::string name(S.substr(p + 2, end - p - 2));
-            while (!name.empty() && IsBlank(name.back())) name.pop_back();
+            std::string_view name = S.substr(p + 2, end - p - 2);
+            while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
             p = end + 1;
             size_t match = open.size();
             for (size_t k = open.size(); k-- > 0;)
@@ -289,22 +299,24 @@ std::vector<std::string> MarkupProblems(std::string_view S)
                     break;
                 }
             if (open.empty()) {
-                report("line " + std::to_string(at) + ": </" + name + "> closes no element; it is skipped");
+                report("line " + std::to_string(at) + ": </" + std::string(name) +
+                       "> closes no element; it is skipped");
             } else if (match == open.size()) {
-                report("line " + std::to_string(at) + ": </" + name + "> does not match <" + open.back().Name +
-                       "> of line " + std::to_string(open.back().Line) + "; it is read as the end of <" +
-                       open.back().Name + ">");
+                report("line " + std::to_string(at) + ": </" + std::string(name) + "> does not match <" +
+                       std::string(open.back().Name) + "> of line " + std::to_string(open.back().Line) +
+                       "; it is read as the end of <" + std::string(open.back().Name) + ">");
                 open.pop_back();
             } else {
                 if (match + 1 < open.size())
-                    report("line " + std::to_string(at) + ": </" + name + "> also ends <" + open.back().Name +
-                           "> of line " + std::to_string(open.back().Line) + ", which has no end of its own");
+                    report("line " + std::to_string(at) + ": </" + std::string(name) + "> also ends <" +
+                           std::string(open.back().Name) + "> of line " + std::to_string(open.back().Line) +
+                           ", which has no end of its own");
                 open.resize(match);
             }
         } else {
             size_t q = p + 1;
             while (q < S.size() && !IsBlank(S[q]) && S[q] != '>' && S[q] != '/') ++q;
-            std::string name(S.substr(p + 1, q - p - 1));
+            const std::string_view name = S.substr(p + 1, q - p - 1);
             // The end of the tag, past quoted values.
             char quote = 0;
             for (; q < S.size(); ++q) {
@@ -317,7 +329,7 @@ std::vector<std::string> MarkupProblems(std::string_view S)
                 }
             }
             if (q >= S.size()) {
-                report("line " + std::to_string(at) + ": the tag <" + name +
+                report("line " + std::to_string(at) + ": the tag <" + std::string(name) +
                        " is not ended; the rest of the file is skipped");
                 p = S.size();
                 break;
@@ -327,89 +339,202 @@ std::vector<std::string> MarkupProblems(std::string_view S)
         }
     }
     for (size_t k = open.size(); k-- > 0;)
-        report("line " + std::to_string(open[k].Line) + ": <" + open[k].Name + "> is never ended");
+        report("line " + std::to_string(open[k].Line) + ": <" + std::string(open[k].Name) + "> is never ended");
     if (more) problems.push_back("and " + std::to_string(more) + " more");
     return problems;
 }
 
 } // namespace
 
+namespace {
+
+std::atomic<size_t> BackgroundFrom{DefaultBackgroundTokenizingFrom};
+
+} // namespace
+
+void SetBackgroundTokenizingFrom(size_t Bytes) { BackgroundFrom.store(Bytes); }
+
+// The lexer hands out the tags it has read on asking. On its own it reads on
+// only as far as asked. With a worker it reads the document on a thread of
+// its own, ahead of the tags asked for by at most MaxAhead tags while the
+// reading thread is not waiting, and publishes how far the tags are whole:
+// the lowest tag not whole is the lowest element still open other than the
+// containers handed out at their start, so that the worker writes only into
+// tags at or past what it published and the reading thread reads only below.
 class TCvTagStream::TLexer {
 public:
-    explicit TLexer(std::string Document) : FText(std::move(Document)), S(FText), FProblems(MarkupProblems(S)) {}
+    TLexer(std::string Document, bool Background)
+        : FText(std::move(Document)),
+          S(FText),
+          FBlocks(FText.size() / BlockSize + 2)
+    {
+        if (Background) {
+            FBackground = true;
+            FWorker = std::thread([this] { Run(); });
+        }
+        try {
+            FProblems = MarkupProblems(S);
+        } catch (...) {
+            Stop();
+            throw;
+        }
+    }
+
+    ~TLexer() { Stop(); }
 
     const std::vector<std::string>& Problems() const { return FProblems; }
 
     bool Has(size_t Index)
     {
         if (Index < FBase) return false;
-        while (Index >= FBase + FWindow.size() || !FWindow[Index - FBase].Ready)
+        if (FBackground) return Index < FWhole || Await(Index);
+        while (Index >= FCount || !Entry(Index).Ready)
             if (!Step()) {
-                for (size_t k = 0; k < FWindow.size(); ++k) FWindow[k].Ready = true;
+                for (size_t k = FBase; k < FCount; ++k) Entry(k).Ready = true;
                 break;
             }
-        return Index < FBase + FWindow.size();
+        return Index < FCount;
     }
 
-    TCvTag& At(size_t Index) { return FWindow[Index - FBase].Tag; }
-    size_t Position() const { return P; }
+    TCvTag& At(size_t Index) { return Entry(Index).Tag; }
+    // With a worker, where the first tag not released starts: the worker may be far ahead.
+    size_t Position()
+    {
+        if (!FBackground) return P;
+        return FBase < FWhole ? Entry(FBase).At : FPosition.load(std::memory_order_relaxed);
+    }
     size_t Size() const { return FText.size(); }
 
     void Release(size_t Index)
     {
-        while (FBase < Index && !FWindow.empty()) {
-            FWindow.pop_front();
-            ++FBase;
+        if (Index <= FBase) return;
+        const size_t limit = FBackground ? FWhole : FCount;
+        Index = std::min(Index, limit);
+        // Blocks whose tags are all released are freed.
+        for (size_t b = FBase / BlockSize; b < Index / BlockSize; ++b) FBlocks[b].reset();
+        const bool newBlock = Index / BlockSize != FBase / BlockSize;
+        FBase = Index;
+        if (FBackground && newBlock) {
+            FReleased.store(FBase);
+            if (FWorkerHeld.load() && FBase >= FWakeAt.load()) {
+                std::lock_guard<std::mutex> lock(FMutex);
+                FChanged.notify_all();
+            }
         }
     }
 
 private:
+    static constexpr size_t BlockSize = 256;
+    static constexpr size_t MaxAhead = 16384;
+    static constexpr size_t WaitBatch = 2048; // a reading thread that waits is woken this many tags on
+    static constexpr size_t Ended = size_t(1) << (sizeof(size_t) * 8 - 1); // published with the last count
+
     struct TEntry {
         TCvTag Tag;
-        bool Ready = false; // complete: handed out on asking
+        size_t At = 0;      // where its markup starts in the document
+        bool Ready = false; // complete: handed out on asking (without a worker)
     };
     struct TOpen {
         size_t Index;
-        std::string Name;
+        std::string_view Name; // in the document
+        bool Early;            // handed out at its start
     };
-    // The tags from FBase on, in blocks that keep their addresses while tags
-    // are added (the walk holds references to them) and serve again once
-    // their tags are released: reading allocates no block every few tags.
-    class TWindow {
-    public:
-        size_t size() const { return FSize; }
-        bool empty() const { return FSize == 0; }
-        TEntry& operator[](size_t Index)
-        {
-            const size_t at = FFirst + Index;
-            return FBlocks[at / BlockSize][at % BlockSize];
-        }
-        void push_back(TEntry&& Entry)
-        {
-            const size_t at = FFirst + FSize;
-            if (at / BlockSize == FBlocks.size())
-                FBlocks.push_back(FSpare ? std::move(FSpare) : std::make_unique<TEntry[]>(BlockSize));
-            FBlocks[at / BlockSize][at % BlockSize] = std::move(Entry);
-            ++FSize;
-        }
-        void pop_front()
-        {
-            FBlocks.front()[FFirst] = TEntry{};
-            --FSize;
-            if (++FFirst == BlockSize) {
-                FSpare = std::move(FBlocks.front());
-                FBlocks.pop_front();
-                FFirst = 0;
-            }
-        }
 
-    private:
-        static constexpr size_t BlockSize = 256;
-        std::deque<std::unique_ptr<TEntry[]>> FBlocks;
-        std::unique_ptr<TEntry[]> FSpare; // the block released last, for the next
-        size_t FFirst = 0;                // the first tag's place in the first block
-        size_t FSize = 0;
-    };
+    TEntry& Entry(size_t Index) { return FBlocks[Index / BlockSize][Index % BlockSize]; }
+
+    void Stop()
+    {
+        if (!FWorker.joinable()) return;
+        FStop.store(true);
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FChanged.notify_all();
+        }
+        FWorker.join();
+    }
+
+    // A new tag at the end, with Name as its name. Each tag takes at least one
+    // byte of the document, so that the table of blocks never grows.
+    TEntry& Add(std::string_view Name, int32_t Level, bool Attribute, bool Ready)
+    {
+        auto& block = FBlocks[FCount / BlockSize];
+        if (!block) block = std::make_unique<TEntry[]>(BlockSize);
+        TEntry& entry = block[FCount % BlockSize];
+        entry.Tag.Name.assign(Name.data(), Name.size());
+        entry.Tag.Level = Level;
+        entry.Tag.IsAttribute = Attribute;
+        entry.At = P;
+        entry.Ready = Ready;
+        ++FCount;
+        return entry;
+    }
+
+    // The worker: the whole document, published as it goes.
+    void Run()
+    {
+        size_t published = 0;
+        try {
+            while (!FStop.load(std::memory_order_relaxed) && Step()) {
+                size_t whole = FCount;
+                for (const TOpen& open : Open)
+                    if (!open.Early) {
+                        whole = open.Index;
+                        break;
+                    }
+                if (whole != published) {
+                    published = whole;
+                    Publish(whole);
+                }
+                if (FCount - FReleased.load(std::memory_order_relaxed) > MaxAhead && !FReaderWaiting.load()) HoldBack();
+            }
+        } catch (...) {
+            FError = std::current_exception();
+        }
+        Publish(FCount | Ended);
+    }
+
+    void Publish(size_t Value)
+    {
+        FPosition.store(P, std::memory_order_relaxed);
+        FPublished.store(Value);
+        if (FReaderWaiting.load() && ((Value & Ended) || Value >= FWanted.load())) {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FChanged.notify_all();
+        }
+    }
+
+    // The worker waits while it is far ahead of the reading thread.
+    void HoldBack()
+    {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FWakeAt.store(FCount - MaxAhead / 2);
+        FWorkerHeld.store(true);
+        FChanged.wait(lock, [this] {
+            return FStop.load() || FReaderWaiting.load() || FCount - FReleased.load() <= MaxAhead / 2;
+        });
+        FWorkerHeld.store(false);
+    }
+
+    // The reading thread waits until tag Index is whole or the document ends.
+    bool Await(size_t Index)
+    {
+        size_t value = FPublished.load();
+        if (Index >= (value & ~Ended) && !(value & Ended)) {
+            std::unique_lock<std::mutex> lock(FMutex);
+            FWanted.store(Index + WaitBatch);
+            FReaderWaiting.store(true);
+            FChanged.notify_all(); // a worker held back goes on
+            while (true) {
+                value = FPublished.load();
+                if (Index < (value & ~Ended) || (value & Ended)) break;
+                FChanged.wait(lock);
+            }
+            FReaderWaiting.store(false);
+        }
+        FWhole = value & ~Ended;
+        if ((value & Ended) && FError) std::rethrow_exception(FError);
+        return Index < FWhole;
+    }
 
     // Reads one piece of markup or text; false at the end of the document.
     bool Step()
@@ -419,17 +544,20 @@ private:
             const size_t next = std::min(S.find('<', P), S.size());
             AddText(S.substr(P, next - P), true);
             P = next;
-        } else if (StartsWith(S, P, "<!--")) {
+            return true;
+        }
+        const char next = P + 1 < S.size() ? S[P + 1] : 0;
+        if (next == '!' && StartsWith(S, P, "<!--")) {
             SkipPast("-->", P + 4);
-        } else if (StartsWith(S, P, "<![CDATA[")) {
+        } else if (next == '!' && StartsWith(S, P, "<![CDATA[")) {
             const size_t end = std::min(S.find("]]>", P + 9), S.size());
             AddText(S.substr(P + 9, end - P - 9), false);
             P = std::min(end + 3, S.size());
-        } else if (StartsWith(S, P, "<!")) {
+        } else if (next == '!') {
             SkipDeclaration();
-        } else if (StartsWith(S, P, "<?")) {
+        } else if (next == '?') {
             ProcessingInstruction();
-        } else if (StartsWith(S, P, "</")) {
+        } else if (next == '/') {
             ClosingTag();
         } else {
             StartTag();
@@ -472,12 +600,7 @@ private:
     {
         size_t at = P + 2;
         while (at < S.size() && !IsBlank(S[at]) && S[at] != '?' && S[at] != '>') ++at;
-        if (AsciiLower(S.substr(P + 2, at - P - 2)) == "xml") {
-            TCvTag tag;
-            tag.Name = "?xml";
-            tag.Level = Depth();
-            Push(std::move(tag), true);
-        }
+        if (AsciiLower(S.substr(P + 2, at - P - 2)) == "xml") Add("?xml", Depth(), false, true);
         SkipPast("?>", at);
     }
 
@@ -494,8 +617,9 @@ private:
                 keep = k;
                 break;
             }
-        for (size_t k = keep; k < Open.size(); ++k)
-            if (Open[k].Index >= FBase) FWindow[Open[k].Index - FBase].Ready = true;
+        if (!FBackground)
+            for (size_t k = keep; k < Open.size(); ++k)
+                if (Open[k].Index >= FBase) Entry(Open[k].Index).Ready = true;
         Open.resize(keep);
     }
 
@@ -503,11 +627,9 @@ private:
     {
         size_t at = P + 1;
         while (at < S.size() && !IsBlank(S[at]) && S[at] != '>' && S[at] != '/') ++at;
-        TCvTag element;
-        element.Name = std::string(S.substr(P + 1, at - P - 1));
-        element.Level = Depth();
-        const size_t index = FBase + FWindow.size();
-        Push(std::move(element), false);
+        const std::string_view name = S.substr(P + 1, at - P - 1);
+        const size_t index = FCount;
+        Add(name, Depth(), false, false);
         bool empty = false;
         P = at;
         while (P < S.size()) {
@@ -528,23 +650,20 @@ private:
                 Attribute();
             }
         }
-        TEntry& entry = FWindow[index - FBase];
-        entry.Ready = empty || HandedOutAtStart(entry.Tag.Name);
-        if (!empty) Open.push_back({index, entry.Tag.Name});
+        const bool early = HandedOutAtStart(name);
+        Entry(index).Ready = empty || early;
+        if (!empty) Open.push_back({index, name, early});
     }
 
     void Attribute()
     {
         size_t at = P;
         while (at < S.size() && !IsBlank(S[at]) && S[at] != '=' && S[at] != '>' && S[at] != '/') ++at;
-        TCvTag attr;
-        attr.Name = std::string(S.substr(P, at - P));
-        attr.Level = Depth() + 1;
-        attr.IsAttribute = 1;
-        if (attr.Name.empty()) { // a stray character
+        if (at == P) { // a stray character
             P = at + 1;
             return;
         }
+        std::string& text = Add(S.substr(P, at - P), Depth() + 1, true, true).Tag.Text;
         P = at;
         while (P < S.size() && IsBlank(S[P])) ++P;
         if (P < S.size() && S[P] == '=') {
@@ -552,23 +671,23 @@ private:
             while (P < S.size() && IsBlank(S[P])) ++P;
             if (P < S.size() && (S[P] == '"' || S[P] == '\'')) {
                 const size_t close = std::min(S.find(S[P], P + 1), S.size());
-                AppendDecoded(attr.Text, S.substr(P + 1, close - P - 1), true);
+                AppendDecoded(text, S.substr(P + 1, close - P - 1), true);
                 P = std::min(close + 1, S.size());
             } else {
                 size_t end = P;
                 while (end < S.size() && !IsBlank(S[end]) && S[end] != '>') ++end;
-                AppendDecoded(attr.Text, S.substr(P, end - P), true);
+                AppendDecoded(text, S.substr(P, end - P), true);
                 P = end;
             }
         }
-        Push(std::move(attr), true);
     }
 
-    // Text of an element handed out at its start and released since is dropped.
+    // Text of an element handed out at its start is dropped once it is
+    // released, and at once with a worker, as the element may be read then.
     void AddText(std::string_view text, bool decode)
     {
-        if (Open.empty() || Open.back().Index < FBase) return;
-        TCvTag& tag = FWindow[Open.back().Index - FBase].Tag;
+        if (Open.empty() || (FBackground ? Open.back().Early : Open.back().Index < FBase)) return;
+        TCvTag& tag = Entry(Open.back().Index).Tag;
         std::string& target = tag.Text;
         if (decode)
             AppendDecoded(target, text, false, KeepsLineBreaks(tag.Name));
@@ -579,15 +698,29 @@ private:
 
     int32_t Depth() const { return static_cast<int32_t>(Open.size()); }
 
-    void Push(TCvTag&& tag, bool ready) { FWindow.push_back({std::move(tag), ready}); }
-
     std::string FText;
     std::string_view S;
+    std::vector<std::unique_ptr<TEntry[]>> FBlocks; // the tags by block from the first; released ones freed
     std::vector<std::string> FProblems;
+    // The reading (the worker's, when there is one).
     size_t P = 0;
     std::vector<TOpen> Open;
-    TWindow FWindow; // the tags from FBase on
-    size_t FBase = 0;
+    size_t FCount = 0; // the tags added
+    // The reading thread's.
+    size_t FBase = 0;  // the first tag not released
+    size_t FWhole = 0; // the tags below are whole, as published
+    // Shared with the worker.
+    bool FBackground = false;
+    std::thread FWorker;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::atomic<size_t> FPublished{0}; // the tags below are whole; with Ended when the worker is done
+    std::atomic<size_t> FPosition{0};
+    std::atomic<size_t> FReleased{0};
+    std::atomic<size_t> FWanted{0}; // the waiting reading thread is woken once this many tags are whole
+    std::atomic<size_t> FWakeAt{0}; // the worker held back is woken once this many tags are released
+    std::atomic<bool> FReaderWaiting{false}, FWorkerHeld{false}, FStop{false};
+    std::exception_ptr FError; // what stopped the worker, set before it publishes its end
 };
 
 namespace {
@@ -602,7 +735,16 @@ std::string ReadDocument(TStream& Stream)
 
 } // namespace
 
-TCvTagStream::TCvTagStream(TStream& Stream) : FLexer(std::make_unique<TLexer>(DecodeDocument(ReadDocument(Stream)))) {}
+TCvTagStream::TCvTagStream(TStream& Stream, bool Background)
+{
+    std::string text = DecodeDocument(ReadDocument(Stream));
+#ifdef __EMSCRIPTEN__
+    Background = false; // a browser page has no threads by default
+#else
+    Background = Background && text.size() >= BackgroundFrom.load() && std::thread::hardware_concurrency() > 1;
+#endif
+    FLexer = std::make_unique<TLexer>(std::move(text), Background);
+}
 
 TCvTagStream::~TCvTagStream() = default;
 
@@ -620,7 +762,7 @@ const std::vector<std::string>& TCvTagStream::Problems() const { return FLexer->
 
 TCvTagArray TokenizeMusicXML(TStream& Stream)
 {
-    TCvTagStream tags(Stream);
+    TCvTagStream tags(Stream, false);
     size_t count = 0;
     while (tags.Has(count)) ++count;
     TCvTagArray result;

@@ -145,12 +145,11 @@ uint16_t LengthWord(int Ticks, int Denominator)
 
 bool SameText(const std::string& A, const char* B)
 {
-    const size_t n = std::strlen(B);
-    if (A.size() != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(A[i])) != std::tolower(static_cast<unsigned char>(B[i])))
-            return false;
-    return true;
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    size_t i = 0;
+    for (; i < A.size(); ++i)
+        if (!B[i] || fold(A[i]) != fold(B[i])) return false;
+    return !B[i];
 }
 
 double TempoQuarters(const TCvItem& Mark)

@@ -55,6 +55,21 @@ int ClefType(const TCvMeasureLayout& M, const TCvLayoutRow& Row)
     return clef && clef->Item ? clef->Item->GetU8(MarkBlock::Value) : 0;
 }
 
+// How far a key signature stands below its row's top line for the clef in
+// force, with Space the line space; 1/8 units.
+int KeyDrop(const TCvMeasureLayout& M, const TCvLayoutRow& Row, int Space)
+{
+    switch (ClefType(M, Row)) {
+    case 2:
+    case 6: return Space;
+    case 3: return Space / 2;
+    case 8:
+    case 10: return -Space / 2;
+    case 9: return -Space;
+    default: return 0;
+    }
+}
+
 } // namespace
 
 void TCvPageLayouter::PageCoordinates()
@@ -96,7 +111,6 @@ void TCvPageLayouter::PageCoordinates()
             // Texts free on the page live outside the pool.
             for (const auto& text : record.FreeVoiceTexts()) PlaceElement(system, record, *text);
             FSlurNotes = nullptr;
-            NumberClearOfKeys(record);
         }
     }
     // Stems first, then the beams that join them, then the tuplets over both.
@@ -137,23 +151,38 @@ void TCvPageLayouter::HairpinsClearOfDynamics(TCvLayoutSystem& System) const
 }
 
 // A measure number placed over the key signature of its row (at a system
-// start, after the clef) moves up clear of it.
-void TCvPageLayouter::NumberClearOfKeys(TCvMeasureLayout& M) const
+// start, after the clef) moves up clear of it. The boxes are the
+// formatter's, x from the measure's left, so that the passes placing the
+// system's marks see the number where it is drawn.
+void TCvPageLayouter::NumbersClearOfKeys()
 {
-    std::vector<const TCvCalcItem*> keys;
-    std::vector<TCvCalcItem*> numbers;
-    for (int e = 0; e < M.CalcCount && e < static_cast<int>(M.CalcItems.size()); ++e) {
-        TCvCalcItem& el = M.CalcItems[e];
-        if (el.Role != prItem || !el.Item) continue;
-        if (el.Item->Kind() == ikKeySignature) keys.push_back(&el);
-        if (el.Item->Kind() == ikMeasureNumber) numbers.push_back(&el);
-    }
-    for (TCvCalcItem* n : numbers)
-        for (const TCvCalcItem* key : keys) {
-            if (key->Row != n->Row || n->Box.Left >= key->Box.Right || key->Box.Left >= n->Box.Right) continue;
-            const int limit = key->Box.Top - LineSpace8 / 4;
-            if (n->Box.Bottom > limit) MoveY(n->Box, limit - n->Box.Bottom);
+    for (int m = 0; m < FSystem->MeasureCount && m < static_cast<int>(FSystem->Measures.size()); ++m) {
+        TCvMeasureLayout* record = FSystem->Measures[m];
+        if (!record) continue;
+        TCvMeasureLayout& M = *record;
+        std::vector<const TCvCalcItem*> keys;
+        std::vector<TCvCalcItem*> numbers;
+        for (int e = 0; e < M.CalcCount && e < static_cast<int>(M.CalcItems.size()); ++e) {
+            TCvCalcItem& el = M.CalcItems[e];
+            if (el.Role != prItem || !el.Item) continue;
+            if (el.Item->Kind() == ikKeySignature) keys.push_back(&el);
+            if (el.Item->Kind() == ikMeasureNumber) numbers.push_back(&el);
         }
+        for (TCvCalcItem* n : numbers) {
+            const TCvLayoutRow* row = ElementRow(*FSystem, n->FirstRow);
+            if (!row) continue;
+            const int left = Header(M) + n->Box.Left, right = left + n->Box.Right;
+            for (const TCvCalcItem* key : keys) {
+                if (key->FirstRow != n->FirstRow) continue;
+                const int keyLeft = key->Box.Left +
+                    ((key->Flags & pfCancelAtEnd) ? M.Right - M.Left - M.RepeatEndWidth - M.CancelWidth
+                                                  : M.BeginWidth + M.ClefWidth);
+                if (left >= keyLeft + key->Box.Right || keyLeft >= right) continue;
+                const int limit = key->Box.Top + KeyDrop(M, *row, LineSpace8) - LineSpace8 / 4;
+                if (n->Box.Bottom > limit) MoveY(n->Box, limit - n->Box.Bottom);
+            }
+        }
+    }
 }
 
 TCvLayoutRow* TCvPageLayouter::ElementRow(const TCvLayoutSystem& System, int FirstRow) const
@@ -279,17 +308,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         else
             E.Box.Left += M.Left + M.BeginWidth + M.ClefWidth;
         ToRightEdge(E.Box);
-        int dy = top;
-        switch (ClefType(M, Row)) {
-        case 2:
-        case 6: dy += LineSpace8; break;
-        case 3: dy += LineSpace8 / 2; break;
-        case 8:
-        case 10: dy -= LineSpace8 / 2; break;
-        case 9: dy -= LineSpace8; break;
-        default: break;
-        }
-        MoveY(E.Box, dy);
+        MoveY(E.Box, top + KeyDrop(M, Row, LineSpace8));
         break;
     }
     case ikTimeSignature:

@@ -592,10 +592,12 @@ void TCvPageLayouter::PlaceMeasure()
 bool TCvPageLayouter::FinishSystem()
 {
     Justify();
+    NumbersClearOfKeys();
     Spanners(true);
     PlaceSystemMarks();
-    // The import's working page grows instead.
-    if (FPage->SystemCount > 0 && !FScore.Importing && FInkBottom > ToEighths(BottomMM)) {
+    // A system past the floor goes on to the next page, also on the import's
+    // working page: it grows only as the estimate of the staves asks.
+    if (FPage->SystemCount > 0 && FInkBottom > InkFloor()) {
         UndoSystem();
         return false;
     }
@@ -717,6 +719,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
             X += Width;
         }
         separated->MeasureCount = I;
+        NumbersClearOfKeys();
         Spanners(true);
         PlaceSystemMarks();
         const int half = Rnd(Interval * 8 * 96 / 254 / 2);

@@ -283,6 +283,10 @@ private:
     } FSystemStart;
     // The lowest ink of the rows RowPlacement placed last, 1/8 units.
     int FInkBottom = 0;
+    // How low the current system's ink may reach, 1/8 units: the bottom
+    // margin, or above a page text that stands below its staves within
+    // its width (a footer).
+    int InkFloor() const;
 
     // Page objects and page marks (PageObjects.cpp).
     void PlacePageObjects();
@@ -321,14 +325,16 @@ private:
 
     // Page coordinates (PageCoordinates.cpp).
     void PageCoordinates();
-    // The page row of an element's row index in a system; nil outside it.
-    void NumberClearOfKeys(TCvMeasureLayout& M) const;
+    // Measure numbers of the system move up clear of the key signatures of
+    // their rows, before the passes that place the system's marks.
+    void NumbersClearOfKeys();
     // A slur from a grace note to its main note runs between their heads.
     void GraceSlurEnds(const TCvMeasureLayout& M, TCvCalcItem& E) const;
     // FSlurNotes when they are M's.
     CvPlaced::TSlurEndNotes* RecordNotes(const TCvMeasureLayout& M) const;
     // A hairpin starts after and ends before the dynamics it meets on its row.
     void HairpinsClearOfDynamics(TCvLayoutSystem& System) const;
+    // The page row of an element's row index in a system; nil outside it.
     TCvLayoutRow* ElementRow(const TCvLayoutSystem& System, int FirstRow) const;
     // False when the element has no row on the page.
     bool PlaceElement(TCvLayoutSystem& System, TCvMeasureLayout& M, TCvCalcItem& E);

@@ -1012,6 +1012,25 @@ void TCvPageLayouter::RowPlacement()
     }
 }
 
+int TCvPageLayouter::InkFloor() const
+{
+    int floor = ToEighths(BottomMM);
+    int lines = INT_MIN;
+    for (int r = FSystem->FirstRow; r <= FSystem->LastRow && r < FPage->RowCount; ++r)
+        if (Shown(*FPage->Rows[r])) lines = std::max(lines, FPage->Rows[r]->BottomLine);
+    const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
+    if (lines == INT_MIN || count == 0 || !FSystem->Measures[0] || !FSystem->Measures[count - 1]) return floor;
+    const int left = FSystem->Measures[0]->Left, right = FSystem->Measures[count - 1]->Right;
+    for (int k = 0; k < FPage->PageItemCount && k < static_cast<int>(FPage->PageItems.size()); ++k) {
+        const TCvCalcItem* e = FPage->PageItems[k].get();
+        if (!e || !e->Item || (e->Item->Kind() != ikText && e->Item->Kind() != ikPageMark) || e->Box.IsEmpty())
+            continue;
+        const TRect& box = e->Box;
+        if (box.Top >= lines && box.Left < right && left < box.Right) floor = std::min(floor, box.Top - LineSpace8);
+    }
+    return floor;
+}
+
 void TCvPageLayouter::VerticalJustify()
 {
     const int page = FPage->PageIndex;
