@@ -55,6 +55,21 @@ int ClefType(const TCvMeasureLayout& M, const TCvLayoutRow& Row)
     return clef && clef->Item ? clef->Item->GetU8(MarkBlock::Value) : 0;
 }
 
+// How far a key signature stands below its row's top line for the clef in
+// force, with Space the line space; 1/8 units.
+int KeyDrop(const TCvMeasureLayout& M, const TCvLayoutRow& Row, int Space)
+{
+    switch (ClefType(M, Row)) {
+    case 2:
+    case 6: return Space;
+    case 3: return Space / 2;
+    case 8:
+    case 10: return -Space / 2;
+    case 9: return -Space;
+    default: return 0;
+    }
+}
+
 } // namespace
 
 void TCvPageLayouter::PageCoordinates()
@@ -87,13 +102,15 @@ void TCvPageLayouter::PageCoordinates()
             FPlacedRecords.insert(&record);
             // Placing a note may move its pitch by an octave line.
             record.TiesCarried = false;
+            CvPlaced::TSlurEndNotes notes(record);
+            FSlurNotes = &notes;
             for (int e = 0; e < record.CalcCount; ++e) {
                 TCvCalcItem& element = record.CalcItems[e];
                 if (PlaceElement(system, record, element) && element.Role == prBeam) beams.push_back(&element);
             }
             // Texts free on the page live outside the pool.
             for (const auto& text : record.FreeVoiceTexts()) PlaceElement(system, record, *text);
-            NumberClearOfKeys(record);
+            FSlurNotes = nullptr;
         }
     }
     // Stems first, then the beams that join them, then the tuplets over both.
@@ -134,23 +151,38 @@ void TCvPageLayouter::HairpinsClearOfDynamics(TCvLayoutSystem& System) const
 }
 
 // A measure number placed over the key signature of its row (at a system
-// start, after the clef) moves up clear of it.
-void TCvPageLayouter::NumberClearOfKeys(TCvMeasureLayout& M) const
+// start, after the clef) moves up clear of it. The boxes are the
+// formatter's, x from the measure's left, so that the passes placing the
+// system's marks see the number where it is drawn.
+void TCvPageLayouter::NumbersClearOfKeys()
 {
-    std::vector<const TCvCalcItem*> keys;
-    std::vector<TCvCalcItem*> numbers;
-    for (int e = 0; e < M.CalcCount && e < static_cast<int>(M.CalcItems.size()); ++e) {
-        TCvCalcItem& el = M.CalcItems[e];
-        if (el.Role != prItem || !el.Item) continue;
-        if (el.Item->Kind() == ikKeySignature) keys.push_back(&el);
-        if (el.Item->Kind() == ikMeasureNumber) numbers.push_back(&el);
-    }
-    for (TCvCalcItem* n : numbers)
-        for (const TCvCalcItem* key : keys) {
-            if (key->Row != n->Row || n->Box.Left >= key->Box.Right || key->Box.Left >= n->Box.Right) continue;
-            const int limit = key->Box.Top - LineSpace8 / 4;
-            if (n->Box.Bottom > limit) MoveY(n->Box, limit - n->Box.Bottom);
+    for (int m = 0; m < FSystem->MeasureCount && m < static_cast<int>(FSystem->Measures.size()); ++m) {
+        TCvMeasureLayout* record = FSystem->Measures[m];
+        if (!record) continue;
+        TCvMeasureLayout& M = *record;
+        std::vector<const TCvCalcItem*> keys;
+        std::vector<TCvCalcItem*> numbers;
+        for (int e = 0; e < M.CalcCount && e < static_cast<int>(M.CalcItems.size()); ++e) {
+            TCvCalcItem& el = M.CalcItems[e];
+            if (el.Role != prItem || !el.Item) continue;
+            if (el.Item->Kind() == ikKeySignature) keys.push_back(&el);
+            if (el.Item->Kind() == ikMeasureNumber) numbers.push_back(&el);
         }
+        for (TCvCalcItem* n : numbers) {
+            const TCvLayoutRow* row = ElementRow(*FSystem, n->FirstRow);
+            if (!row) continue;
+            const int left = Header(M) + n->Box.Left, right = left + n->Box.Right;
+            for (const TCvCalcItem* key : keys) {
+                if (key->FirstRow != n->FirstRow) continue;
+                const int keyLeft = key->Box.Left +
+                    ((key->Flags & pfCancelAtEnd) ? M.Right - M.Left - M.RepeatEndWidth - M.CancelWidth
+                                                  : M.BeginWidth + M.ClefWidth);
+                if (left >= keyLeft + key->Box.Right || keyLeft >= right) continue;
+                const int limit = key->Box.Top + KeyDrop(M, *row, LineSpace8) - LineSpace8 / 4;
+                if (n->Box.Bottom > limit) MoveY(n->Box, limit - n->Box.Bottom);
+            }
+        }
+    }
 }
 
 TCvLayoutRow* TCvPageLayouter::ElementRow(const TCvLayoutSystem& System, int FirstRow) const
@@ -276,17 +308,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         else
             E.Box.Left += M.Left + M.BeginWidth + M.ClefWidth;
         ToRightEdge(E.Box);
-        int dy = top;
-        switch (ClefType(M, Row)) {
-        case 2:
-        case 6: dy += LineSpace8; break;
-        case 3: dy += LineSpace8 / 2; break;
-        case 8:
-        case 10: dy -= LineSpace8 / 2; break;
-        case 9: dy -= LineSpace8; break;
-        default: break;
-        }
-        MoveY(E.Box, dy);
+        MoveY(E.Box, top + KeyDrop(M, Row, LineSpace8));
         break;
     }
     case ikTimeSignature:
@@ -343,7 +365,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         E.Box2 = E.Box;
         if (kind == ikLyric && (item.GetU8(LyricBlock::Byte3) & 1)) {
             const CvPlaced::TLyricPlace place(E);
-            const int dash = TextWidth(place.FontName, place.FontSize, place.FontStyle, "-");
+            const int dash = TextWidth(place.FontName(), place.FontSize, place.FontStyle, "-");
             if (const TCvCalcItem* previous = PreviousSyllable(System, M, E))
                 E.Box.Left = (previous->Box.Right + E.Box.Left - dash) / 2;
             else
@@ -511,11 +533,16 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
     }
 }
 
+CvPlaced::TSlurEndNotes* TCvPageLayouter::RecordNotes(const TCvMeasureLayout& M) const
+{
+    return FSlurNotes && &FSlurNotes->Record() == &M ? FSlurNotes : nullptr;
+}
+
 void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
 {
     TCvItem& item = *E.Item;
     MoveY(E.Box2, Top);
-    CvPlaced::SlurEndsX(M, E, E.Box2.Left, E.Box2.Right);
+    CvPlaced::SlurEndsX(M, E, E.Box2.Left, E.Box2.Right, RecordNotes(M));
     if (E.Flags != pfPageX && E.Flags != pfShapedTie && E.Flags != pfShapedTieEnd) GraceSlurEnds(M, E);
     E.Box2.Right = std::max(E.Box2.Right, E.Box2.Left + 32);
     const int length = E.Box2.Right - E.Box2.Left;
@@ -550,7 +577,10 @@ void TCvPageLayouter::GraceSlurEnds(const TCvMeasureLayout& M, TCvCalcItem& E) c
     if (!group || group->Kind() != ikGraceGroup || grace->Kind() != ikNote) return;
     const int at = CvPlaced::NotePosition(*grace);
     // A grace note's slur of no extent ends on the main note.
-    if (slur.GetU16(LigaBlock::Extent) != 0 && CvPlaced::SlurEndTick(M, slur, E.Reach) != at) return;
+    if (slur.GetU16(LigaBlock::Extent) != 0) {
+        CvPlaced::TSlurEndNotes* notes = RecordNotes(M);
+        if ((notes ? notes->EndTick(slur, E.Reach) : CvPlaced::SlurEndTick(M, slur, E.Reach)) != at) return;
+    }
     // Both heads are placed before their slur; a box left of the measure is not placed yet.
     auto placed = [&](const TCvCalcItem* H) {
         return H && H->Role == prItem && H->Box.Left >= M.Left && H->Box.Right > H->Box.Left;

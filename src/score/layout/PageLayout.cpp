@@ -592,18 +592,12 @@ void TCvPageLayouter::PlaceMeasure()
 bool TCvPageLayouter::FinishSystem()
 {
     Justify();
+    NumbersClearOfKeys();
     Spanners(true);
-    DynamicsBelowNotes();
-    LyricLines();
-    StackTexts();
-    TempoAfterTexts();
-    ChordSymbolsClear();
-    HairpinsBelowNotes();
-    PedalsBelowMarks();
-    VoltasAboveNotes();
-    RowPlacement();
-    // The import's working page grows instead.
-    if (FPage->SystemCount > 0 && !FScore.Importing && FInkBottom > ToEighths(BottomMM)) {
+    PlaceSystemMarks();
+    // A system past the floor goes on to the next page, also on the import's
+    // working page: it grows only as the estimate of the staves asks.
+    if (FPage->SystemCount > 0 && FInkBottom > InkFloor()) {
         UndoSystem();
         return false;
     }
@@ -725,16 +719,9 @@ void TCvPageLayouter::LayoutSeparatedPieces()
             X += Width;
         }
         separated->MeasureCount = I;
+        NumbersClearOfKeys();
         Spanners(true);
-        DynamicsBelowNotes();
-        LyricLines();
-        StackTexts();
-        TempoAfterTexts();
-        ChordSymbolsClear();
-        HairpinsBelowNotes();
-        PedalsBelowMarks();
-        VoltasAboveNotes();
-        RowPlacement();
+        PlaceSystemMarks();
         const int half = Rnd(Interval * 8 * 96 / 254 / 2);
         FSystem->Top = separated->SeparatedY() - half;
         const int last = FSystem->LastRow;

@@ -314,9 +314,12 @@ void TCvWindow::PaintStaffLines(PageDrawContext& C)
     const int measures = std::min<int>(system.MeasureCount, static_cast<int>(system.Measures.size()));
     // On paper the lines of a measure's rows go as one path while their pen
     // stays: no two of them meet, so their ink is that of the lines one by one.
+    // Where the next measure's lines continue them (the same rows and pen, end
+    // to start), they are lengthened instead: one line across the measures.
     const bool gather = FStyle == wsPrint;
     std::vector<TPoint> gathered;
     TPen gatheredPen;
+    size_t measureStart = 0; // the first end of the current measure's lines in gathered
     auto drawLines = [&](const TPen& LinePen, const std::vector<TPoint>& Ends) {
         // Anti-aliased, with a pen of their own.
         const TPen pen = canvas.Pen();
@@ -342,6 +345,22 @@ void TCvWindow::PaintStaffLines(PageDrawContext& C)
     auto flush = [&] {
         if (!gathered.empty()) drawLines(gatheredPen, gathered);
         gathered.clear();
+        measureStart = 0;
+    };
+    // The measure's lines lengthen those before them where they continue
+    // each of them; otherwise those are drawn and the measure's wait.
+    auto extend = [&] {
+        const size_t before = measureStart;
+        bool continues = before > 0 && gathered.size() == 2 * before;
+        for (size_t k = 0; continues && k < before; k += 2) continues = gathered[before + k] == gathered[k + 1];
+        if (continues) {
+            for (size_t k = 0; k < before; k += 2) gathered[k + 1] = gathered[before + k + 1];
+            gathered.resize(before);
+        } else if (before > 0) {
+            drawLines(gatheredPen, std::vector<TPoint>(gathered.begin(), gathered.begin() + before));
+            gathered.erase(gathered.begin(), gathered.begin() + before);
+        }
+        measureStart = gathered.size();
     };
     std::vector<TPoint> rowLines;
     int previousX2 = 0;
@@ -384,10 +403,14 @@ void TCvWindow::PaintStaffLines(PageDrawContext& C)
             C.LastLineY = last;
             row->PaintedOffset = last - ToDevice(row->LastLine, C.ScaleY);
         }
-        flush();
-        if ((m == 0 || C.MeasureX1 != previousX2) && !emptyStart) DrawBarline(C, color);
+        extend();
+        if ((m == 0 || C.MeasureX1 != previousX2) && !emptyStart) {
+            flush();
+            DrawBarline(C, color);
+        }
         previousX2 = C.MeasureX2;
     }
+    flush();
 }
 
 void TCvWindow::DrawBarline(PageDrawContext& C, TColor Color)

@@ -9,8 +9,9 @@
 // to the next, hairpins through dynamics, beams or stems, chord symbols on
 // each other or on measure numbers, chord symbols above a staff off the line
 // the others of the system stand on, rehearsal marks on measure numbers,
-// systems short of the right margin, pages left thin while the next system
-// would fit, and note heads and chord symbols drawn.
+// systems short of the right margin, systems whose ink reaches into the
+// bottom margin, pages left thin while the next system would fit, and note
+// heads and chord symbols drawn.
 
 #include "platform/qt/QtCanvas.h"
 #include "score/layout/PageLayouter.h"
@@ -314,7 +315,7 @@ struct TCounts {
     int OpenSystems = 0, ShortSystems = 0;
     int Hairpins = 0, HairpinsOnDynamics = 0, HairpinsOnBeams = 0;
     int ChordsOnChords = 0, ChordsOnNumbers = 0, ChordsOffLine = 0, RehearsalsOnNumbers = 0;
-    int Pages = 0, ThinPages = 0;
+    int Pages = 0, ThinPages = 0, SystemsPastMargin = 0;
     std::vector<int> PageFill; // each page's ink height, per cent of its printable height
     int Heads = 0, HeadsDrawn = 0;
     int ChordSymbols = 0, ChordSymbolsDrawn = 0;
@@ -330,6 +331,7 @@ struct TCounts {
         Hairpins += O.Hairpins, HairpinsOnDynamics += O.HairpinsOnDynamics, HairpinsOnBeams += O.HairpinsOnBeams;
         ChordsOnChords += O.ChordsOnChords, ChordsOnNumbers += O.ChordsOnNumbers, ChordsOffLine += O.ChordsOffLine;
         RehearsalsOnNumbers += O.RehearsalsOnNumbers, Pages += O.Pages, ThinPages += O.ThinPages;
+        SystemsPastMargin += O.SystemsPastMargin;
         PageFill.insert(PageFill.end(), O.PageFill.begin(), O.PageFill.end());
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
         ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
@@ -451,6 +453,12 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
             }
         }
         n.Systems += systems;
+        // Systems whose ink reaches into the bottom margin.
+        for (const auto& [s, boxes] : systemInk)
+            if (std::any_of(boxes.begin(), boxes.end(), [&](const TRect& r) { return r.Bottom > printBottom; })) {
+                ++n.SystemsPastMargin;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": a system's ink in the bottom margin");
+            }
 
         // Marks and texts on note heads or staff lines.
         for (const auto& [e, inks] : byElement) {

@@ -72,8 +72,9 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << ", hairpins through beams or stems " << n.HairpinsOnBeams << ", chord symbols on chord symbols "
       << n.ChordsOnChords << ", chord symbols on measure numbers " << n.ChordsOnNumbers
       << ", chord symbols off their staff's line " << n.ChordsOffLine << ", rehearsal marks on measure numbers "
-      << n.RehearsalsOnNumbers << ", thin pages " << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn
-      << "/" << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", page fill";
+      << n.RehearsalsOnNumbers << ", systems in the bottom margin " << n.SystemsPastMargin << ", thin pages "
+      << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn << "/" << n.Heads << ", chord symbols drawn "
+      << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -96,6 +97,7 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"chord symbols on measure numbers", n.ChordsOnNumbers},
         {"chord symbols off their staff's line", n.ChordsOffLine},
         {"rehearsal marks on measure numbers", n.RehearsalsOnNumbers},
+        {"systems in the bottom margin", n.SystemsPastMargin},
     };
     for (const auto& [what, count] : counts) EXPECT_EQ(count, 0) << what << "; " << Row(Name, n);
 }
@@ -110,12 +112,13 @@ void OpenSmallPage(TLayoutScore& T)
     T.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
 }
 
-// A score opened from MusicXML text, as a user opens a file another program wrote.
-void OpenMusicXML(TCvScore& Score, const std::string& Name, const std::string& Measures)
+// A score opened from MusicXML text, as a user opens a file another program
+// wrote; Head (defaults, credits) stands before the part list.
+void OpenMusicXML(TCvScore& Score, const std::string& Name, const std::string& Measures, const std::string& Head = {})
 {
     const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/" + Name + ".xml";
     std::ofstream(path, std::ios::binary)
-        << R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>)"
+        << R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1">)" << Head << "<part-list>"
         << R"(<score-part id="P1"><part-name>Violin</part-name></score-part></part-list><part id="P1">)" << Measures
         << "</part></score-partwise>";
     Score.LoadFromFile(path);
@@ -258,6 +261,7 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.ChordsOffLine, 0);
     EXPECT_EQ(total.RehearsalsOnNumbers, 0);
     EXPECT_EQ(total.ThinPages, 0);
+    EXPECT_EQ(total.SystemsPastMargin, 0);
     EXPECT_EQ(total.HeadsDrawn, total.Heads);
     EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
 }
@@ -434,6 +438,44 @@ TEST(EngravingCheck, ChordSymbolsStandOnOneLine)
     for (int p = 0; p < s.PageCount; ++p)
         for (int k = 0; k < s.PageRecords()[p]->SystemCount; ++k)
             EXPECT_LE(s.PageRecords()[p]->Systems[k]->MeasureCount, 4);
+}
+
+// Chord symbols of a file another program wrote, their kinds lowered and
+// their alterations raised, on the first beats of systems in a key of three
+// flats, over which the measure number at each system's start moves up:
+// each symbol clears the number as it is drawn.
+TEST(EngravingCheck, ChordSymbolsClearNumbersOverTheKey)
+{
+    struct TChord {
+        const char *Step, *Kind, *Text;
+        int Alter, Degree;
+    };
+    const TChord chords[] = {{"F", "suspended-fourth", "sus4", 0, 7},
+                             {"A", "minor-seventh", "m7", 0, 5},
+                             {"B", "dominant", "7", -1, 9},
+                             {"D", "suspended-fourth", "sus4", -1, 0}};
+    std::string measures;
+    for (int m = 1; m <= 18; ++m) {
+        std::string directions = m == 1 ? "<attributes><key><fifths>-3</fifths></key></attributes>" : "";
+        // Two-digit numbers at the systems' starts, with a chord symbol each.
+        if (m >= 11 && m % 2 == 1) {
+            const TChord& c = chords[(m - 11) / 2];
+            directions += std::string("<print new-system=\"yes\"/><harmony><root><root-step>") + c.Step +
+                "</root-step>" + (c.Alter ? "<root-alter>" + std::to_string(c.Alter) + "</root-alter>" : "") +
+                "</root><kind text=\"" + c.Text + "\">" + c.Kind + "</kind>" +
+                (c.Degree ? "<degree><degree-value>" + std::to_string(c.Degree) +
+                         "</degree-value><degree-alter>-1</degree-alter><degree-type>add</degree-type></degree>"
+                          : "") +
+                "</harmony>";
+        }
+        measures += QuarterMeasure(m, directions);
+    }
+    TCvScore s;
+    OpenMusicXML(s, "chords-over-key", measures);
+    const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-chords-key.png");
+    EXPECT_GE(n.Systems, 5) << Row("chords over the key", n);
+    EXPECT_EQ(n.ChordSymbolsDrawn, 4) << Row("chords over the key", n);
+    ExpectInkApart(n, "chords over the key");
 }
 
 // Hairpins between dynamics under notes whose stems reach below the staff:
@@ -744,6 +786,39 @@ TEST(EngravingCheck, PageTextsKeepClearOfTheFirstSystem)
     // Beyond the system's right end the header meets no ink.
     const auto beside = layout(true, 8 * 1000);
     EXPECT_EQ(beside->Score.PageRecords()[0]->Rows[0]->TopLine, top);
+}
+
+// A file another program wrote, its notes low under the staff with pedal
+// marks below them and a footer of two lines standing on the bottom margin,
+// on pages of a few heights: the ink of every system stays above the margin
+// and clear of the footer, a system that does not fit going on to the next
+// page.
+TEST(EngravingCheck, SystemsKeepAboveTheMarginAndTheFooter)
+{
+    const std::string pedal = R"(<direction placement="below"><direction-type><pedal type="start" line="no"/>)"
+                              R"(</direction-type></direction>)";
+    std::string measures;
+    for (int m = 1; m <= 40; ++m)
+        measures +=
+            QuarterMeasure(m, (m % 2 && m > 1 ? "<print new-system=\"yes\"/>" : "") + pedal, m % 2 ? "A" : "G", 3);
+    for (const int height : {1500, 1600, 1700, 1800}) {
+        const std::string head = "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>"
+                                 "<page-layout><page-height>" +
+            std::to_string(height) +
+            "</page-height><page-width>1200</page-width><page-margins type=\"both\"><left-margin>80</left-margin>"
+            "<right-margin>80</right-margin><top-margin>80</top-margin><bottom-margin>80</bottom-margin>"
+            "</page-margins></page-layout></defaults><credit page=\"1\"><credit-words default-x=\"600\" "
+            "default-y=\"80\" justify=\"center\" valign=\"bottom\" font-size=\"9\">Footer of the first page\n"
+            "Its second line</credit-words></credit>";
+        TCvScore s;
+        OpenMusicXML(s, "footer", measures, head);
+        const std::string name = "footer on a page of " + std::to_string(height);
+        const Engraving::TCounts n = Engraving::Check(
+            s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-footer-" + std::to_string(height) + ".png");
+        EXPECT_GE(n.Pages, 2) << Row(name, n);
+        EXPECT_EQ(n.HeadsDrawn, 160) << Row(name, n);
+        ExpectInkApart(n, name);
+    }
 }
 
 // Rehearsal marks of a file another program wrote, at the start of a

@@ -131,6 +131,39 @@ TEST(PageRenderer, AutoFillMeasuresAreLightAndGapsStartANewLine)
     EXPECT_EQ(light[0].X2, 400);
 }
 
+// On paper a staff line runs on across measures side by side as one line;
+// the system's first measure, which its start line follows, and a measure
+// after a gap begin new lines. The screen draws each measure's own.
+TEST(PageRenderer, PrintedStaffLinesRunOnAcrossMeasures)
+{
+    TLaidOutScore t({{}, {}}, 4);
+    t.AddSystem(0, 0, 4, 800, 4000, 800);   // measures of 100 pixels from 100
+    t.Piece->MeasureLayouts[3]->Left += 80; // 10 pixels of gap
+    t.Show();
+    TRecordingCanvas screen;
+    t.View.PaintPage(0, screen, 100, 100, 0, 0);
+    t.View.FStyle = wsPrint;
+    TRecordingCanvas paper;
+    t.View.PaintPage(0, paper, 100, 100, 0, 0);
+
+    std::vector<TLine> screenLines, expected;
+    for (const TLine& l : Lines(screen))
+        if (l.Y1 == l.Y2) screenLines.push_back(l);
+    ASSERT_EQ(screenLines.size(), 4u * 10);
+    auto run = [&](int first, int last) { // the measures' lines as the printer's
+        for (int k = 0; k < 10; ++k) {
+            const TLine &a = screenLines[first * 10 + k], &b = screenLines[last * 10 + k];
+            expected.push_back({a.X1, a.Y1, b.X2, b.Y2, clBlack, a.Width, true});
+        }
+    };
+    run(0, 0);
+    expected.push_back({100, 100, 100, screenLines[9].Y1, clBlack, 1, false}); // the system's start line
+    run(1, 2);
+    run(3, 3);
+    expected.push_back({410, 100, 410, screenLines[9].Y1, clBlack, 1, false}); // after the gap
+    EXPECT_EQ(Lines(paper), expected);
+}
+
 TEST(PageRenderer, ScalesOfTheDevice)
 {
     TLaidOutScore t({{}}, 1);
@@ -195,12 +228,15 @@ TEST_P(SystemsAfterTheMusic, AreLeftOutOfPrintedPages)
     t.Show();
     TRecordingCanvas canvas;
     t.View.PaintPage(0, canvas, 100, 100, 0, 0);
-    int staff = 0, start = 0;
+    int staff = 0, start = 0; // the staff lines' length (in pieces or not), the start lines
     for (const TLine& l : Lines(canvas)) {
         if (l.Y1 < 300) continue;
-        ++(l.X1 == l.X2 ? start : staff);
+        if (l.X1 == l.X2)
+            ++start;
+        else
+            staff += l.X2 - l.X1;
     }
-    EXPECT_EQ(staff, c.Drawn ? 10 : 0);
+    EXPECT_EQ(staff, c.Drawn ? 5 * 300 : 0); // five lines across both measures
     EXPECT_EQ(start, c.StartLine ? 1 : 0);
 }
 
