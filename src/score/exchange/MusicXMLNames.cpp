@@ -166,6 +166,9 @@ const char* const MusicXMLNames[MusicXMLAllNameCount] = {
     "arpeggiate",
     "strong-accent",
     "rehearsal",
+    "octave-shift",
+    "segno",
+    "coda",
 };
 
 const char* const NoteTypeNames[NoteTypeCount] = {"whole", "half", "quarter", "eighth", "16th",

@@ -9,9 +9,9 @@ namespace CvTypes {
 
 constexpr int MusicXMLNameCount = 149;
 // The table, then the names of unpitched notes and of keys by their steps,
-// which both directions use beyond it, and the note marks and rehearsal
-// marks the reader takes beyond it.
-constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 9;
+// which both directions use beyond it, and the note marks, rehearsal marks,
+// octave shifts, segni and codas the reader takes beyond it.
+constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 12;
 extern const char* const MusicXMLNames[MusicXMLAllNameCount];
 
 // Index of each name in MusicXMLNames.
@@ -174,6 +174,9 @@ enum TMusicXMLName : uint8_t {
     xnArpeggiate,
     xnStrongAccent,
     xnRehearsal,
+    xnOctaveShift,
+    xnSegno,
+    xnCoda,
 };
 
 // Note type names by the power of two below a whole note (0 whole .. 8 256th).

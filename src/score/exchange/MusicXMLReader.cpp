@@ -1276,6 +1276,56 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
 
 // Directions -------------------------------------------------------------------
 
+namespace {
+
+// The code point of the UTF-8 sequence of three bytes at Text[At], 0 for any other.
+int ThreeByteCode(const std::string& Text, size_t At)
+{
+    if (At + 2 >= Text.size()) return 0;
+    const auto b0 = static_cast<unsigned char>(Text[At]), b1 = static_cast<unsigned char>(Text[At + 1]),
+               b2 = static_cast<unsigned char>(Text[At + 2]);
+    if ((b0 & 0xF0) != 0xE0 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return 0;
+    return (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
+}
+
+bool PrivateUse(int Code) { return Code >= 0xE000 && Code <= 0xF8FF; }
+
+// The segno or coda words show when they are that symbol's character of the
+// music fonts' private use area alone; 0 for other words.
+int SignOfWords(const std::string& Text)
+{
+    const std::string t = Trimmed(Text);
+    if (t.size() != 3) return 0;
+    switch (ThreeByteCode(t, 0)) {
+    case 0xE047: // segno
+    case 0xE04A: // serpent segni
+    case 0xE04B: return ikSegno;
+    case 0xE048: // coda, square coda
+    case 0xE049: return ikCoda;
+    default: return 0;
+    }
+}
+
+// Words as the text fonts draw them: the music fonts' dynamic letters as
+// letters, their other characters (of the private use area) left out.
+std::string PrintableWords(const std::string& Text)
+{
+    std::string out;
+    out.reserve(Text.size());
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const int code = ThreeByteCode(Text, i);
+        if (!PrivateUse(code)) {
+            out += Text[i];
+            continue;
+        }
+        if (code >= 0xE520 && code <= 0xE526) out += "pmfrszn"[code - 0xE520];
+        i += 2;
+    }
+    return out;
+}
+
+} // namespace
+
 void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool& Open)
 {
     const TCvTag& Tag = (*Doc)[Index];
@@ -1287,6 +1337,11 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
     auto placeMark = [&](TCvMark* mark) {
         mark->PutU16(MarkBlock::Position, ToU16(CurrentTime));
         mark->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(Above ? -space - space / 2 : below + space / 2));
+    };
+    // A position in tenths: a pedal's decimal one rounded, others whole.
+    auto tenths = [&](bool Decimal) {
+        return Decimal ? Round(std::clamp(DecimalOr(Tag.Text, 0), -1e6, 1e6))
+                       : static_cast<long long>(IntOf(Tag.Text, 0));
     };
     // A dynamics or pedal mark in hand, where the direction stands; none without a measure.
     auto markInHand = [&](uint8_t Kind) {
@@ -1418,19 +1473,37 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
     case xnRehearsal:
         if (Is(Parent, xnDirectionType)) Rehearsal(Index);
         break;
-    case xnWords:
+    case xnWords: {
         if (!Is(Parent, xnDirectionType)) break;
         // One that creates nothing leaves no earlier text in hand either.
         LyricInHand = nullptr;
-        if (Part && Part->Index == 0 && Measure) {
+        // Words of a segno's or coda's symbol alone are that sign.
+        const int sign = SignOfWords(Tag.Text);
+        if (sign) {
+            ColumnSign(Index, static_cast<uint8_t>(sign));
+            break;
+        }
+        const std::string text = PrintableWords(Tag.Text);
+        if (Part && Part->Index == 0 && Measure && !Trimmed(text).empty()) {
             Open = true;
             LyricInHand = DirectionWords = NewItem<TCvLyric>(ikInscription, Measure);
             DirectionItems.push_back(LyricInHand);
-            LyricInHand->Lines().push_back(Tag.Text);
+            LyricInHand->Lines().push_back(text);
             LyricInHand->PutU16(LyricBlock::Position, ToU16(CurrentTime));
             LyricInHand->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(Above ? -160 : below));
             MarkInHand = nullptr;
         }
+        break;
+    }
+    case xnSegno:
+    case xnCoda:
+        if (Is(Parent, xnDirectionType)) ColumnSign(Index, Name == xnSegno ? ikSegno : ikCoda);
+        break;
+    case xnOctaveShift:
+        if (Is(Parent, xnDirectionType)) OctaveShift(Index);
+        break;
+    case xnSound:
+        if (Is(Parent, xnDirection)) Jump(Index);
         break;
     case xnFontStyle:
     case xnFontWeight:
@@ -1447,10 +1520,10 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
         if (Is(Parent, xnWords) && LyricInHand)
             LyricInHand->PutI16(Name == xnDefaultX ? LyricBlock::OffsetX : LyricBlock::OffsetY,
                                 ToI16(-static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5));
-        // The height of a mark's baseline above the top line: its middle half a line space higher.
+        // The height of a mark's baseline above the top line of its staff:
+        // its middle half a line space higher.
         if (Name == xnDefaultY && (Is(Parent, xnDynamics) || Is(Parent, xnPedal)) && MarkInHand)
-            MarkInHand->PutI16(MarkBlock::OffsetY,
-                               ToI16(-static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5 - space / 2));
+            MarkInHand->PutI16(MarkBlock::OffsetY, ToI16(-tenths(Is(Parent, xnPedal)) * 24 / 5 - space / 2));
         break;
     case xnPedal:
         if (!Is(Parent, xnDirectionType)) break;
@@ -1462,7 +1535,7 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
     case xnRelativeX: {
         const bool y = Name == xnRelativeY;
         // The document counts heights upwards.
-        const long long amount = static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5 * (y ? -1 : 1);
+        const long long amount = tenths(Is(Parent, xnPedal)) * 24 / 5 * (y ? -1 : 1);
         if (Is(Parent, xnWedge) && WedgeMark)
             AddToI16(WedgeMark, y ? MarkBlock::OffsetY : MarkBlock::OffsetX, amount);
         else if ((Is(Parent, xnDynamics) || (y && Is(Parent, xnPedal))) && MarkInHand)
@@ -1480,6 +1553,118 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
         break;
     default: break;
     }
+}
+
+TCvMark* TMusicXMLReader::ColumnSign(size_t Index, uint8_t Kind)
+{
+    MarkInHand = nullptr;
+    if (!Measure) return nullptr;
+    // One of a kind at one time, whichever part or staff gives it.
+    const int position = std::clamp(CurrentTime, 0, MeasureLen);
+    TCvColumn* column = ColumnAt(Measure->Index);
+    for (const TCvItem* item : column->Items())
+        if (item->Kind() == Kind && item->GetU16(MarkBlock::Position) == position) return nullptr;
+    // Its foot above the top line as default-y and relative-y give it; a line space without them.
+    double height = 0;
+    bool given = false;
+    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k)
+        if (SameText((*Doc)[k].Name, "default-y") || SameText((*Doc)[k].Name, "relative-y")) {
+            height += std::clamp(DecimalOr((*Doc)[k].Text, 0), -1e4, 1e4);
+            given = true;
+        }
+    auto* mark = NewItem<TCvMark>(Kind, column);
+    mark->PutU16(MarkBlock::Position, ToU16(position));
+    // A coda at the measure's end is the closing one, as the palette places it there.
+    if (Kind == ikCoda) mark->PutU8(MarkBlock::Value, position >= MeasureLen ? 3 : 2);
+    mark->PutI16(MarkBlock::OffsetY, ToI16(given ? Round(-height * 24 / 5) : -48));
+    return mark;
+}
+
+void TMusicXMLReader::Jump(size_t Index)
+{
+    if (!DirectionWords || !Measure || DirectionWords->Lines().size() != 1) return;
+    uint8_t kind = 0;
+    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k) {
+        if (SameText((*Doc)[k].Name, "dacapo") && SameText(Trimmed((*Doc)[k].Text), "yes")) kind = ikDaCapo;
+        if (SameText((*Doc)[k].Name, "dalsegno")) kind = ikDalSegno;
+    }
+    if (!kind) return;
+    // The letters of the words: "D.C." or "Da capo", "D.S." or "Dal segno".
+    std::string letters;
+    for (char c : DirectionWords->Lines().front())
+        if (std::isalpha(static_cast<unsigned char>(c))) letters += static_cast<char>(std::tolower(c));
+    const bool own =
+        kind == ikDaCapo ? letters == "dc" || letters == "dacapo" : letters == "ds" || letters == "dalsegno";
+    if (!own) return;
+    TCvColumn* column = ColumnAt(Measure->Index);
+    if (std::none_of(column->Items().begin(), column->Items().end(),
+                     [kind](const TCvItem* I) { return I->Kind() == kind; })) {
+        auto* mark = NewItem<TCvMark>(kind, column);
+        mark->PutU16(MarkBlock::Position, ToU16(MeasureLen));
+        mark->PutI16(MarkBlock::OffsetY, -48);
+    }
+    TCvLyric* words = DirectionWords;
+    DirectionItems.erase(std::remove(DirectionItems.begin(), DirectionItems.end(), words), DirectionItems.end());
+    DeleteItem(words);
+}
+
+// An octave shift's start draws its line where the direction stands, over
+// the notes that follow on the direction's staff, and over those of the
+// voice in hand when it stands on another staff (the line then stands on
+// theirs); its stop ends the line.
+void TMusicXMLReader::OctaveShift(size_t Index)
+{
+    if (!Measure || !Part) return;
+    std::string type;
+    int size = 8, number = 1;
+    double height = 0;
+    bool given = false;
+    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k) {
+        const TCvTag& a = (*Doc)[k];
+        if (SameText(a.Name, "type")) type = Trimmed(a.Text);
+        if (SameText(a.Name, "size")) size = IntOf(a.Text, 8);
+        if (SameText(a.Name, "number")) number = IntOf(a.Text, 1);
+        if (SameText(a.Name, "default-y") || SameText(a.Name, "relative-y")) {
+            height += std::clamp(DecimalOr(a.Text, 0), -1e4, 1e4);
+            given = true;
+        }
+    }
+    const int time = std::clamp(CurrentTime, 0, MeasureLen);
+    if (SameText(type, "stop")) {
+        auto open = OpenOctaveSpans.find(number);
+        if (open == OpenOctaveSpans.end() || OctaveSpans[open->second].Part != Part) return;
+        TOctaveSpan& span = OctaveSpans[open->second];
+        OpenOctaveSpans.erase(open);
+        span.ToMeasure = Measure->Index;
+        span.To = time;
+        span.Line->PutU16(MarkBlock::Length, ToU16(SpanTicks(span.Line->GetMeasure(), span.From, Measure, span.To)));
+        return;
+    }
+    const bool down = SameText(type, "down");
+    // The lines the model draws: an octave or two.
+    if ((!down && !SameText(type, "up")) || (size != 8 && size != 15)) return;
+    const int staff = std::clamp(DirectionStaffNumber, 1, std::max(Part->StaffCount(), 1)) - 1;
+    auto* line = NewItem<TCvMark>(ikOctaveLine, Measure);
+    line->PutU8(MarkBlock::Value, static_cast<uint8_t>((size == 15 ? 2 : 0) + (down ? 0 : 1)));
+    line->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(staff * 16));
+    line->PutU16(MarkBlock::Position, ToU16(time));
+    line->PutU8(MarkBlock::Extra, 2);
+    const int space = PageUnits(Score.Page()->Tenths(TCvPage::diLineSpace));
+    line->PutI16(MarkBlock::OffsetY, ToI16(given ? Round(-height * 24 / 5) : down ? -3 * space : 7 * space));
+    TOctaveSpan span;
+    span.Line = line;
+    span.Part = Part;
+    span.Staff = staff;
+    span.Measured = given;
+    // The note just before it in its stream, ending where it stands.
+    if (Note && Note->GetMeasure() == Measure && Note->GetU8(NoteBlock::VoiceKey) / 16 != staff &&
+        Note->GetU16(NoteBlock::Position) + Note->GetU16(NoteBlock::Duration) == CurrentTime)
+        span.VoiceKey = Note->GetU8(NoteBlock::VoiceKey);
+    span.FromMeasure = Measure->Index;
+    span.From = time;
+    span.Octaves = (size == 15 ? 2 : 1) * (down ? 1 : -1);
+    OpenOctaveSpans[number] = OctaveSpans.size();
+    OctaveSpans.push_back(span);
 }
 
 // Chord symbols ------------------------------------------------------------------

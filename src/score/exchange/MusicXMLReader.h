@@ -93,6 +93,13 @@ private:
     int WedgeNumber(size_t Index) const;
     void DefaultsElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
     void DirectionElement(size_t Index, int Name, int Parent, bool& Open);
+    // A segno or coda (Kind) of the measure's column where the direction
+    // stands, at the height element Index gives; nil when none is made.
+    TCvMark* ColumnSign(size_t Index, uint8_t Kind);
+    // A D.C. or D.S. of the sound Index in place of the direction's words,
+    // when those are the jump's own.
+    void Jump(size_t Index);
+    void OctaveShift(size_t Index);
     void HarmonyElement(size_t Index, int Name, int Parent, bool& Open);
     // The note level (notes, rests, backup and forward).
     void NoteElement(size_t Index, int Name, int Parent, bool& Open);
@@ -136,6 +143,11 @@ private:
     void Finish();
     void FinishPart(TCvPart* Part);
     void FinishItems(TCvMeasure* M);
+    // The notes of M under an octave shift, written an octave or two from
+    // the pitch the document gives them (their sound).
+    void ShiftOctaves(TCvMeasure* M);
+    struct TOctaveSpan;
+    void PlaceOctaveLine(TOctaveSpan& Span, int Staff);
     void SetAccidentals(TCvMeasure* M, std::array<int, 7>& Key);
     void FitMeasureLengths();
     void GatherGraceNotes(TCvMeasure* M);
@@ -179,7 +191,22 @@ private:
     int WedgeNumberInHand = 1;            // the number of the wedge being read
     std::vector<TCvItem*> DirectionItems; // the marks and texts of the direction being read
     TCvMark* Volta = nullptr;             // the volta whose ending has not stopped yet
-    int VoltaStart = 0;                   // the index of its first measure
+    // An octave shift of a part: its line; the staff of its direction and
+    // the voice key of the notes beside it on another staff (-1 none); where
+    // it starts and stops (measure index and ticks); the octaves its notes
+    // are written below their sound (above when negative).
+    struct TOctaveSpan {
+        TCvMark* Line = nullptr;
+        const TCvPart* Part = nullptr;
+        int Staff = 0, VoiceKey = -1;
+        int FromMeasure = 0, From = 0, ToMeasure = 0xFFFF, To = 0;
+        int Octaves = 0;
+        bool Measured = false; // its height is the document's, from the direction's staff
+        bool Placed = false;   // the line stands on the staff of its first note
+    };
+    std::vector<TOctaveSpan> OctaveSpans;
+    std::map<int, size_t> OpenOctaveSpans; // by number: the index of a span not stopped yet
+    int VoltaStart = 0;                    // the index of its first measure
     // A title text and how it stands on the page: centred on its line
     // (LineWidth wide, InLine from the line's start), at the right or left
     // margin, or centred at the foot (the rights).

@@ -101,6 +101,7 @@ void TMusicXMLReader::FinishPart(TCvPart* P)
         if (const TCvColumn* column = Piece->GetColumn(m->Index))
             for (const TCvItem* item : column->Items())
                 if (item->Kind() == ikTimeSignature) signature = item->GetU16(MarkBlock::Length);
+        ShiftOctaves(m);
         FinishItems(m);
         GatherGraceNotes(m); // in document order, so that chord notes find their note
         m->SortItems();
@@ -157,6 +158,56 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
         }
         ++i;
     }
+}
+
+void TMusicXMLReader::ShiftOctaves(TCvMeasure* M)
+{
+    for (TOctaveSpan& span : OctaveSpans) {
+        if (span.Part != Part || !span.Line || M->Index < span.FromMeasure || M->Index > span.ToMeasure) continue;
+        // A line never stopped covers no notes: it goes.
+        if (span.ToMeasure == 0xFFFF) {
+            if (M->Index == span.FromMeasure) DeleteItem(span.Line), span.Line = nullptr;
+            continue;
+        }
+        auto under = [&](const TCvItem* Item) {
+            if (Item->Kind() != ikNote) return false;
+            const int time = Start(Item);
+            if ((M->Index == span.FromMeasure && time < span.From) || (M->Index == span.ToMeasure && time >= span.To))
+                return false;
+            const TReadFlags* read = Flags.Find(Item);
+            return !(read && read->Unpitched);
+        };
+        // The line stands on the staff of its first note: one of the
+        // direction's staff or of the voice beside it.
+        if (!span.Placed) {
+            for (const TCvItem* item : M->Items())
+                if (under(item) && (Key(item) / 16 == span.Staff || Key(item) == span.VoiceKey)) {
+                    PlaceOctaveLine(span, Key(item) / 16);
+                    break;
+                }
+            if (!span.Placed) continue;
+        }
+        // Every note on that staff under the line is written as it reads.
+        const int staff = span.Line->GetU8(MarkBlock::VoiceKey) / 16;
+        for (TCvItem* item : M->Items()) {
+            if (!under(item) || Key(item) / 16 != staff) continue;
+            const uint8_t pitch = item->GetU8(NoteBlock::Pitch);
+            const int octave = std::clamp((pitch >> 4) - span.Octaves, 0, 15);
+            item->PutU8(NoteBlock::Pitch, static_cast<uint8_t>(octave << 4 | (pitch & 0x0F)));
+        }
+    }
+}
+
+void TMusicXMLReader::PlaceOctaveLine(TOctaveSpan& Span, int Staff)
+{
+    Span.Placed = true;
+    Span.Line->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(Staff * 16));
+    // The document's height counts from the direction's staff.
+    if (!Span.Measured || Staff == Span.Staff) return;
+    const TCvPage& page = *Score.Page();
+    const double gap = Part->StaffInterval() > 0 ? Part->StaffInterval() : page.Tenths(TCvPage::diInterval);
+    const long long down = PageUnits(4 * page.Tenths(TCvPage::diLineSpace) + gap);
+    Span.Line->PutI16(MarkBlock::OffsetY, ToI16(Span.Line->GetI16(MarkBlock::OffsetY) + (Span.Staff - Staff) * down));
 }
 
 // The group spans normal-notes of the normal type (the item's own type when

@@ -3,13 +3,9 @@
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
-#include <mutex>
+#include <deque>
 #include <string_view>
-#include <thread>
 
 namespace CvTypes {
 
@@ -346,195 +342,89 @@ std::vector<std::string> MarkupProblems(std::string_view S)
 
 } // namespace
 
-namespace {
-
-std::atomic<size_t> BackgroundFrom{DefaultBackgroundTokenizingFrom};
-
-} // namespace
-
-void SetBackgroundTokenizingFrom(size_t Bytes) { BackgroundFrom.store(Bytes); }
-
-// The lexer hands out the tags it has read on asking. On its own it reads on
-// only as far as asked. With a worker it reads the document on a thread of
-// its own, ahead of the tags asked for by at most MaxAhead tags while the
-// reading thread is not waiting, and publishes how far the tags are whole:
-// the lowest tag not whole is the lowest element still open other than the
-// containers handed out at their start, so that the worker writes only into
-// tags at or past what it published and the reading thread reads only below.
 class TCvTagStream::TLexer {
 public:
-    TLexer(std::string Document, bool Background)
-        : FText(std::move(Document)),
-          S(FText),
-          FBlocks(FText.size() / BlockSize + 2)
-    {
-        if (Background) {
-            FBackground = true;
-            FWorker = std::thread([this] { Run(); });
-        }
-        try {
-            FProblems = MarkupProblems(S);
-        } catch (...) {
-            Stop();
-            throw;
-        }
-    }
-
-    ~TLexer() { Stop(); }
+    explicit TLexer(std::string Document) : FText(std::move(Document)), S(FText), FProblems(MarkupProblems(S)) {}
 
     const std::vector<std::string>& Problems() const { return FProblems; }
 
     bool Has(size_t Index)
     {
         if (Index < FBase) return false;
-        if (FBackground) return Index < FWhole || Await(Index);
-        while (Index >= FCount || !Entry(Index).Ready)
+        while (Index >= FBase + FWindow.size() || !FWindow[Index - FBase].Ready)
             if (!Step()) {
-                for (size_t k = FBase; k < FCount; ++k) Entry(k).Ready = true;
+                for (size_t k = 0; k < FWindow.size(); ++k) FWindow[k].Ready = true;
                 break;
             }
-        return Index < FCount;
+        return Index < FBase + FWindow.size();
     }
 
-    TCvTag& At(size_t Index) { return Entry(Index).Tag; }
-    // With a worker, where the first tag not released starts: the worker may be far ahead.
-    size_t Position()
-    {
-        if (!FBackground) return P;
-        return FBase < FWhole ? Entry(FBase).At : FPosition.load(std::memory_order_relaxed);
-    }
+    TCvTag& At(size_t Index) { return FWindow[Index - FBase].Tag; }
+    size_t Position() const { return P; }
     size_t Size() const { return FText.size(); }
 
     void Release(size_t Index)
     {
-        if (Index <= FBase) return;
-        const size_t limit = FBackground ? FWhole : FCount;
-        Index = std::min(Index, limit);
-        // Blocks whose tags are all released are freed.
-        for (size_t b = FBase / BlockSize; b < Index / BlockSize; ++b) FBlocks[b].reset();
-        const bool newBlock = Index / BlockSize != FBase / BlockSize;
-        FBase = Index;
-        if (FBackground && newBlock) {
-            FReleased.store(FBase);
-            if (FWorkerHeld.load() && FBase >= FWakeAt.load()) {
-                std::lock_guard<std::mutex> lock(FMutex);
-                FChanged.notify_all();
-            }
+        while (FBase < Index && !FWindow.empty()) {
+            FWindow.pop_front();
+            ++FBase;
         }
     }
 
 private:
-    static constexpr size_t BlockSize = 256;
-    static constexpr size_t MaxAhead = 16384;
-    static constexpr size_t WaitBatch = 2048; // a reading thread that waits is woken this many tags on
-    static constexpr size_t Ended = size_t(1) << (sizeof(size_t) * 8 - 1); // published with the last count
-
     struct TEntry {
         TCvTag Tag;
-        size_t At = 0;      // where its markup starts in the document
-        bool Ready = false; // complete: handed out on asking (without a worker)
+        bool Ready = false; // complete: handed out on asking
     };
     struct TOpen {
         size_t Index;
         std::string_view Name; // in the document
-        bool Early;            // handed out at its start
     };
-
-    TEntry& Entry(size_t Index) { return FBlocks[Index / BlockSize][Index % BlockSize]; }
-
-    void Stop()
-    {
-        if (!FWorker.joinable()) return;
-        FStop.store(true);
+    // The tags from FBase on, in blocks that keep their addresses while tags
+    // are added (the walk holds references to them) and serve again once
+    // their tags are released: reading allocates no block every few tags,
+    // and a tag taking a released one's place reuses its strings' memory.
+    class TWindow {
+    public:
+        size_t size() const { return FSize; }
+        bool empty() const { return FSize == 0; }
+        TEntry& operator[](size_t Index)
         {
-            std::lock_guard<std::mutex> lock(FMutex);
-            FChanged.notify_all();
+            const size_t at = FFirst + Index;
+            return FBlocks[at / BlockSize][at % BlockSize];
         }
-        FWorker.join();
-    }
-
-    // A new tag at the end, with Name as its name. Each tag takes at least one
-    // byte of the document, so that the table of blocks never grows.
-    TEntry& Add(std::string_view Name, int32_t Level, bool Attribute, bool Ready)
-    {
-        auto& block = FBlocks[FCount / BlockSize];
-        if (!block) block = std::make_unique<TEntry[]>(BlockSize);
-        TEntry& entry = block[FCount % BlockSize];
-        entry.Tag.Name.assign(Name.data(), Name.size());
-        entry.Tag.Level = Level;
-        entry.Tag.IsAttribute = Attribute;
-        entry.At = P;
-        entry.Ready = Ready;
-        ++FCount;
-        return entry;
-    }
-
-    // The worker: the whole document, published as it goes.
-    void Run()
-    {
-        size_t published = 0;
-        try {
-            while (!FStop.load(std::memory_order_relaxed) && Step()) {
-                size_t whole = FCount;
-                for (const TOpen& open : Open)
-                    if (!open.Early) {
-                        whole = open.Index;
-                        break;
-                    }
-                if (whole != published) {
-                    published = whole;
-                    Publish(whole);
-                }
-                if (FCount - FReleased.load(std::memory_order_relaxed) > MaxAhead && !FReaderWaiting.load()) HoldBack();
+        // A new tag at the end, cleared, with Name as its name.
+        TEntry& push_back(std::string_view Name, int32_t Level, bool Attribute, bool Ready)
+        {
+            const size_t at = FFirst + FSize;
+            if (at / BlockSize == FBlocks.size())
+                FBlocks.push_back(FSpare ? std::move(FSpare) : std::make_unique<TEntry[]>(BlockSize));
+            TEntry& entry = FBlocks[at / BlockSize][at % BlockSize];
+            entry.Tag.Name.assign(Name.data(), Name.size());
+            entry.Tag.Text.clear();
+            entry.Tag.Level = Level;
+            entry.Tag.IsAttribute = Attribute;
+            entry.Ready = Ready;
+            ++FSize;
+            return entry;
+        }
+        void pop_front()
+        {
+            --FSize;
+            if (++FFirst == BlockSize) {
+                FSpare = std::move(FBlocks.front());
+                FBlocks.pop_front();
+                FFirst = 0;
             }
-        } catch (...) {
-            FError = std::current_exception();
         }
-        Publish(FCount | Ended);
-    }
 
-    void Publish(size_t Value)
-    {
-        FPosition.store(P, std::memory_order_relaxed);
-        FPublished.store(Value);
-        if (FReaderWaiting.load() && ((Value & Ended) || Value >= FWanted.load())) {
-            std::lock_guard<std::mutex> lock(FMutex);
-            FChanged.notify_all();
-        }
-    }
-
-    // The worker waits while it is far ahead of the reading thread.
-    void HoldBack()
-    {
-        std::unique_lock<std::mutex> lock(FMutex);
-        FWakeAt.store(FCount - MaxAhead / 2);
-        FWorkerHeld.store(true);
-        FChanged.wait(lock, [this] {
-            return FStop.load() || FReaderWaiting.load() || FCount - FReleased.load() <= MaxAhead / 2;
-        });
-        FWorkerHeld.store(false);
-    }
-
-    // The reading thread waits until tag Index is whole or the document ends.
-    bool Await(size_t Index)
-    {
-        size_t value = FPublished.load();
-        if (Index >= (value & ~Ended) && !(value & Ended)) {
-            std::unique_lock<std::mutex> lock(FMutex);
-            FWanted.store(Index + WaitBatch);
-            FReaderWaiting.store(true);
-            FChanged.notify_all(); // a worker held back goes on
-            while (true) {
-                value = FPublished.load();
-                if (Index < (value & ~Ended) || (value & Ended)) break;
-                FChanged.wait(lock);
-            }
-            FReaderWaiting.store(false);
-        }
-        FWhole = value & ~Ended;
-        if ((value & Ended) && FError) std::rethrow_exception(FError);
-        return Index < FWhole;
-    }
+    private:
+        static constexpr size_t BlockSize = 256;
+        std::deque<std::unique_ptr<TEntry[]>> FBlocks;
+        std::unique_ptr<TEntry[]> FSpare; // the block released last, for the next
+        size_t FFirst = 0;                // the first tag's place in the first block
+        size_t FSize = 0;
+    };
 
     // Reads one piece of markup or text; false at the end of the document.
     bool Step()
@@ -600,7 +490,7 @@ private:
     {
         size_t at = P + 2;
         while (at < S.size() && !IsBlank(S[at]) && S[at] != '?' && S[at] != '>') ++at;
-        if (AsciiLower(S.substr(P + 2, at - P - 2)) == "xml") Add("?xml", Depth(), false, true);
+        if (AsciiLower(S.substr(P + 2, at - P - 2)) == "xml") FWindow.push_back("?xml", Depth(), false, true);
         SkipPast("?>", at);
     }
 
@@ -617,9 +507,8 @@ private:
                 keep = k;
                 break;
             }
-        if (!FBackground)
-            for (size_t k = keep; k < Open.size(); ++k)
-                if (Open[k].Index >= FBase) Entry(Open[k].Index).Ready = true;
+        for (size_t k = keep; k < Open.size(); ++k)
+            if (Open[k].Index >= FBase) FWindow[Open[k].Index - FBase].Ready = true;
         Open.resize(keep);
     }
 
@@ -628,8 +517,8 @@ private:
         size_t at = P + 1;
         while (at < S.size() && !IsBlank(S[at]) && S[at] != '>' && S[at] != '/') ++at;
         const std::string_view name = S.substr(P + 1, at - P - 1);
-        const size_t index = FCount;
-        Add(name, Depth(), false, false);
+        const size_t index = FBase + FWindow.size();
+        FWindow.push_back(name, Depth(), false, false);
         bool empty = false;
         P = at;
         while (P < S.size()) {
@@ -650,9 +539,8 @@ private:
                 Attribute();
             }
         }
-        const bool early = HandedOutAtStart(name);
-        Entry(index).Ready = empty || early;
-        if (!empty) Open.push_back({index, name, early});
+        FWindow[index - FBase].Ready = empty || HandedOutAtStart(name);
+        if (!empty) Open.push_back({index, name});
     }
 
     void Attribute()
@@ -663,7 +551,7 @@ private:
             P = at + 1;
             return;
         }
-        std::string& text = Add(S.substr(P, at - P), Depth() + 1, true, true).Tag.Text;
+        std::string& text = FWindow.push_back(S.substr(P, at - P), Depth() + 1, true, true).Tag.Text;
         P = at;
         while (P < S.size() && IsBlank(S[P])) ++P;
         if (P < S.size() && S[P] == '=') {
@@ -682,12 +570,11 @@ private:
         }
     }
 
-    // Text of an element handed out at its start is dropped once it is
-    // released, and at once with a worker, as the element may be read then.
+    // Text of an element handed out at its start and released since is dropped.
     void AddText(std::string_view text, bool decode)
     {
-        if (Open.empty() || (FBackground ? Open.back().Early : Open.back().Index < FBase)) return;
-        TCvTag& tag = Entry(Open.back().Index).Tag;
+        if (Open.empty() || Open.back().Index < FBase) return;
+        TCvTag& tag = FWindow[Open.back().Index - FBase].Tag;
         std::string& target = tag.Text;
         if (decode)
             AppendDecoded(target, text, false, KeepsLineBreaks(tag.Name));
@@ -700,27 +587,11 @@ private:
 
     std::string FText;
     std::string_view S;
-    std::vector<std::unique_ptr<TEntry[]>> FBlocks; // the tags by block from the first; released ones freed
     std::vector<std::string> FProblems;
-    // The reading (the worker's, when there is one).
     size_t P = 0;
     std::vector<TOpen> Open;
-    size_t FCount = 0; // the tags added
-    // The reading thread's.
-    size_t FBase = 0;  // the first tag not released
-    size_t FWhole = 0; // the tags below are whole, as published
-    // Shared with the worker.
-    bool FBackground = false;
-    std::thread FWorker;
-    std::mutex FMutex;
-    std::condition_variable FChanged;
-    std::atomic<size_t> FPublished{0}; // the tags below are whole; with Ended when the worker is done
-    std::atomic<size_t> FPosition{0};
-    std::atomic<size_t> FReleased{0};
-    std::atomic<size_t> FWanted{0}; // the waiting reading thread is woken once this many tags are whole
-    std::atomic<size_t> FWakeAt{0}; // the worker held back is woken once this many tags are released
-    std::atomic<bool> FReaderWaiting{false}, FWorkerHeld{false}, FStop{false};
-    std::exception_ptr FError; // what stopped the worker, set before it publishes its end
+    TWindow FWindow; // the tags from FBase on
+    size_t FBase = 0;
 };
 
 namespace {
@@ -735,16 +606,7 @@ std::string ReadDocument(TStream& Stream)
 
 } // namespace
 
-TCvTagStream::TCvTagStream(TStream& Stream, bool Background)
-{
-    std::string text = DecodeDocument(ReadDocument(Stream));
-#ifdef __EMSCRIPTEN__
-    Background = false; // a browser page has no threads by default
-#else
-    Background = Background && text.size() >= BackgroundFrom.load() && std::thread::hardware_concurrency() > 1;
-#endif
-    FLexer = std::make_unique<TLexer>(std::move(text), Background);
-}
+TCvTagStream::TCvTagStream(TStream& Stream) : FLexer(std::make_unique<TLexer>(DecodeDocument(ReadDocument(Stream)))) {}
 
 TCvTagStream::~TCvTagStream() = default;
 
@@ -762,7 +624,7 @@ const std::vector<std::string>& TCvTagStream::Problems() const { return FLexer->
 
 TCvTagArray TokenizeMusicXML(TStream& Stream)
 {
-    TCvTagStream tags(Stream, false);
+    TCvTagStream tags(Stream);
     size_t count = 0;
     while (tags.Has(count)) ++count;
     TCvTagArray result;

@@ -41,13 +41,10 @@ struct TCvTagArray {
 // record named "?xml". CDATA sections are text. A closing tag closes the
 // innermost open element of its name, and those opened inside it; one that
 // matches no open element closes the innermost. The lexer never fails: what
-// it cannot read is skipped. With Background, a document of at least the
-// size SetBackgroundTokenizingFrom gives is read on a thread of its own,
-// ahead of the tags asked for, where the platform has threads; the tags are
-// the same.
+// it cannot read is skipped.
 class TCvTagStream {
 public:
-    explicit TCvTagStream(TStream& Stream, bool Background = true);
+    explicit TCvTagStream(TStream& Stream);
     ~TCvTagStream();
     TCvTagStream(const TCvTagStream&) = delete;
     TCvTagStream& operator=(const TCvTagStream&) = delete;
@@ -70,13 +67,6 @@ private:
     class TLexer;
     std::unique_ptr<TLexer> FLexer;
 };
-
-// Documents of at least this many bytes (as UTF-8) are read by a worker
-// thread of their tag stream.
-constexpr size_t DefaultBackgroundTokenizingFrom = 64 * 1024;
-// Sets that size for the tag streams made from then on (SIZE_MAX: none); for
-// tests and tools.
-void SetBackgroundTokenizingFrom(size_t Bytes);
 
 // The whole document as one array, for tests and tools.
 TCvTagArray TokenizeMusicXML(TStream& Stream);

@@ -75,6 +75,16 @@ double DecimalOf(const std::string& Text)
     return negative ? -value : value;
 }
 
+double DecimalOr(const std::string& Text, double Default)
+{
+    try {
+        const double value = DecimalOf(Text);
+        return std::isfinite(value) ? value : Default;
+    } catch (const Exception&) {
+        return Default;
+    }
+}
+
 int StepIndex(const std::string& Text)
 {
     for (int i = 0; i < 7; ++i)

@@ -25,6 +25,8 @@ int IntOf(const std::string& Text, int Default);
 // A decimal number with "." as its separator, whatever the locale; raises the
 // conversion error "'text' is not a valid floating point value" otherwise.
 double DecimalOf(const std::string& Text);
+// The same, Default when the text is no finite decimal number.
+double DecimalOr(const std::string& Text, double Default);
 
 // The same text without regard to the case of ASCII letters; nothing trimmed.
 bool SameText(const std::string& A, const char* B);

@@ -102,12 +102,16 @@ void TCvPageLayouter::PageCoordinates()
             FPlacedRecords.insert(&record);
             // Placing a note may move its pitch by an octave line.
             record.TiesCarried = false;
+            CvPlaced::TSlurEndNotes notes(record);
+            FSlurNotes = &notes;
             for (int e = 0; e < record.CalcCount; ++e) {
                 TCvCalcItem& element = record.CalcItems[e];
                 if (PlaceElement(system, record, element) && element.Role == prBeam) beams.push_back(&element);
             }
             // Texts free on the page live outside the pool.
             for (const auto& text : record.FreeVoiceTexts()) PlaceElement(system, record, *text);
+            SignsClearOfNumbers(record);
+            FSlurNotes = nullptr;
         }
     }
     // Stems first, then the beams that join them, then the tuplets over both.
@@ -180,6 +184,29 @@ void TCvPageLayouter::NumbersClearOfKeys()
             }
         }
     }
+}
+
+// A segno or coda on a measure number (at a system's start) moves before
+// it, over the clef.
+void TCvPageLayouter::SignsClearOfNumbers(TCvMeasureLayout& M) const
+{
+    std::vector<const TCvCalcItem*> numbers;
+    std::vector<TCvCalcItem*> signs;
+    for (int e = 0; e < M.CalcCount && e < static_cast<int>(M.CalcItems.size()); ++e) {
+        TCvCalcItem& el = M.CalcItems[e];
+        if (el.Role != prItem || !el.Item) continue;
+        if (el.Item->Kind() == ikMeasureNumber) numbers.push_back(&el);
+        if (el.Item->Kind() == ikSegno || el.Item->Kind() == ikCoda) signs.push_back(&el);
+    }
+    for (TCvCalcItem* s : signs)
+        for (const TCvCalcItem* n : numbers) {
+            if (n->Row != s->Row || s->Box.Left >= n->Box.Right || n->Box.Left >= s->Box.Right ||
+                s->Box.Top >= n->Box.Bottom || n->Box.Top >= s->Box.Bottom)
+                continue;
+            const int dx = n->Box.Left - LineSpace8 / 4 - s->Box.Right;
+            s->Box.Left += dx;
+            s->Box.Right += dx;
+        }
 }
 
 TCvLayoutRow* TCvPageLayouter::ElementRow(const TCvLayoutSystem& System, int FirstRow) const
@@ -362,7 +389,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         E.Box2 = E.Box;
         if (kind == ikLyric && (item.GetU8(LyricBlock::Byte3) & 1)) {
             const CvPlaced::TLyricPlace place(E);
-            const int dash = TextWidth(place.FontName, place.FontSize, place.FontStyle, "-");
+            const int dash = TextWidth(place.FontName(), place.FontSize, place.FontStyle, "-");
             if (const TCvCalcItem* previous = PreviousSyllable(System, M, E))
                 E.Box.Left = (previous->Box.Right + E.Box.Left - dash) / 2;
             else
@@ -530,11 +557,16 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
     }
 }
 
+CvPlaced::TSlurEndNotes* TCvPageLayouter::RecordNotes(const TCvMeasureLayout& M) const
+{
+    return FSlurNotes && &FSlurNotes->Record() == &M ? FSlurNotes : nullptr;
+}
+
 void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
 {
     TCvItem& item = *E.Item;
     MoveY(E.Box2, Top);
-    CvPlaced::SlurEndsX(M, E, E.Box2.Left, E.Box2.Right);
+    CvPlaced::SlurEndsX(M, E, E.Box2.Left, E.Box2.Right, RecordNotes(M));
     if (E.Flags != pfPageX && E.Flags != pfShapedTie && E.Flags != pfShapedTieEnd) GraceSlurEnds(M, E);
     E.Box2.Right = std::max(E.Box2.Right, E.Box2.Left + 32);
     const int length = E.Box2.Right - E.Box2.Left;
@@ -569,7 +601,10 @@ void TCvPageLayouter::GraceSlurEnds(const TCvMeasureLayout& M, TCvCalcItem& E) c
     if (!group || group->Kind() != ikGraceGroup || grace->Kind() != ikNote) return;
     const int at = CvPlaced::NotePosition(*grace);
     // A grace note's slur of no extent ends on the main note.
-    if (slur.GetU16(LigaBlock::Extent) != 0 && CvPlaced::SlurEndTick(M, slur, E.Reach) != at) return;
+    if (slur.GetU16(LigaBlock::Extent) != 0) {
+        CvPlaced::TSlurEndNotes* notes = RecordNotes(M);
+        if ((notes ? notes->EndTick(slur, E.Reach) : CvPlaced::SlurEndTick(M, slur, E.Reach)) != at) return;
+    }
     // Both heads are placed before their slur; a box left of the measure is not placed yet.
     auto placed = [&](const TCvCalcItem* H) {
         return H && H->Role == prItem && H->Box.Left >= M.Left && H->Box.Right > H->Box.Left;

@@ -594,15 +594,7 @@ bool TCvPageLayouter::FinishSystem()
     Justify();
     NumbersClearOfKeys();
     Spanners(true);
-    DynamicsBelowNotes();
-    LyricLines();
-    StackTexts();
-    TempoAfterTexts();
-    ChordSymbolsClear();
-    HairpinsBelowNotes();
-    PedalsBelowMarks();
-    VoltasAboveNotes();
-    RowPlacement();
+    PlaceSystemMarks();
     // A system past the floor goes on to the next page, also on the import's
     // working page: it grows only as the estimate of the staves asks.
     if (FPage->SystemCount > 0 && FInkBottom > InkFloor()) {
@@ -729,15 +721,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
         separated->MeasureCount = I;
         NumbersClearOfKeys();
         Spanners(true);
-        DynamicsBelowNotes();
-        LyricLines();
-        StackTexts();
-        TempoAfterTexts();
-        ChordSymbolsClear();
-        HairpinsBelowNotes();
-        PedalsBelowMarks();
-        VoltasAboveNotes();
-        RowPlacement();
+        PlaceSystemMarks();
         const int half = Rnd(Interval * 8 * 96 / 254 / 2);
         FSystem->Top = separated->SeparatedY() - half;
         const int last = FSystem->LastRow;

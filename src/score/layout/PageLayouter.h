@@ -21,6 +21,10 @@ class TCvScore;
 class TCvScoreView;
 class TCvStaff;
 struct TCvLayoutArrays;
+namespace CvPlaced {
+class TSlurEndNotes;
+struct TLyricPlace;
+} // namespace CvPlaced
 
 // How a recalculation after edits formats: measures as the page layout
 // reaches them, so that the layout can stop at a page that starts as before
@@ -42,6 +46,21 @@ struct TCvFormatPlan {
 // files of their own.
 class TCvPageLayouter {
 public:
+    // Where a system's marks stand in x, for the passes that move them
+    // (PlaceSystemMarks): gathered at the first pass that looks, kept while
+    // they only move boxes.
+    struct TMarkAnchor {
+        TCvCalcItem* Element;
+        int Kind;
+        int X;          // the slot or start x the box is from
+        int HairpinEnd; // a hairpin's end x on the system
+        uint8_t Form;
+    };
+    struct TMarkAnchors {
+        std::vector<TMarkAnchor> List;
+        bool Known = false;
+    };
+
     explicit TCvPageLayouter(TCvScore& Score);
     ~TCvPageLayouter();
     TCvPageLayouter(const TCvPageLayouter&) = delete;
@@ -165,7 +184,7 @@ private:
     // The user's extra space after tick T of the current measure.
     int UserOffset(int T) const;
     void LyricSpacing();
-    bool LyricGap(TCvCalcItem& E, TCvCalcItem& L);
+    bool LyricGap(TCvCalcItem& E, TCvCalcItem& L, const CvPlaced::TLyricPlace& LPlace);
     // Chord symbols of a staff wider than the room between their notes
     // widen the slots between them, as syllables of a lyric line do, also
     // with measures per system (the measure then takes more of the system).
@@ -218,6 +237,9 @@ private:
     // stems and marks of their span; one over a system's first measure
     // begins after the system's clef, key and time signature.
     void VoltasAboveNotes();
+    // The passes above and RowPlacement, in turn, on the system's elements.
+    void PlaceSystemMarks();
+    TMarkAnchors FMarkAnchors;
     void VerticalJustify();
     void HiddenRowGeometry();
 
@@ -306,8 +328,12 @@ private:
     // Measure numbers of the system move up clear of the key signatures of
     // their rows, before the passes that place the system's marks.
     void NumbersClearOfKeys();
+    // A segno or coda on a measure number moves before it.
+    void SignsClearOfNumbers(TCvMeasureLayout& M) const;
     // A slur from a grace note to its main note runs between their heads.
     void GraceSlurEnds(const TCvMeasureLayout& M, TCvCalcItem& E) const;
+    // FSlurNotes when they are M's.
+    CvPlaced::TSlurEndNotes* RecordNotes(const TCvMeasureLayout& M) const;
     // A hairpin starts after and ends before the dynamics it meets on its row.
     void HairpinsClearOfDynamics(TCvLayoutSystem& System) const;
     // The page row of an element's row index in a system; nil outside it.
@@ -374,6 +400,8 @@ private:
         const TCvLayoutRow* Row;
     };
     std::vector<TPendingTuplet> FPendingTuplets;
+    // The notes of the record whose elements PageCoordinates places, for its slurs' ends.
+    CvPlaced::TSlurEndNotes* FSlurNotes = nullptr;
     // The last line element by part, kind and voice key.
     std::unordered_map<long long, TCvCalcItem*> FLastLines;
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace CvPlaced {
 
@@ -73,28 +74,42 @@ bool AloneOnStaff(const TCvMeasureLayout& Record, const TCvCalcItem& Element)
 
 int SlurEndTick(const TCvMeasureLayout& Record, const TCvItem& Slur, int Tick)
 {
+    return TSlurEndNotes(Record).EndTick(Slur, Tick);
+}
+
+int TSlurEndNotes::EndTick(const TCvItem& Slur, int Tick)
+{
     const TCvItem* start = Slur.Owner() ? Slur.Owner()->AsItem() : nullptr;
     const TCvMeasure* home = start ? start->GetMeasure() : nullptr;
     const TCvPart* part = home ? home->Part() : nullptr;
     if (!part || (Slur.GetU8(LigaBlock::Flags) & lfTie)) return Tick;
+    if (!FGathered) {
+        FGathered = true;
+        for (int k = 0; k < FRecord.CalcCount; ++k) {
+            const TCvCalcItem& e = FRecord.CalcItems[k];
+            if (e.Role != prItem || !e.Item || e.Item->Kind() != ikNote) continue;
+            const TCvMeasure* measure = e.Item->GetMeasure();
+            if (measure && measure->Part())
+                FNotes.push_back({measure->Part(), NotePosition(*e.Item), e.Item->GetU8(NoteBlock::VoiceKey) >> 4});
+        }
+        std::stable_sort(FNotes.begin(), FNotes.end(),
+                         [](const TNote& A, const TNote& B) { return std::less<const TCvPart*>()(A.Part, B.Part); });
+    }
+    const auto from = std::lower_bound(FNotes.begin(), FNotes.end(), part, [](const TNote& N, const TCvPart* P) {
+        return std::less<const TCvPart*>()(N.Part, P);
+    });
+    // A note of the part at the end itself, on any staff, keeps it; else the
+    // latest of the end's staff before it.
     const int staff = Slur.GetU8(LigaBlock::EndVoiceKey) >> 4;
     int last = -1;
-    for (int k = 0; k < Record.CalcCount; ++k) {
-        const TCvCalcItem& e = Record.CalcItems[k];
-        if (e.Role != prItem || !e.Item || e.Item->Kind() != ikNote) continue;
-        // The note's time and staff first: they are cheaper to read than its part.
-        const int at = NotePosition(*e.Item);
-        if (at > Tick || (at < Tick && (at <= last || e.Item->GetU8(NoteBlock::VoiceKey) >> 4 != staff))) continue;
-        const TCvMeasure* measure = e.Item->GetMeasure();
-        if (!measure || measure->Part() != part) continue;
-        // A note of the part at the end itself, on any staff, keeps it.
-        if (at == Tick) return Tick;
-        last = at;
+    for (auto n = from; n != FNotes.end() && n->Part == part; ++n) {
+        if (n->At == Tick) return Tick;
+        if (n->At < Tick && n->Staff == staff) last = std::max(last, n->At);
     }
     return last >= 0 ? last : Tick;
 }
 
-void SlurEndsX(const TCvMeasureLayout& Record, const TCvCalcItem& Slur, int& Left, int& Right)
+void SlurEndsX(const TCvMeasureLayout& Record, const TCvCalcItem& Slur, int& Left, int& Right, TSlurEndNotes* Notes)
 {
     // Flag 1: the formatter gave the ends in page x.
     if (Slur.Flags == 1 || !Slur.Item) return;
@@ -102,7 +117,10 @@ void SlurEndsX(const TCvMeasureLayout& Record, const TCvCalcItem& Slur, int& Lef
     // The note the slur starts at is its owner.
     const TCvItem* note = item.Owner() ? item.Owner()->AsItem() : nullptr;
     const int start = note ? Record.SlotX(NotePosition(*note)) : Record.Left;
-    const int end = Record.SlotX(Slur.Flags == pfShapedTieEnd ? Slur.Reach : SlurEndTick(Record, item, Slur.Reach));
+    const int tick = Slur.Flags == pfShapedTieEnd ? Slur.Reach
+        : Notes                                   ? Notes->EndTick(item, Slur.Reach)
+                                                  : SlurEndTick(Record, item, Slur.Reach);
+    const int end = Record.SlotX(tick);
     switch (Slur.Flags) {
     case pfShapedTie:
         Left += Record.Left;
@@ -145,10 +163,14 @@ TLyricPlace::TLyricPlace(const TCvCalcItem& Element)
     Position = Lyric->GetU16(LyricBlock::Position);
     Line = Lyric->GetU8(LyricBlock::Line);
     VoiceKey = Lyric->GetU8(LyricBlock::VoiceKey);
-    FontName = Lyric->Text().empty() ? "Arial" : Text::AnsiToUtf8(Lyric->Text());
     const int size = Lyric->GetU8(LyricBlock::FontSize);
     FontSize = size ? size * 8 : 64;
     FontStyle = Lyric->GetU8(LyricBlock::FontStyle);
+}
+
+std::string TLyricPlace::FontName() const
+{
+    return !Lyric || Lyric->Text().empty() ? "Arial" : Text::AnsiToUtf8(Lyric->Text());
 }
 
 bool TLyricPlace::Before(const TLyricPlace& Later) const

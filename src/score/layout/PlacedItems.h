@@ -1,9 +1,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TCvItem;
 class TCvLyric;
+class TCvPart;
 class TCvPiece;
 class TCvScore;
 struct TCvCalcItem;
@@ -32,10 +34,29 @@ bool AloneOnStaff(const TCvMeasureLayout& Record, const TCvCalcItem& Element);
 // staff at or before Tick, so that an end given past its last note (a drag
 // let go near the barline) stays on that note; Tick when there is none.
 int SlurEndTick(const TCvMeasureLayout& Record, const TCvItem& Slur, int Tick);
+// The notes of one record by part, gathered at the first slur end asked for:
+// for the slurs of a record whose elements stay as they are meanwhile.
+class TSlurEndNotes {
+public:
+    explicit TSlurEndNotes(const TCvMeasureLayout& Record) : FRecord(Record) {}
+    const TCvMeasureLayout& Record() const { return FRecord; }
+    // SlurEndTick of the record.
+    int EndTick(const TCvItem& Slur, int Tick);
+
+private:
+    struct TNote {
+        const TCvPart* Part;
+        int At, Staff;
+    };
+    const TCvMeasureLayout& FRecord;
+    bool FGathered = false;
+    std::vector<TNote> FNotes; // by part
+};
 // The x of a slur's ends in Record (Left and Right of its Box2) before grace
 // notes move them: from its note's slot to its end's, or for a tie shaped
-// across a bar line from the measure's edge.
-void SlurEndsX(const TCvMeasureLayout& Record, const TCvCalcItem& Slur, int& Left, int& Right);
+// across a bar line from the measure's edge. Notes, when given, are Record's.
+void SlurEndsX(const TCvMeasureLayout& Record, const TCvCalcItem& Slur, int& Left, int& Right,
+               TSlurEndNotes* Notes = nullptr);
 // The control offsets (x1, y1, x2, y2, eighths) the layout gives a slur of
 // the given length that has none of its own; Below bends it down.
 void DefaultSlurControls(int Length, bool Below, int (&Controls)[4]);
@@ -54,7 +75,7 @@ struct TLyricPlace {
     int Line = 0;
     int VoiceKey = 0;
     // The syllable's font: its name or "Arial", its size byte x 8 or 64, its style.
-    std::string FontName;
+    std::string FontName() const;
     int FontSize = 64;
     unsigned char FontStyle = 0;
 };

@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <map>
-#include <span>
 
 namespace {
 
@@ -118,6 +118,7 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System)
     for (int m = 0; m < System.MeasureCount && m < static_cast<int>(System.Measures.size()); ++m) {
         const TCvMeasureLayout* record = System.Measures[m];
         if (!record) continue;
+        CvPlaced::TSlurEndNotes notes(*record);
         for (int e = 0; e < record->CalcCount && e < static_cast<int>(record->CalcItems.size()); ++e) {
             const TCvCalcItem& element = record->CalcItems[e];
             if (element.FirstRow < 0 || element.FirstRow >= static_cast<int>(ink.size())) continue;
@@ -139,7 +140,7 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System)
                     // The shape the page coordinates will give it, so that
                     // this pass sees the ink every later one sees.
                     int left = ends.Left, right = ends.Right;
-                    CvPlaced::SlurEndsX(*record, element, left, right);
+                    CvPlaced::SlurEndsX(*record, element, left, right, &notes);
                     int controls[4];
                     CvPlaced::DefaultSlurControls(std::max(right - left, 32),
                                                   (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0, controls);
@@ -351,12 +352,6 @@ struct TRowMarkInk {
     bool Hairpin;
 };
 
-// Orders a row's ink pointers by row, for a look-up by row number.
-struct THairpinRowOrder {
-    bool operator()(const TRowMarkInk* A, int Row) const { return A->Row < Row; }
-    bool operator()(int Row, const TRowMarkInk* B) const { return Row < B->Row; }
-};
-
 bool IsHairpinMark(const TCvItem& Item)
 {
     const int sub = Item.GetU8(MarkBlock::Value);
@@ -398,27 +393,31 @@ template <class TPick> bool SystemPlaces(const TCvLayoutSystem& System, TPick Pi
     return false;
 }
 
-std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System)
+// The forms of a mark's ink: a stem's, a hairpin's going on from an earlier
+// system (x on the system), a hairpin's, any other mark's.
+enum TMarkForm : uint8_t { mfStem, mfHairpinOn, mfHairpin, mfMark };
+
+// The x anchors of the system's elements that RowMarkInk takes, whatever
+// their boxes.
+std::vector<TCvPageLayouter::TMarkAnchor> MarkAnchors(const TCvLayoutSystem& System)
 {
-    std::vector<TRowMarkInk> ink;
+    std::vector<TCvPageLayouter::TMarkAnchor> anchors;
     for (int m = 0; m < System.MeasureCount && m < static_cast<int>(System.Measures.size()); ++m) {
         TCvMeasureLayout* record = System.Measures[m];
         if (!record) continue;
         const int n = std::min<int>(record->Length, record->SlotCapacity());
         for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
             TCvCalcItem& e = record->CalcItems[k];
-            if (!e.Item || (e.Role != prItem && e.Role != prStem) || e.Box.Bottom <= e.Box.Top) continue;
+            if (!e.Item || (e.Role != prItem && e.Role != prStem)) continue;
             const TCvItem& item = *e.Item;
             const int kind = item.Kind();
             if (e.Role == prStem) {
-                const int x = record->SlotX(CvPlaced::NotePosition(item));
-                if (e.Box.Right > 0)
-                    ink.push_back({&e, kind, e.FirstRow, x + e.Box.Left, x + e.Box.Left + e.Box.Right, false});
+                anchors.push_back({&e, kind, record->SlotX(CvPlaced::NotePosition(item)), 0, mfStem});
                 continue;
             }
             // A hairpin going on from an earlier system holds its x on the system.
             if (e.Flags == 1 && IsHairpinMark(item)) {
-                ink.push_back({&e, kind, e.FirstRow, e.Box.Left, std::max(e.Box.Right, e.Box.Left + 32), true});
+                anchors.push_back({&e, kind, 0, 0, mfHairpinOn});
                 continue;
             }
             int x;
@@ -431,26 +430,145 @@ std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System)
                     continue;
                 x = record->SlotX(CvPlaced::Position(item));
                 if (IsHairpinMark(item)) {
-                    const int left = x + e.Box.Left;
-                    const int right = e.Reach >= n ? HairpinEndX(System, m, e.Reach) : record->SlotX(e.Reach);
-                    ink.push_back({&e, kind, e.FirstRow, left, std::max(right, left + 32), true});
+                    const int end = e.Reach >= n ? HairpinEndX(System, m, e.Reach) : record->SlotX(e.Reach);
+                    anchors.push_back({&e, kind, x, end, mfHairpin});
                     continue;
                 }
             }
+            anchors.push_back({&e, kind, x, 0, mfMark});
+        }
+    }
+    return anchors;
+}
+
+// The ink of the system's elements as their boxes stand now.
+std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System, TCvPageLayouter::TMarkAnchors& Anchors)
+{
+    if (!Anchors.Known) {
+        Anchors.List = MarkAnchors(System);
+        Anchors.Known = true;
+    }
+    std::vector<TRowMarkInk> ink;
+    ink.reserve(Anchors.List.size());
+    for (const TCvPageLayouter::TMarkAnchor& a : Anchors.List) {
+        TCvCalcItem& e = *a.Element;
+        if (e.Box.Bottom <= e.Box.Top) continue;
+        switch (a.Form) {
+        case mfHairpinOn:
+            ink.push_back({&e, a.Kind, e.FirstRow, e.Box.Left, std::max(e.Box.Right, e.Box.Left + 32), true});
+            break;
+        case mfHairpin: {
+            const int left = a.X + e.Box.Left;
+            ink.push_back({&e, a.Kind, e.FirstRow, left, std::max(a.HairpinEnd, left + 32), true});
+            break;
+        }
+        default:
             if (e.Box.Right > 0)
-                ink.push_back({&e, kind, e.FirstRow, x + e.Box.Left, x + e.Box.Left + e.Box.Right, false});
+                ink.push_back({&e, a.Kind, e.FirstRow, a.X + e.Box.Left, a.X + e.Box.Left + e.Box.Right, false});
+            break;
         }
     }
     return ink;
 }
 
+// The highest top of the boxes RowMarkInk gathers its ink from; 0 without one.
+int HighestInk(const TCvLayoutSystem& System)
+{
+    int highest = INT_MAX;
+    for (int m = 0; m < System.MeasureCount && m < static_cast<int>(System.Measures.size()); ++m) {
+        const TCvMeasureLayout* record = System.Measures[m];
+        if (!record) continue;
+        for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
+            const TCvCalcItem& e = record->CalcItems[k];
+            if (e.Item && (e.Role == prItem || e.Role == prStem) && e.Box.Bottom > e.Box.Top)
+                highest = std::min(highest, e.Box.Top);
+        }
+    }
+    return highest == INT_MAX ? 0 : highest;
+}
+
+// The ink of each row that Value takes (INT_MIN leaves it out), with the
+// value, by x: a look-up visits only what meets an x range.
+class TInkByX {
+public:
+    template <class TValue> TInkByX(const std::vector<TRowMarkInk>& Ink, TValue Value)
+    {
+        for (const TRowMarkInk& i : Ink)
+            if (const int v = Value(i); v != INT_MIN) FRows[i.Row].List.push_back({&i, v});
+        for (auto& [row, r] : FRows) {
+            std::stable_sort(r.List.begin(), r.List.end(),
+                             [](const TEntry& A, const TEntry& B) { return A.Ink->Left < B.Ink->Left; });
+            r.Widest = Width(*r.List.front().Ink);
+            for (const TEntry& e : r.List) r.Widest = std::max(r.Widest, Width(*e.Ink));
+        }
+    }
+    // Visit(ink, value) for each ink of Row that reaches into Left..Right.
+    template <class TVisit> void Meeting(int Row, int Left, int Right, TVisit Visit) const
+    {
+        const auto found = FRows.find(Row);
+        if (found == FRows.end()) return;
+        const TRow& r = found->second;
+        // An ink reaching past Left starts past Left less the widest.
+        const int64_t after = static_cast<int64_t>(Left) - r.Widest;
+        auto k = std::upper_bound(r.List.begin(), r.List.end(), after,
+                                  [](int64_t X, const TEntry& E) { return X < E.Ink->Left; });
+        for (; k != r.List.end() && k->Ink->Left < Right; ++k)
+            if (k->Ink->Right > Left) Visit(*k->Ink, k->Value);
+    }
+    // The highest value of the ink of Row that reaches into Left..Right; INT_MIN for none.
+    int Most(int Row, int Left, int Right) const
+    {
+        int most = INT_MIN;
+        Meeting(Row, Left, Right, [&](const TRowMarkInk&, int V) { most = std::max(most, V); });
+        return most;
+    }
+
+private:
+    static int64_t Width(const TRowMarkInk& I) { return static_cast<int64_t>(I.Right) - I.Left; }
+    struct TEntry {
+        const TRowMarkInk* Ink;
+        int Value;
+    };
+    struct TRow {
+        std::vector<TEntry> List;
+        int64_t Widest = 0;
+    };
+    std::map<int, TRow> FRows;
+};
+
+// The bottom of a note's ink or of a stem's, a down stem's with the beam's
+// thickness below it; what else there is has none (INT_MIN).
+auto NoteBottom(int Beam)
+{
+    return [Beam](const TRowMarkInk& O) {
+        if (O.Element->Role == prStem)
+            return O.Element->Box.Bottom + ((O.Element->Item->GetU8(NoteBlock::Flags) & nfStemDown) ? Beam : 0);
+        return O.Kind == ikNote ? O.Element->Box.Bottom : INT_MIN;
+    };
+}
+
 } // namespace
+
+void TCvPageLayouter::PlaceSystemMarks()
+{
+    FMarkAnchors.Known = false;
+    DynamicsBelowNotes();
+    LyricLines();
+    StackTexts();
+    TempoAfterTexts();
+    ChordSymbolsClear();
+    HairpinsBelowNotes();
+    PedalsBelowMarks();
+    VoltasAboveNotes();
+    RowPlacement();
+    FMarkAnchors.Known = false;
+}
 
 void TCvPageLayouter::ChordSymbolsClear()
 {
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikRehearsal || I.Kind() == ikChordSymbol; }))
         return;
-    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     const int clearance = LineSpace8 / 4;
     auto move = [](TRect& B, int Dy) {
         B.Top += Dy;
@@ -522,7 +640,7 @@ void TCvPageLayouter::ChordSymbolsClear()
 void TCvPageLayouter::TempoAfterTexts()
 {
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikTempo || I.Kind() == ikSwing; })) return;
-    std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     const int clearance = LineSpace8 / 4;
     const int gap = LineSpace8;
     auto above = [&](const TRowMarkInk& I) {
@@ -578,25 +696,15 @@ void TCvPageLayouter::TempoAfterTexts()
 void TCvPageLayouter::DynamicsBelowNotes()
 {
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikDynamic; })) return;
-    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     // The glyphs' ink reaches a little above their boxes.
     const int clearance = LineSpace8 / 2;
-    // A beam's thickness below the stems that reach it.
-    const int beam = LineSpace8 / 2;
+    const TInkByX notes(ink, NoteBottom(LineSpace8 / 2));
     for (const TRowMarkInk& d : ink) {
         if (d.Hairpin || d.Kind != ikDynamic || d.Element->Role != prItem) continue;
         TRect& b = d.Element->Box;
         if ((b.Top + b.Bottom) / 2 < 2 * LineSpace8) continue;
-        int lowest = INT_MIN;
-        for (const TRowMarkInk& o : ink) {
-            if (o.Row != d.Row || o.Right <= d.Left || d.Right <= o.Left) continue;
-            if (o.Element->Role == prStem)
-                lowest = std::max(lowest,
-                                  o.Element->Box.Bottom +
-                                      ((o.Element->Item->GetU8(NoteBlock::Flags) & nfStemDown) ? beam : 0));
-            else if (o.Kind == ikNote)
-                lowest = std::max(lowest, o.Element->Box.Bottom);
-        }
+        const int lowest = notes.Most(d.Row, d.Left, d.Right);
         const int dy = lowest == INT_MIN ? 0 : lowest + clearance - b.Top;
         if (dy <= 0) continue;
         b.Top += dy;
@@ -607,22 +715,12 @@ void TCvPageLayouter::DynamicsBelowNotes()
 void TCvPageLayouter::HairpinsBelowNotes()
 {
     if (!SystemPlaces(*FSystem, IsHairpinMark)) return;
-    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     if (std::none_of(ink.begin(), ink.end(), [](const TRowMarkInk& I) { return I.Hairpin; })) return;
-    // The ink of each row, in the order of the system's: a hairpin meets only its own row's.
-    std::vector<const TRowMarkInk*> byRow;
-    byRow.reserve(ink.size());
-    for (const TRowMarkInk& i : ink) byRow.push_back(&i);
-    std::stable_sort(byRow.begin(), byRow.end(),
-                     [](const TRowMarkInk* A, const TRowMarkInk* B) { return A->Row < B->Row; });
-    auto rowOf = [&](int Row) {
-        const auto [from, to] = std::equal_range(byRow.begin(), byRow.end(), Row, THairpinRowOrder{});
-        return std::span<const TRowMarkInk* const>(byRow.data() + (from - byRow.begin()),
-                                                   static_cast<size_t>(to - from));
-    };
     const int clearance = LineSpace8 / 4;
     // A beam's thickness below the stems that reach it.
-    const int beam = LineSpace8 / 2;
+    const TInkByX notes(ink, NoteBottom(LineSpace8 / 2));
+    const TInkByX dynamics(ink, [](const TRowMarkInk& O) { return !O.Hairpin && O.Kind == ikDynamic ? 0 : INT_MIN; });
     // The bottom line of a five-line staff, which a hairpin below it clears
     // as it clears the notes.
     auto bottomLine = [&](int Row) {
@@ -636,31 +734,19 @@ void TCvPageLayouter::HairpinsBelowNotes()
         if (!h.Hairpin) continue;
         TCvCalcItem& e = *h.Element;
         if ((e.Box.Top + e.Box.Bottom) / 2 < 2 * LineSpace8) continue;
-        int lowest = bottomLine(h.Row);
-        const auto row = rowOf(h.Row);
-        for (const TRowMarkInk* p : row) {
-            const TRowMarkInk& o = *p;
-            if (o.Right <= h.Left || h.Right <= o.Left) continue;
-            if (o.Element->Role == prStem)
-                lowest = std::max(lowest,
-                                  o.Element->Box.Bottom +
-                                      ((o.Element->Item->GetU8(NoteBlock::Flags) & nfStemDown) ? beam : 0));
-            else if (o.Kind == ikNote)
-                lowest = std::max(lowest, o.Element->Box.Bottom);
-        }
+        const int lowest = std::max(bottomLine(h.Row), notes.Most(h.Row, h.Left, h.Right));
         if (lowest == INT_MIN) continue;
         const int dy = lowest + clearance - e.Box.Top;
         if (dy <= 0) continue;
         // The dynamics at its ends, level with it, go down with it.
-        for (const TRowMarkInk* p : row)
-            if (const TRowMarkInk& o = *p; !o.Hairpin && o.Kind == ikDynamic && o.Left < h.Right + LineSpace8 &&
-                h.Left - LineSpace8 < o.Right && o.Element->Box.Top < e.Box.Bottom &&
-                e.Box.Top < o.Element->Box.Bottom && o.Element->Box.Top < lowest + clearance) {
-                TRect& b = o.Element->Box;
+        dynamics.Meeting(h.Row, h.Left - LineSpace8, h.Right + LineSpace8, [&](const TRowMarkInk& O, int) {
+            TRect& b = O.Element->Box;
+            if (b.Top < e.Box.Bottom && e.Box.Top < b.Bottom && b.Top < lowest + clearance) {
                 const int down = std::max(0, lowest + clearance - b.Top);
                 b.Top += down;
                 b.Bottom += down;
             }
+        });
         e.Box.Top += dy;
         e.Box.Bottom += dy;
         e.Box2.Top += dy;
@@ -672,14 +758,13 @@ void TCvPageLayouter::HairpinsBelowNotes()
             if (!h.Hairpin) continue;
             TCvCalcItem& e = *h.Element;
             if ((e.Box.Top + e.Box.Bottom) / 2 < 2 * LineSpace8) continue;
-            const auto row = rowOf(h.Row);
-            auto atEnd = [&](const TRowMarkInk& O) {
-                return !O.Hairpin && O.Kind == ikDynamic && O.Left < h.Right + LineSpace8 &&
-                    h.Left - LineSpace8 < O.Right && (O.Element->Box.Top + O.Element->Box.Bottom) / 2 >= 2 * LineSpace8;
-            };
+            // The dynamics at its ends below the staff.
+            std::vector<TRect*> ends;
+            dynamics.Meeting(h.Row, h.Left - LineSpace8, h.Right + LineSpace8, [&](const TRowMarkInk& O, int) {
+                if ((O.Element->Box.Top + O.Element->Box.Bottom) / 2 >= 2 * LineSpace8) ends.push_back(&O.Element->Box);
+            });
             int middle = (e.Box.Top + e.Box.Bottom) / 2;
-            for (const TRowMarkInk* o : row)
-                if (atEnd(*o)) middle = std::max(middle, (o->Element->Box.Top + o->Element->Box.Bottom) / 2);
+            for (const TRect* b : ends) middle = std::max(middle, (b->Top + b->Bottom) / 2);
             auto lower = [&](TRect& B, int Middle) {
                 const int dy = Middle - (B.Top + B.Bottom) / 2;
                 B.Top += dy;
@@ -687,32 +772,26 @@ void TCvPageLayouter::HairpinsBelowNotes()
                 return dy;
             };
             e.Box2.Top += lower(e.Box, middle);
-            for (const TRowMarkInk* o : row)
-                if (atEnd(*o)) lower(o->Element->Box, middle);
+            for (TRect* b : ends) lower(*b, middle);
         }
 }
 
 void TCvPageLayouter::PedalsBelowMarks()
 {
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikPedal; })) return;
-    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     const int clearance = LineSpace8 / 2;
-    // A beam's thickness below the stems that reach it.
-    const int beam = LineSpace8 / 2;
     auto below = [&](const TRect& B) { return (B.Top + B.Bottom) / 2 >= 2 * LineSpace8; };
+    // Notes, stems (a beam's thickness below the down ones) and the
+    // dynamics below the staff.
+    const TInkByX lows(ink, [&, notes = NoteBottom(LineSpace8 / 2)](const TRowMarkInk& O) {
+        const TRect& c = O.Element->Box;
+        return O.Element->Role != prStem && O.Kind == ikDynamic && below(c) ? c.Bottom : notes(O);
+    });
     for (const TRowMarkInk& p : ink) {
         if (p.Kind != ikPedal || p.Element->Role != prItem || !below(p.Element->Box)) continue;
         TRect& b = p.Element->Box;
-        int lowest = INT_MIN;
-        for (const TRowMarkInk& o : ink) {
-            if (&o == &p || o.Row != p.Row || o.Right <= p.Left || p.Right <= o.Left) continue;
-            const TRect& c = o.Element->Box;
-            if (o.Element->Role == prStem)
-                lowest =
-                    std::max(lowest, c.Bottom + ((o.Element->Item->GetU8(NoteBlock::Flags) & nfStemDown) ? beam : 0));
-            else if (o.Kind == ikNote || (o.Kind == ikDynamic && below(c)))
-                lowest = std::max(lowest, c.Bottom);
-        }
+        const int lowest = lows.Most(p.Row, p.Left, p.Right);
         const int dy = lowest == INT_MIN ? 0 : lowest + clearance - b.Top;
         if (dy <= 0) continue;
         b.Top += dy;
@@ -725,7 +804,7 @@ void TCvPageLayouter::VoltasAboveNotes()
     const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
     if (count == 0 || !FSystem->Measures[0]) return;
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikVolta; })) return;
-    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem);
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     const TCvMeasureLayout& first = *FSystem->Measures[0];
     // After the signs, or a space before the first note.
     const int signs = std::max(first.BeginWidth + first.ClefWidth + first.KeyWidth + first.TimeWidth,
@@ -801,7 +880,11 @@ void TCvPageLayouter::RowPlacement()
         if (e && e->Item && (e->Item->Kind() == ikText || e->Item->Kind() == ikPageMark) && !e->Box.IsEmpty())
             texts.push_back(e);
     }
-    const std::vector<TRowMarkInk> marks = texts.empty() ? std::vector<TRowMarkInk>{} : RowMarkInk(*FSystem);
+    // The marks' ink is gathered once a text reaches below the highest ink
+    // of the system: a text above that meets the row's lines or nothing.
+    std::vector<TRowMarkInk> marks;
+    bool gathered = false;
+    const int highest = texts.empty() ? 0 : HighestInk(*FSystem);
     const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
     const int linesLeft = count > 0 && FSystem->Measures[0] ? FSystem->Measures[0]->Left : 0;
     const int linesRight = count > 0 && FSystem->Measures[count - 1] ? FSystem->Measures[count - 1]->Right : 0;
@@ -812,9 +895,15 @@ void TCvPageLayouter::RowPlacement()
             const TRect& box = t->Box;
             if ((box.Top + box.Bottom) / 2 >= Row.TopLine) continue;
             int top = box.Left < linesRight && linesLeft < box.Right ? Row.TopLine : INT_MAX;
-            for (const TRowMarkInk& m : marks)
-                if (m.Row == k && m.Left < box.Right && box.Left < m.Right)
-                    top = std::min(top, Row.TopLine + std::min(m.Element->Box.Top, m.Element->Box.Bottom));
+            if (box.Bottom > static_cast<int64_t>(Row.TopLine) + highest) {
+                if (!gathered) {
+                    marks = RowMarkInk(*FSystem, FMarkAnchors);
+                    gathered = true;
+                }
+                for (const TRowMarkInk& m : marks)
+                    if (m.Row == k && m.Left < box.Right && box.Left < m.Right)
+                        top = std::min(top, Row.TopLine + std::min(m.Element->Box.Top, m.Element->Box.Bottom));
+            }
             if (top != INT_MAX) need = std::max(need, box.Bottom - top);
         }
         return need;

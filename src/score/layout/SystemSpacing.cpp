@@ -115,6 +115,18 @@ void TCvPageLayouter::MeasureWidth()
             const TCvCalcItem& e = r.CalcItems[n];
             if (e.Role != prItem || !e.Item) continue;
             const TCvItem& item = *e.Item;
+            switch (item.Kind()) {
+            case ikNote:
+            case ikPause:
+            case ikSlash:
+            case ikGraceGroup:
+            case ikAccidental:
+            case ikClef:
+            case ikArpeggio:
+            case ikCornerHook:
+            case ikChordBracket: break;
+            default: continue;
+            }
             const int pos = CvPlaced::Position(item);
             switch (item.Kind()) {
             case ikNote:
@@ -222,13 +234,14 @@ void TCvPageLayouter::LyricSpacing()
         return;
     }
     for (int l = count - 1; l >= 0; --l) {
+        const CvPlaced::TLyricPlace later(*lyrics[l]);
         for (int e = l - 1; e >= 0; --e)
-            if (LyricGap(*lyrics[e], *lyrics[l])) break;
+            if (LyricGap(*lyrics[e], *lyrics[l], later)) break;
         for (int m = FSystem->MeasureCount - 1; m >= 0; --m) {
             const TCvMeasureLayout* placed = FSystem->Measures[m];
             if (!placed) continue;
             for (int e = static_cast<int>(placed->Lyrics.size()) - 1; e >= 0; --e)
-                if (LyricGap(*placed->Lyrics[e], *lyrics[l])) break;
+                if (LyricGap(*placed->Lyrics[e], *lyrics[l], later)) break;
         }
     }
 }
@@ -240,15 +253,15 @@ bool TCvPageLayouter::SlotCounts(const TCvMeasureLayout& M, int T, int T1, int E
     return (High(slot) != 0 && T < T1) || (Low(slot) != 0 && (T > EPosition || T == 0));
 }
 
-bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced)
+bool TCvPageLayouter::LyricGap(TCvCalcItem& EPlaced, TCvCalcItem& LPlaced, const CvPlaced::TLyricPlace& L)
 {
-    const CvPlaced::TLyricPlace E(EPlaced), L(LPlaced);
+    const CvPlaced::TLyricPlace E(EPlaced);
     if (!E.Before(L)) return false;
     E.Lyric->NextSyllable = L.Lyric;
     if (!BoxesMeetVertically(EPlaced.Box, LPlaced.Box, 64)) return true;
     const bool hyphen = L.Lyric->GetU8(LyricBlock::Byte3) & 1;
     WidenBetween(EPlaced, LPlaced, E.Measure, E.Position, L.Measure, L.Position,
-                 GapWidth(E.FontName, E.FontSize, E.FontStyle, hyphen));
+                 GapWidth(E.FontName(), E.FontSize, E.FontStyle, hyphen));
     return true;
 }
 

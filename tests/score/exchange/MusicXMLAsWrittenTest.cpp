@@ -415,4 +415,187 @@ TEST(MusicXMLAsWritten, TitleCreatorsAndTempoMarkAreWritten)
     EXPECT_EQ(back.Poet, "B. Poet");
 }
 
+namespace {
+
+// A piano document of one measure in 4/4: Music after its attributes.
+std::string Piano(const std::string& Music)
+{
+    return R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="P1"><part-name>Piano</part-name>
+</score-part></part-list><part id="P1"><measure number="1"><attributes><divisions>1</divisions><time><beats>4</beats>
+<beat-type>4</beat-type></time><staves>2</staves><clef number="1"><sign>G</sign><line>2</line></clef>
+<clef number="2"><sign>F</sign><line>4</line></clef></attributes>)" +
+        Music + "</measure></part></score-partwise>";
+}
+
+// A quarter note (Duration quarters) of Voice on Staff, as the document sounds it.
+std::string Quarter(char Step, int Octave, int Staff, int Voice, int Duration = 1)
+{
+    return "<note><pitch><step>" + std::string(1, Step) + "</step><octave>" + std::to_string(Octave) +
+        "</octave></pitch><duration>" + std::to_string(Duration) + "</duration><voice>" + std::to_string(Voice) +
+        "</voice><type>" + (Duration == 4 ? "whole" : "quarter") + "</type><staff>" + std::to_string(Staff) +
+        "</staff></note>";
+}
+
+std::string Direction(const std::string& Type, int Staff, const char* Placement = "below")
+{
+    return std::string("<direction placement=\"") + Placement + "\"><direction-type>" + Type +
+        "</direction-type><staff>" + std::to_string(Staff) + "</staff></direction>";
+}
+
+// The keys a document plays, in the order they sound (sorted when Sorted).
+std::vector<int> PlayedKeysOf(const std::string& Name, const std::string& Xml, bool Sorted)
+{
+    const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/" + Name;
+    std::ofstream(path, std::ios::binary) << Xml;
+    std::vector<int> keys = PlayedKeys(path);
+    if (Sorted) std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+} // namespace
+
+// A pedal mark of the second staff stands where its default-y and relative-y
+// put it, in tenths below that staff's top line, decimal or whole; the
+// release without a height stands below the staff.
+TEST(MusicXMLAsWritten, PedalMarksStandAsLowAsTheDocumentGives)
+{
+    const std::pair<const char*, int> cases[] = {
+        {R"(default-y="-80.00")", 360},
+        {R"(default-y="-85.93")", 388},
+        {R"(default-y="-80")", 360},
+        {R"(default-y="-80.00" relative-y="-10.00")", 408},
+    };
+    for (const auto& [height, offset] : cases) {
+        SCOPED_TRACE(height);
+        TCvScore score;
+        ReadText(score,
+                 Piano(Direction(std::string(R"(<pedal type="start" line="yes" )") + height + "/>", 2) +
+                       Quarter('C', 3, 2, 5) + Quarter('E', 3, 2, 5) +
+                       Direction(R"(<pedal type="stop" line="yes"/>)", 2) + Quarter('G', 3, 2, 5) +
+                       Quarter('C', 4, 2, 5)));
+        const std::vector<TCvItem*> pedals = ItemsOf(score, 0, 0, ikPedal);
+        ASSERT_EQ(pedals.size(), 2u);
+        EXPECT_EQ(pedals[0]->GetU8(MarkBlock::Value), 1);
+        EXPECT_EQ(pedals[0]->GetU8(MarkBlock::VoiceKey) / 16, 1);
+        EXPECT_EQ(pedals[0]->GetI16(MarkBlock::OffsetY), offset);
+        EXPECT_EQ(pedals[1]->GetU8(MarkBlock::Value), 0);
+        EXPECT_GT(pedals[1]->GetI16(MarkBlock::OffsetY), 4 * 48) << "below the staff";
+    }
+}
+
+namespace {
+
+// The texts of the first part as "measure 'words'".
+std::string Words(const TCvScore& Score)
+{
+    std::string text;
+    const TCvPart* part = Score.GetPiece(0)->GetPart(0);
+    for (int m = 0; m < part->MeasureCount(); ++m)
+        for (const TCvItem* item : ItemsOf(Score, 0, m, ikInscription))
+            text += std::to_string(m) + " '" + static_cast<const TCvLyric*>(item)->Lines().front() + "';";
+    return text;
+}
+
+// The segni, codas and jumps of the columns as "measure:kind@position/value".
+std::string Signs(const TCvScore& Score)
+{
+    std::string text;
+    for (const TCvColumn* column : Score.GetPiece(0)->Columns())
+        for (const TCvItem* item : column->Items()) {
+            const char* name = item->Kind() == ikSegno ? "segno"
+                : item->Kind() == ikCoda               ? "coda"
+                : item->Kind() == ikDaCapo             ? "D.C."
+                : item->Kind() == ikDalSegno           ? "D.S."
+                                                       : nullptr;
+            if (name)
+                text += std::to_string(column->Index) + ":" + name + "@" +
+                    std::to_string(item->GetU16(MarkBlock::Position)) + "/" +
+                    std::to_string(item->GetU8(MarkBlock::Value)) + ";";
+        }
+    return text;
+}
+
+} // namespace
+
+// Segno and coda directions are the columns' signs, and so are words of a
+// music font's segno or coda character alone; a D.S. whose words are the
+// jump's own is the jump, words that say more stay words and jump nowhere.
+// Other characters of the music fonts leave the words. The music plays from
+// the segno again after the D.S. and ends with the coda.
+TEST(MusicXMLAsWritten, SegnoCodaAndJumpsAreTheColumnsSigns)
+{
+    auto measure = [](int Number, char Step, const std::string& Before, const std::string& After) {
+        return "<measure number=\"" + std::to_string(Number) + "\">" + Before + "<note><pitch><step>" +
+            std::string(1, Step) + "</step><octave>4</octave></pitch><duration>4</duration><type>whole</type></note>" +
+            After + "</measure>";
+    };
+    auto words = [](const std::string& Text, const std::string& Sound = "") {
+        return "<direction placement=\"above\"><direction-type><words>" + Text + "</words></direction-type>" + Sound +
+            "</direction>";
+    };
+    const std::string xml = R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="P1">
+<part-name>Trumpet</part-name></score-part></part-list><part id="P1"><measure number="1"><attributes>
+<divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time></attributes>
+<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>whole</type></note>)" +
+        words("Solo \xEE\x81\x90over") + words("\xEE\x81\x90") + words("D.C. al Fine", R"(<sound dacapo="yes"/>)") +
+        "</measure>" +
+        measure(2, 'D', R"(<direction><direction-type><segno default-y="10" relative-y="20.5"/></direction-type>
+<sound segno="segno"/></direction>)",
+                "") +
+        measure(3, 'E', "", words("\xEE\x81\x88", R"(<sound tocoda="coda"/>)")) +
+        measure(4, 'F', "", words(" D.S. ", R"(<sound dalsegno="segno"/>)")) +
+        measure(5, 'G', "<direction><direction-type><coda/></direction-type></direction>", "") +
+        "</part></score-partwise>";
+    TCvScore score;
+    ReadText(score, xml);
+    EXPECT_EQ(Signs(score), "1:segno@0/0;2:coda@512/3;3:D.S.@512/0;4:coda@0/2;");
+    EXPECT_EQ(Words(score), "0 'Solo over';0 'D.C. al Fine';");
+    EXPECT_EQ(ColumnItems(score, 1, ikSegno).front()->GetI16(MarkBlock::OffsetY), -146) << "30.5 tenths up";
+
+    const std::vector<int> keys = PlayedKeysOf("signs.xml", xml, false);
+    ASSERT_GE(keys.size(), 6u);
+    ASSERT_LE(keys.size(), 7u);
+    EXPECT_EQ(std::vector<int>(keys.begin(), keys.begin() + 5), (std::vector<int>{60, 62, 64, 65, 62}));
+    EXPECT_EQ(keys.back(), 67);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), 67), 1);
+}
+
+// Notes under an octave shift are written an octave (or two) from the pitch
+// the document sounds, under the line of that shift; they sound as the
+// document says. A shift of the second staff's voice over notes it writes on
+// the first staff stands on the first staff, over those notes alone.
+TEST(MusicXMLAsWritten, OctaveShiftsAreLinesOverTheNotesWrittenUnderThem)
+{
+    const std::string backup = "<backup><duration>4</duration></backup>";
+    const std::string xml =
+        Piano(Quarter('C', 5, 1, 1) + Direction(R"(<octave-shift type="down" size="8"/>)", 1, "above") +
+              Quarter('D', 6, 1, 1) + Quarter('E', 6, 1, 1) + Direction(R"(<octave-shift type="stop" size="8"/>)", 1) +
+              Quarter('F', 5, 1, 1) + backup + Direction(R"(<octave-shift type="up" size="15" number="2"/>)", 2) +
+              Quarter('C', 1, 2, 5) + Quarter('D', 1, 2, 5) +
+              Direction(R"(<octave-shift type="stop" size="15" number="2"/>)", 2) + Quarter('E', 3, 2, 5) +
+              Quarter('C', 3, 2, 5) + "</measure><measure number=\"2\">" + Quarter('C', 3, 2, 5) +
+              Quarter('G', 5, 1, 5) + Direction(R"(<octave-shift type="down" size="8" default-y="160"/>)", 2, "above") +
+              Quarter('A', 6, 1, 5) + Quarter('B', 6, 1, 5) + Direction(R"(<octave-shift type="stop" size="8"/>)", 2) +
+              backup + Quarter('C', 2, 2, 6, 4));
+    TCvScore score;
+    ReadText(score, xml);
+    EXPECT_EQ(Pitches(score, 0, 0), "C5 C3 D5 D3 E5 E3 F5 C3");
+    EXPECT_EQ(Pitches(score, 0, 1), "C3 C2 G5 A5 B5");
+    std::string lines;
+    for (int m = 0; m < 2; ++m)
+        for (const TCvItem* line : ItemsOf(score, 0, m, ikOctaveLine))
+            lines += std::to_string(m) + ": staff" + std::to_string(line->GetU8(MarkBlock::VoiceKey) / 16 + 1) + " " +
+                std::to_string(line->GetU8(MarkBlock::Value)) + "@" +
+                std::to_string(line->GetU16(MarkBlock::Position)) + "+" +
+                std::to_string(line->GetU16(MarkBlock::Length)) + ";";
+    EXPECT_EQ(lines, "0: staff2 3@0+256;0: staff1 0@128+256;1: staff1 0@256+256;");
+    // 160 tenths over the second staff: above the first one, lower by the staff's distance.
+    const int offset = ItemsOf(score, 0, 1, ikOctaveLine).front()->GetI16(MarkBlock::OffsetY);
+    EXPECT_GT(offset, -768);
+    EXPECT_LT(offset, -4 * 48);
+
+    const std::vector<int> sounding = {24, 26, 36, 48, 48, 52, 72, 77, 79, 86, 88, 93, 95};
+    EXPECT_EQ(PlayedKeysOf("octave-shifts.xml", xml, true), sounding);
+}
+
 } // namespace MusicXMLAsWrittenTestCases

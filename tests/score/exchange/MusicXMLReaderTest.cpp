@@ -2,9 +2,7 @@
 // finishing pass, on small documents that show one behaviour each.
 
 #include "MusicXMLTestScore.h"
-#include "TestSupport.h"
 
-#include "score/exchange/MusicXMLTokenizer.h"
 #include "score/model/items/Text.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
@@ -18,8 +16,6 @@
 #include <map>
 
 using namespace MusicXMLTest;
-using CvTypes::DefaultBackgroundTokenizingFrom;
-using CvTypes::SetBackgroundTokenizingFrom;
 
 namespace MusicXMLReaderTestCases {
 
@@ -164,90 +160,6 @@ TEST(MusicXMLReader, ProgressIsReportedAndACancelEndsTheImport)
     EXPECT_THROW(ReadText(cancelled, xml), EAbort);
     EXPECT_EQ(seen, 2);
     EXPECT_EQ(cancelled.UpdateCount, 0);
-}
-
-// A document read by a worker thread ahead of the walk gives the score it
-// gives read as the walk asks: many parts (more than a machine has cores)
-// with slurs, ties, lyrics, directions and attribute changes, and the corpus.
-TEST(MusicXMLReader, AWorkerReadingAheadChangesNothing)
-{
-    std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise><part-list>)";
-    const int parts = 16, measures = 24;
-    for (int p = 1; p <= parts; ++p)
-        xml += "<score-part id='P" + std::to_string(p) + "'><part-name>Part " + std::to_string(p) +
-            "</part-name></score-part>";
-    xml += "</part-list>";
-    const char* steps = "CDEFGAB";
-    for (int p = 1; p <= parts; ++p) {
-        xml += "<part id='P" + std::to_string(p) + "'>";
-        for (int m = 0; m < measures; ++m) {
-            xml += "<measure number='" + std::to_string(m + 1) + "'>";
-            if (m == 0) xml += Start;
-            if (m % 8 == 4)
-                xml += "<attributes><key><fifths>" + std::to_string(p % 5 - 2) + "</fifths></key></attributes>";
-            if (m % 4 == 0)
-                xml += "<direction placement='below'><direction-type><dynamics><" + std::string(m % 8 ? "p" : "f") +
-                    "/></dynamics></direction-type><staff>1</staff></direction>"
-                    "<direction><direction-type><wedge type='crescendo'/></direction-type></direction>";
-            if (m % 4 == 1) xml += "<direction><direction-type><wedge type='stop'/></direction-type></direction>";
-            if (m % 6 == 2) xml += "<direction><direction-type><words>dolce</words></direction-type></direction>";
-            for (int n = 0; n < 4; ++n) {
-                std::string more;
-                if (n == 0) more += "<notations><slur type='start' number='1'/></notations>";
-                if (n == 2) more += "<notations><slur type='stop' number='1'/></notations>";
-                if (n == 3 && m % 3 == 0) more = "<tie type='start'/><notations><tied type='start'/></notations>";
-                if (n == 0 && m % 3 == 1) more += "<tie type='stop'/><notations><tied type='stop'/></notations>";
-                if (p % 4 == 1)
-                    more +=
-                        "<lyric number='1'><syllabic>single</syllabic><text>la" + std::to_string(n) + "</text></lyric>";
-                // A tie ends on the pitch it starts on.
-                const int pitch = n == 0 && m % 3 == 1 ? (p * 3 + m * 2 + 1) % 14 : (p * 3 + m * 2 + n) % 14;
-                xml += NoteXml(std::string(1, steps[pitch % 7]) + std::to_string(3 + pitch / 7), 1, more);
-            }
-            xml += "</measure>";
-        }
-        xml += "</part>";
-    }
-    xml += "</score-partwise>";
-    ASSERT_GT(xml.size(), DefaultBackgroundTokenizingFrom);
-    // The saved score, or the refusal.
-    auto saved = [](const std::vector<uint8_t>& Bytes, size_t From) {
-        SetBackgroundTokenizingFrom(From);
-        TCvScore score;
-        TMemoryStream stream(Bytes);
-        std::string refused;
-        try {
-            score.Bracketed([&] { score.ReadMusicXML(stream); });
-        } catch (const Exception& e) {
-            refused = e.what();
-        } catch (...) {
-            SetBackgroundTokenizingFrom(DefaultBackgroundTokenizingFrom);
-            throw;
-        }
-        SetBackgroundTokenizingFrom(DefaultBackgroundTokenizingFrom);
-        TMemoryStream out;
-        if (refused.empty()) score.WriteScoreStream(out);
-        std::vector<uint8_t> result = out.TakeBytes();
-        result.insert(result.end(), refused.begin(), refused.end());
-        return result;
-    };
-    const std::vector<uint8_t> bytes(xml.begin(), xml.end());
-    const std::vector<uint8_t> alone = saved(bytes, SIZE_MAX);
-    EXPECT_FALSE(alone.empty());
-    for (int round = 0; round < 3; ++round) EXPECT_EQ(saved(bytes, 0), alone) << "round " << round;
-
-    const std::filesystem::path folder = std::filesystem::path(CV_CORPUS_DIR) / "musicxml";
-    CV_NEED_CORPUS(folder);
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".xml" && entry.path().extension() != ".musicxml") continue;
-        TMemoryStream file;
-        file.LoadFromFile(entry.path().string());
-        const std::vector<uint8_t> doc = file.TakeBytes();
-        EXPECT_EQ(saved(doc, 0), saved(doc, SIZE_MAX)) << entry.path().filename();
-        ++files;
-    }
-    EXPECT_GT(files, 50);
 }
 
 TEST(MusicXMLReader, PartsTheirIdsAndMidiSettings)

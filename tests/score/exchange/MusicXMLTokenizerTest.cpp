@@ -38,12 +38,6 @@ std::string Flat(const TCvTagArray& Doc)
     return out;
 }
 
-// The size from which tag streams have a worker, for one test.
-struct TWorkersFrom {
-    explicit TWorkersFrom(size_t Bytes) { SetBackgroundTokenizingFrom(Bytes); }
-    ~TWorkersFrom() { SetBackgroundTokenizingFrom(DefaultBackgroundTokenizingFrom); }
-};
-
 } // namespace
 
 TEST(MusicXMLNames, TableAndLookup)
@@ -147,32 +141,28 @@ TEST(MusicXMLTokenizer, TheStreamHandsOutEachTagWhole)
     // Each tag as the stream hands it out, the ones before released, against
     // the whole document read at once: the same tags, each text complete,
     // but for the containers handed out at their start, whose text (the
-    // space between their children) stops there. The stream reads on as
-    // asked, or with a worker of its own that reads ahead.
-    const TWorkersFrom workers(0);
+    // space between their children) stops there.
     auto check = [](const std::vector<uint8_t>& Bytes, const std::string& Name) {
         TMemoryStream whole(Bytes);
         const TCvTagArray doc = TokenizeMusicXML(whole);
-        for (const bool background : {false, true}) {
-            TMemoryStream stream(Bytes);
-            TCvTagStream tags(stream, background);
-            size_t i = 0;
-            for (; tags.Has(i); ++i) {
-                const TCvTag tag = tags[i];
-                tags.Release(i);
-                ASSERT_LT(i, doc.Tags.size()) << Name;
-                const TCvTag& expected = doc.Tags[i];
-                EXPECT_EQ(tag.Name, expected.Name) << Name << " #" << i;
-                EXPECT_EQ(tag.Level, expected.Level) << Name << " #" << i;
-                EXPECT_EQ(tag.IsAttribute, expected.IsAttribute) << Name << " #" << i;
-                if (!tag.IsAttribute && (tag.Name == "part" || tag.Name == "score-partwise"))
-                    EXPECT_EQ(expected.Text.compare(0, tag.Text.size(), tag.Text), 0) << Name << " #" << i;
-                else
-                    EXPECT_EQ(tag.Text, expected.Text) << Name << " #" << i << " " << tag.Name;
-            }
-            EXPECT_EQ(i, doc.Tags.size()) << Name;
-            EXPECT_FALSE(tags.Has(0)) << Name; // released
+        TMemoryStream stream(Bytes);
+        TCvTagStream tags(stream);
+        size_t i = 0;
+        for (; tags.Has(i); ++i) {
+            const TCvTag tag = tags[i];
+            tags.Release(i);
+            ASSERT_LT(i, doc.Tags.size()) << Name;
+            const TCvTag& expected = doc.Tags[i];
+            EXPECT_EQ(tag.Name, expected.Name) << Name << " #" << i;
+            EXPECT_EQ(tag.Level, expected.Level) << Name << " #" << i;
+            EXPECT_EQ(tag.IsAttribute, expected.IsAttribute) << Name << " #" << i;
+            if (!tag.IsAttribute && (tag.Name == "part" || tag.Name == "score-partwise"))
+                EXPECT_EQ(expected.Text.compare(0, tag.Text.size(), tag.Text), 0) << Name << " #" << i;
+            else
+                EXPECT_EQ(tag.Text, expected.Text) << Name << " #" << i << " " << tag.Name;
         }
+        EXPECT_EQ(i, doc.Tags.size()) << Name;
+        EXPECT_FALSE(tags.Has(0)) << Name; // released
     };
     const char* documents[] = {
         // Text after children, in leaves and containers.
@@ -192,14 +182,6 @@ TEST(MusicXMLTokenizer, TheStreamHandsOutEachTagWhole)
         many += "<note n='" + std::to_string(k) + "'><pitch>" + std::to_string(k) + "</pitch></note>";
     many += "end</measure></part></score-partwise>";
     check(std::vector<uint8_t>(many.begin(), many.end()), "700 notes");
-    // More tags than the worker reads ahead of the reading, in measures and
-    // in one measure.
-    std::string measures = "<?xml version='1.0'?><score-partwise><part id='P1'>";
-    for (int k = 0; k < 20000; ++k) measures += "<measure n='" + std::to_string(k) + "'><note/></measure>";
-    measures += "<measure>";
-    for (int k = 0; k < 40000; ++k) measures += "<note/>";
-    measures += "</measure></part></score-partwise>";
-    check(std::vector<uint8_t>(measures.begin(), measures.end()), "long");
 
     const std::filesystem::path folder = CvTest::CorpusFolder() / "musicxml";
     CV_NEED_CORPUS(folder);
@@ -211,25 +193,6 @@ TEST(MusicXMLTokenizer, TheStreamHandsOutEachTagWhole)
         ++files;
     }
     EXPECT_GT(files, 50);
-}
-
-// A reading that stops early (the walk refuses the document or is cancelled)
-// ends the worker wherever it is.
-TEST(MusicXMLTokenizer, AStreamLeftEarlyEndsItsWorker)
-{
-    const TWorkersFrom workers(0);
-    std::string xml = "<?xml version='1.0'?><score-partwise><part id='P1'>";
-    for (int k = 0; k < 50000; ++k) xml += "<measure><note/></measure>";
-    xml += "</part></score-partwise>";
-    for (const size_t asked : {0, 3, 100, 40000}) {
-        TMemoryStream stream(std::vector<uint8_t>(xml.begin(), xml.end()));
-        TCvTagStream tags(stream);
-        for (size_t i = 0; i < asked; ++i) {
-            ASSERT_TRUE(tags.Has(i));
-            tags.Release(i);
-        }
-        EXPECT_LE(tags.Position(), tags.Size());
-    }
 }
 
 } // namespace MusicXMLTokenizerTestCases

@@ -851,4 +851,54 @@ TEST(EngravingCheck, ImportedRehearsalMarksKeepClear)
     ExpectInkApart(n, "rehearsal marks");
 }
 
+// A piano's pedal marks on its second staff at a decimal height below that
+// staff, and a segno and a coda at a system's start where its measure number
+// stands: each is drawn clear of the staff, the notes and the number.
+TEST(EngravingCheck, ImportedPedalsAndSignsKeepClear)
+{
+    TCvScore s;
+    auto note = [](const char* Step, int Octave, int Staff) {
+        return std::string("<note><pitch><step>") + Step + "</step><octave>" + std::to_string(Octave) +
+            "</octave></pitch><duration>1</duration><voice>" + std::to_string(Staff == 1 ? 1 : 5) +
+            "</voice><type>quarter</type><staff>" + std::to_string(Staff) + "</staff></note>";
+    };
+    auto pedal = [](const char* Attributes) {
+        return std::string("<direction placement=\"below\"><direction-type><pedal ") + Attributes +
+            "/></direction-type><staff>2</staff></direction>";
+    };
+    auto sign = [](const char* Element) {
+        return std::string("<direction placement=\"above\"><direction-type><") + Element +
+            " default-y=\"11.13\" relative-y=\"20.00\"/></direction-type></direction>";
+    };
+    std::string measures;
+    for (int m = 1; m <= 8; ++m) {
+        measures += "<measure number=\"" + std::to_string(m) + "\">";
+        if (m == 1)
+            measures += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                        "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\">"
+                        "<sign>F</sign><line>4</line></clef></attributes>";
+        if (m == 3 || m == 5) measures += "<print new-system=\"yes\"/>" + sign(m == 3 ? "segno" : "coda");
+        for (int k = 0; k < 4; ++k) measures += note("G", 4, 1);
+        measures +=
+            "<backup><duration>4</duration></backup>" + pedal("type=\"start\" line=\"yes\" default-y=\"-80.00\"");
+        for (int k = 0; k < 3; ++k) measures += note(k == 1 ? "E" : "C", 3, 2);
+        measures += pedal("type=\"stop\" line=\"yes\"") + note("G", 3, 2) + "</measure>";
+    }
+    OpenMusicXML(s, "pedals-signs", measures);
+    const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-pedals-signs.png");
+    ASSERT_GE(s.PageRecords()[0]->SystemCount, 3);
+    int pedals = 0, signs = 0;
+    const TCvLayoutPage& page = *s.PageRecords()[0];
+    for (int k = 0; k < page.SystemCount; ++k)
+        for (const TCvMeasureLayout* m : page.Systems[k]->Measures)
+            for (int e = 0; m && e < m->CalcCount; ++e)
+                if (const TCvItem* item = m->CalcItems[e].Item; item && m->CalcItems[e].Role == prItem) {
+                    pedals += item->Kind() == ikPedal;
+                    signs += item->Kind() == ikSegno || item->Kind() == ikCoda;
+                }
+    EXPECT_EQ(pedals, 16);
+    EXPECT_EQ(signs, 2);
+    ExpectInkApart(n, "pedals and signs");
+}
+
 } // namespace EngravingCheckQtTestCases
