@@ -1,6 +1,7 @@
 #include "platform/qt/QtPictures.h"
 
 #include "platform/Exception.h"
+#include "platform/qt/LoadedLibrary.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/Stream.h"
 
@@ -11,7 +12,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <dlfcn.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
 
@@ -61,14 +61,8 @@ bool ReadPictureBytes(const uint8_t* Data, size_t Size, TBitmap& Bitmap)
     return true;
 }
 
-// libgif and libjpeg are loaded at the first picture written in their format:
-// linked, they would be mapped and relocated at every start of the program and
-// of every export. Never closed.
-template <typename TFunction> bool PictureLibraryFunction(void* Handle, const char* Name, TFunction& Function)
-{
-    Function = reinterpret_cast<TFunction>(dlsym(Handle, Name));
-    return Function != nullptr;
-}
+// libgif and libjpeg are loaded at the first picture written in their format,
+// not at every start of the program and of every export.
 
 struct TGifLibrary {
     decltype(&::EGifOpen) Open;
@@ -84,15 +78,12 @@ struct TGifLibrary {
 const TGifLibrary* GifLibrary()
 {
     static const TGifLibrary* library = []() -> const TGifLibrary* {
-        void* h = dlopen("libgif.so.7", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        const TLoadedLibrary h("libgif.so.7");
         static TGifLibrary g;
-        const bool found = h && PictureLibraryFunction(h, "EGifOpen", g.Open) &&
-            PictureLibraryFunction(h, "GifMakeMapObject", g.MakeMapObject) &&
-            PictureLibraryFunction(h, "GifFreeMapObject", g.FreeMapObject) &&
-            PictureLibraryFunction(h, "EGifPutScreenDesc", g.PutScreenDesc) &&
-            PictureLibraryFunction(h, "EGifPutImageDesc", g.PutImageDesc) &&
-            PictureLibraryFunction(h, "EGifPutLine", g.PutLine) &&
-            PictureLibraryFunction(h, "EGifCloseFile", g.CloseFile);
+        const bool found = h.Find("EGifOpen", g.Open) && h.Find("GifMakeMapObject", g.MakeMapObject) &&
+            h.Find("GifFreeMapObject", g.FreeMapObject) && h.Find("EGifPutScreenDesc", g.PutScreenDesc) &&
+            h.Find("EGifPutImageDesc", g.PutImageDesc) && h.Find("EGifPutLine", g.PutLine) &&
+            h.Find("EGifCloseFile", g.CloseFile);
         return found ? &g : nullptr;
     }();
     return library;
@@ -115,17 +106,13 @@ const TJpegLibrary* JpegLibrary()
 {
     static_assert(JPEG_LIB_VERSION == 62, "the library's name below is libjpeg 6.2's");
     static const TJpegLibrary* library = []() -> const TJpegLibrary* {
-        void* h = dlopen("libjpeg.so.62", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        const TLoadedLibrary h("libjpeg.so.62");
         static TJpegLibrary j;
-        const bool found = h && PictureLibraryFunction(h, "jpeg_std_error", j.StdError) &&
-            PictureLibraryFunction(h, "jpeg_CreateCompress", j.CreateCompress) &&
-            PictureLibraryFunction(h, "jpeg_mem_dest", j.MemDest) &&
-            PictureLibraryFunction(h, "jpeg_set_defaults", j.SetDefaults) &&
-            PictureLibraryFunction(h, "jpeg_set_quality", j.SetQuality) &&
-            PictureLibraryFunction(h, "jpeg_start_compress", j.StartCompress) &&
-            PictureLibraryFunction(h, "jpeg_write_scanlines", j.WriteScanlines) &&
-            PictureLibraryFunction(h, "jpeg_finish_compress", j.FinishCompress) &&
-            PictureLibraryFunction(h, "jpeg_destroy_compress", j.DestroyCompress);
+        const bool found = h.Find("jpeg_std_error", j.StdError) && h.Find("jpeg_CreateCompress", j.CreateCompress) &&
+            h.Find("jpeg_mem_dest", j.MemDest) && h.Find("jpeg_set_defaults", j.SetDefaults) &&
+            h.Find("jpeg_set_quality", j.SetQuality) && h.Find("jpeg_start_compress", j.StartCompress) &&
+            h.Find("jpeg_write_scanlines", j.WriteScanlines) && h.Find("jpeg_finish_compress", j.FinishCompress) &&
+            h.Find("jpeg_destroy_compress", j.DestroyCompress);
         return found ? &j : nullptr;
     }();
     return library;
