@@ -52,16 +52,14 @@ void BM_WriteMusicXML(benchmark::State& State)
 }
 BENCHMARK(BM_WriteMusicXML)->Unit(benchmark::kMillisecond);
 
-// One reading per iteration into a fresh score; making and freeing the score
-// are not timed. With Recalculate the load's update bracket ends as a load's
-// does, with the layout's recalculation; without it the reader alone is timed.
-void ReadDocument(benchmark::State& State, bool Recalculate)
+// Times the reading of Bytes into a new score, with the import's
+// recalculation when Recalculate says so.
+void TimeReading(benchmark::State& State, const std::vector<uint8_t>& Bytes, bool Recalculate)
 {
-    TLargeDocument& doc = Document();
     for (auto _ : State) {
         State.PauseTiming();
         auto score = std::make_unique<TCvScore>();
-        TMemoryStream stream(doc.Bytes);
+        TMemoryStream stream(Bytes);
         score->BeginUpdate();
         State.ResumeTiming();
         score->ReadMusicXML(stream);
@@ -71,6 +69,15 @@ void ReadDocument(benchmark::State& State, bool Recalculate)
         score.reset();
         State.ResumeTiming();
     }
+}
+
+// One reading per iteration into a fresh score; making and freeing the score
+// are not timed. With Recalculate the load's update bracket ends as a load's
+// does, with the layout's recalculation; without it the reader alone is timed.
+void ReadDocument(benchmark::State& State, bool Recalculate)
+{
+    TLargeDocument& doc = Document();
+    TimeReading(State, doc.Bytes, Recalculate);
     State.counters["MB"] = static_cast<double>(doc.Bytes.size()) / 1e6;
 }
 
@@ -91,18 +98,7 @@ void BM_ReadMusicXMLFile(benchmark::State& State)
         return;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (auto _ : State) {
-        State.PauseTiming();
-        auto score = std::make_unique<TCvScore>();
-        TMemoryStream stream(bytes);
-        score->BeginUpdate();
-        State.ResumeTiming();
-        score->ReadMusicXML(stream);
-        State.PauseTiming();
-        --score->UpdateCount;
-        score.reset();
-        State.ResumeTiming();
-    }
+    TimeReading(State, bytes, false);
     State.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 BENCHMARK(BM_ReadMusicXMLFile)->Unit(benchmark::kMillisecond);
@@ -121,18 +117,7 @@ void BM_ReadManyParts(benchmark::State& State)
             "<octave>4</octave></pitch><duration>4</duration></note></measure></part>";
     xml += "</score-partwise>";
     const std::vector<uint8_t> bytes(xml.begin(), xml.end());
-    for (auto _ : State) {
-        State.PauseTiming();
-        auto score = std::make_unique<TCvScore>();
-        TMemoryStream stream(bytes);
-        score->BeginUpdate();
-        State.ResumeTiming();
-        score->ReadMusicXML(stream);
-        score->EndUpdate();
-        State.PauseTiming();
-        score.reset();
-        State.ResumeTiming();
-    }
+    TimeReading(State, bytes, true);
     State.SetComplexityN(parts);
 }
 BENCHMARK(BM_ReadManyParts)->RangeMultiplier(2)->Range(500, 4000)->Unit(benchmark::kMillisecond)->Complexity();
