@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 using namespace CvTypes;
@@ -46,6 +47,17 @@ std::string Trimmed(const std::string& Text)
     const size_t first = Text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
     return Text.substr(first, Text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A part's name in the model's code page: the flat and sharp signs of names
+// such as B-flat Trumpet become the letters the code page has ("Bb", "F#").
+std::string PartNameText(std::string Name)
+{
+    static const char* const signs[][2] = {{"\u266d", "b"}, {"\u266f", "#"}};
+    for (const auto& sign : signs)
+        for (size_t at; (at = Name.find(sign[0])) != std::string::npos;)
+            Name.replace(at, std::strlen(sign[0]), sign[1]);
+    return Text::Utf8ToAnsi(Name);
 }
 
 // The words' lines, trimmed, without empty ones.
@@ -546,7 +558,7 @@ void TMusicXMLReader::PartElement(size_t Index, int Name, int Parent, bool& Open
         }
         break;
     case xnPartName:
-        if (Is(Parent, xnScorePart) && Part) Part->SetName(Text::Utf8ToAnsi(Tag.Text));
+        if (Is(Parent, xnScorePart) && Part) Part->SetName(PartNameText(Tag.Text));
         break;
     case xnScoreInstrument:
     case xnMidiInstrument: Open = Is(Parent, xnScorePart); break;
@@ -653,7 +665,7 @@ void TMusicXMLReader::PlaceNamesAndGroups()
         TCvMeasure* first = part->GetMeasure(0);
         const std::string full = Trimmed(n.FullDisplay.empty() ? n.Full : n.FullDisplay);
         const std::string brief = Trimmed(n.ShortDisplay.empty() ? n.Short : n.ShortDisplay);
-        if (!brief.empty()) part->SetBriefName(Text::Utf8ToAnsi(brief));
+        if (!brief.empty()) part->SetBriefName(PartNameText(brief));
         auto add = [&](const std::string& Line, uint8_t Flags) {
             auto* text = NewItem<TCvLyric>(ikInstrumentName, first);
             text->Lines().push_back(Line);

@@ -194,6 +194,25 @@ TEST(MusicXMLReader, PartsTheirIdsAndMidiSettings)
     EXPECT_EQ(piece->GetPart(3)->MeasureCount(), 1);
 }
 
+// The model's names are single-byte: the flat and sharp signs of a name
+// become the letters, not a question mark.
+TEST(MusicXMLReader, FlatAndSharpSignsOfPartNames)
+{
+    TCvScore score;
+    Read(score, R"(<?xml version="1.0"?><score-partwise><part-list>
+<score-part id="P1"><part-name>B♭ Trumpet</part-name><part-abbreviation>B♭ Tpt.</part-abbreviation></score-part>
+<score-part id="P2"><part-name>F♯ Horn é</part-name></score-part>
+</part-list>
+<part id="P1"><measure><attributes><divisions>1</divisions></attributes><note><rest/><duration>4</duration></note></measure></part>
+<part id="P2"><measure><note><rest/><duration>4</duration></note></measure></part>
+</score-partwise>)");
+    const TCvPiece* piece = score.GetPiece(0);
+    ASSERT_EQ(piece->PartCount(), 2);
+    EXPECT_EQ(piece->GetPart(0)->Name(), "Bb Trumpet");
+    EXPECT_EQ(piece->GetPart(0)->BriefName(), "Bb Tpt.");
+    EXPECT_EQ(piece->GetPart(1)->Name(), "F# Horn \xE9");
+}
+
 TEST(MusicXMLReader, AttributesAndTheirLimits)
 {
     TCvScore score;
