@@ -75,7 +75,7 @@ struct TLv2Host::TImpl {
     LilvWorld* World = nullptr;
     // The installed bundles are read at the first question about plug-ins, not
     // at the start of the program: reading them takes tens of milliseconds even
-    // where only the LV2 specifications are installed.
+    // where no plug-in but LV2's own description bundles is installed.
     std::once_flag BundlesRead;
     const LilvPlugins* Plugins()
     {
