@@ -414,20 +414,6 @@ void TMusicXMLReader::HeaderElement(const TCvTag& Tag, int Name, int Parent, boo
 
 // Credits ---------------------------------------------------------------------
 
-namespace {
-
-// A decimal of a credit's attributes; a value that is no number is Default.
-double CreditDecimal(const std::string& Text, double Default)
-{
-    try {
-        return DecimalOf(Text);
-    } catch (const Exception&) {
-        return Default;
-    }
-}
-
-} // namespace
-
 void TMusicXMLReader::CreditElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
 {
     switch (Name) {
@@ -451,10 +437,10 @@ void TMusicXMLReader::CreditElement(const TCvTag& Tag, int Name, int Parent, boo
         if (!Is(Parent, xnCreditWords) || CreditPage != 1 || Credits.empty()) break;
         TCredit& credit = Credits.back();
         if (Name == xnDefaultX || Name == xnDefaultY) {
-            (Name == xnDefaultX ? credit.X : credit.Y) = CreditDecimal(Tag.Text, 0);
+            (Name == xnDefaultX ? credit.X : credit.Y) = DecimalOr(Tag.Text, 0);
             credit.Placed = true;
         } else if (Name == xnFontSize) {
-            credit.Size = std::clamp(static_cast<int>(std::lround(CreditDecimal(Tag.Text, 10))), 1, 255);
+            credit.Size = std::clamp(static_cast<int>(std::lround(DecimalOr(Tag.Text, 10))), 1, 255);
         } else {
             (Name == xnJustify ? credit.Justify : credit.Valign) = Tag.Text;
         }
@@ -1290,25 +1276,13 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
 
 namespace {
 
-// The code point of the UTF-8 sequence of three bytes at Text[At], 0 for any other.
-int ThreeByteCode(const std::string& Text, size_t At)
-{
-    if (At + 2 >= Text.size()) return 0;
-    const auto b0 = static_cast<unsigned char>(Text[At]), b1 = static_cast<unsigned char>(Text[At + 1]),
-               b2 = static_cast<unsigned char>(Text[At + 2]);
-    if ((b0 & 0xF0) != 0xE0 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return 0;
-    return (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
-}
-
-bool PrivateUse(int Code) { return Code >= 0xE000 && Code <= 0xF8FF; }
-
 // The segno or coda words show when they are that symbol's character of the
 // music fonts' private use area alone; 0 for other words.
 int SignOfWords(const std::string& Text)
 {
-    const std::string t = Trimmed(Text);
-    if (t.size() != 3) return 0;
-    switch (ThreeByteCode(t, 0)) {
+    const std::u32string t = Text::Utf8ToUtf32(Trimmed(Text));
+    if (t.size() != 1) return 0;
+    switch (t.front()) {
     case 0xE047: // segno
     case 0xE04A: // serpent segni
     case 0xE04B: return ikSegno;
@@ -1322,18 +1296,14 @@ int SignOfWords(const std::string& Text)
 // letters, their other characters (of the private use area) left out.
 std::string PrintableWords(const std::string& Text)
 {
-    std::string out;
-    out.reserve(Text.size());
-    for (size_t i = 0; i < Text.size(); ++i) {
-        const int code = ThreeByteCode(Text, i);
-        if (!PrivateUse(code)) {
-            out += Text[i];
-            continue;
-        }
-        if (code >= 0xE520 && code <= 0xE526) out += "pmfrszn"[code - 0xE520];
-        i += 2;
+    std::u32string out;
+    for (const char32_t c : Text::Utf8ToUtf32(Text)) {
+        if (c < 0xE000 || c > 0xF8FF)
+            out += c;
+        else if (c >= 0xE520 && c <= 0xE526)
+            out += static_cast<char32_t>("pmfrszn"[c - 0xE520]);
     }
-    return out;
+    return Text::Utf32ToUtf8(out);
 }
 
 } // namespace
@@ -1567,6 +1537,18 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
     }
 }
 
+double TMusicXMLReader::Height(size_t Index, bool& Given) const
+{
+    double height = 0;
+    Given = false;
+    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k)
+        if (SameText((*Doc)[k].Name, "default-y") || SameText((*Doc)[k].Name, "relative-y")) {
+            height += std::clamp(DecimalOr((*Doc)[k].Text, 0), -1e4, 1e4);
+            Given = true;
+        }
+    return height;
+}
+
 TCvMark* TMusicXMLReader::ColumnSign(size_t Index, uint8_t Kind)
 {
     MarkInHand = nullptr;
@@ -1577,13 +1559,8 @@ TCvMark* TMusicXMLReader::ColumnSign(size_t Index, uint8_t Kind)
     for (const TCvItem* item : column->Items())
         if (item->Kind() == Kind && item->GetU16(MarkBlock::Position) == position) return nullptr;
     // Its foot above the top line as default-y and relative-y give it; a line space without them.
-    double height = 0;
     bool given = false;
-    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k)
-        if (SameText((*Doc)[k].Name, "default-y") || SameText((*Doc)[k].Name, "relative-y")) {
-            height += std::clamp(DecimalOr((*Doc)[k].Text, 0), -1e4, 1e4);
-            given = true;
-        }
+    const double height = Height(Index, given);
     auto* mark = NewItem<TCvMark>(Kind, column);
     mark->PutU16(MarkBlock::Position, ToU16(position));
     // A coda at the measure's end is the closing one, as the palette places it there.
@@ -1629,18 +1606,14 @@ void TMusicXMLReader::OctaveShift(size_t Index)
     if (!Measure || !Part) return;
     std::string type;
     int size = 8, number = 1;
-    double height = 0;
-    bool given = false;
     for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k) {
         const TCvTag& a = (*Doc)[k];
         if (SameText(a.Name, "type")) type = Trimmed(a.Text);
         if (SameText(a.Name, "size")) size = IntOf(a.Text, 8);
         if (SameText(a.Name, "number")) number = IntOf(a.Text, 1);
-        if (SameText(a.Name, "default-y") || SameText(a.Name, "relative-y")) {
-            height += std::clamp(DecimalOr(a.Text, 0), -1e4, 1e4);
-            given = true;
-        }
     }
+    bool given = false;
+    const double height = Height(Index, given);
     const int time = std::clamp(CurrentTime, 0, MeasureLen);
     if (SameText(type, "stop")) {
         auto open = OpenOctaveSpans.find(number);

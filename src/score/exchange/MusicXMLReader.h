@@ -93,6 +93,9 @@ private:
     int WedgeNumber(size_t Index) const;
     void DefaultsElement(const CvTypes::TCvTag& Tag, int Name, int Parent, bool& Open);
     void DirectionElement(size_t Index, int Name, int Parent, bool& Open);
+    // The height of element Index in tenths above its staff's top line:
+    // its default-y and relative-y; Given says whether it has either.
+    double Height(size_t Index, bool& Given) const;
     // A segno or coda (Kind) of the measure's column where the direction
     // stands, at the height element Index gives; nil when none is made.
     TCvMark* ColumnSign(size_t Index, uint8_t Kind);

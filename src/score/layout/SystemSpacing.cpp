@@ -115,22 +115,11 @@ void TCvPageLayouter::MeasureWidth()
             const TCvCalcItem& e = r.CalcItems[n];
             if (e.Role != prItem || !e.Item) continue;
             const TCvItem& item = *e.Item;
-            switch (item.Kind()) {
-            case ikNote:
-            case ikPause:
-            case ikSlash:
-            case ikGraceGroup:
-            case ikAccidental:
-            case ikClef:
-            case ikArpeggio:
-            case ikCornerHook:
-            case ikChordBracket: break;
-            default: continue;
-            }
-            const int pos = CvPlaced::Position(item);
+            // An item's time is read only for the kinds that space.
             switch (item.Kind()) {
             case ikNote:
             case ikPause: {
+                const int pos = CvPlaced::Position(item);
                 RaiseSlot(pos, e.LeftWidth, 0);
                 int after = e.RightWidth;
                 if (Spacing >= 50) {
@@ -150,12 +139,12 @@ void TCvPageLayouter::MeasureWidth()
                 break;
             }
             case ikSlash:
-            case ikGraceGroup: RaiseSlot(pos, e.LeftWidth, e.RightWidth); break;
+            case ikGraceGroup: RaiseSlot(CvPlaced::Position(item), e.LeftWidth, e.RightWidth); break;
             case ikAccidental:
             case ikClef:
             case ikArpeggio:
             case ikCornerHook:
-            case ikChordBracket: RaiseSlot(pos, e.LeftWidth, 0); break;
+            case ikChordBracket: RaiseSlot(CvPlaced::Position(item), e.LeftWidth, 0); break;
             default: break;
             }
         }
