@@ -278,12 +278,64 @@ void TFCorvantideWeb4::SetOutputs(std::vector<TTimedMidiOutput*> Outputs)
     UpdatePlayActions();
 }
 
-TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, const std::string& Bytes)
+TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, const std::string& Bytes, bool Partial)
 {
-    return LoadScore(Name, std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
+    return LoadScore(Name, std::vector<uint8_t>(Bytes.begin(), Bytes.end()), false, Partial);
 }
 
-TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Native)
+std::string DamagedFileMessage(const std::string& Name, const std::string& Report)
+{
+    // The first three problems; the reader lists at most ten and a count of the rest.
+    std::string first;
+    size_t from = 0;
+    int lines = 0;
+    while (from < Report.size() && lines < 3) {
+        size_t end = Report.find('\n', from);
+        if (end == std::string::npos) end = Report.size();
+        if (end > from) {
+            first += (lines ? "; " : "") + Report.substr(from, end - from);
+            ++lines;
+        }
+        from = end + 1;
+    }
+    const size_t total = static_cast<size_t>(std::count(Report.begin(), Report.end(), '\n'));
+    if (total > 3) first += "; and more";
+    return "\"" + Name + "\" is damaged (not well-formed): " + first + ".";
+}
+
+namespace {
+
+// Reads Bytes into Score by the reader of the name Reader. A damaged file is
+// refused with its problems (Message names it by Name), or opened as far as
+// it can be read with the problems as the warning when Partial is set.
+// False with the reason in Error when the file is not read.
+bool ReadScoreBytes(TCvScore& Score, const std::string& Name, const std::string& Reader, std::vector<uint8_t> Bytes,
+                    bool Partial, std::string& Error, std::string& Warning)
+{
+    std::string report;
+    Score.OnDamagedFile = [&](TObject*, const std::string& Report) {
+        report = Report;
+        return Partial;
+    };
+    try {
+        TMemoryStream stream(std::move(Bytes));
+        stream.SetPosition(0);
+        Score.LoadFromStream(stream, Reader);
+    } catch (const std::exception& e) {
+        Score.OnDamagedFile = nullptr;
+        Error = !report.empty() ? DamagedFileMessage(Name, report) : e.what();
+        if (Error.empty()) Error = "The score could not be read.";
+        return false;
+    }
+    Score.OnDamagedFile = nullptr;
+    if (!report.empty()) Warning = DamagedFileMessage(Name, report);
+    return true;
+}
+
+} // namespace
+
+TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Native,
+                                           bool Partial)
 {
     TWebLoadResult result;
     // A native file made of the score keeps the score's name, not its reader.
@@ -292,25 +344,19 @@ TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, std::vector<
     if (!result.Error.empty()) return result;
     auto fresh = std::make_unique<TCvScore>();
     SetUpScore(*fresh);
-    try {
-        TMemoryStream stream(std::move(Bytes));
-        stream.SetPosition(0);
-        fresh->LoadFromStream(stream, reader);
-    } catch (const std::exception& e) {
-        result.Error = e.what();
-        if (result.Error.empty()) result.Error = "The score could not be read.";
-        return result;
-    }
+    if (!ReadScoreBytes(*fresh, Name, reader, std::move(Bytes), Partial, result.Error, result.Warning)) return result;
     Stop();
     FView.SetScore(fresh.get());
     std::swap(FScore, fresh);
     FView.GotoBegin();
     FTitle = WithoutExtension(Name);
+    FScoreShown = true;
+    UpdatePlayActions();
     result.Ok = true;
     return result;
 }
 
-TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes)
+TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Partial)
 {
     TWebNativeScore result;
     result.Error = ScoreHeaderProblem(Name, Bytes.data(), Bytes.size(), true);
@@ -320,12 +366,10 @@ TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> 
         result.Bytes = std::move(Bytes);
         return result;
     }
+    TCvScore score;
+    TFCorvantideWeb4::SetUpScore(score);
+    if (!ReadScoreBytes(score, Name, Name, std::move(Bytes), Partial, result.Error, result.Warning)) return result;
     try {
-        TCvScore score;
-        TFCorvantideWeb4::SetUpScore(score);
-        TMemoryStream stream(std::move(Bytes));
-        stream.SetPosition(0);
-        score.LoadFromStream(stream, Name);
         TMemoryStream native;
         score.WriteScoreStream(native);
         const auto* data = static_cast<const uint8_t*>(native.Memory());
@@ -608,13 +652,14 @@ void TFCorvantideWeb4::CloseOutput()
 
 void TFCorvantideWeb4::UpdatePlayActions()
 {
-    FPlayEnabled = !Playing();
+    // Nothing to play before a score is shown.
+    FPlayEnabled = !Playing() && FScoreShown;
     FStopEnabled = Playing();
 }
 
 void TFCorvantideWeb4::Play()
 {
-    if (!OpenOutput()) return;
+    if (!FScoreShown || !OpenOutput()) return;
     FEndPosted = false;
     FTimerEnabled = true;
     FView.Play();

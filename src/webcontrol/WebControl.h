@@ -48,19 +48,26 @@ struct TWebMenuItem {
     std::vector<TWebMenuItem> Items; // a sub-menu
 };
 
-// What a score load did: the reader's message when it failed.
+// What a score load did: the reader's message when it failed; the damage
+// of a file opened as far as it could be read.
 struct TWebLoadResult {
     bool Ok = false;
     std::string Error;
+    std::string Warning;
 };
 
 // A score file made native by ReadAsNativeScore: the native file's bytes, or
-// the reader's message.
+// the reader's message; the damage of a file opened as far as it could be read.
 struct TWebNativeScore {
     bool Ok = false;
     std::string Error;
+    std::string Warning;
     std::vector<uint8_t> Bytes;
 };
+
+// How a file that is not well-formed is told: Name, then its first problems
+// (Report: one a line, as the reader lists them).
+std::string DamagedFileMessage(const std::string& Name, const std::string& Report);
 
 // The bytes ScoreHeaderProblem looks at: a file's first 4 KB (all of a shorter file).
 constexpr size_t ScoreHeaderBytes = 4096;
@@ -75,8 +82,10 @@ std::string ScoreHeaderProblem(const std::string& Name, const uint8_t* Head, siz
 // Reads a MIDI or MusicXML file named Name as the control reads it and writes
 // the score as a native score file, which the control then reads in a
 // fraction of the time: the page does the slow reading in a worker of its
-// own. A native score file comes back as it is.
-TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes);
+// own. A native score file comes back as it is. A file that is not
+// well-formed is refused with its problems, or opened as far as it can be
+// read (with its problems as the warning) when Partial is set.
+TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Partial = false);
 
 // The page chooser: a popup of numbered page buttons, 24 x 16 pixels, button i
 // at (i % Columns x 23, i / Columns x 15) so that neighbours overlap by one
@@ -119,11 +128,16 @@ public:
     // A score's bytes fetched for the name Name: the reader is chosen by
     // the name's extension as LoadFromFile chooses it. Read into a new score;
     // only a score that was read replaces the one shown, so a failure keeps
-    // the previous score and reports the reader's message.
-    TWebLoadResult LoadScore(const std::string& Name, const std::string& Bytes);
+    // the previous score and reports the reader's message. A file that is
+    // not well-formed fails with its first problems, unless Partial opens
+    // what can be read (the problems are then the result's warning).
+    TWebLoadResult LoadScore(const std::string& Name, const std::string& Bytes, bool Partial = false);
     // The same for bytes the page has written into the engine's memory, read
     // in place; Native: they are what ReadAsNativeScore made of the file Name.
-    TWebLoadResult LoadScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Native = false);
+    TWebLoadResult LoadScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Native = false,
+                             bool Partial = false);
+    // Whether a score has been loaded: before, Play does nothing.
+    bool ScoreShown() const { return FScoreShown; }
     // The name part of the last score loaded without its extension: the print title.
     const std::string& Title() const { return FTitle; }
 
@@ -179,7 +193,7 @@ public:
     bool PrintRunning() const { return FPrinting; }
     void PrintDone() { FPrinting = false; }
 
-    friend TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes);
+    friend TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Partial);
 
 private:
     // The viewer's settings of a new score, before it reads a file.
@@ -212,6 +226,7 @@ private:
     bool FRepeats = false;
     bool FPrinting = false;
     bool FEndPosted = false;
+    bool FScoreShown = false;
     std::string FLanguage = "ENU";
     std::map<std::string, std::string> FCaptions; // property path -> UTF-8 text
     std::string FTitle;

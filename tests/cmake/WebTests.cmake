@@ -41,12 +41,13 @@ include(\"${CMAKE_CURRENT_SOURCE_DIR}/cmake/AddSuites.cmake\")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 
 # The control in a page: headless Chromium loads a test page from a loopback
-# server, drives the element's interface and keeps a screenshot.
+# server, drives the element's interface and keeps a screenshot. Its scores
+# are the project's own; the corpus's piano score is an extra where present.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME web.control_in_headless_chromium
          COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/browser/run-browser-test.py"
                  --bundle "${CV_WEB_BUNDLE}" --page "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/browser"
-                 --corpus "${CV_CORPUS_DIR}" --out "${CMAKE_BINARY_DIR}/test-output")
+                 --data "${CMAKE_CURRENT_SOURCE_DIR}/data" --corpus "${CV_CORPUS_DIR}" --out "${CMAKE_BINARY_DIR}/test-output")
 set_tests_properties(web.control_in_headless_chromium PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 
 # The pages publishing writes, kept in tests/data/published (the desktop tests

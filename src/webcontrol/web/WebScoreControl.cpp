@@ -267,10 +267,11 @@ public:
         FInvalid = TRect{0, 0, FWidth, FHeight};
         Paint();
     }
-    std::string LoadScore(const std::string& Name, const std::string& Bytes)
+    // {error} when the score was not read, else {warning} (empty, or the
+    // damage of a file opened as far as it could be read).
+    emscripten::val LoadScore(const std::string& Name, const std::string& Bytes, bool Partial)
     {
-        const TWebLoadResult r = FForm.LoadScore(Name, Bytes);
-        return r.Ok ? std::string() : r.Error;
+        return Outcome(FForm.LoadScore(Name, Bytes, Partial));
     }
     // A downloaded score goes into the engine's memory once: the page writes
     // it into this buffer (a view on that memory) and reads it in place.
@@ -280,11 +281,11 @@ public:
         return emscripten::val(emscripten::typed_memory_view(FReceived.size(), FReceived.data()));
     }
     // Native: the bytes are what readAsNativeScore made of the file Name.
-    std::string LoadReceived(const std::string& Name, bool Native)
+    emscripten::val LoadReceived(const std::string& Name, bool Native, bool Partial)
     {
-        const TWebLoadResult r = FForm.LoadScore(Name, std::move(FReceived), Native);
+        const TWebLoadResult r = FForm.LoadScore(Name, std::move(FReceived), Native, Partial);
         FReceived = {};
-        return r.Ok ? std::string() : r.Error;
+        return Outcome(r);
     }
     std::string Title() const { return FForm.Title(); }
     bool Command(const std::string& Name) { return FForm.Command(Name); }
@@ -367,6 +368,15 @@ private:
         for (const auto& o : Outputs) pointers.push_back(o.get());
         return pointers;
     }
+    static emscripten::val Outcome(const TWebLoadResult& R)
+    {
+        emscripten::val o = emscripten::val::object();
+        if (!R.Ok)
+            o.set("error", R.Error);
+        else
+            o.set("warning", R.Warning);
+        return o;
+    }
     void Call(const char* What, int X, int Y)
     {
         EM_ASM({ Module.cvCanvas.host($0).call(UTF8ToString($1), $2, $3); }, FId, What, X, Y);
@@ -405,19 +415,22 @@ std::string CheckScoreHeader(const std::string& Name, const std::string& Head, b
     return ScoreHeaderProblem(Name, reinterpret_cast<const uint8_t*>(Head.data()), Head.size(), Complete);
 }
 
-// For the page's reading worker: the native score file, or the reader's
-// message as {"error": ...}.
-emscripten::val ReadAsNative(const std::string& Name, const std::string& Bytes)
+// For the page's reading worker: {bytes, warning} with the native score file
+// and the damage of a file opened as far as it could be read, or {error}
+// with the reader's message.
+emscripten::val ReadAsNative(const std::string& Name, const std::string& Bytes, bool Partial)
 {
-    TWebNativeScore r = ReadAsNativeScore(Name, std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
+    TWebNativeScore r = ReadAsNativeScore(Name, std::vector<uint8_t>(Bytes.begin(), Bytes.end()), Partial);
+    emscripten::val result = emscripten::val::object();
     if (!r.Ok) {
-        emscripten::val error = emscripten::val::object();
-        error.set("error", r.Error);
-        return error;
+        result.set("error", r.Error);
+        return result;
     }
     // A copy the worker can hand over.
     const emscripten::val view(emscripten::typed_memory_view(r.Bytes.size(), r.Bytes.data()));
-    return view.call<emscripten::val>("slice");
+    result.set("bytes", view.call<emscripten::val>("slice"));
+    result.set("warning", r.Warning);
+    return result;
 }
 
 bool AddFont(const std::string& Family, bool Bold, bool Italic, const std::string& Bytes)

@@ -41,6 +41,11 @@
   // the page goes on meanwhile; smaller ones take less than a frame or so.
   const WORKER_READ_BYTES = 64 * 1024;
   const EXCHANGE_FILE = /\.(mid|midi|kar|rmi|xml|musicxml)$/i;
+  // A download that brings no byte for this long has stalled.
+  const STALL_MS = 30000;
+  // A download gives the page a turn after this many bytes: the chunks of a
+  // fast server arrive one after the other without one otherwise.
+  const YIELD_BYTES = 4 * MEGABYTE;
   const SYNTH_NAME = 'Built-in synthesizer';
   // The Device menu's item that asks the browser for its MIDI outputs.
   const MIDI_REQUEST_NAME = 'MIDI output devices...';
@@ -458,13 +463,13 @@
       }
       let r;
       try {
-        r = Module.readAsNativeScore(m.name, m.bytes);
+        r = Module.readAsNativeScore(m.name, m.bytes, !!m.partial);
       } catch (error) {
         self.postMessage({ id: m.id, error: 'The score could not be read.' });
         return;
       }
       if (r.error !== undefined) self.postMessage({ id: m.id, error: r.error });
-      else self.postMessage({ id: m.id, bytes: r.buffer }, [r.buffer]);
+      else self.postMessage({ id: m.id, bytes: r.bytes.buffer, warning: r.warning }, [r.bytes.buffer]);
     };
   }
 
@@ -498,6 +503,29 @@
     return url;
   }
 
+  // The file name of an address's path, decoded; as written when it holds a
+  // malformed %-escape.
+  function fileNameOf(url) {
+    const raw = url.pathname.split('/').pop() || '';
+    try {
+      return decodeURIComponent(raw);
+    } catch (e) {
+      return raw;
+    }
+  }
+
+  // A turn for the page's timers and input between two pieces of work.
+  function yieldToPage() {
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        channel.port1.close();
+        resolve();
+      };
+      channel.port2.postMessage(0);
+    });
+  }
+
   function megabytes(bytes) {
     const mb = bytes / MEGABYTE;
     return (mb >= 10 || Number.isInteger(mb) ? Math.round(mb) : mb.toFixed(1)) + ' MB';
@@ -509,15 +537,32 @@
                      ').');
   }
 
-  // Why fetch refused an address: the server did not let the page read it
-  // (CORS) when it answers a request that does not read, else the network.
+  // Why fetch refused an address: an address that answers with a redirect
+  // redirects too often, or to a server that does not let the page read it
+  // (CORS); else the server did not let the page read it when it answers a
+  // request that does not read; else the network.
   async function notFetched(url) {
+    let redirects = false;
+    try {
+      const answer = await fetch(url.href, { redirect: 'manual', credentials: 'same-origin', cache: 'no-store' });
+      redirects = answer.type === 'opaqueredirect';
+    } catch (e) {
+      redirects = false;
+    }
     let reachable = false;
     try {
       await fetch(url.href, { mode: 'no-cors', credentials: 'omit', cache: 'no-store' });
       reachable = true;
     } catch (e) {
       reachable = false;
+    }
+    if (redirects && reachable) {
+      return new Error('The score at ' + url.href + ' could not be fetched: the address redirects to a server that ' +
+                       'does not let this page read it (CORS: no Access-Control-Allow-Origin for ' + location.origin + ').');
+    }
+    if (redirects) {
+      return new Error('The score at ' + url.href + ' could not be fetched: the address redirects too often (or to a ' +
+                       'server that does not answer).');
     }
     if (reachable && url.origin !== location.origin) {
       return new Error('The score at ' + url.href + ' could not be fetched: the server at ' + url.origin +
@@ -538,6 +583,10 @@
     :host { display: inline-block; position: relative; width: 706px; height: 480px; outline: none;
             background: #fff; overflow: hidden; }
     canvas { position: absolute; left: 0; top: 0; }
+    .status { position: absolute; left: 8px; top: 8px; max-width: calc(100% - 40px); padding: 6px 10px;
+              background: #fff; border: 1px solid #808080; color: #000; white-space: pre-wrap;
+              overflow-wrap: anywhere; font: 12px "Liberation Sans", sans-serif; }
+    .status.failed { color: #a00000; border-color: #a00000; }
     .bar { position: absolute; background: #e8e8e8; }
     .thumb { position: absolute; background: #b4b4b4; border-radius: 2px; }
     .tools { position: absolute; left: 109px; display: flex; }
@@ -592,9 +641,10 @@
       this._request = 0;
       this._reader = null;
       this._workerReadBytes = WORKER_READ_BYTES;
+      this._stallMs = STALL_MS;
       this._shape = 0;
       const root = this.attachShadow({ mode: 'open' });
-      root.innerHTML = `<style>${STYLE}</style><style class="font"></style><canvas></canvas><div class="bar h"><div class="thumb"></div></div>` +
+      root.innerHTML = `<style>${STYLE}</style><style class="font"></style><canvas></canvas><div class="status" hidden></div><div class="bar h"><div class="thumb"></div></div>` +
         `<div class="bar v"><div class="thumb"></div></div><div class="tools"><button class="play" tabindex="-1">` +
         `&#9654;</button><button class="stop" tabindex="-1">&#9632;</button></div>`;
       this._canvas = root.querySelector('canvas');
@@ -652,6 +702,7 @@
       this._control.delete();
       registry.remove(this._id);
       this._control = null;
+      this._shown = false;
       this._ready = null;
       for (const o of this._outputs || []) if (o instanceof Synthesizer) o.dispose();
       this._outputs = [];
@@ -1303,10 +1354,14 @@
       const abort = new AbortController();
       this._abort = abort;
       const superseded = () => abortError('The load of ' + address + ' was superseded by a later one.');
+      // A damaged file opens as far as it can be read only where the page asks for it.
+      const partial = this.hasAttribute('partial-scores');
+      let name = address;
       try {
         const allowed = (this.getAttribute('allowed-origins') || '').split(/\s+/).filter(Boolean);
         const url = resolveAddress(value, allowed);
-        const name = decodeURIComponent(url.pathname.split('/').pop() || '');
+        name = fileNameOf(url);
+        this._showStatus('loading', name, 0);
         const bytes = await this._download(url, allowed, name, address, abort.signal, () => request !== this._request);
         if (request !== this._request) throw superseded();
         // One slice of work per turn of the page: the download's last
@@ -1319,111 +1374,175 @@
         // here reads the native score file it makes.
         let native = null;
         if (total >= this._workerReadBytes && EXCHANGE_FILE.test(name))
-          native = await this._readInWorker(name, bytes, abort.signal);
+          native = await this._readInWorker(name, bytes, abort.signal, partial);
         else
           this._dropReader();
         if (request !== this._request || !this._control) throw superseded();
-        const score = native || bytes;
+        const score = native ? native.bytes : bytes;
         // Into the engine's memory once; it reads the bytes in place.
         this._control.receive(score.length).set(score);
         this._fire('progress', { FileName: address, phase: 'read', loaded: total, total });
-        const error = this._control.loadReceived(name, !!native);
-        if (error) throw new Error(error);
+        const outcome = this._control.loadReceived(name, !!native, partial);
+        if (outcome.error !== undefined) throw new Error(outcome.error);
+        const warning = native ? native.warning : outcome.warning;
         this._fileName = address;
+        this._shown = true;
+        this._showStatus(null);
         this._control.paintAll();
         this._updateTools();
         this._autoSize();
+        if (warning) this._fire('warning', { FileName: this._fileName, message: warning });
         this._fire('load', { FileName: this._fileName, Title: this._control.title() });
       } catch (e) {
         const error = abort.signal.aborted && e.name === 'AbortError' && request !== this._request ? superseded() : e;
         if (this._abort === abort) this._abort = null;
-        if (request === this._request) this._dropReader();
+        if (request === this._request) {
+          this._dropReader();
+          // The view says why it shows no score; a score shown stays.
+          this._showStatus(this._shown ? null : 'failed', name, 0, error.message || String(error));
+        }
         this._fail(error, address);
         throw error;
       }
       if (this._abort === abort) this._abort = null;
     }
 
+    // What the view says over the score: "loading" with the file's name and
+    // the kilobytes so far, "failed" with the message, or nothing (null).
+    _showStatus(state, name, loaded, message) {
+      const status = this.shadowRoot.querySelector('.status');
+      status.hidden = !state;
+      status.classList.toggle('failed', state === 'failed');
+      if (state === 'loading') status.textContent = 'Loading ' + name + '\u2026 ' + Math.floor(loaded / 1024) + ' KB';
+      else if (state === 'failed') status.textContent = message;
+      else status.textContent = '';
+    }
+
     // Fetches a score within the control's size limit (from the Content-Length
     // and while it streams), refuses another kind of file by its first bytes,
     // fires "progress" as it arrives and writes it once into the engine.
+    // A download that brings no byte for _stallMs ends with an error naming
+    // the server; the page has a turn every few megabytes, and "progress"
+    // comes at most once a frame.
     async _download(url, allowed, name, address, signal, stale) {
       const limit = this.maxBytes;
       const Module = this._module;
-      let response;
+      // The load's own abort, and the watchdog's when the server stops sending.
+      const fetching = new AbortController();
+      const forward = () => fetching.abort();
+      signal.addEventListener('abort', forward);
+      let stalled = false, watchdog = 0, origin = url.origin;
+      const arm = () => {
+        clearTimeout(watchdog);
+        watchdog = setTimeout(() => {
+          stalled = true;
+          fetching.abort();
+        }, this._stallMs);
+      };
+      const stallError = () => new Error('The server at ' + origin + ' stopped sending: no byte of ' + url.href +
+                                         ' came for ' + Math.round(this._stallMs / 1000) + ' s.');
       try {
-        response = await fetch(url.href, { credentials: 'same-origin', redirect: 'follow', signal });
-      } catch (e) {
-        if (signal.aborted) throw e;
-        throw await notFetched(url);
-      }
-      // A redirect may lead only where the page allows.
-      if (response.redirected && response.url) {
-        const to = new URL(response.url);
-        if (to.origin !== location.origin && !allowed.includes(to.origin))
-          throw new Error('The address ' + url.href + ' was redirected to ' + to.origin + ', which the page does not allow.');
-      }
-      if (!response.ok) {
-        throw new Error('The server answered ' + response.status + (response.statusText ? ' ' + response.statusText : '') +
-                        ' for ' + url.href + '.');
-      }
-      // A compressed body's length is smaller than the score it brings.
-      const length = Number(response.headers.get('Content-Length')) || 0;
-      if (length > limit) {
-        if (response.body) response.body.cancel().catch(() => {});
-        throw tooLarge(url, limit, length);
-      }
-      const chunks = [];
-      let size = 0, checked = false;
-      const check = (complete) => {
-        const head = new Uint8Array(Math.min(size, Module.scoreHeaderBytes));
+        arm();
+        let response;
+        try {
+          response = await fetch(url.href, { credentials: 'same-origin', redirect: 'follow', signal: fetching.signal });
+        } catch (e) {
+          if (stalled) throw stallError();
+          if (signal.aborted) throw e;
+          throw await notFetched(url);
+        }
+        // A redirect may lead only where the page allows.
+        if (response.redirected && response.url) {
+          const to = new URL(response.url);
+          origin = to.origin;
+          if (to.origin !== location.origin && !allowed.includes(to.origin))
+            throw new Error('The address ' + url.href + ' was redirected to ' + to.origin + ', which the page does not allow.');
+        }
+        if (!response.ok) {
+          throw new Error('The server answered ' + response.status + (response.statusText ? ' ' + response.statusText : '') +
+                          ' for ' + url.href + '.');
+        }
+        // A compressed body's length is smaller than the score it brings.
+        const length = Number(response.headers.get('Content-Length')) || 0;
+        if (length > limit) {
+          if (response.body) response.body.cancel().catch(() => {});
+          throw tooLarge(url, limit, length);
+        }
+        const chunks = [];
+        let size = 0, checked = false;
+        const check = (complete) => {
+          const head = new Uint8Array(Math.min(size, Module.scoreHeaderBytes));
+          let at = 0;
+          for (const c of chunks) {
+            if (at >= head.length) break;
+            const part = c.subarray(0, head.length - at);
+            head.set(part, at);
+            at += part.length;
+          }
+          const problem = Module.checkScoreHeader(name, head, complete);
+          if (problem) throw new Error(problem);
+          checked = complete || size >= Module.scoreHeaderBytes;
+        };
+        // At most one "progress" a frame, and the last one always.
+        let frameDue = true, sinceTurn = 0, reported = -1;
+        const progress = () => {
+          if (reported === size) return;
+          reported = size;
+          frameDue = false;
+          requestAnimationFrame(() => { frameDue = true; });
+          this._showStatus('loading', name, size);
+          this._fire('progress', { FileName: address, phase: 'download', loaded: size, total: length });
+        };
+        const reader = response.body ? response.body.getReader() : { read: async () => ({ done: true }),
+                                                                      cancel: async () => {} };
+        try {
+          for (;;) {
+            arm();
+            const { done, value } = await reader.read();
+            if (done) break;
+            if (stale()) throw abortError('superseded');
+            size += value.length;
+            if (size > limit) throw tooLarge(url, limit, length > limit ? length : 0);
+            chunks.push(value);
+            if (!checked) check(false);
+            // The worker starts while the rest arrives.
+            if (!this._reader && size >= this._workerReadBytes && EXCHANGE_FILE.test(name))
+              this._reader = startReadingWorker();
+            if (frameDue) progress();
+            sinceTurn += value.length;
+            if (sinceTurn >= YIELD_BYTES) {
+              sinceTurn = 0;
+              await yieldToPage();
+              if (stale()) throw abortError('superseded');
+            }
+          }
+        } catch (e) {
+          reader.cancel().catch(() => {});
+          if (stalled) throw stallError();
+          throw e;
+        }
+        clearTimeout(watchdog);
+        progress();
+        check(true);
+        const bytes = new Uint8Array(size);
         let at = 0;
         for (const c of chunks) {
-          if (at >= head.length) break;
-          const part = c.subarray(0, head.length - at);
-          head.set(part, at);
-          at += part.length;
+          bytes.set(c, at);
+          at += c.length;
         }
-        const problem = Module.checkScoreHeader(name, head, complete);
-        if (problem) throw new Error(problem);
-        checked = complete || size >= Module.scoreHeaderBytes;
-      };
-      const reader = response.body ? response.body.getReader() : { read: async () => ({ done: true }),
-                                                                    cancel: async () => {} };
-      try {
-        for (;;) {
-          const { done, value } = await reader.read();
-          if (done) break;
-          if (stale()) throw abortError('superseded');
-          size += value.length;
-          if (size > limit) throw tooLarge(url, limit, length > limit ? length : 0);
-          chunks.push(value);
-          if (!checked) check(false);
-          // The worker starts while the rest arrives.
-          if (!this._reader && size >= this._workerReadBytes && EXCHANGE_FILE.test(name))
-            this._reader = startReadingWorker();
-          this._fire('progress', { FileName: address, phase: 'download', loaded: size, total: length });
-        }
-      } catch (e) {
-        reader.cancel().catch(() => {});
-        throw e;
+        chunks.length = 0;
+        return bytes;
+      } finally {
+        clearTimeout(watchdog);
+        signal.removeEventListener('abort', forward);
       }
-      check(true);
-      const bytes = new Uint8Array(size);
-      let at = 0;
-      for (const c of chunks) {
-        bytes.set(c, at);
-        at += c.length;
-      }
-      chunks.length = 0;
-      return bytes;
     }
 
     // The native score file the reading worker makes of a MIDI or MusicXML
     // file: rejects with the reader's message; null when no worker can read
     // here (the control reads the file itself then). A later load cancels
     // the reading: the worker is ended, as it is once it has answered.
-    _readInWorker(name, bytes, signal) {
+    _readInWorker(name, bytes, signal, partial) {
       if (signal.aborted) return Promise.reject(abortError('The reading was cancelled.'));
       if (!this._reader) this._reader = startReadingWorker();
       const worker = this._reader;
@@ -1445,7 +1564,7 @@
           done();
           this._dropReader();
           const m = e.data;
-          if (m.bytes) resolve(new Uint8Array(m.bytes));
+          if (m.bytes) resolve({ bytes: new Uint8Array(m.bytes), warning: m.warning || '' });
           else if (m.error !== undefined) reject(new Error(m.error));
           else resolve(null);
         };
@@ -1457,7 +1576,7 @@
           resolve(null);
         };
         // A copy: the bytes stay here for a worker that cannot read.
-        worker.postMessage({ id: 1, name, bytes });
+        worker.postMessage({ id: 1, name, bytes, partial: !!partial });
       });
     }
 

@@ -36,7 +36,8 @@ class Browser:
         self.process = subprocess.Popen(
             [binary, "--headless=new", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--mute-audio",
              "--autoplay-policy=no-user-gesture-required",
-             "--no-first-run", "--user-data-dir=" + profile, *extra_args, "--remote-debugging-pipe", "about:blank"],
+             "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--disable-quic", "--user-data-dir=" + profile, *extra_args, "--remote-debugging-pipe", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=descriptors, pass_fds=(3, 4))
         os.close(to_browser_r)
         os.close(from_browser_w)

@@ -4,8 +4,9 @@
 Serves the bundle, a test page and test scores from a loopback HTTP server
 (and a second one as another origin), loads the page in headless Chromium,
 which reports every check back to the server, and keeps a screenshot of the
-page in the test output folder. Exit 77 (skipped) only when no Chromium is
-installed.
+page in the test output folder. The scores are the project's own (tests/data
+and files made here); the shared corpus adds its piano score where it is
+present. Exit 77 (skipped) only when no Chromium is installed.
 """
 import argparse
 import base64
@@ -56,10 +57,55 @@ def streamed(head, total, sent, key):
     return route
 
 
+def one_byte_a_second(head, sent, key, pause):
+    """A route that sends head one byte a second, then nothing for pause
+    seconds, and counts what it sent."""
+    def route(handler):
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/octet-stream")
+        handler.send_header("Access-Control-Allow-Origin", "*")
+        handler.end_headers()
+        sent[key] = 0
+        try:
+            for b in head:
+                handler.wfile.write(bytes([b]))
+                handler.wfile.flush()
+                sent[key] += 1
+                time.sleep(1)
+            time.sleep(pause)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        handler.close_connection = True
+    return route
+
+
+def fast(head, total, sent, key):
+    """A route that sends head and then zeros up to total bytes as fast as
+    it can, in pieces of a megabyte, without a Content-Length."""
+    def route(handler):
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/octet-stream")
+        handler.send_header("Access-Control-Allow-Origin", "*")
+        handler.end_headers()
+        sent[key] = 0
+        piece = bytes(1024 * 1024)
+        try:
+            handler.wfile.write(head)
+            sent[key] = len(head)
+            while sent[key] < total:
+                handler.wfile.write(piece)
+                sent[key] += len(piece)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        handler.close_connection = True
+    return route
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bundle", required=True)
     parser.add_argument("--page", required=True)
+    parser.add_argument("--data", required=True)
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
@@ -67,17 +113,17 @@ def main():
     browser, refused = chromium_for_bundle(args.bundle)
     if not browser:
         return refused
-    corpus = os.path.join(args.corpus, "musicxml")
-    if not os.path.isdir(corpus):
-        if os.environ.get("CV_REQUIRE_CORPUS") == "1":
-            print("the corpus is missing: " + corpus)
-            return 1
-        print("SKIPPED: no corpus at " + corpus)
-        return 77
+    corpus_piano = os.path.join(args.corpus, "musicxml", "43a-PianoStaff.xml")
+    if not os.path.isfile(corpus_piano) and os.environ.get("CV_REQUIRE_CORPUS") == "1":
+        print("the corpus is missing: " + corpus_piano)
+        return 1
 
-    def corpus_file(name):
-        with open(os.path.join(corpus, name), "rb") as f:
+    def read(path):
+        with open(path, "rb") as f:
             return f.read()
+
+    # A piano score of the project's own, and the same cut in the middle.
+    piano = read(os.path.join(args.data, "content", "EveningSong.musicxml"))
 
     results = []
     routes = {
@@ -86,7 +132,9 @@ def main():
         "/scores/bad.sfd": b"this is no score",
         "/scores/bad.xml": b"<score-partwise><part id='P1'><measure",
         "/scores/page.xml": b"<!DOCTYPE html>\n<html><body>Not found</body></html>",
-        "/scores/piano.xml": corpus_file("43a-PianoStaff.xml"),
+        "/scores/piano.xml": piano,
+        "/scores/cut.xml": piano[:len(piano) // 2],
+        "/scores/bad%zz.mid": three_notes(),
         "/scores/shown.xml": piano_score(120, 8),
         "/scores/long.xml": piano_score(800, 8),
         "/scores/large.xml": piano_score(2000, 8),
@@ -109,6 +157,8 @@ def main():
     special = {
         "/scores/endless.sfd": streamed(b"", 50 * 1024 * 1024, sent, "endless"),
         "/scores/big.mid": streamed(three_notes(), 4 * 1024 * 1024, sent, "big"),
+        "/scores/huge.mid": fast(three_notes(), 200 * 1024 * 1024, sent, "huge"),
+        "/scores/slow.mid": one_byte_a_second(three_notes()[:3], sent, "slow", 20),
         "/sent": sent_route,
         "/input": input_route,
     }
@@ -127,13 +177,23 @@ def main():
     def redirect(handler):
         handler.send(302, b"", headers=(("Location", other + "/scores/other.mid"),))
 
+    def redirect_loop(handler):
+        handler.send(302, b"", headers=(("Location", "/scores/loop.mid"),))
+
+    def redirect_no_cors(handler):
+        handler.send(302, b"", headers=(("Location", other + "/scores/nocors.mid"),))
+
     special["/scores/redirect.mid"] = redirect
+    special["/scores/loop.mid"] = redirect_loop
+    special["/scores/away.mid"] = redirect_no_cors
+    if os.path.isfile(corpus_piano):
+        routes["/scores/corpus-piano.xml"] = read(corpus_piano)
     # A port nothing listens on: a network failure.
     closed = socketserver.TCPServer(("127.0.0.1", 0), http.server.BaseHTTPRequestHandler)
     closed_port = closed.server_address[1]
     closed.server_close()
-    url = "http://127.0.0.1:%d/page/control-test.html?other=%s&closed=%d" % (
-        main_server.server_address[1], other, closed_port)
+    url = "http://127.0.0.1:%d/page/control-test.html?other=%s&closed=%d&corpus=%d" % (
+        main_server.server_address[1], other, closed_port, 1 if os.path.isfile(corpus_piano) else 0)
 
     os.makedirs(args.out, exist_ok=True)
     shot = os.path.join(args.out, "web-control.png")
