@@ -341,13 +341,13 @@ void TECXMLHelp::LoadContainer()
                 if (s.GetPosition() < size && s.ReadU8() == 0xF2) readTable(FPictureTable);
             } catch (const EReadError&) {
             }
-            for (TEntry& e : topics) {
-                auto at = std::lower_bound(
-                    FTopicTable.begin(), FTopicTable.end(), e.Name,
-                    [](const TEntry& a, const std::string& b) { return AnsiCompareText(a.Name, b) < 0; });
-                if (at == FTopicTable.end() || AnsiCompareText(at->Name, e.Name) != 0)
-                    FTopicTable.insert(at, std::move(e));
-            }
+            // Sorted without regard to case, the first entry of each name kept.
+            std::stable_sort(topics.begin(), topics.end(), [](const TEntry& a, const TEntry& b) {
+                return AnsiCompareText(a.Name, b.Name) < 0;
+            });
+            for (TEntry& e : topics)
+                if (FTopicTable.empty() || AnsiCompareText(FTopicTable.back().Name, e.Name) != 0)
+                    FTopicTable.push_back(std::move(e));
             if (FTopics.empty()) {
                 if (!FTopicTable.empty()) ParseTopic(0);
             } else {

@@ -305,10 +305,15 @@ void TECMarkupView::DrawPage(TCanvas& Canvas)
     StartFont(Canvas);
     Canvas.SetBrushColor(FColor);
     Canvas.SetBrushStyle(bsSolid);
-    Canvas.FillRect({FHorzOffset, FVertOffset, FHorzOffset + width(), FVertOffset + height()});
+    const TRect visible{FHorzOffset, FVertOffset, FHorzOffset + width(), FVertOffset + height()};
+    Canvas.FillRect(visible);
     for (size_t i = 0; i < FItemCount; ++i) {
         const TECXMLLine& item = *FItems[i];
         if (!item.Node) continue;
+        // Only what reaches the window is drawn (a rule stands 2 pixels below its top).
+        if (item.Rect.Bottom + 2 < visible.Top || item.Rect.Top - 2 > visible.Bottom || item.Rect.Left > visible.Right ||
+            std::max(item.Rect.Right, item.Rect.Left + 1) < visible.Left)
+            continue;
         const uint8_t kind = item.Node->Kind;
         if (IsTextKind(kind) || kind == nkMore || kind == 22) {
             Canvas.SetBrushStyle(bsClear);

@@ -148,7 +148,8 @@ TECXMLNode& TECRssReader::Add(uint8_t Kind, uint16_t Level, bool Inline, std::st
 
 void TECRssReader::FlushItem()
 {
-    if (FItemStarted) {
+    if (FItemStarted && FItemsShown < ECRssReader::MaxFeedItems) {
+        ++FItemsShown;
         const TDateTime date = FDate.empty() ? ::Date() : ParseFeedDate(FDate);
         Add(nkText, 1, false, FormatDateTime(FormatSettings().ShortDateFormat, date), DarkRed);
         Add(nkText, 1, true, FTitle, Navy);
@@ -174,6 +175,7 @@ void TECRssReader::ParseFeed(TStream& Stream)
     const int count = ECXMLHelp::TokenizeMarkup(Stream, static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)), 0,
                                                 FMaxDepth, tokens);
     FItemStarted = false;
+    FItemsShown = 0;
     FTitle.clear();
     FLink.clear();
     FDescription.clear();
@@ -185,7 +187,7 @@ void TECRssReader::ParseFeed(TStream& Stream)
                 if (codes[static_cast<size_t>(k)] == c) return true;
         return false;
     };
-    for (int t = 0; t < count; ++t) {
+    for (int t = 0; t < count && FItemsShown < ECRssReader::MaxFeedItems; ++t) {
         const TECXMLToken& token = tokens[static_cast<size_t>(t)];
         const int L = token.Level;
         if (L >= static_cast<int>(codes.size())) continue;

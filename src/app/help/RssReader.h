@@ -23,6 +23,11 @@ TDateTime ParseFeedDate(const std::string& Text);
 
 } // namespace ECRssReader
 
+namespace ECRssReader {
+// The items a feed shows at most, its first ones: a news window's worth.
+constexpr int MaxFeedItems = 50;
+} // namespace ECRssReader
+
 class TECRssReader : public TECMarkupView {
 public:
     explicit TECRssReader(QWidget* AParent = nullptr);
@@ -42,4 +47,5 @@ private:
 
     std::string FTitle, FLink, FDescription, FDate; // the pending item
     bool FItemStarted = false;
+    int FItemsShown = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/CaseFold.h"
 #include "platform/Text.h"
+#include "score/exchange/ImportLimits.h"
 #include "score/model/Drums.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
@@ -526,6 +527,7 @@ void TCvScore::ReadMidiFile(TStream& Stream)
             TCvMidiImport import(*this);
             import.ReadChunks(Stream);
             import.BuildScore();
+            CvExchange::FitToStore(*this, "The MIDI file");
             import.ReportDamage();
         } catch (...) {
             // The import's own failure reaches the caller, not the finish's.

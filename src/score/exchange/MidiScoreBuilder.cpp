@@ -2,6 +2,7 @@
 
 #include "platform/ScreenCanvas.h"
 #include "platform/Text.h"
+#include "score/exchange/ImportLimits.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Lyric.h"
@@ -84,6 +85,11 @@ int64_t CvMidiImport::RoundHalfEven(int64_t A, int64_t B)
 
 void TCvMidiImport::BuildScore()
 {
+    // Every part a score builds fills the measures of the whole piece.
+    int64_t parts = 0;
+    for (const auto& lists : FParts)
+        if (!lists->Finished.empty()) ++parts;
+    CvExchange::CheckPartMeasures(parts, FSignatures.Count(), "The MIDI file");
     WriteColumnMarks();
     // The parts entered the piece in the order their lists were made.
     int64_t built = 0;

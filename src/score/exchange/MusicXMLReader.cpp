@@ -9,6 +9,7 @@
 #include "platform/Extended.h"
 #include "platform/ScreenCanvas.h"
 #include "platform/Text.h"
+#include "score/exchange/ImportLimits.h"
 #include "score/exchange/MusicXMLHarmony.h"
 #include "score/exchange/MusicXMLValues.h"
 #include "score/model/Column.h"
@@ -77,6 +78,7 @@ constexpr const char* NotMusicXML = "This is not MusicXML file!";
 constexpr size_t ProgressTags = 4096; // tags walked between two progress reports
 constexpr const char* TooManyMeasures = "The MusicXML file has more measures in a part than a score can store (65535)";
 constexpr const char* TooManyParts = "The MusicXML file has more parts than a score can store (65535)";
+constexpr const char* MusicXMLFile = "The MusicXML file";
 constexpr int LayoutPixelsPerInch = 96;
 constexpr int MaxStaves = 16;        // the staff nibble of a voice key
 constexpr int MaxTuningOctave = 11;  // keys 0..127
@@ -200,6 +202,8 @@ TCvColumn* TMusicXMLReader::ColumnAt(int Index)
 TCvPart* TMusicXMLReader::NewPart()
 {
     if (Piece->PartCount() >= static_cast<int>(CvRoutins::MaxStoredLength)) throw Exception(TooManyParts);
+    // Every part fills the measures of the whole piece.
+    CheckPartMeasures(Piece->PartCount() + 1, MostMeasures, MusicXMLFile);
     return Piece->AddPart();
 }
 
@@ -301,7 +305,10 @@ void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeB
 void TMusicXMLReader::Walk(size_t First)
 {
     TCvTagStream& tags = *Doc;
+    // The document ends with its root element: what follows is not read.
+    const int rootLevel = tags.Has(First) ? tags[First].Level : 0;
     for (size_t i = First; tags.Has(i); ++i) {
+        if (i > First && tags[i].Level <= rootLevel) break;
         tags.Release(i);
         if (i % ProgressTags == 0 && Score.OnImportProgress)
             Score.OnImportProgress(static_cast<int64_t>(tags.Position()), static_cast<int64_t>(tags.Size()));
@@ -708,7 +715,13 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         // time and memory for a score that cannot be saved.
         if (Part && Part->MeasureCount() >= static_cast<int>(CvRoutins::MaxStoredLength))
             throw Exception(TooManyMeasures);
-        if (Part) Measure = Part->AddMeasure();
+        if (Part) {
+            if (Part->MeasureCount() + 1 > MostMeasures) {
+                CheckPartMeasures(Piece->PartCount(), Part->MeasureCount() + 1, MusicXMLFile);
+                MostMeasures = Part->MeasureCount() + 1;
+            }
+            Measure = Part->AddMeasure();
+        }
         // A first measure the document does not count (a pickup) is not numbered.
         if (Part && Measure && Measure->Index == 0 && Part->Index == 0)
             for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k)
@@ -1735,4 +1748,5 @@ void TMusicXMLReader::HarmonyElement(size_t Index, int Name, int Parent, bool& O
 void TCvScore::ReadMusicXML(TStream& Stream, const std::function<void()>& BeforeBuild)
 {
     CvExchange::TMusicXMLReader(*this).Read(Stream, BeforeBuild);
+    CvExchange::FitToStore(*this, "The MusicXML file");
 }

@@ -184,6 +184,7 @@ private:
     int TimeBeats = 0, TimeNumerator = 0, TimeDenominator = 0;
     int TimeSymbol = 0;          // the time element's sign: 1 common, 2 cut
     bool FirstUncounted = false; // the first measure is implicit: a pickup
+    int MostMeasures = 0;        // the measures of the longest part so far
     TCvMark* TimeMark = nullptr;
     TCvMark* ClefMark = nullptr;
     TCvMark* WedgeMark = nullptr;

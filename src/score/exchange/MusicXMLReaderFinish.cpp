@@ -32,6 +32,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace CvExchange {
 
@@ -353,9 +354,6 @@ void TMusicXMLReader::SetStems(TCvMeasure* M)
         const TReadFlags* flags = Flags.Find(N);
         return flags ? flags->Stem : -1;
     };
-    auto together = [](const TCvNote* A, const TCvNote* B) {
-        return Key(A) == Key(B) && (A->BeamGroup != 0 ? A->BeamGroup == B->BeamGroup : Start(A) == Start(B));
-    };
     // The clef in force on each staff at each note, from the staff's clefs so far.
     std::map<const TCvNote*, int> clefAt;
     for (TCvItem* item : M->Items())
@@ -368,6 +366,16 @@ void TMusicXMLReader::SetStems(TCvMeasure* M)
             clefAt[static_cast<TCvNote*>(item)] = staff < ClefCodes.size() ? ClefCodes[staff] : 1;
         }
     bool changed = false;
+    // The chords and beam groups where a note gives its stem (together with
+    // a note: of its key, and of its beam group, or without one, its position).
+    std::set<std::pair<int, int>> givenGroups, givenPositions;
+    for (const TCvNote* note : notes)
+        if (given(note) >= 0) {
+            if (note->BeamGroup != 0) givenGroups.insert({Key(note), note->BeamGroup});
+            givenPositions.insert({Key(note), Start(note)});
+        }
+    std::vector<TCvItem*> ruled;
+    std::vector<uint8_t> before;
     for (TCvNote* note : notes) {
         const uint8_t flags = note->GetU8(NoteBlock::Flags);
         const int stem = given(note);
@@ -379,13 +387,17 @@ void TMusicXMLReader::SetStems(TCvMeasure* M)
         }
         const TCvStaff* staff = Part->GetStaff(Key(note) / 16);
         if (staff && staff->Tablature()) continue;
-        bool free = true;
-        for (const TCvNote* other : notes)
-            if (given(other) >= 0 && together(note, other)) free = false;
+        const bool free = note->BeamGroup != 0 ? !givenGroups.count({Key(note), note->BeamGroup})
+                                               : !givenPositions.count({Key(note), Start(note)});
         if (!free) continue;
-        M->SetStemDirection(note->BeamGroup, Key(note), Start(note), TCvMeasure::ClefCodeOffset(clefAt[note]));
-        changed = changed || flags != note->GetU8(NoteBlock::Flags);
+        ruled.push_back(note);
     }
+    for (const TCvNote* note : notes) before.push_back(note->GetU8(NoteBlock::Flags));
+    M->SetStemDirections(ruled, [&](const TCvItem* N) {
+        return TCvMeasure::ClefCodeOffset(clefAt[static_cast<const TCvNote*>(N)]);
+    });
+    for (size_t k = 0; k < notes.size() && !changed && !ruled.empty(); ++k)
+        changed = before[k] != notes[k]->GetU8(NoteBlock::Flags);
     if (changed) M->UpdateBeams(0, true);
     // An arpeggio reaches from above its chord's highest head to below its lowest.
     const double lineSpace = Score.Page()->Tenths(TCvPage::diLineSpace);

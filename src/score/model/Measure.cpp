@@ -24,18 +24,20 @@ int Diatonic(const TCvItem* Note)
     return (pitch & 0x0F) + 7 * (pitch >> 4);
 }
 
-// Whether Q must come before the current choice C when sorting from AtI's index.
-bool ComesBefore(const TCvItem* Q, const TCvItem* C, const TCvItem* AtI)
-{
-    const int tq = CvEditor::ItemTime(*Q), tc = CvEditor::ItemTime(*C);
-    if (tq != tc) return tq < tc;
-    const int kq = CvEditor::ItemVoiceKey(*Q), kc = CvEditor::ItemVoiceKey(*C);
-    if (kq / 16 != kc / 16) return kq / 16 < kc / 16;
-    const bool iNote = AtI->Kind() == ikNote, iRest = AtI->Kind() == ikPause;
-    const bool qNote = Q->Kind() == ikNote, qRest = Q->Kind() == ikPause;
-    if (kq % 16 < kc % 16 && (iNote || qRest || (iRest && qNote))) return true;
-    return iNote && qNote && C->Kind() == ikNote && kq == kc && Diatonic(Q) < Diatonic(C);
-}
+// Where an item goes among the items of a measure: by time, staff and voice;
+// at one time and voice, notes and rests before the other items, and the
+// notes of a chord from the lowest.
+struct TSortKey {
+    int Time, Staff, Voice, Class, Diatonic;
+    bool operator<(const TSortKey& B) const
+    {
+        if (Time != B.Time) return Time < B.Time;
+        if (Staff != B.Staff) return Staff < B.Staff;
+        if (Voice != B.Voice) return Voice < B.Voice;
+        if (Class != B.Class) return Class < B.Class;
+        return Diatonic < B.Diatonic;
+    }
+};
 
 } // namespace
 
@@ -85,20 +87,25 @@ void TCvMeasure::Clear()
 
 void TCvMeasure::SortItems()
 {
-    const int n = ItemCount();
-    for (int i = 0; i < n; ++i) {
-        const TCvItem* atI = FItems.Get(i);
-        if (CvEditor::ItemTime(*atI) == -1) continue;
-        TCvItem* choice = FItems.Get(i);
-        for (int j = i + 1; j < n; ++j) {
-            TCvItem* q = FItems.Get(j);
-            if (CvEditor::ItemTime(*q) != -1 && ComesBefore(q, choice, atI)) choice = q;
-        }
-        if (choice != atI) {
-            FItems.Remove(choice);
-            FItems.Insert(i, choice);
-        }
+    // Each item's key once; the items with a time are sorted stably into the
+    // places they held, and the items without one stay where they are.
+    std::vector<int> places;
+    std::vector<std::pair<TSortKey, TCvItem*>> sorted;
+    for (int i = 0; i < ItemCount(); ++i) {
+        TCvItem* item = FItems.Get(i);
+        const int time = CvEditor::ItemTime(*item);
+        if (time == -1) continue;
+        const int key = CvEditor::ItemVoiceKey(*item);
+        const bool note = item->Kind() == ikNote, rest = item->Kind() == ikPause;
+        places.push_back(i);
+        sorted.push_back({{time, key / 16, key % 16, note || rest ? 0 : 1, note ? Diatonic(item) : 0}, item});
     }
+    WorkSteps += sorted.size();
+    std::stable_sort(sorted.begin(), sorted.end(), [this](const auto& A, const auto& B) {
+        ++WorkSteps;
+        return A.first < B.first;
+    });
+    for (size_t k = 0; k < places.size(); ++k) FItems.Set(places[k], sorted[k].second);
 }
 
 TCvItem* TCvMeasure::FindTuplet(const std::vector<TCvItem*>& Items, int VoiceKey, int Position)

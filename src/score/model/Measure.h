@@ -5,6 +5,7 @@
 #include "score/model/ItemOwner.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TCvItem;
@@ -100,6 +101,10 @@ public:
     // The same with the offset of the clef in force given, where the measure
     // has no layout record yet (ClefCodeOffset of its code).
     void SetStemDirection(int Group, int VoiceKey, int Position, int ClefOffsetAt);
+    // SetStemDirection(note's beam group, voice key, position, ClefOffsetAt(note))
+    // for each of Notes in turn, with the same result, gathering the notes of
+    // the measure once: a chord or a beam group is reckoned once per clef.
+    void SetStemDirections(const std::vector<TCvItem*>& Notes, const std::function<int(const TCvItem*)>& ClefOffsetAt);
     static int ClefCodeOffset(int Code);
     // Time stands for the measure's time where it has no layout record yet.
     void AutoBeam(const CvRhythm::TMeasureTime* Time = nullptr);
@@ -136,6 +141,9 @@ public:
     // Derived beam state, rebuilt after reading and edits.
     std::vector<TCvNote*> BeamedNotes;
     std::vector<TBeamGroup> BeamGroups;
+    // Items looked at by SortItems, the collision checks and the stem rule:
+    // a count of their work, which grows with the items, not with their square.
+    uint64_t WorkSteps = 0;
 
 protected:
     bool ItemsLocked() const override { return NoRegister; }

@@ -14,6 +14,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <tuple>
+#include <utility>
+#include <vector>
 #include <cmath>
 #include <cstdlib>
 
@@ -374,6 +378,43 @@ bool TCvMeasure::SeveralVoices(int Staff) const
     return Staff >= 0 && Staff < static_cast<int>(StaffVoices.size()) && (StaffVoices[Staff] & 0x01) != 0;
 }
 
+namespace {
+
+// CheckCollision for every note of a staff (all staves: -1): the notes of
+// each staff and position gathered once, in list order, the first voice's
+// apart from the others'; then each group is checked as CheckCollision
+// checks it.
+void CheckCollisions(TCvMeasure& M, int Staff)
+{
+    std::map<std::pair<int, int>, std::pair<std::vector<TCvItem*>, std::vector<TCvItem*>>> groups;
+    M.WorkSteps += M.Items().size();
+    for (TCvItem* item : M.Items()) {
+        if (!IsNote(item)) continue;
+        const int staff = Key(*item) / 16;
+        if (Staff >= 0 && staff != Staff) continue;
+        auto& group = groups[{staff, Start(*item)}];
+        (Key(*item) == staff * 16 ? group.first : group.second).push_back(item);
+    }
+    for (auto& [at, group] : groups) {
+        const auto& [main, others] = group;
+        bool collide = false;
+        if (M.SeveralVoices(at.first) && !others.empty()) {
+            std::vector<int> steps;
+            for (const TCvItem* a : main) steps.push_back(Diatonic(*a));
+            std::sort(steps.begin(), steps.end());
+            M.WorkSteps += main.size() + others.size();
+            for (const TCvItem* b : others) {
+                const int d = Diatonic(*b);
+                collide = collide || std::binary_search(steps.begin(), steps.end(), d - 1) ||
+                    std::binary_search(steps.begin(), steps.end(), d + 1);
+            }
+        }
+        for (TCvItem* note : others) SetNoteFlags(*note, collide ? nfCollision : 0, collide ? 0 : nfCollision);
+    }
+}
+
+} // namespace
+
 void TCvMeasure::UpdateStaffVoices(int Staff)
 {
     const int count = Part()->StaffCount();
@@ -395,16 +436,19 @@ void TCvMeasure::UpdateStaffVoices(int Staff)
             StaffVoices[s] |= 0x01;
         else
             StaffVoices[s] &= 0xF0;
+        // Collisions and stems of the staff's notes, each chord reckoned once.
+        std::vector<TCvItem*> notes;
         for (TCvItem* item : Items()) {
             if (Key(*item) / 16 != s) continue;
             if (IsNote(item)) {
-                CheckCollision(Key(*item), Start(*item));
-                SetStemDirection(static_cast<TCvNote*>(item)->BeamGroup, Key(*item), Start(*item));
+                notes.push_back(item);
             } else if (IsRest(item)) {
                 const int offset = several ? (Key(*item) % 16 == 0 ? -96 : 96) : 0;
                 item->PutI16(PauseBlock::Offset, static_cast<int16_t>(offset));
             }
         }
+        CheckCollisions(*this, s);
+        SetStemDirections(notes, [this, s](const TCvItem* Note) { return ClefOffset(*this, s, Start(*Note)); });
     }
 }
 
@@ -412,6 +456,7 @@ void TCvMeasure::CheckCollision(int VoiceKey, int Position)
 {
     const int staff = VoiceKey / 16, first = staff * 16;
     std::vector<TCvItem*> main, others;
+    WorkSteps += Items().size();
     for (TCvItem* item : Items()) {
         if (!IsNote(item) || Key(*item) / 16 != staff || Start(*item) != Position) continue;
         (Key(*item) == first ? main : others).push_back(item);
@@ -423,13 +468,8 @@ void TCvMeasure::CheckCollision(int VoiceKey, int Position)
     for (TCvItem* note : others) SetNoteFlags(*note, collide ? nfCollision : 0, collide ? 0 : nfCollision);
 }
 
-void TCvMeasure::CheckAllCollisions()
-{
-    for (int i = 0; i < ItemCount(); ++i) {
-        const TCvItem* item = GetItem(i);
-        if (IsNote(item)) CheckCollision(Key(*item), Start(*item));
-    }
-}
+
+void TCvMeasure::CheckAllCollisions() { CheckCollisions(*this, -1); }
 
 int TCvMeasure::ClefCodeOffset(int Code) { return Code >= 0 && Code < 16 ? ClefOffsets[Code] : 0; }
 
@@ -438,36 +478,96 @@ void TCvMeasure::SetStemDirection(int Group, int VoiceKey, int Position)
     SetStemDirection(Group, VoiceKey, Position, ClefOffset(*this, VoiceKey / 16, Position));
 }
 
+namespace {
+
+// The stem rule for the notes of one chord or beam group: down for the
+// second and later voices of a staff with several; else by the note
+// farthest from the middle line, up on a tie.
+bool StemsDown(const TCvMeasure& M, const std::vector<TCvItem*>& Notes, int VoiceKey, int ClefOffsetAt)
+{
+    if (M.SeveralVoices(VoiceKey / 16)) return VoiceKey % 16 != 0;
+    int below = 0, above = 0;
+    for (const TCvItem* note : Notes) {
+        const int h = Diatonic(*note) - ClefOffsetAt;
+        if (h < MiddleLine)
+            below = std::max(below, MiddleLine - h);
+        else
+            above = std::max(above, h - MiddleLine);
+    }
+    return below < above;
+}
+
+// The tuplet marks of the voice that cover Position point their bracket the stems' way.
+void SetTupletSide(const std::vector<TCvItem*>& Tuplets, const TCvMeasure& M, int VoiceKey, int Position, bool Down)
+{
+    for (TCvItem* item : Tuplets)
+        if (OfVoice(M, *item, VoiceKey) && Start(*item) <= Position && Position < End(*item)) {
+            const uint8_t flags = item->GetU8(MarkBlock::Flags);
+            item->PutU8(MarkBlock::Flags, static_cast<uint8_t>(Down ? flags | 0x10 : flags & ~0x10));
+        }
+}
+
+} // namespace
+
 void TCvMeasure::SetStemDirection(int Group, int VoiceKey, int Position, int ClefOffsetAt)
 {
-    std::vector<TCvItem*> notes;
+    std::vector<TCvItem*> notes, tuplets;
+    WorkSteps += Items().size();
     for (TCvItem* item : Items())
         if (IsNote(item) && OfVoice(*this, *item, VoiceKey) &&
             (Group != 0 ? static_cast<TCvNote*>(item)->BeamGroup == Group : Start(*item) == Position))
             notes.push_back(item);
-    const int staff = VoiceKey / 16;
-    bool down;
-    if (SeveralVoices(staff))
-        down = VoiceKey % 16 != 0;
-    else {
-        // By the note farthest from the middle line; up on a tie.
-        const int offset = ClefOffsetAt;
-        int below = 0, above = 0;
-        for (const TCvItem* note : notes) {
-            const int h = Diatonic(*note) - offset;
-            if (h < MiddleLine)
-                below = std::max(below, MiddleLine - h);
-            else
-                above = std::max(above, h - MiddleLine);
-        }
-        down = below < above;
-    }
+        else if (IsTuplet(item))
+            tuplets.push_back(item);
+    const bool down = StemsDown(*this, notes, VoiceKey, ClefOffsetAt);
     for (TCvItem* note : notes) SetNoteStemDown(*note, down);
+    SetTupletSide(tuplets, *this, VoiceKey, Position, down);
+}
+
+void TCvMeasure::SetStemDirections(const std::vector<TCvItem*>& Notes,
+                                   const std::function<int(const TCvItem*)>& ClefOffsetAt)
+{
+    // The notes of the measure by voice key (any, when the measure joins all
+    // voices) and beam group, and by voice key and position, in list order.
+    const bool all = AllVoices(*this);
+    using TWhere = std::tuple<int, bool, int>; // voice key, by group, group or position
+    std::map<TWhere, std::vector<TCvItem*>> sets;
+    std::vector<TCvItem*> tuplets;
+    WorkSteps += Items().size();
     for (TCvItem* item : Items())
-        if (IsTuplet(item) && OfVoice(*this, *item, VoiceKey) && Start(*item) <= Position && Position < End(*item)) {
-            const uint8_t flags = item->GetU8(MarkBlock::Flags);
-            item->PutU8(MarkBlock::Flags, static_cast<uint8_t>(down ? flags | 0x10 : flags & ~0x10));
+        if (IsNote(item)) {
+            const int key = all ? -1 : Key(*item);
+            const int group = static_cast<TCvNote*>(item)->BeamGroup;
+            if (group != 0) sets[{key, true, group}].push_back(item);
+            sets[{key, false, Start(*item)}].push_back(item);
+        } else if (IsTuplet(item)) {
+            tuplets.push_back(item);
         }
+    // Each call's stems replace the earlier ones of its set, so the last
+    // call of a set decides them; a set's rule is reckoned once per clef.
+    std::map<std::pair<const std::vector<TCvItem*>*, int>, bool> reckoned;
+    std::map<const std::vector<TCvItem*>*, bool> last;
+    static const std::vector<TCvItem*> none;
+    for (const TCvItem* note : Notes) {
+        const int key = Key(*note), group = static_cast<const TCvNote*>(note)->BeamGroup, at = Start(*note);
+        const auto found = sets.find({all ? -1 : key, group != 0, group != 0 ? group : at});
+        const std::vector<TCvItem*>* set = found == sets.end() ? &none : &found->second;
+        const int offset = ClefOffsetAt(note);
+        auto r = reckoned.find({set, offset});
+        if (r == reckoned.end()) {
+            WorkSteps += set->size();
+            r = reckoned.emplace(std::pair{set, offset}, StemsDown(*this, *set, key, offset)).first;
+        }
+        WorkSteps += tuplets.size() + 1;
+        // The rule of several voices depends on the key: reckoned again for another.
+        const bool down = SeveralVoices(key / 16) ? key % 16 != 0 : r->second;
+        last[set] = down;
+        SetTupletSide(tuplets, *this, key, at, down);
+    }
+    for (const auto& [set, down] : last) {
+        WorkSteps += set->size();
+        for (TCvItem* note : *set) SetNoteStemDown(*note, down);
+    }
 }
 
 void TCvMeasure::AutoBeam(const TMeasureTime* Time)

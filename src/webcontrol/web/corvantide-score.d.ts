@@ -1,7 +1,11 @@
 // The web score control's interface: <corvantide-score file="song.sfd">.
 // Properties, methods and events carry the names of the control's dispatch
 // interfaces; a page's <object> tag with the control's class identifier and
-// a "FileName" parameter becomes such an element.
+// a "FileName" parameter becomes such an element:
+//   <object classid="clsid:6F3C1E52-8A4B-4D2E-9C71-3B5A0E2F4D18" width="706" height="480">
+//     <param name="FileName" value="song.sfd"></object>
+// Attributes: "file" (or "filename"), "allowed-origins", "max-bytes" and
+// "partial-scores" (below).
 
 export type TxActiveFormBorderStyle = 0 | 1 | 2 | 3; // afbNone, afbSingle, afbSunken, afbRaised
 export type TxPrintScale = 0 | 1 | 2; // poNone, poProportional, poPrintToFit
@@ -25,8 +29,16 @@ export interface CorvantideScoreEvents {
   OnPaint: CustomEvent<{}>;
   // A score was shown, or could not be (the shown score stays). Each load
   // ends in one of the two, also one that a later load superseded ("error").
+  // While it loads, the view says so ("Loading song.sfd… 12 KB"); when no
+  // score is shown yet, it shows the error's message, and Play is off. A
+  // download that brings no byte for 30 s ends in an error naming its server.
   load: CustomEvent<{ FileName: string; Title: string }>;
   error: CustomEvent<{ FileName: string; message: string }>;
+  // A MusicXML file that is not well-formed is refused ("error", naming its
+  // first problems), unless the element has the "partial-scores" attribute:
+  // then it opens as far as it can be read, and this event, fired before
+  // "load", carries the problems.
+  warning: CustomEvent<{ FileName: string; message: string }>;
   // A score arriving ("download", total 0 when the server does not say),
   // then being read ("read": loaded 0 as it begins, the file's size once the
   // engine has it; a large MIDI or MusicXML file is read in a worker
@@ -75,8 +87,10 @@ export interface CorvantideScoreElement extends HTMLElement {
   // Kept for compatibility only: stored and read back, no effect in a page.
   HelpKeyword: string;
   // An http(s) address relative to the page, or of an origin listed in the
-  // element's "allowed-origins" attribute (space-separated origins); a
-  // redirect may lead only to such an origin. Reads back the address of the
+  // element's "allowed-origins" attribute (space-separated origins), whose
+  // server must also send CORS headers (Access-Control-Allow-Origin naming
+  // the page's origin, or *) for the page to read it; a redirect may lead
+  // only to such an origin. Reads back the address of the
   // score shown. A score larger than the element's "max-bytes" attribute
   // (default 32 MB), or whose first bytes are not of the kind its extension
   // names, is refused.
@@ -105,6 +119,8 @@ export interface CorvantideScoreElement extends HTMLElement {
   readonly Zoom: number;
   readonly Playing: boolean;
   readonly PageCount: number;
+  // The file name of the score shown, without its extension ("song" for
+  // .../song.sfd), not a title the score holds; the print job's title.
   readonly Title: string;
   readonly Language: string;
 

@@ -727,7 +727,8 @@
       this._synth = new Synthesizer();
       this._outputs = [this._synth];
       const scale = window.devicePixelRatio || 1;
-      const ctx = this._canvas.getContext('2d');
+      // The XOR pen reads the view's pixels back.
+      const ctx = this._canvas.getContext('2d', { willReadFrequently: true });
       this._id = registry.add(ctx, scale);
       registry.hosts.set(this._id, this._host());
       this._sizeCanvas();

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -310,6 +312,27 @@ TEST(HelpMarkup, ContainersTopicsPicturesAndEmbeds)
     size_t runs = 0;
     for (const auto& n : page.Nodes()) runs += n->Text == "s";
     EXPECT_EQ(runs, static_cast<size_t>(ECXMLHelp::MaxEmbedDepth + 1));
+}
+
+// A container of 65,535 topics in reverse order: the table is sorted, and
+// of two entries of one name the first is kept.
+TEST(HelpMarkup, AContainerOfManyTopicsInReverseOrder)
+{
+    std::vector<std::pair<std::string, std::string>> topics;
+    for (int i = 65533; i >= 0; --i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "t%05d", i);
+        topics.push_back({name, i == 0 ? "<text>first</text>" : "<text>x</text>"});
+    }
+    topics.push_back({"T00000", "<text>second</text>"});
+    const std::string file = Write("many.xcf", Container(topics, {}));
+    TPage page;
+    page.Load(file); // no topics: the first of the sorted table
+    EXPECT_NE(page.Show().find("first"), std::string::npos) << page.Show();
+    page.Load(file, {"T00000", "t65533"});
+    EXPECT_NE(page.Show().find("first"), std::string::npos) << page.Show();
+    EXPECT_EQ(page.Show().find("second"), std::string::npos) << page.Show();
+    EXPECT_NE(page.Show().find(":x>"), std::string::npos) << page.Show();
 }
 
 TEST(HelpMarkup, SingleFilesWithPicturesAndEmbeds)

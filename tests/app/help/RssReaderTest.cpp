@@ -165,4 +165,19 @@ TEST(RssReader, ReadingTheSameFileAgainLaysOutTheNewItems)
     EXPECT_FALSE(reader.grab().isNull());
 }
 
+// A feed of a hundred thousand empty items shows its first ones, a news
+// window's worth: five nodes an item.
+TEST(RssReader, AFeedShowsItsFirstItemsOnly)
+{
+    std::string feed = "<rss><channel>";
+    for (int i = 0; i < 100000; ++i) feed += "<item><title>" + std::to_string(i) + "</title></item>";
+    TECRssReader reader;
+    reader.resize(400, 300);
+    reader.SetFileName(Write("many.rss", feed + "</channel></rss>"));
+    ASSERT_EQ(reader.Nodes().size(), 5u * ECRssReader::MaxFeedItems);
+    EXPECT_EQ(reader.Nodes()[1]->Text, "0");
+    EXPECT_EQ(reader.Nodes()[5 * (ECRssReader::MaxFeedItems - 1) + 1]->Text,
+              std::to_string(ECRssReader::MaxFeedItems - 1));
+}
+
 } // namespace RssReaderTestCases

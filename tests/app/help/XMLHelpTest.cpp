@@ -6,6 +6,7 @@
 #include "../../controls/ControlTestSupport.h"
 #include "../../TestSupport.h"
 #include "platform/qt/QtCanvas.h"
+#include "platform/RecordingCanvas.h"
 #include "platform/Text.h"
 
 #include <QBuffer>
@@ -291,6 +292,32 @@ TEST(XMLHelp, APaintedPage)
     EXPECT_GT(navy, 20);
     EXPECT_TRUE(v.Item("More..."));
     EXPECT_FALSE(v.Item("hidden text"));
+}
+
+// A paint draws the lines the window shows, not the whole document: 2,000
+// lines in a window of 200 pixels draw a window's worth, wherever it scrolls.
+TEST(XMLHelp, APaintDrawsOnlyTheLinesInTheWindow)
+{
+    std::string markup = "<xml>";
+    for (int i = 0; i < 2000; ++i) markup += "<p>line " + std::to_string(i) + "</p>";
+    TView v(markup + "</xml>", 300, 200, "long.xml");
+    ASSERT_EQ(v.Items().size(), 4000u); // "line" and the number: two runs a line
+    for (const int top : {0, 10000, v.Help.ContentHeight()}) {
+        SCOPED_TRACE(top);
+        for (int last = -1; v.Help.VertOffset() < top && v.Help.VertOffset() != last;) {
+            last = v.Help.VertOffset();
+            Wheel(&v.Help, -120);
+        }
+        TRecordingCanvas canvas;
+        v.Help.DrawPage(canvas);
+        const auto drawn = canvas.Find("TextOut");
+        EXPECT_GT(drawn.size(), 10u);
+        EXPECT_LE(drawn.size(), 2u * (200 / 13 + 2)); // at most the lines reaching the window
+        for (const TCanvasCall* call : drawn) {
+            EXPECT_GE(call->Args[1], v.Help.VertOffset() - 20);
+            EXPECT_LE(call->Args[1], v.Help.VertOffset() + 200);
+        }
+    }
 }
 
 } // namespace XMLHelpTestCases

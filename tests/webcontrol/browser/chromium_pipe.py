@@ -58,7 +58,7 @@ class Browser:
             while b"\0" in buffer:
                 message, buffer = buffer.split(b"\0", 1)
                 answer = json.loads(message)
-                if answer.get("method") in ("Runtime.exceptionThrown", "Runtime.consoleAPICalled"):
+                if answer.get("method") in ("Runtime.exceptionThrown", "Runtime.consoleAPICalled", "Log.entryAdded"):
                     self.console.append(answer["params"])
                 if "id" in answer:
                     with self.lock:

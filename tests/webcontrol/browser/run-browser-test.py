@@ -209,6 +209,8 @@ def main():
         chrome.call("Emulation.setDeviceMetricsOverride",
                     {"width": 1000, "height": 820, "deviceScaleFactor": 1, "mobile": False}, session)
         chrome.call("Runtime.enable", {}, session)
+        # The browser's own warnings to the page's console (canvas read-backs ...).
+        chrome.call("Log.enable", {}, session)
         chrome.call("Page.navigate", {"url": url}, session)
         deadline = time.time() + float(os.environ.get("CV_BROWSER_WAIT", "150"))
         while not results and time.time() < deadline:
@@ -232,6 +234,10 @@ def main():
     for r in results[-1]["results"]:
         print(("ok     " if r["ok"] else "FAILED ") + r["name"] + ("  (" + r["detail"] + ")" if r["detail"] else ""))
         failed += 0 if r["ok"] else 1
+    readbacks = [e for e in chrome.console if "willReadFrequently" in json.dumps(e)]
+    print(("ok     " if not readbacks else "FAILED ") + "the browser warns of no canvas read back without willReadFrequently" +
+          ("  (" + json.dumps(readbacks[0])[:300] + ")" if readbacks else ""))
+    failed += 1 if readbacks else 0
     if not os.path.isfile(shot) or os.path.getsize(shot) < 2000:
         print("no screenshot of the page at " + shot)
         failed += 1
