@@ -342,9 +342,8 @@ void TECXMLHelp::LoadContainer()
             } catch (const EReadError&) {
             }
             // Sorted without regard to case, the first entry of each name kept.
-            std::stable_sort(topics.begin(), topics.end(), [](const TEntry& a, const TEntry& b) {
-                return AnsiCompareText(a.Name, b.Name) < 0;
-            });
+            std::stable_sort(topics.begin(), topics.end(),
+                             [](const TEntry& a, const TEntry& b) { return AnsiCompareText(a.Name, b.Name) < 0; });
             for (TEntry& e : topics)
                 if (FTopicTable.empty() || AnsiCompareText(FTopicTable.back().Name, e.Name) != 0)
                     FTopicTable.push_back(std::move(e));

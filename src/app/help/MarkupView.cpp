@@ -311,8 +311,8 @@ void TECMarkupView::DrawPage(TCanvas& Canvas)
         const TECXMLLine& item = *FItems[i];
         if (!item.Node) continue;
         // Only what reaches the window is drawn (a rule stands 2 pixels below its top).
-        if (item.Rect.Bottom + 2 < visible.Top || item.Rect.Top - 2 > visible.Bottom || item.Rect.Left > visible.Right ||
-            std::max(item.Rect.Right, item.Rect.Left + 1) < visible.Left)
+        if (item.Rect.Bottom + 2 < visible.Top || item.Rect.Top - 2 > visible.Bottom ||
+            item.Rect.Left > visible.Right || std::max(item.Rect.Right, item.Rect.Left + 1) < visible.Left)
             continue;
         const uint8_t kind = item.Node->Kind;
         if (IsTextKind(kind) || kind == nkMore || kind == 22) {

@@ -86,8 +86,8 @@ void CheckPartMeasures(int64_t Parts, int64_t Measures, const std::string& File)
 {
     if (Parts * Measures <= MaxPartMeasures) return;
     throw Exception(File + " has more parts and measures than a score can hold (" + std::to_string(Parts) +
-                    " parts of " + std::to_string(Measures) + " measures; at most " +
-                    std::to_string(MaxPartMeasures) + " part-measures)");
+                    " parts of " + std::to_string(Measures) + " measures; at most " + std::to_string(MaxPartMeasures) +
+                    " part-measures)");
 }
 
 void CutStoredText(std::string& Bytes)
@@ -128,9 +128,9 @@ void FitToStore(TCvScore& Score, const std::string& File)
         if (name != piece->Name()) piece->SetName(name);
         for (TCvColumn* column : piece->Columns()) FitItems(*column, File);
         for (TCvPart* part : piece->Parts()) {
-            for (auto [get, set] : {std::pair{&TCvPart::Name, &TCvPart::SetName},
-                                    std::pair{&TCvPart::BriefName, &TCvPart::SetBriefName},
-                                    std::pair{&TCvPart::VSTName, &TCvPart::SetVSTName}}) {
+            for (auto [get, set] :
+                 {std::pair{&TCvPart::Name, &TCvPart::SetName}, std::pair{&TCvPart::BriefName, &TCvPart::SetBriefName},
+                  std::pair{&TCvPart::VSTName, &TCvPart::SetVSTName}}) {
                 std::string s = (part->*get)();
                 CutStoredText(s);
                 if (s != (part->*get)()) (part->*set)(s);

@@ -393,9 +393,8 @@ void TMusicXMLReader::SetStems(TCvMeasure* M)
         ruled.push_back(note);
     }
     for (const TCvNote* note : notes) before.push_back(note->GetU8(NoteBlock::Flags));
-    M->SetStemDirections(ruled, [&](const TCvItem* N) {
-        return TCvMeasure::ClefCodeOffset(clefAt[static_cast<const TCvNote*>(N)]);
-    });
+    M->SetStemDirections(
+        ruled, [&](const TCvItem* N) { return TCvMeasure::ClefCodeOffset(clefAt[static_cast<const TCvNote*>(N)]); });
     for (size_t k = 0; k < notes.size() && !changed && !ruled.empty(); ++k)
         changed = before[k] != notes[k]->GetU8(NoteBlock::Flags);
     if (changed) M->UpdateBeams(0, true);

@@ -14,12 +14,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <tuple>
 #include <utility>
 #include <vector>
-#include <cmath>
-#include <cstdlib>
 
 using namespace CvRhythm;
 
@@ -467,7 +467,6 @@ void TCvMeasure::CheckCollision(int VoiceKey, int Position)
             for (const TCvItem* b : others) collide = collide || std::abs(Diatonic(*a) - Diatonic(*b)) == 1;
     for (TCvItem* note : others) SetNoteFlags(*note, collide ? nfCollision : 0, collide ? 0 : nfCollision);
 }
-
 
 void TCvMeasure::CheckAllCollisions() { CheckCollisions(*this, -1); }
 

@@ -58,15 +58,19 @@ TEST(ImportLimits, TextsTooLongToStoreAreCutAndTheScoreSaves)
     {
         SCOPED_TRACE("MusicXML");
         TCvScore score;
-        MusicXMLTest::ReadText(
-            score, std::string(XmlHead) + "<score-partwise><work><work-title>" + text +
-                "</work-title></work><identification><rights>" + text +
-                "</rights></identification><part-list><score-part id=\"P1\"><part-name>" + text +
-                "</part-name><part-abbreviation>" + text + "</part-abbreviation><score-instrument id=\"I1\">"
-                "<instrument-name>" + text + "</instrument-name></score-instrument></score-part></part-list>"
-                "<part id=\"P1\"><measure><attributes><divisions>1</divisions></attributes>"
-                "<direction><direction-type><words>" + text + "</words></direction-type></direction>" +
-                NoteXml("C", "") + "</measure></part></score-partwise>");
+        MusicXMLTest::ReadText(score,
+                               std::string(XmlHead) + "<score-partwise><work><work-title>" + text +
+                                   "</work-title></work><identification><rights>" + text +
+                                   "</rights></identification><part-list><score-part id=\"P1\"><part-name>" + text +
+                                   "</part-name><part-abbreviation>" + text +
+                                   "</part-abbreviation><score-instrument id=\"I1\">"
+                                   "<instrument-name>" +
+                                   text +
+                                   "</instrument-name></score-instrument></score-part></part-list>"
+                                   "<part id=\"P1\"><measure><attributes><divisions>1</divisions></attributes>"
+                                   "<direction><direction-type><words>" +
+                                   text + "</words></direction-type></direction>" + NoteXml("C", "") +
+                                   "</measure></part></score-partwise>");
         const TCvPart* part = score.GetPiece(0)->GetPart(0);
         EXPECT_EQ(part->Name().size(), 65535u);
         EXPECT_LE(score.Rights.size(), 65535u);
@@ -134,9 +138,11 @@ TEST(ImportLimits, AMeasureOfMoreItemsThanAScoreStoresIsRefused)
     for (int i = 0; i < 65536; ++i) words += "<direction><direction-type><words>w</words></direction-type></direction>";
     TCvScore score;
     try {
-        MusicXMLTest::ReadText(score, std::string(XmlHead) +
+        MusicXMLTest::ReadText(score,
+                               std::string(XmlHead) +
                                    "<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\">"
-                                   "<measure>" + words + "</measure></part></score-partwise>");
+                                   "<measure>" +
+                                   words + "</measure></part></score-partwise>");
         ADD_FAILURE() << "not refused";
     } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find("more items in one measure than a score can store"), std::string::npos)
@@ -156,7 +162,8 @@ TEST(ImportLimits, PartsTimesMeasuresPastTheBudgetAreRefused)
     TCvScore score;
     int built = -1;
     try {
-        MusicXMLTest::ReadText(score, std::string(XmlHead) + "<score-partwise><part-list>" + list +
+        MusicXMLTest::ReadText(score,
+                               std::string(XmlHead) + "<score-partwise><part-list>" + list +
                                    "</part-list><part id=\"P0\">" + measures + "</part></score-partwise>");
         ADD_FAILURE() << "not refused";
     } catch (const Exception& e) {
@@ -203,14 +210,17 @@ TEST(ImportLimits, MeasurePassesWorkInProportionToTheItems)
     const std::string tail = "</measure></part></score-partwise>";
     std::string directions, chord, voices;
     for (int i = 0; i < 40000; ++i)
-        directions += "<direction><direction-type><words>" + std::to_string(i % 10) + "</words></direction-type>"
-                      "<offset>" + std::to_string(3 - i % 4) + "</offset></direction>";
+        directions += "<direction><direction-type><words>" + std::to_string(i % 10) +
+            "</words></direction-type>"
+            "<offset>" +
+            std::to_string(3 - i % 4) + "</offset></direction>";
     directions += NoteXml("C");
     for (int i = 0; i < 10001; ++i) chord += NoteXml(std::string(1, "CDEFGAB"[(10000 - i) % 7]), i ? "<chord/>" : "");
     for (int v = 1; v <= 2; ++v) {
         for (int i = 0; i < 3000; ++i)
             voices += std::string("<note>") + (i ? "<chord/>" : "") + "<pitch><step>" + "CD"[v - 1] +
-                "</step><octave>4</octave></pitch><duration>4</duration><voice>" + std::to_string(v) + "</voice></note>";
+                "</step><octave>4</octave></pitch><duration>4</duration><voice>" + std::to_string(v) +
+                "</voice></note>";
         voices += "<backup><duration>4</duration></backup>";
     }
     for (const auto& [name, body] : {std::pair{"directions", directions}, {"chord", chord}, {"two voices", voices}}) {
