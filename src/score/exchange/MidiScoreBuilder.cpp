@@ -85,11 +85,18 @@ int64_t CvMidiImport::RoundHalfEven(int64_t A, int64_t B)
 
 void TCvMidiImport::BuildScore()
 {
-    // Every part a score builds fills the measures of the whole piece.
-    int64_t parts = 0;
-    for (const auto& lists : FParts)
-        if (!lists->Finished.empty()) ++parts;
-    CvExchange::CheckPartMeasures(parts, FSignatures.Count(), "The MIDI file");
+    // Every part a score builds fills the measures of the whole piece, up to
+    // the measure of the last event's end.
+    int64_t parts = 0, end = 0;
+    for (const auto& lists : FParts) {
+        if (lists->Finished.empty()) continue;
+        ++parts;
+        for (const auto& event : lists->Finished) end = std::max<int64_t>(end, int64_t{event->Time} + event->Length);
+    }
+    int measure = MaxMeasures - 1, offset = 0;
+    if (FSignatures.Count() > 0)
+        FSignatures.Locate(static_cast<int32_t>(std::min<int64_t>(end, INT32_MAX)), measure, offset);
+    CvExchange::CheckPartMeasures(parts, std::max(measure + 1, FSignatures.Count()), "The MIDI file");
     WriteColumnMarks();
     // The parts entered the piece in the order their lists were made.
     int64_t built = 0;

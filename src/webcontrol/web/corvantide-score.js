@@ -663,6 +663,7 @@
       this._resizeObserver.observe(this);
       if (this._ready) return; // moved within the page: the control goes on as it was
       this._ready = this._start().catch((e) => {
+        this._showStatus('failed', '', 0, e.message || String(e));
         this._fail(e);
         throw e;
       });

@@ -169,7 +169,8 @@ TEST(ImportLimits, PartsTimesMeasuresPastTheBudgetAreRefused)
     } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find("more parts and measures than a score can hold"), std::string::npos)
             << e.what();
-        built = score.PieceCount() ? score.GetPiece(0)->GetPart(0)->MeasureCount() : 0;
+        const TCvPart* first = score.PieceCount() ? score.GetPiece(0)->GetPart(0) : nullptr;
+        built = first ? first->MeasureCount() : 0;
     }
     // The refusal comes as the budget passes, not after the whole part.
     EXPECT_LE(int64_t{built} * parts, CvExchange::MaxPartMeasures);
@@ -178,7 +179,11 @@ TEST(ImportLimits, PartsTimesMeasuresPastTheBudgetAreRefused)
         SCOPED_TRACE("MIDI");
         using namespace MidiFiles;
         std::vector<TTrack> tracks(parts);
-        for (int i = 0; i < parts; ++i) tracks[i].Program(0, i % 16, i / 16).Note(0, i % 16, KeyC4, 128 * 4 * 200);
+        for (int i = 0; i < parts; ++i)
+            tracks[i]
+                .Meta(0, 0x03, "T" + std::to_string(i))
+                .Program(0, i % 16, i / 16 % 128)
+                .Note(128 * 4 * 199, i % 16, KeyC4, 128);
         TCvScore midi;
         try {
             Import(midi, File(tracks));
