@@ -261,6 +261,20 @@
         const response = await fetch(new URL('synth/TimGM6mb.sf2', base).href);
         if (!response.ok) throw new Error('The SoundFont could not be loaded.');
         this.soundFont = await response.arrayBuffer();
+        // The audio thread's player of the rendered blocks; where the page
+        // cannot add it (no worklets, or a policy that forbids the module),
+        // the synthesizers play through a script processor.
+        this.worklet = false;
+        if (this.context.audioWorklet) {
+          const source = URL.createObjectURL(new Blob(['(' + synthProcessor + ')();'], { type: 'text/javascript' }));
+          try {
+            await this.context.audioWorklet.addModule(source);
+            this.worklet = true;
+          } catch (e) {
+            this.worklet = false;
+          }
+          URL.revokeObjectURL(source);
+        }
       })();
       this.loading.catch(() => { this.loading = null; });
       return this.loading;
@@ -281,14 +295,52 @@
     },
   };
 
+  // The audio thread's side of the built-in synthesizers: it plays the blocks
+  // a control renders, each at the frame of the context it was rendered for,
+  // and asks for more while less than about 90 ms wait.
+  function synthProcessor() {
+    const AHEAD = 4096;
+    class CorvantideSynthProcessor extends AudioWorkletProcessor {
+      constructor() {
+        super();
+        this.blocks = [];
+        this.asked = false;
+        this.port.onmessage = (e) => {
+          this.blocks.push(e.data);
+          this.asked = false;
+        };
+      }
+      process(inputs, outputs) {
+        const out = outputs[0], left = out[0], right = out[1] || out[0], n = left.length, now = currentFrame;
+        while (this.blocks.length && this.blocks[0].frame + this.blocks[0].left.length <= now) this.blocks.shift();
+        for (const b of this.blocks) {
+          if (b.frame >= now + n) break;
+          const from = Math.max(now, b.frame), to = Math.min(now + n, b.frame + b.left.length);
+          for (let f = from; f < to; ++f) {
+            left[f - now] = b.left[f - b.frame];
+            right[f - now] = b.right[f - b.frame];
+          }
+        }
+        const last = this.blocks[this.blocks.length - 1];
+        const ahead = last ? last.frame + last.left.length - now : 0;
+        if (ahead < AHEAD && !this.asked) {
+          this.asked = true;
+          this.port.postMessage(now);
+        }
+        return true;
+      }
+    }
+    registerProcessor('corvantide-synth', CorvantideSynthProcessor);
+  }
+
   // One control's built-in synthesizer, an output beside the browser's MIDI
   // outputs. Messages sound at their times, placed to the sample in the
-  // blocks it renders.
+  // blocks it renders on the page's thread for the audio thread to play.
   class Synthesizer {
     constructor() {
       this.name = SYNTH_NAME;
       this.synth = null; this.node = null; this.loading = null; this.isOpen = false;
-      this.queue = []; this.applied = 0; this.peak = 0;
+      this.queue = []; this.applied = 0; this.peak = 0; this.next = 0;
     }
     get ready() { return !!this.synth; }
     get context() { return synthPage.context; }
@@ -304,8 +356,18 @@
           synth.close();
           throw e;
         }
-        const node = context.createScriptProcessor(1024, 0, 2);
-        node.onaudioprocess = (e) => this.render(e);
+        let node;
+        if (synthPage.worklet) {
+          node = new AudioWorkletNode(context, 'corvantide-synth',
+                                      { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
+          node.port.onmessage = (e) => this.fill(e.data);
+        } else {
+          node = context.createScriptProcessor(1024, 0, 2);
+          node.onaudioprocess = (e) => {
+            const out = e.outputBuffer;
+            this.render(out.getChannelData(0), out.getChannelData(1), e.playbackTime);
+          };
+        }
         node.connect(context.destination);
         this.node = node;
         this.synth = synth;
@@ -325,7 +387,10 @@
     dispose() {
       this.close();
       this.queue.length = 0;
-      if (this.node) this.node.disconnect();
+      if (this.node) {
+        if (this.node.port) this.node.port.onmessage = null;
+        this.node.disconnect();
+      }
       if (this.synth) this.synth.close();
       this.node = this.synth = null;
     }
@@ -344,19 +409,29 @@
       if (t.performanceTime) return t.contextTime + (time - t.performanceTime) / 1000;
       return context.currentTime + (time - performance.now()) / 1000;
     }
-    render(e) {
-      const out = e.outputBuffer;
-      const left = out.getChannelData(0), right = out.getChannelData(1);
+    // Blocks for the audio thread from its frame Now on, about 120 ms ahead.
+    fill(now) {
+      const size = 1024, rate = synthPage.context.sampleRate;
+      if (this.next < now) this.next = now + 128;
+      while (this.next < now + 4096 + size && this.node) {
+        const left = new Float32Array(size), right = new Float32Array(size);
+        this.render(left, right, this.next / rate);
+        this.node.port.postMessage({ frame: this.next, left, right }, [left.buffer, right.buffer]);
+        this.next += size;
+      }
+    }
+    // Renders the block that sounds from the context's time Start on.
+    render(left, right, start) {
       if (!this.synth) {
         left.fill(0);
         right.fill(0);
         return;
       }
-      const frames = out.length, rate = synthPage.context.sampleRate;
+      const frames = left.length, rate = synthPage.context.sampleRate;
       let at = 0;
       while (this.queue.length) {
         const m = this.queue[0];
-        const frame = m.time ? Math.round((this.contextTime(m.time) - e.playbackTime) * rate) : 0;
+        const frame = m.time ? Math.round((this.contextTime(m.time) - start) * rate) : 0;
         if (frame >= frames) break;
         if (frame > at) {
           this.synth.render([left.subarray(at, frame), right.subarray(at, frame)]);
