@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -355,11 +356,51 @@ TEST(WebControl, LoadingChoosesTheReaderByExtensionAndKeepsTheScoreOnFailure)
     EXPECT_EQ(t.Form.View().Score(), &t.Form.Score());
     EXPECT_EQ(t.Form.Score().GetPiece(0)->GetPart(0)->MeasureCount(), 1);
 
-    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml");
-    const std::string xml = FileBytes(CvTest::CorpusFolder() / "musicxml" / "43a-PianoStaff.xml");
+    const std::string xml = FileBytes(std::filesystem::path(CV_TEST_DATA_DIR) / "content" / "EveningSong.musicxml");
     ASSERT_TRUE(t.Form.LoadScore("piano.xml", xml).Ok);
     EXPECT_EQ(t.Form.Score().GetPiece(0)->GetPart(0)->StaffCount(), 2);
     EXPECT_EQ(t.Form.Score().GetUndoCount(), 0);
+}
+
+// Play is off until a score is shown. A MusicXML file cut in the middle is
+// refused with its first problems, here and in a page's worker, or opened
+// as far as it can be read, with the problems as the warning, when asked.
+TEST(WebControl, ADamagedMusicXMLFileIsRefusedWithItsProblemsOrOpenedWhenAsked)
+{
+    TControl t;
+    TMockOutput out("Synth");
+    t.Form.Start({&out}, {});
+    t.Form.Command("APlay");
+    EXPECT_FALSE(t.Form.Playing());
+    EXPECT_FALSE(t.Form.PlayEnabled());
+    EXPECT_FALSE(Item(t.Form.Menu(), "MIPlay").Enabled);
+    const std::string xml = FileBytes(std::filesystem::path(CV_TEST_DATA_DIR) / "content" / "EveningSong.musicxml");
+    const std::string cut = xml.substr(0, xml.size() / 2);
+    const TWebLoadResult refused = t.Form.LoadScore("cut.xml", cut);
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_EQ(refused.Error.rfind("\"cut.xml\" is damaged (not well-formed): line ", 0), 0u) << refused.Error;
+    EXPECT_FALSE(t.Form.ScoreShown());
+    EXPECT_FALSE(t.Form.PlayEnabled());
+    const TWebNativeScore inWorker = ReadAsNativeScore("cut.xml", {cut.begin(), cut.end()});
+    EXPECT_FALSE(inWorker.Ok);
+    EXPECT_EQ(inWorker.Error, refused.Error);
+
+    const TWebLoadResult opened = t.Form.LoadScore("cut.xml", cut, true);
+    ASSERT_TRUE(opened.Ok);
+    EXPECT_EQ(opened.Warning, refused.Error);
+    EXPECT_TRUE(t.Form.PlayEnabled());
+    EXPECT_GE(t.Form.Score().PageCount, 1);
+    const TWebNativeScore partial = ReadAsNativeScore("cut.xml", {cut.begin(), cut.end()}, true);
+    EXPECT_TRUE(partial.Ok);
+    EXPECT_EQ(partial.Warning, refused.Error);
+    const TWebLoadResult whole = t.Form.LoadScore("whole.xml", xml);
+    EXPECT_TRUE(whole.Ok);
+    EXPECT_TRUE(whole.Warning.empty()) << whole.Warning;
+
+    // Where the corpus is, its piano score loads too.
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml");
+    EXPECT_TRUE(
+        t.Form.LoadScore("piano.xml", FileBytes(CvTest::CorpusFolder() / "musicxml" / "43a-PianoStaff.xml")).Ok);
 }
 
 // What a page's worker makes of a MIDI or MusicXML file reads back as the
