@@ -234,6 +234,7 @@ TEST(SelectionMoves, SymbolsMoveToTheNextOrPreviousEvent)
     TCvMark* glissando = TLayoutScore::Attach(first, 70, 0);
     TCvMark* close = t.ColumnMark(0, 156, 400);
     TCvMark* open = t.ColumnMark(0, 155, 400);
+    // Chord symbols and lyrics keep their time in the block's first word.
     TCvItem* chord = t.Add(0, ikChordSymbol, 128, 0);
     auto* lyric = static_cast<TCvLyric*>(t.Add(0, ikLyric, 256, 0));
     lyric->Lines() = {"la"};
@@ -243,11 +244,9 @@ TEST(SelectionMoves, SymbolsMoveToTheNextOrPreviousEvent)
         int Direction;
         int Want; // position, or the flag byte of the glissando
     } steps[] = {
-        {dynamic, -1, 0},  {dynamic, -1, 0}, {dynamic, 1, 128}, {glissando, -1, 1},
-        {glissando, 1, 0}, {close, 1, 512},  {open, 1, 400},    {open, -1, 384},
-        // Chord symbols and lyrics keep their time in the first word.
-        {chord, 1, 256},   {chord, -1, 128}, {lyric, -1, 128},  {lyric, 1, 256},
-        {lyric, 1, 384},
+        {dynamic, -1, 0}, {dynamic, -1, 0}, {dynamic, 1, 128}, {glissando, -1, 1}, {glissando, 1, 0},
+        {close, 1, 512},  {open, 1, 400},   {open, -1, 384},   {chord, 1, 256},    {chord, -1, 128},
+        {lyric, -1, 128}, {lyric, 1, 256},  {lyric, 1, 384},
     };
     int recorded = 0;
     for (const auto& s : steps) {
