@@ -486,8 +486,6 @@
     },
   };
 
-  // The bundled fonts' bytes, for the engines of the reading workers.
-  const fontFiles = [];
   let engine = null;
   function loadEngine() {
     if (engine) return engine;
@@ -505,16 +503,17 @@
           await face.load();
           document.fonts.add(face);
           Module.addFont(family, bold, italic, new Uint8Array(bytes));
-          fontFiles.push({ family, bold, italic, bytes });
         }));
         return Module;
       });
     return engine;
   }
 
-  // The reading worker: an engine of its own, measuring with the same fonts,
-  // reads a MIDI or MusicXML file into a native score file, which the
-  // control then reads quickly. It draws nothing.
+  // The reading worker: an engine of its own, measuring with the same fonts
+  // (fetched again there, from the browser's cache: handing the page's copies
+  // over would copy megabytes on the page's thread), reads a MIDI or
+  // MusicXML file into a native score file, which the control then reads
+  // quickly. It draws nothing.
   function readingWorker() {
     let ready = null;
     self.onmessage = async (e) => {
@@ -524,7 +523,11 @@
           importScripts(new URL('corvantideweb.js', m.base).href);
           const Module = await self.CorvantideWeb({ locateFile: (p) => new URL(p, m.base).href });
           Module.cvCanvas = { context: () => null, scale: () => 1, host: () => null, picture: () => null };
-          for (const f of m.fonts) Module.addFont(f.family, f.bold, f.italic, new Uint8Array(f.bytes));
+          await Promise.all(m.fonts.map(async ([family, file, bold, italic]) => {
+            const response = await fetch(new URL('fonts/' + file, m.base).href);
+            if (!response.ok) throw new Error('The font ' + file + ' could not be loaded.');
+            Module.addFont(family, bold, italic, new Uint8Array(await response.arrayBuffer()));
+          }));
           return Module;
         })();
         return;
@@ -548,6 +551,81 @@
     };
   }
 
+  // The download worker: fetches a score off the page's thread, so that a
+  // body arriving fast never holds the page up (the browser hands a body's
+  // bytes to the thread that reads it). It tells the response, the first
+  // bytes, the size as it grows (at most every 16 ms) and a size past the
+  // limit, and hands the bytes over whole.
+  function downloadWorker() {
+    const join = (chunks, count) => {
+      const out = new Uint8Array(count);
+      let at = 0;
+      for (const c of chunks) {
+        if (at >= count) break;
+        const part = c.subarray(0, count - at);
+        out.set(part, at);
+        at += part.length;
+      }
+      return out;
+    };
+    self.onmessage = async (e) => {
+      const { href, limit, headBytes } = e.data;
+      let response;
+      try {
+        response = await fetch(href, { credentials: 'same-origin', redirect: 'follow' });
+      } catch (error) {
+        self.postMessage({ kind: 'unfetched' });
+        return;
+      }
+      self.postMessage({ kind: 'response', redirected: response.redirected, url: response.url, ok: response.ok,
+                         status: response.status, statusText: response.statusText,
+                         length: Number(response.headers.get('Content-Length')) || 0 });
+      if (!response.body) {
+        self.postMessage({ kind: 'done', bytes: new Uint8Array(0) });
+        return;
+      }
+      const reader = response.body.getReader();
+      const chunks = [];
+      let size = 0, reported = 0;
+      try {
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          size += value.length;
+          if (size > limit) {
+            reader.cancel().catch(() => {});
+            self.postMessage({ kind: 'tooLarge' });
+            return;
+          }
+          chunks.push(value);
+          if (size - value.length < headBytes) self.postMessage({ kind: 'head', head: join(chunks, Math.min(size, headBytes)) });
+          const now = performance.now();
+          if (now - reported >= 16) {
+            reported = now;
+            self.postMessage({ kind: 'progress', size });
+          }
+        }
+      } catch (error) {
+        self.postMessage({ kind: 'failed', message: String(error && error.message || error) });
+        return;
+      }
+      const bytes = join(chunks, size);
+      self.postMessage({ kind: 'done', bytes }, [bytes.buffer]);
+    };
+  }
+
+  // A download worker, or null where the page cannot start one.
+  function startDownloadWorker() {
+    try {
+      const source = URL.createObjectURL(new Blob(['(' + downloadWorker + ')();'], { type: 'text/javascript' }));
+      const worker = new Worker(source);
+      URL.revokeObjectURL(source);
+      return worker;
+    } catch (e) {
+      return null;
+    }
+  }
+
   // A reading worker, or null where the page cannot start one (no workers,
   // or a content security policy that forbids them).
   function startReadingWorker() {
@@ -555,7 +633,7 @@
       const source = URL.createObjectURL(new Blob(['(' + readingWorker + ')();'], { type: 'text/javascript' }));
       const worker = new Worker(source);
       URL.revokeObjectURL(source);
-      worker.postMessage({ base: base.href, fonts: fontFiles });
+      worker.postMessage({ base: base.href, fonts: FONTS });
       return worker;
     } catch (e) {
       return null;
@@ -1502,6 +1580,113 @@
     // the server; the page has a turn every few megabytes, and "progress"
     // comes at most once a frame.
     async _download(url, allowed, name, address, signal, stale) {
+      const worker = startDownloadWorker();
+      if (worker) return this._downloadInWorker(worker, url, allowed, name, address, signal);
+      return this._downloadHere(url, allowed, name, address, signal, stale);
+    }
+
+    // The download in a worker: the page's thread sees the response, the
+    // first bytes, the growing size and at last the whole body, and decides
+    // as the download here does.
+    _downloadInWorker(worker, url, allowed, name, address, signal) {
+      const limit = this.maxBytes;
+      const Module = this._module;
+      return new Promise((resolve, reject) => {
+        let watchdog = 0, origin = url.origin, length = 0, size = 0, frameDue = true, reported = -1, ended = false;
+        const end = (error, bytes) => {
+          if (ended) return;
+          ended = true;
+          clearTimeout(watchdog);
+          signal.removeEventListener('abort', cancel);
+          worker.onmessage = worker.onerror = null;
+          worker.terminate();
+          if (error) reject(error);
+          else resolve(bytes);
+        };
+        const cancel = () => end(abortError('The download was cancelled.'));
+        const arm = () => {
+          clearTimeout(watchdog);
+          watchdog = setTimeout(() => end(new Error('The server at ' + origin + ' stopped sending: no byte of ' + url.href +
+                                                    ' came for ' + Math.round(this._stallMs / 1000) + ' s.')),
+                                this._stallMs);
+        };
+        // At most one "progress" a frame, and the last one always.
+        const progress = () => {
+          if (reported === size) return;
+          reported = size;
+          frameDue = false;
+          requestAnimationFrame(() => { frameDue = true; });
+          this._showStatus('loading', name, size);
+          this._fire('progress', { FileName: address, phase: 'download', loaded: size, total: length });
+        };
+        const grown = (n) => {
+          size = n;
+          // The reading worker starts while the rest arrives.
+          if (!this._reader && size >= this._workerReadBytes && EXCHANGE_FILE.test(name))
+            this._reader = startReadingWorker();
+          if (frameDue) progress();
+        };
+        worker.onmessage = async (e) => {
+          const m = e.data;
+          try {
+            arm();
+            if (m.kind === 'unfetched') {
+              clearTimeout(watchdog);
+              end(await notFetched(url));
+            } else if (m.kind === 'response') {
+              length = m.length;
+              // A redirect may lead only where the page allows.
+              if (m.redirected && m.url) {
+                const to = new URL(m.url);
+                origin = to.origin;
+                if (to.origin !== location.origin && !allowed.includes(to.origin))
+                  throw new Error('The address ' + url.href + ' was redirected to ' + to.origin + ', which the page does not allow.');
+              }
+              if (!m.ok)
+                throw new Error('The server answered ' + m.status + (m.statusText ? ' ' + m.statusText : '') + ' for ' + url.href + '.');
+              // A compressed body's length is smaller than the score it brings.
+              if (length > limit) throw tooLarge(url, limit, length);
+            } else if (m.kind === 'head') {
+              const problem = Module.checkScoreHeader(name, m.head, false);
+              if (problem) throw new Error(problem);
+              grown(Math.max(size, m.head.length));
+            } else if (m.kind === 'progress') {
+              grown(m.size);
+            } else if (m.kind === 'tooLarge') {
+              throw tooLarge(url, limit, length > limit ? length : 0);
+            } else if (m.kind === 'failed') {
+              throw new Error('The download of ' + url.href + ' failed: ' + m.message);
+            } else if (m.kind === 'done') {
+              size = m.bytes.length;
+              progress();
+              const problem = Module.checkScoreHeader(name, m.bytes.subarray(0, Module.scoreHeaderBytes), true);
+              if (problem) throw new Error(problem);
+              end(null, m.bytes);
+            }
+          } catch (error) {
+            end(error);
+          }
+        };
+        // A worker that cannot start (its script refused) leaves the download here.
+        worker.onerror = (e) => {
+          e.preventDefault();
+          if (ended) return;
+          ended = true;
+          clearTimeout(watchdog);
+          signal.removeEventListener('abort', cancel);
+          worker.terminate();
+          this._downloadHere(url, allowed, name, address, signal, () => signal.aborted).then(resolve, reject);
+        };
+        signal.addEventListener('abort', cancel);
+        if (signal.aborted) return cancel();
+        arm();
+        this._showStatus('loading', name, 0);
+        worker.postMessage({ href: url.href, limit, headBytes: Module.scoreHeaderBytes });
+      });
+    }
+
+    // The download on the page's thread, where no worker can start.
+    async _downloadHere(url, allowed, name, address, signal, stale) {
       const limit = this.maxBytes;
       const Module = this._module;
       // The load's own abort, and the watchdog's when the server stops sending.

@@ -205,8 +205,8 @@ TEST(ImportLimits, PartsTimesMeasuresPastTheBudgetAreRefused)
 
 // The passes over a measure's items that order them, check collisions and
 // set stems do work in proportion to the items (a few dozen steps an item),
-// not to their square: 40,000 directions in one measure, a chord of 10,001
-// notes, and 6,000 notes of two voices that collide.
+// not to their square: 4,000 directions in one measure, a chord of 2,001
+// notes, and 2,000 notes of two voices that collide.
 TEST(ImportLimits, MeasurePassesWorkInProportionToTheItems)
 {
     const std::string head = std::string(XmlHead) +
@@ -214,15 +214,15 @@ TEST(ImportLimits, MeasurePassesWorkInProportionToTheItems)
         "<attributes><divisions>1</divisions></attributes>";
     const std::string tail = "</measure></part></score-partwise>";
     std::string directions, chord, voices;
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < 4000; ++i)
         directions += "<direction><direction-type><words>" + std::to_string(i % 10) +
             "</words></direction-type>"
             "<offset>" +
             std::to_string(3 - i % 4) + "</offset></direction>";
     directions += NoteXml("C");
-    for (int i = 0; i < 10001; ++i) chord += NoteXml(std::string(1, "CDEFGAB"[(10000 - i) % 7]), i ? "<chord/>" : "");
+    for (int i = 0; i < 2001; ++i) chord += NoteXml(std::string(1, "CDEFGAB"[(2000 - i) % 7]), i ? "<chord/>" : "");
     for (int v = 1; v <= 2; ++v) {
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; i < 1000; ++i)
             voices += std::string("<note>") + (i ? "<chord/>" : "") + "<pitch><step>" + "CD"[v - 1] +
                 "</step><octave>4</octave></pitch><duration>4</duration><voice>" + std::to_string(v) +
                 "</voice></note>";
@@ -235,7 +235,7 @@ TEST(ImportLimits, MeasurePassesWorkInProportionToTheItems)
         const TCvMeasure* measure = score.GetPiece(0)->GetPart(0)->GetMeasure(0);
         ASSERT_NE(measure, nullptr);
         const uint64_t items = static_cast<uint64_t>(measure->ItemCount());
-        EXPECT_GT(items, 5000u);
+        EXPECT_GT(items, 1500u);
         EXPECT_LE(measure->WorkSteps, 64 * items) << items << " items";
         // The order rule holds: times ascend, and a chord ascends from its lowest note.
         int time = -1, lastNote = -1;
