@@ -25,18 +25,17 @@ int Diatonic(const TCvItem* Note)
 }
 
 // Where an item goes among the items of a measure: by time, staff and voice;
-// at one time and voice, notes and rests before the other items, and the
-// notes of a chord from the lowest.
+// items alike in these keep their order, but the notes among them, which
+// ascend from the lowest (a chord).
 struct TSortKey {
-    int Time, Staff, Voice, Class, Diatonic;
+    int Time, Staff, Voice;
     bool operator<(const TSortKey& B) const
     {
         if (Time != B.Time) return Time < B.Time;
         if (Staff != B.Staff) return Staff < B.Staff;
-        if (Voice != B.Voice) return Voice < B.Voice;
-        if (Class != B.Class) return Class < B.Class;
-        return Diatonic < B.Diatonic;
+        return Voice < B.Voice;
     }
+    bool operator==(const TSortKey& B) const { return Time == B.Time && Staff == B.Staff && Voice == B.Voice; }
 };
 
 } // namespace
@@ -96,15 +95,38 @@ void TCvMeasure::SortItems()
         const int time = CvEditor::ItemTime(*item);
         if (time == -1) continue;
         const int key = CvEditor::ItemVoiceKey(*item);
-        const bool note = item->Kind() == ikNote, rest = item->Kind() == ikPause;
         places.push_back(i);
-        sorted.push_back({{time, key / 16, key % 16, note || rest ? 0 : 1, note ? Diatonic(item) : 0}, item});
+        sorted.push_back({{time, key / 16, key % 16}, item});
     }
     WorkSteps += sorted.size();
     std::stable_sort(sorted.begin(), sorted.end(), [this](const auto& A, const auto& B) {
         ++WorkSteps;
         return A.first < B.first;
     });
+    // Within a run of one time, staff and voice, the notes take the note
+    // places of the run from the lowest up.
+    std::vector<size_t> slots;
+    std::vector<TCvItem*> notes;
+    for (size_t from = 0; from < sorted.size();) {
+        size_t to = from + 1;
+        while (to < sorted.size() && sorted[to].first == sorted[from].first) ++to;
+        slots.clear();
+        notes.clear();
+        for (size_t k = from; k < to; ++k)
+            if (sorted[k].second->Kind() == ikNote) {
+                slots.push_back(k);
+                notes.push_back(sorted[k].second);
+            }
+        if (notes.size() > 1) {
+            std::stable_sort(notes.begin(), notes.end(), [this](const TCvItem* A, const TCvItem* B) {
+                ++WorkSteps;
+                return Diatonic(A) < Diatonic(B);
+            });
+            for (size_t k = 0; k < slots.size(); ++k) sorted[slots[k]].second = notes[k];
+        }
+        WorkSteps += to - from;
+        from = to;
+    }
     for (size_t k = 0; k < places.size(); ++k) FItems.Set(places[k], sorted[k].second);
 }
 
