@@ -192,9 +192,9 @@ TEST_F(ExportWave, TheVolumeBarsScaleTheRenderedSound)
     EXPECT_GT(peaks[0][0], 500);
     EXPECT_GT(peaks[1][0], 500);
     EXPECT_NEAR(peaks[0][1], peaks[0][0] / 2, peaks[0][0] / 50 + 2); // half volume on the left
-    EXPECT_EQ(peaks[1][1], 0);                                        // the right muted
-    EXPECT_EQ(peaks[0][2], 0);                                        // mono: the left bar mutes both
-    EXPECT_GT(peaks[0][3], 100);                                      // a quarter of the level stays
+    EXPECT_EQ(peaks[1][1], 0);                                       // the right muted
+    EXPECT_EQ(peaks[0][2], 0);                                       // mono: the left bar mutes both
+    EXPECT_GT(peaks[0][3], 100);                                     // a quarter of the level stays
     EXPECT_LT(peaks[0][3], peaks[0][0] / 3);
 }
 

@@ -119,8 +119,8 @@ TEST_F(NewSection, StoredKeysClefsAndLinesOutOfRangeReadAsDefaults)
         int Stored;
         int Key0, Clef, Lines;
     } const cases[] = {
-        {"Tone0", 255, 0, 1, 5}, {"Tone0", 5, 5, 1, 5},         {"Clef00", 200, 0, 1, 5},
-        {"Clef00", 2, 0, 2, 5},  {"LineCount00", 250, 0, 1, 5}, {"LineCount00", 1, 0, 1, 1},
+        {"Tone0", 255, 0, 1, 5},       {"Tone0", 5, 5, 1, 5},         {"Clef00", 200, 0, 1, 5},
+        {"Clef00", 2, 0, 2, 5},        {"LineCount00", 250, 0, 1, 5}, {"LineCount00", 1, 0, 1, 1},
         {"LineCount00", 12, 0, 1, 12}, // the list offers twelve lines
     };
     for (const auto& c : cases) {

@@ -4,8 +4,8 @@
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPrinter.h"
 #include "platform/RecordingCanvas.h"
-#include "platform/Text.h"
 #include "platform/SymbolFont.h"
+#include "platform/Text.h"
 
 #include "../CanvasContract.h"
 #include "QtTestImage.h"
