@@ -8,6 +8,7 @@
 #include "score/model/CalcItem.h"
 #include "score/model/items/Mark.h"
 #include "score/model/Measure.h"
+#include "score/model/Part.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 #include "shell/FileEditor.h"
@@ -333,8 +334,10 @@ void TFFileEditor::EndDrawnLine(TCvWindow& View, int X, int Y)
     // Nothing may have replaced the step or the mark since the press.
     const int count = CvScore.GetUndoCount();
     if (count == 0 || CvScore.GetUndoStep(count - 1) != line.Step) return;
-    const TCvMeasure* measure = line.Mark->GetMeasure();
-    if (!measure || measure->Index != line.Measure || measure->IndexOfItem(line.Mark) < 0) return;
+    // The mark is looked for before it is read: it may have gone since.
+    TCvPart* part = CvScore.ActivePart();
+    const TCvMeasure* measure = part ? part->GetMeasure(line.Measure) : nullptr;
+    if (!measure || measure->IndexOfItem(line.Mark) < 0) return;
     const int start = line.Mark->GetU16(MarkBlock::Position);
     const int end = View.FPointerMeasure > line.Measure
         ? CvScore.ActivePieceDuration(line.Measure, View.FPointerMeasure - 1) + View.FPointerTime

@@ -20,6 +20,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
+#include "score/model/Voice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -634,12 +635,12 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
         default: break;
         }
     }
-    // A staff with nothing in time in the measure rests the whole measure, in
-    // its first voice.
+    // A measure with nothing in time rests whole, on each staff in its first
+    // voice (a voice may write on another staff: only an empty measure is known empty).
     if ((Key & 15) != 0) return;
     for (const TCvItem* item : M->Items())
-        if ((item->Kind() == ikNote || item->Kind() == ikPause || item->Kind() == ikGraceGroup) &&
-            CvEditor::ItemVoiceKey(*item) / 16 == Key / 16)
+        if (item->Kind() == ikNote || item->Kind() == ikPause || item->Kind() == ikGraceGroup ||
+            item->Kind() == ikSlash || item->Kind() == ikMeasureRepeat)
             return;
     if (Cursor != 0) {
         Line(Tag(xnBackup), 3);

@@ -520,8 +520,8 @@ TEST_F(PaletteEntryTest, KeysTypedIntoTheViewReachOnlyThePaletteThatTakesThem)
     view->removeEventFilter(&reached);
 }
 
-// The help's chord steps as written, typed into the focused view with the
-// Piano palette showing: "R starts a chord: the notes you type stay at the
+// The help's chord steps as written, typed with the Piano palette showing and
+// holding the keyboard: "R starts a chord: the notes you type stay at the
 // same place. Press R again when the chord is complete: the cursor steps past
 // the chord, and the next letter starts a new note after it."
 TEST_F(PaletteEntryTest, TheHelpsChordStepsEnterAChordAndStepPastIt)
@@ -530,17 +530,17 @@ TEST_F(PaletteEntryTest, TheHelpsChordStepsEnterAChordAndStepPastIt)
     Main->show();
     Main->activateWindow();
     QApplication::processEvents();
-    QWidget* view = Editor->CvWindowHost;
+    QWidget* keys = Piano().MKKeyboard;
     auto type = [&](int Key, const char* Text) {
         QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier, Text);
         QKeyEvent release(QEvent::KeyRelease, Key, Qt::NoModifier, Text);
-        QApplication::sendEvent(view, &press);
-        QApplication::sendEvent(view, &release);
+        QApplication::sendEvent(keys, &press);
+        QApplication::sendEvent(keys, &release);
     };
     Main->ApplyAttached(TFProgramModule::tpPiano, false);
     Piano().ResetTool();
     Piano().MKKeyboard->SetDurationPosition(2); // quarters
-    view->setFocus();
+    keys->setFocus();
     View().SetCursorMeasure(1, 0, false);
     const std::vector<TCvItem*> before = ItemsHere();
     auto made = [&] {

@@ -62,11 +62,11 @@ TEST(NoteEntry, PiecesFitTheMetresBeats)
         const char* Second;
     } cases[] = {
         {"3/4: whole on beat 1", 3 * 256 + 4, 0, 512, "N0:256/384.~", "N0:128/128 R128:256/256"},
-        {"3/4: whole on beat 2", 3 * 256 + 4, 128, 512, "N128:256/256~", "N0:256/256~ N256:0/0"},
+        {"3/4: whole on beat 2", 3 * 256 + 4, 128, 512, "N128:256/256~", "N0:256/256 R256:128/128"},
         {"3/4: whole from an off-beat eighth", 3 * 256 + 4, 64, 512, "N64:64/64~ N128:256/256~",
          "N0:128/128~ N128:64/64 R192:64/64 R256:128/128"},
         {"2/4: whole on beat 2", 2 * 256 + 4, 128, 512, "N128:128/128~", "N0:256/256~"},
-        {"6/8: half on the last eighth", 6 * 256 + 8, 320, 256, "N320:64/64~", "N0:128/192.~ N192:0/0"},
+        {"6/8: half on the last eighth", 6 * 256 + 8, 320, 256, "N320:64/64~", "N0:128/192. R192:128/128 R320:64/64"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

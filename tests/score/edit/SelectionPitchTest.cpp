@@ -126,7 +126,7 @@ TEST(SelectionPitch, TranspositionWritesAgainstTheAlterationsInForce)
         {"two accidentals leave one", -1, 4, D, {0, 0}, 1, "4:1 b"},
         {"clamped to key 127", -1, 4, C, {}, 200, "10:4"},
         {"B under seven flats up: the key's C flat", 17, 4, B, {}, 1, "5:0"},
-        {"C sharp with its sign in D major up: D, the sign goes", 2, 4, C, {2}, 13, "5:1"},
+        {"C sharp written with its natural-sharp in D major up: D, the sign goes", 2, 4, C, {6}, 13, "5:1"},
         {"C sharp in D major down to C: a natural, never a flat", 2, 4, C, {2, 6}, -1, "4:0 n"},
     };
     for (const auto& c : cases) {

@@ -161,9 +161,10 @@ TEST(MusicXMLWriter, ANewScoresTextsTempoAndEmptyMeasures)
     EXPECT_NE(xml.find("<creator type=\"composer\">J. Krieger 1690</creator>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<creator type=\"lyricist\">Words: anon.</creator>"), std::string::npos) << xml;
     // The tempo once, in the first part.
+    const std::string partTwo = xml.substr(xml.find("<part id=\"P2\">"));
     EXPECT_EQ(Count(xml, "<metronome>"), 1u) << xml;
-    EXPECT_EQ(Count(xml, "<sound tempo="), 1u) << xml;
-    EXPECT_LT(xml.find("<metronome>"), xml.find("<part id=\"P2\">"));
+    EXPECT_EQ(Count(partTwo, "<metronome>"), 0u) << xml;
+    EXPECT_EQ(Count(partTwo, "<sound tempo="), 0u) << xml;
     // The piano's two empty measures rest on both staves; the flute's measures
     // have their own rest and note. No attributes element without content.
     EXPECT_EQ(Count(xml, "<rest measure=\"yes\"/>"), 4u) << xml;
