@@ -72,8 +72,7 @@ void TFChords::InsertChord()
         const std::vector<uint8_t> code = BuildChordCode();
         if (FAddition == amNotes)
             EnterNotes(code.data());
-        else
-        {
+        else {
             // A click above the staff places the symbol there; a click on the
             // staff or below it takes the time, the symbol its level above.
             TCvScore& score = editor->DocumentScore();

@@ -290,7 +290,7 @@ void TFPiano::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
         Toggle(CBChord);
         ChordToggled();
     } else if (!SymbolKey(Key,
-                        {CBNote, CBPause, CBChord, CBDot, CBDoubleDot, CBTreole, CBTremolo, CBBlankNote, CBDrumNote}))
+                          {CBNote, CBPause, CBChord, CBDot, CBDoubleDot, CBTreole, CBTremolo, CBBlankNote, CBDrumNote}))
         return;
     for (TECCharButton* b : Buttons()) b->update();
 }

@@ -240,8 +240,8 @@ bool TFFileEditor::InsertSymbolsItem(bool FromViewClick)
                                    static_cast<int16_t>(offset), static_cast<uint8_t>(r.Third));
             // A line begun by a press in the view ends where the drag is released.
             if (FromViewClick && r.Word == Len && mark && view && CvScore.GetUndoCount() == steps + 1)
-                FDrawnLine = {mark, CvScore.GetUndoStep(steps), view->FCursorMeasure, r.Kind, r.Value, r.Flags,
-                              offset, r.Third};
+                FDrawnLine = {
+                    mark, CvScore.GetUndoStep(steps), view->FCursorMeasure, r.Kind, r.Value, r.Flags, offset, r.Third};
             return;
         }
         if (down(&TFSymbols::CBBarre)) {

@@ -5,11 +5,11 @@
 
 #include "score/edit/SelectionWork.h"
 #include "score/model/Item.h"
-#include "score/model/items/ItemFactory.h"
-#include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ChordData.h"
 #include "score/model/items/ChordNames.h"
+#include "score/model/items/ItemFactory.h"
+#include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
@@ -287,8 +287,7 @@ uint8_t TransposeChordNote(const TCvMeasure& M, uint8_t Byte, int Interval)
     const int step = (Byte & 0x0F) % 7, sign = Byte >> 4;
     const int pc = ((Semitone[step] + (sign == 1 ? 1 : sign == 2 ? -1 : 0) + Interval) % 12 + 12) % 12;
     TSpelling s = SpellInKey(M, pc);
-    if (s.Alteration < -1 || s.Alteration > 1)
-        s = {StepOfClass[pc], Semitone[StepOfClass[pc]] == pc ? 0 : 1};
+    if (s.Alteration < -1 || s.Alteration > 1) s = {StepOfClass[pc], Semitone[StepOfClass[pc]] == pc ? 0 : 1};
     return static_cast<uint8_t>(s.Step | (s.Alteration > 0 ? 0x10 : s.Alteration < 0 ? 0x20 : 0));
 }
 
@@ -488,10 +487,10 @@ void TCvScore::TransposeSelection(int Interval)
             std::vector<int> before;
             for (TCvItem* item : work.Items) {
                 const TCvMeasure* m = item->GetMeasure();
-                before.push_back(m && item->Kind() == ikNote ? InForce(*m, Step(*item),
-                                                                       item->GetU16(NoteBlock::Position),
-                                                                       item->GetU8(NoteBlock::VoiceKey))
-                                                             : 0);
+                before.push_back(
+                    m && item->Kind() == ikNote
+                        ? InForce(*m, Step(*item), item->GetU16(NoteBlock::Position), item->GetU8(NoteBlock::VoiceKey))
+                        : 0);
             }
             for (size_t k = 0; k < work.Items.size(); ++k) {
                 if (work.Items[k]->Kind() == ikNote)

@@ -152,12 +152,10 @@ void TMusicXMLWriter::Write()
     }
     Line(Tag(xnIdentification), 1);
     if (!composer.empty())
-        Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="composer">)" + XmlText(composer) +
-                 End(xnCreator),
+        Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="composer">)" + XmlText(composer) + End(xnCreator),
              2);
     if (!poet.empty())
-        Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="lyricist">)" + XmlText(poet) + End(xnCreator),
-             2);
+        Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="lyricist">)" + XmlText(poet) + End(xnCreator), 2);
     if (!Score.Rights.empty()) Line(Element(xnRights, XmlText(Text::AnsiToUtf8(Score.Rights))), 2);
     Line(Tag(xnEncoding), 2);
     Line(Element(xnSoftware, "Corvantide"), 3);

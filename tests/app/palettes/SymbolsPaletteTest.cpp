@@ -13,12 +13,12 @@
 #include "platform/ScreenCursors.h"
 #include "score/model/CalcItem.h"
 #include "score/model/items/Bend.h"
+#include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
-#include "score/model/MeasureLayout.h"
 #include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
-#include "score/model/items/Mark.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 
@@ -261,9 +261,7 @@ TEST_F(SymbolsPalette, AHairpinDrawnByADragSpansIt)
         const TCvLayoutRow& row = *m.System->Page->Rows.at(m.System->FirstRow);
         return view.ElementPointToClient(nullptr, {m.SlotX(Tick), (row.FirstLine + row.LastLine) / 2}, 0);
     };
-    auto hairpin = [&]() -> TCvItem* {
-        return Find(score.ActivePart()->GetMeasure(0), 110, 50);
-    };
+    auto hairpin = [&]() -> TCvItem* { return Find(score.ActivePart()->GetMeasure(0), 110, 50); };
     ClickSymbol("CBPointSymbols");
     ClickSymbol("CBCrechendo", 6);
     ASSERT_NE(Symbols().InputMode(), TFPalette::imQuick);

@@ -30,13 +30,7 @@ TEST(NoteEntry, ValuesBecomePiecesInTheirMeasures)
         {"dotted", 0, 128, {45}, "N0:128/192. R192:64/64 R256:256/256", "(none)", 192},
         {"double dotted", 0, 128, {46}, "N0:128/224.. R224:32/32 R256:256/256", "(none)", 224},
         {"tied over the bar line", 448, 128, {}, "N448:64/64~", "N0:64/64 R64:64/64 R128:256/256 R384:128/128", 128},
-        {"whole from the second beat",
-         128,
-         512,
-         {},
-         "N128:256/384.~",
-         "N0:128/128 R128:256/256 R384:128/128",
-         512},
+        {"whole from the second beat", 128, 512, {}, "N128:256/384.~", "N0:128/128 R128:256/256 R384:128/128", 512},
         {"dotted value split undotted", 384, 256, {45}, "N384:128/128~", "N0:256/256 R256:256/256", 384},
     };
     for (const TNoteCase& c : cases) {

@@ -157,9 +157,13 @@ TEST(SelectionPitch, TranspositionSpellsByTheKeyInForce)
     const TKey keys[] = {
         {"C major", 0, {0, 0, 0, 0, 0, 0, 0}, {"C", "Db", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"}},
         {"D major", 2, {1, 0, 0, 1, 0, 0, 0}, {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"}},
-        {"B flat major", 12, {0, 0, -1, 0, 0, 0, -1},
+        {"B flat major",
+         12,
+         {0, 0, -1, 0, 0, 0, -1},
          {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"}},
-        {"A flat major", 14, {0, -1, -1, 0, 0, -1, -1},
+        {"A flat major",
+         14,
+         {0, -1, -1, 0, 0, -1, -1},
          {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"}},
     };
     const std::string letters = "CDEFGAB";

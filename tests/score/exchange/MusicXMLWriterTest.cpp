@@ -143,10 +143,10 @@ TEST(MusicXMLWriter, ANewScoresTextsTempoAndEmptyMeasures)
         t->PutU8(TextBlock::FontSize, static_cast<uint8_t>(Size));
         t->PutU8(TextBlock::Flags, static_cast<uint8_t>(Flags));
     };
-    text({"Minuet"}, 300, 40, 12, 0x10);             // centred
-    text({"J. Krieger", "1690"}, 620, 60, 10, 0);     // right of the middle
-    text({"Words: anon."}, 60, 60, 10, 0);            // left of it
-    text({"Page footer"}, 60, 1000, 8, 0);            // a later text on the left: not the poet
+    text({"Minuet"}, 300, 40, 12, 0x10);          // centred
+    text({"J. Krieger", "1690"}, 620, 60, 10, 0); // right of the middle
+    text({"Words: anon."}, 60, 60, 10, 0);        // left of it
+    text({"Page footer"}, 60, 1000, 8, 0);        // a later text on the left: not the poet
     TCvPart* second = w.Piece->AddPart();
     second->SetName("Piano");
     second->AddStaff()->AddVoice();
@@ -168,9 +168,10 @@ TEST(MusicXMLWriter, ANewScoresTextsTempoAndEmptyMeasures)
     // The piano's two empty measures rest on both staves; the flute's measures
     // have their own rest and note. No attributes element without content.
     EXPECT_EQ(Count(xml, "<rest measure=\"yes\"/>"), 4u) << xml;
-    EXPECT_TRUE(InOrder(xml, {"<part id=\"P2\">", "<measure number=\"2\">", "<rest measure=\"yes\"/>",
-                              "<duration>1536</duration>", "<voice>1</voice>", "<staff>1</staff>", "<backup>",
-                              "<rest measure=\"yes\"/>", "<staff>2</staff>", "</measure>"}))
+    EXPECT_TRUE(InOrder(xml,
+                        {"<part id=\"P2\">", "<measure number=\"2\">", "<rest measure=\"yes\"/>",
+                         "<duration>1536</duration>", "<voice>1</voice>", "<staff>1</staff>", "<backup>",
+                         "<rest measure=\"yes\"/>", "<staff>2</staff>", "</measure>"}))
         << xml;
     EXPECT_EQ(xml.find("<attributes>\r\n\t\t\t</attributes>"), std::string::npos) << xml;
     EXPECT_EQ(Count(xml, "<attributes>"), 2u) << xml; // the first measure of each part

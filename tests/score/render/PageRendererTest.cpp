@@ -4,9 +4,9 @@
 
 #include "platform/Bytes.h"
 #include "platform/RecordingCanvas.h"
-#include "ViewFixture.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/items/ItemFactory.h"
+#include "ViewFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -126,9 +126,9 @@ TEST(PageRenderer, EmptyStavesOfTheMusicShowWholeRests)
         std::vector<std::string> found;
         for (const TCanvasCall* c : canvas.Find("FillRect"))
             if (c->Brush.Color == clBlack && c->Brush.Style == bsSolid)
-                found.push_back(std::to_string(c->Args[0] + c->Offset.X) + "," +
-                                std::to_string(c->Args[1] + c->Offset.Y) + " " +
-                                std::to_string(c->Args[2] - c->Args[0]) + "x" + std::to_string(c->Args[3] - c->Args[1]));
+                found.push_back(
+                    std::to_string(c->Args[0] + c->Offset.X) + "," + std::to_string(c->Args[1] + c->Offset.Y) + " " +
+                    std::to_string(c->Args[2] - c->Args[0]) + "x" + std::to_string(c->Args[3] - c->Args[1]));
         return found;
     };
     // Measure 0 runs from x 100 to 350; lines 6 apart from y 100 and 160.
