@@ -789,8 +789,6 @@ void TCvScore::ReplaySteps(bool FromRedo, int Count)
                 // Text entry goes on in the restored text, caret and selection as recorded.
                 if (text) {
                     view->SetTextElement(FindItemPlacement(text, -1));
-                    // Entering measured it again: the words stay as restored.
-                    view->RestoreTextEntryWords(*text);
                 } else {
                     view->FTextSelStartChar = view->FTextSelStartLine = view->FTextSelEndChar = view->FTextSelEndLine =
                         0;

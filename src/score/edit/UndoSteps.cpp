@@ -594,11 +594,7 @@ void TCvScore::SnapshotTextEdit(TCvUndoStep* Step, PCvCalcItem Element)
         for (int32_t v : {view->FCaretChar, view->FCaretLine, view->FTextSelStartChar, view->FTextSelStartLine,
                           view->FTextSelEndChar, view->FTextSelEndLine})
             s.WriteI32(v);
-        // The text as it stood before it was entered: entering measured it.
-        const std::vector<uint8_t> block = item->Block();
-        view->RestoreTextEntryWords(*item);
         item->SaveToStream(s);
-        item->Block() = block;
     });
     if (written) Step->Recorded.insert(key);
 }

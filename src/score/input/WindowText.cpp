@@ -387,6 +387,8 @@ void TCvWindow::SetTextElement(PCvCalcItem Element)
                 }
             }
             MeasureTextElement(Element, false, true);
+            // Entering measures the text for its box, not for the score.
+            if (Element) RestoreTextEntryWords(*Element->Item);
             FTextUndoOpen = false;
             FTextModified = false;
         },

@@ -806,6 +806,10 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
         unsigned Seed;
         std::vector<std::string> Rows;
     } cases[] = {
+        // A string bend keyed to a staff that moves to another part.
+        {870,
+         {"InsertBend", "MoveStaffToPart", "AddLine", "InsertMark of a Notes palette mark", "SetPointStyles",
+          "ResizeSelection larger at the cursor", "SetLineWidth", "SetChordFrame", "ChangeSettings of a part"}},
         // Typing into a text entered by a click: entering measures the text,
         // which its undo record and the replay's re-entry must not keep.
         {1705,
