@@ -1,15 +1,18 @@
 // The languages shipped beside English: each holds every text English has,
-// and choosing one in the main window switches the windows' texts to it.
+// and each loads beside the program with its own texts.
 
-#include "controls/ECFormLanguage.h"
+#include "controls/ECLanguage.h"
 #include "controls/LanguageFile.h"
 #include "controls/LanguageSource.h"
-#include "shell/ProgramModule.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
+#include <QObject>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,18 +62,21 @@ TEST(ShippedLanguages, EachHoldsEveryEnglishText)
                 EXPECT_EQ(other.Messages[i].empty(), form.Messages[i].empty()) << form.Name << " " << i;
             }
             for (const TLanguageEntry& entry : form.Entries) {
-                const bool there = std::any_of(other.Entries.begin(), other.Entries.end(), [&](const TLanguageEntry& e) {
-                    return e.Path == entry.Path && e.Value.index() == entry.Value.index();
-                });
+                const bool there =
+                    std::any_of(other.Entries.begin(), other.Entries.end(), [&](const TLanguageEntry& e) {
+                        return e.Path == entry.Path && e.Value.index() == entry.Value.index();
+                    });
                 EXPECT_TRUE(there) << form.Name << " " << entry.Path;
             }
         }
     }
 }
 
-TEST(ShippedLanguages, ChoosingOneSwitchesTheMessages)
+// The language files built beside the program load with their own texts.
+TEST(ShippedLanguages, EachLoadsItsTextsBesideTheProgram)
 {
-    TFProgramModule main;
+    QObject owner;
+    TECLanguage engine(&owner);
     const struct {
         const char* Code;
         const char* Cancel;
@@ -82,7 +88,11 @@ TEST(ShippedLanguages, ChoosingOneSwitchesTheMessages)
                  {"ENU", "Cancel"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Code);
-        main.SetInterfaceLanguage(c.Code);
-        EXPECT_EQ(TECFormLanguage::FormMessage("FMessageBlock", 1), c.Cancel);
+        engine.LoadLanguage(c.Code);
+        const std::optional<TLanguageRecord> record = engine.FindFormRecord("FMessageBlock");
+        ASSERT_TRUE(record.has_value());
+        const std::optional<std::string> cancel = record->Message(1);
+        ASSERT_TRUE(cancel.has_value());
+        EXPECT_EQ(Text::CodePageToUtf8(*cancel, engine.CodePage()), c.Cancel);
     }
 }
