@@ -5,6 +5,7 @@
 #include "score/exchange/MusicXMLReader.h"
 
 #include "score/exchange/MusicXMLValues.h"
+#include "score/layout/TimeSignature.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/ItemRoutines.h"
@@ -38,7 +39,6 @@ constexpr int MaxTupletCount = 255;
 constexpr long long MaxDivs = 1LL << 40;
 constexpr int MaxLyricLine = 19; // twenty verses
 constexpr int MaxLyricNumber = 32767;
-constexpr uint8_t HiddenRest = 0x80;
 
 void OrU8(TCvItem* Item, size_t Offset, uint8_t Bits) { Item->PutU8(Offset, Item->GetU8(Offset) | Bits); }
 void AndU8(TCvItem* Item, size_t Offset, uint8_t Bits) { Item->PutU8(Offset, Item->GetU8(Offset) & Bits); }
@@ -65,10 +65,13 @@ void TMusicXMLReader::Advance(long long Divs)
 {
     TimeDivs = std::clamp<long long>(TimeDivs + Divs, -MaxDivs, MaxDivs);
     const long long ticks = TicksAt(TimeDivs);
+    // Time stays within the longest measure the layout places.
     if (ticks < 0)
         RestartTime(0);
+    else if (ticks > CvTime::MaxLength)
+        RestartTime(CvTime::MaxLength);
     else
-        CurrentTime = static_cast<int>(std::min<long long>(ticks, 0xFFFF));
+        CurrentTime = static_cast<int>(ticks);
 }
 
 void TMusicXMLReader::RestartTime(int Ticks)
@@ -175,12 +178,29 @@ void TMusicXMLReader::DeleteItem(TCvItem* Item)
 void TMusicXMLReader::MatchSlur()
 {
     if (!SlurTypeSeen || !SlurNumberSeen) return;
+    // A start whose number is still open ends the slur the document never
+    // stopped here, so that later stops of the number pair with their own starts.
+    if (SlurStart && Note)
+        for (auto it = OpenSlurs.begin(); it != OpenSlurs.end();) {
+            TSlurState& state = Slurs[*it];
+            const TCvItem* start = (*it)->Owner() ? (*it)->Owner()->AsItem() : nullptr;
+            const TCvMeasure* m = start ? start->GetMeasure() : nullptr;
+            if (start && start != Note && state.Start && state.Number == SlurNumber && m && m->Part() == Part) {
+                state.EndNote = Note;
+                EndNotes[Note] = true;
+                it = OpenSlurs.erase(it);
+            } else {
+                ++it;
+            }
+        }
     TCvLiga* found = nullptr;
     for (TCvLiga* slur : OpenSlurs) {
         const TSlurState& state = Slurs[slur];
         const TCvItem* start = slur->Owner() ? slur->Owner()->AsItem() : nullptr;
         const TCvMeasure* m = start ? start->GetMeasure() : nullptr;
-        if (start && state.Number == SlurNumber && state.Start != SlurStart && m && m->Part() == Part) {
+        // A slur never ends on the note it starts on (a stop written after the start of one note).
+        if (start && start != Note && state.Number == SlurNumber && state.Start != SlurStart && m &&
+            m->Part() == Part) {
             found = slur;
             break;
         }
@@ -277,15 +297,21 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         Open = true;
         Note = NewItem<TCvNote>(20, Measure);
         Flags[Note] = {};
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "print-object") && SameText((*Doc)[i].Text, "no"))
+                Flags[Note].Hidden = true;
         if (BeamState > 0) OrU8(Note, NoteBlock::Beam, 1);
         break;
-    case xnRest:
+    case xnRest: {
         if (!inNote) break;
         Context[static_cast<size_t>(tag.Level - 1)] = xnRest + 1;
+        const bool hidden = Flags[Note].Hidden;
         DeleteItem(Note);
         Rest = NewItem<TCvPause>(21, Measure);
         Flags[Rest] = {};
+        if (hidden) OrU8(Rest, PauseBlock::Flags, HiddenRest);
         break;
+    }
     case xnChord:
         if (!inNote) break;
         OrU8(Note, NoteBlock::Flags, nfChord);
@@ -326,8 +352,13 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         break;
     case xnDuration: {
         const int d = Duration(tag);
-        // A note or rest lasts what its duration gives, counted in divisions.
-        const long long divs = std::max(IntOf(tag.Text, 128), 0);
+        // A note or rest lasts what its duration gives, counted in divisions;
+        // one longer than any measure ends with its measure.
+        long long divs = std::max(IntOf(tag.Text, 128), 0);
+        if ((inNote || inRest) && divs * 128 / Divisions > CvTime::MaxLength) {
+            const int start = inNote && (Note->GetU8(NoteBlock::Flags) & nfChord) ? LastStart : CurrentTime;
+            divs = static_cast<long long>(std::max({MeasureLen, MeasureReach, start}) - start) * Divisions / 128;
+        }
         if (inNote) {
             Note->PutU16(NoteBlock::Length, static_cast<uint16_t>(d));
             Note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(d));
@@ -347,6 +378,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             Note->PutU16(NoteBlock::Position, ToU16(start));
             Note->PutU16(NoteBlock::Length, static_cast<uint16_t>(real));
             Note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(real));
+            MeasureReach = std::max(MeasureReach, start + real);
         } else if (inRest) {
             Flags[Rest].Timed = true;
             const int start = CurrentTime;
@@ -356,12 +388,17 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             Rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(CurrentTime - start));
             Rest->PutU16(PauseBlock::Duration, static_cast<uint16_t>(CurrentTime - start));
             Rest->PutU16(PauseBlock::Position, ToU16(start));
+            MeasureReach = std::max(MeasureReach, CurrentTime);
         } else if (Is(Parent, xnBackup)) {
             Advance(-divs);
             Tracker.Start = 0;
         } else if (Is(Parent, xnForward) && Measure) {
             const int start = CurrentTime;
             Advance(divs);
+            // A forward past the measure's end (its signature's, or as far as
+            // its notes reach) stops there.
+            const int end = std::max({MeasureLen, MeasureReach, start});
+            if (CurrentTime > end) RestartTime(end);
             Rest = NewItem<TCvPause>(21, Measure);
             Flags[Rest] = {};
             Rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(CurrentTime - start));
