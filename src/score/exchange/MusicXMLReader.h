@@ -55,6 +55,7 @@ private:
         bool Timed = false;     // its duration element gave its time
         bool Unpitched = false; // placed by its display step and octave
         bool Hidden = false;    // the document does not print it
+        bool NoBracket = false; // the tuplet it starts shows its number alone
         uint8_t Tuplet = 0;     // actual-notes of its time modification
         uint8_t Normal = 0;     // normal-notes of it (up to 255), 0 when not given
         int16_t NormalType = 0; // ticks of its normal-type (up to 2048), 0 when not given
@@ -214,7 +215,7 @@ private:
     std::vector<TOctaveSpan> OctaveSpans;
     // The index of a span not stopped yet, by its part, number and staff.
     std::map<std::tuple<const TCvPart*, int, int>, size_t> OpenOctaveSpans;
-    int VoltaStart = 0;                    // the index of its first measure
+    int VoltaStart = 0; // the index of its first measure
     // A title text and how it stands on the page: centred on its line
     // (LineWidth wide, InLine from the line's start), at the right or left
     // margin, or centred at the foot (the rights).
@@ -261,6 +262,8 @@ private:
     // the text names, and the text (bytes).
     std::unordered_map<const TCvChord*, std::pair<size_t, std::string>> ChordTexts;
     TCvLiga* SlurInHand = nullptr;
+    TCvMark* TrillOfNote = nullptr;     // the trill of the note being read
+    std::map<int, TCvMark*> OpenTrills; // trills whose wavy line has not stopped, by number
     int Divisions = 1;
     int CurrentTime = 0;
     int LastStart = 0;

@@ -160,6 +160,30 @@ void TMusicXMLReader::HideNotes(TCvMeasure* M)
         rest->PutU8(PauseBlock::Flags, HiddenRest);
         kept.insert(std::upper_bound(kept.begin(), kept.end(), at), at);
     }
+    // A run of hidden rests of a voice is one rest, so that what is not
+    // drawn takes no room: no time of its own between the voices' notes.
+    std::vector<TCvItem*> hidden;
+    for (TCvItem* item : M->Items())
+        if (item->Kind() == ikPause && (item->GetU8(PauseBlock::Flags) & HiddenRest)) hidden.push_back(item);
+    std::stable_sort(hidden.begin(), hidden.end(), [](const TCvItem* A, const TCvItem* B) {
+        return std::make_pair(Key(A), Start(A)) < std::make_pair(Key(B), Start(B));
+    });
+    TCvItem* run = nullptr;
+    for (TCvItem* rest : hidden) {
+        const TReadFlags* read = Flags.Find(rest);
+        const bool tuplet = read && read->Tuplet > 0;
+        if (run && Key(run) == Key(rest) && !tuplet && Start(run) + run->GetU16(PauseBlock::Duration) == Start(rest)) {
+            const int duration =
+                std::min(run->GetU16(PauseBlock::Duration) + rest->GetU16(PauseBlock::Duration), 0xFFFF);
+            run->PutU16(PauseBlock::Duration, static_cast<uint16_t>(duration));
+            int length = 2;
+            while (length < 512 && length * 2 <= duration) length *= 2;
+            run->PutU16(PauseBlock::Length, static_cast<uint16_t>(length));
+            DeleteItem(rest);
+        } else {
+            run = tuplet ? nullptr : rest;
+        }
+    }
 }
 
 // Voices, empty items, chord texts and tuplets, in list order.
@@ -196,7 +220,8 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
             else if (Score.GetChordText)
                 Score.GetChordText(&Score, chord->Data().data(), &chord->Records());
         } else if (kind == ikFermata || kind == ikAccent || kind == ikStaccato || kind == ikTenuto || kind == ikLyric ||
-                   kind == ikArpeggio) {
+                   kind == ikArpeggio || kind == ikTrill || kind == ikTurn || kind == ikMordent || kind == ikTremolo ||
+                   kind == ikFingering) {
             // Marks and syllables of a note follow its voice.
             SetKey(item, MapVoiceKey(Key(item)));
         }
@@ -274,7 +299,8 @@ void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFla
     mark->PutU8(MarkBlock::Value, count);
     mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
     mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
-    mark->PutU8(MarkBlock::Flags, (flags & nfStemDown) ? 0x10 : 0);
+    // Bit 5: the number alone, without its bracket.
+    mark->PutU8(MarkBlock::Flags, static_cast<uint8_t>(((flags & nfStemDown) ? 0x10 : 0) | (F.NoBracket ? 0x20 : 0)));
     mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(std::max(span / std::max(factor, 1), 1)));
     mark->Table().assign(count, 0);
     for (int i = 0; i < count; ++i)

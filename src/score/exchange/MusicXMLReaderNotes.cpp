@@ -151,6 +151,8 @@ void TMusicXMLReader::Forget(TCvItem* Item)
     if (held(ChordInHand)) ChordInHand = nullptr;
     if (Item->Kind() == ikChordSymbol) ChordTexts.erase(static_cast<const TCvChord*>(Item));
     if (held(SlurInHand)) SlurInHand = nullptr;
+    if (held(TrillOfNote)) TrillOfNote = nullptr;
+    for (auto k = OpenTrills.begin(); k != OpenTrills.end();) k = held(k->second) ? OpenTrills.erase(k) : std::next(k);
     // Only a note that ends a slur or holds attached items can hold slurs' references.
     const bool slurs = EndNotes.Erase(Item) || (Item->Kind() == ikNote && static_cast<TCvNote*>(Item)->ItemCount() > 0);
     if (slurs) {
@@ -297,9 +299,9 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         Open = true;
         Note = NewItem<TCvNote>(20, Measure);
         Flags[Note] = {};
+        TrillOfNote = nullptr;
         for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
-            if (SameText((*Doc)[i].Name, "print-object") && SameText((*Doc)[i].Text, "no"))
-                Flags[Note].Hidden = true;
+            if (SameText((*Doc)[i].Name, "print-object") && SameText((*Doc)[i].Text, "no")) Flags[Note].Hidden = true;
         if (BeamState > 0) OrU8(Note, NoteBlock::Beam, 1);
         break;
     case xnRest: {
@@ -518,7 +520,17 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
                 flags.NormalType = static_cast<int16_t>(NoteTypeTicks(tag.Text));
         }
         break;
-    case xnNotations: Open = inNote; break;
+    case xnNotations: Open = inNote || inRest; break;
+    case xnTuplet: {
+        if (!Is(Parent, xnNotations) || !(Note || Rest)) break;
+        bool start = false, bracket = true;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i) {
+            if (SameText((*Doc)[i].Name, "type")) start = SameText((*Doc)[i].Text, "start");
+            if (SameText((*Doc)[i].Name, "bracket")) bracket = !SameText((*Doc)[i].Text, "no");
+        }
+        if (start && !bracket) Flags[Note ? static_cast<TCvItem*>(Note) : static_cast<TCvItem*>(Rest)].NoBracket = true;
+        break;
+    }
     case xnTie: Open = inNote; break;
     case xnTied: Open = Is(Parent, xnNotations) && Note; break;
     case xnOrientation:
@@ -541,7 +553,87 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             if (SameText((*Doc)[i].Name, "number")) SlurNumberSeen = false;
         break;
     case xnArticulations:
+    case xnOrnaments:
     case xnTechnical: Open = Is(Parent, xnNotations) && Note; break;
+    case xnTrillMark:
+        if (!Is(Parent, xnOrnaments) || !Note || !Measure) break;
+        if (!TrillOfNote) TrillOfNote = NoteMark(ikTrill);
+        TrillOfNote->PutU8(MarkBlock::Value, 1);
+        break;
+    case xnAccidentalMark:
+        // The accidental of a trill's upper note: its glyph with a flat, sharp or natural.
+        if (Is(Parent, xnOrnaments) && TrillOfNote && MarkInHand == TrillOfNote)
+            TrillOfNote->PutU8(MarkBlock::Value,
+                               SameText(tag.Text, "flat")          ? 2
+                                   : SameText(tag.Text, "sharp")   ? 3
+                                   : SameText(tag.Text, "natural") ? 4
+                                                                   : 1);
+        break;
+    case xnWavyLine: {
+        // A trill's line runs from its note to the end of the note its stop stands at.
+        if (!Is(Parent, xnOrnaments) || !Note || !Measure) break;
+        std::string type;
+        int number = 1;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i) {
+            if (SameText((*Doc)[i].Name, "type")) type = (*Doc)[i].Text;
+            if (SameText((*Doc)[i].Name, "number")) number = IntOf((*Doc)[i].Text, 1);
+        }
+        if (SameText(type, "start")) {
+            if (!TrillOfNote) TrillOfNote = NoteMark(ikTrill), TrillOfNote->PutU8(MarkBlock::Value, 1);
+            OpenTrills[number] = TrillOfNote;
+        } else if (SameText(type, "stop")) {
+            auto open = OpenTrills.find(number);
+            if (open == OpenTrills.end()) break;
+            TCvMark* trill = open->second;
+            OpenTrills.erase(open);
+            TCvMeasure* from = trill->GetMeasure();
+            if (!from || from->Part() != Part) break;
+            const int end = Note->GetU16(NoteBlock::Position) + std::max<int>(Note->GetU16(NoteBlock::Duration), 1) - 1;
+            trill->PutU16(MarkBlock::Length, ToU16(SpanTicks(from, trill->GetU16(MarkBlock::Position), Measure, end)));
+        }
+        break;
+    }
+    case xnMordent:
+    case xnInvertedMordent: {
+        // The mordent (with its stroke) and the inverted one, each long as a double mordent.
+        if (!Is(Parent, xnOrnaments) || !Note || !Measure) break;
+        bool long_ = false;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "long")) long_ = SameText((*Doc)[i].Text, "yes");
+        NoteMark(ikMordent)->PutU8(MarkBlock::Value,
+                                   static_cast<uint8_t>((Name == xnMordent ? 0 : 1) + (long_ ? 2 : 0)));
+        break;
+    }
+    case xnTurn:
+    case xnInvertedTurn:
+    case xnDelayedTurn: {
+        if (!Is(Parent, xnOrnaments) || !Note || !Measure) break;
+        bool slash = false;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "slash")) slash = SameText((*Doc)[i].Text, "yes");
+        NoteMark(ikTurn)->PutU8(MarkBlock::Value, slash ? 2 : Name == xnInvertedTurn ? 1 : 0);
+        break;
+    }
+    case xnTremolo: {
+        // Strokes through the stem of one note; a tremolo between two notes is not read.
+        if (!Is(Parent, xnOrnaments) || !Note || !Measure) break;
+        std::string type = "single";
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "type")) type = (*Doc)[i].Text;
+        const int strokes = IntOf(tag.Text, 3);
+        if (!SameText(type, "single") || strokes < 1 || strokes > 8) break;
+        NoteMark(ikTremolo)->PutU16(MarkBlock::Length, static_cast<uint16_t>(strokes));
+        MarkInHand->PutU8(MarkBlock::Flags, 0);
+        break;
+    }
+    case xnFingering: {
+        // The fingers 1 to 5 (0 the open string), each of a note of its own.
+        if (!Is(Parent, xnTechnical) || !Note || !Measure) break;
+        const int finger = IntOf(tag.Text, -1);
+        if (finger < 0 || finger > 5) break;
+        NoteMark(ikFingering)->PutU8(MarkBlock::Value, static_cast<uint8_t>(finger));
+        break;
+    }
     case xnStaccato:
     case xnPortamento:
         if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(Name == xnStaccato ? ikStaccato : ikTenuto);

@@ -186,15 +186,21 @@ TEST(MusicXMLPiano, HiddenNotesAreHiddenRests)
     score.LoadFromFile(Fixture("hidden-notes.xml"));
     EXPECT_EQ(Pitches(score, 0, 0), "E5 C5");
     EXPECT_EQ(Pitches(score, 0, 1), "C5 D5");
+    // The hidden 32nds and the hidden rest after them: one hidden rest of the
+    // voice's time, taking no room between the printed notes.
     const std::vector<TCvItem*> rests = ItemsOf(score, 0, 0, ikPause);
-    ASSERT_EQ(rests.size(), 25u);
-    int time = 0;
-    for (const TCvItem* rest : rests) {
-        EXPECT_EQ(rest->GetU8(PauseBlock::Flags) & 0x80, 0x80);
-        EXPECT_EQ(rest->GetU16(PauseBlock::Position), time);
-        time += rest->GetU16(PauseBlock::Duration);
-    }
-    EXPECT_EQ(time, 512);
+    ASSERT_EQ(rests.size(), 1u);
+    EXPECT_EQ(rests[0]->GetU8(PauseBlock::Flags) & 0x80, 0x80);
+    EXPECT_EQ(rests[0]->GetU16(PauseBlock::Position), 0);
+    EXPECT_EQ(rests[0]->GetU16(PauseBlock::Duration), 512);
+    // The dotted half stands no farther from the quarter after it than the
+    // half of the next measure from its neighbour: the 32nds take no room.
+    auto distance = [&](int Measure) {
+        const std::vector<TCvItem*> notes = ItemsOf(score, 0, Measure, ikNote);
+        return notes.at(1)->Placement()->Box.Left - notes.at(0)->Placement()->Box.Left;
+    };
+    EXPECT_GT(distance(0), 0);
+    EXPECT_LE(distance(0), distance(1) * 3 / 2);
     std::string words;
     for (const TCvItem* text : ItemsOf(score, 0, 0, ikInscription))
         for (const std::string& line : static_cast<const TCvLyric*>(text)->Lines()) words += line + ";";
@@ -216,6 +222,67 @@ TEST(MusicXMLPiano, DamagedTimesStayInsideTheMeasure)
             EXPECT_LT(note->GetU16(NoteBlock::Position), 2048);
         }
     }
+}
+
+namespace {
+
+// The ornaments, fingerings, fermatas and arpeggios of the first part:
+// "measure:time kind value/length".
+std::vector<std::string> Ornaments(const TCvScore& Score)
+{
+    std::vector<std::string> marks;
+    const TCvPart* part = Score.GetPiece(0)->GetPart(0);
+    for (int m = 0; m < part->MeasureCount(); ++m)
+        for (const uint8_t kind : {ikArpeggio, ikTrill, ikTurn, ikMordent, ikFermata, ikFingering, ikTremolo})
+            for (const TCvItem* mark : ItemsOf(Score, 0, m, kind))
+                marks.push_back(std::to_string(m) + ":" + std::to_string(mark->GetU16(MarkBlock::Position)) + " " +
+                                std::to_string(kind) + " " + std::to_string(mark->GetU8(MarkBlock::Value)) + "/" +
+                                std::to_string(kind == ikArpeggio ? 0 : mark->GetU16(MarkBlock::Length)));
+    std::sort(marks.begin(), marks.end());
+    return marks;
+}
+
+} // namespace
+
+// Trills with their wavy lines, mordents, turns, tremolos, fingerings,
+// fermatas and arpeggios are read as the model's marks, played, and written back.
+TEST(MusicXMLPiano, OrnamentsAreReadPlayedAndWritten)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("ornaments.xml"));
+    const std::vector<std::string> expected = {"0:0 113 3/639", "1:128 115 0/0", "1:256 115 3/0", "1:384 114 0/0",
+                                               "2:0 114 1/0",   "2:128 114 0/0", "2:128 122 3/0", "2:256 143 0/3",
+                                               "2:384 116 1/0", "3:0 111 0/0"};
+    EXPECT_EQ(Ornaments(score), expected);
+    // The trilled note and the tremolo's note sound as their ornaments.
+    auto effects = [&](int Measure, int Index) {
+        int count = 0;
+        for (const TCvItem* item : static_cast<const TCvNote*>(ItemsOf(score, 0, Measure, ikNote)[Index])->Items())
+            count += item->Kind() == ikEffect;
+        return count;
+    };
+    EXPECT_GT(effects(0, 0), 0);
+    EXPECT_GT(effects(1, 1), 0);
+    EXPECT_GT(effects(2, 2), 0);
+
+    LayOut(*score.GetPiece(0));
+    const std::string xml = WriteText(score);
+    EXPECT_EQ(WellFormedness(xml, "ornaments.xml"), "");
+    TCvScore back;
+    ReadText(back, xml);
+    EXPECT_EQ(Ornaments(back), expected);
+}
+
+// A tuplet the file shows without its bracket keeps its number alone; one
+// with its bracket draws it.
+TEST(MusicXMLPiano, TupletsWithoutBracketShowTheirNumberAlone)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("tuplet-brackets.xml"));
+    const std::vector<TCvItem*> tuplets = ItemsOf(score, 0, 0, ikTuplet);
+    ASSERT_EQ(tuplets.size(), 2u);
+    EXPECT_EQ(tuplets[0]->GetU8(MarkBlock::Flags) & 0x20, 0x20);
+    EXPECT_EQ(tuplets[1]->GetU8(MarkBlock::Flags) & 0x20, 0);
 }
 
 namespace {
