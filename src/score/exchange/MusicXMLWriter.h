@@ -55,6 +55,7 @@ private:
     int Divisions(int Ticks) const { return Ticks * DivisionsPerTick; }
     int FindDivisionsPerTick();
     void WriteAttributes(int Index, const TCvMeasure* M, const TCvColumn* C);
+    void WriteAttributeContent(int Index, const TCvMeasure* M, const TCvColumn* C);
     void WriteClef(const TCvMark& Clef, int Tabs);
     void WriteEnding(const TCvMark& Volta, bool Start, bool Closed);
     void WriteMetronome(const TCvItem& Mark);
@@ -76,6 +77,10 @@ private:
     void OpenDirection(const TCvItem* Item, size_t VerticalAt);
     std::string OffsetAttributes(const TCvItem* Item, size_t VerticalAt, size_t HorizontalAt) const;
     void WriteNoteBody(TCvNote* Note, int Key, int Position, bool Grace);
+    // The ornaments, fingerings, fermatas and arpeggios of the chord at a time
+    // of a voice, and the stops of wavy lines ending under it; Notations says
+    // whether the notations element is open.
+    void WriteNoteMarks(const TCvNote* Note, int Key, int Position, bool& Notations);
     void WriteLyrics(int Position, int Key);
     void WriteBeams(const TCvNote* Note);
     void WriteDots(const std::vector<TCvItem*>& Attached);
@@ -99,6 +104,7 @@ private:
     TCvScore& Score;
     TStream& Stream;
     std::string Out;
+    bool Holding = false; // no flush while an element's content is held back
 
     TCvPiece* Piece = nullptr;
     TCvPart* Part = nullptr;
@@ -112,6 +118,12 @@ private:
     // notated value in its ratio a whole number of divisions.
     int DivisionsPerTick = 3;
     std::vector<TOpenSpanner> OpenSpanners;
+    // A trill's wavy line not stopped yet: its number, voice key and the
+    // measure and tick it ends at.
+    struct TOpenTrill {
+        int Number = 1, Key = 0, Measure = 0, End = 0;
+    };
+    std::vector<TOpenTrill> OpenTrills;
     std::vector<TCvLiga*> Notations;
     std::unordered_set<const TCvItem*> WrittenLyrics;
     std::array<bool, 8> OpenBeams{};
