@@ -46,9 +46,9 @@ public:
     int32_t FTextSelEndChar = 0;
     int32_t FTextSelEndLine = 0;
     // The measured size words of the text in entry as they stood before it was
-    // entered: entering and leaving measure the text for its box, and these
-    // words go back (and into its undo record), so that entry alone changes
-    // no byte of the score.
+    // entered: entering and leaving an unchanged text measure it for its box
+    // only, and these words go back, so that entry alone changes no byte of
+    // the score.
     struct TTextEntryWords {
         const TCvItem* Item = nullptr;
         size_t At = 0;
