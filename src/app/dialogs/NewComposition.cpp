@@ -269,9 +269,6 @@ void TFNewComposition::BuildGeneral()
     grid->addWidget(spacing, row++, 0, 1, 3);
     grid->setRowStretch(row, 1);
     PCSheets->addTab(TSGeneral, "General");
-    // The sheet shows the values; they change through the Default button,
-    // the last settings and the templates only.
-    TSGeneral->setEnabled(false);
 
     connect(TBScale, &QSlider::valueChanged, this, [this] {
         if (FEditUpdate) return;

@@ -300,7 +300,7 @@ void TFChords::LoadSettings()
     SetAdditionMode(mode < amSymbol || mode > amFrame ? amSymbol : mode);
     CBChordAbove->hide();
     ShowInputMode(imQuick);
-    ChordLevel = ini->ReadInteger(ChordsSection, "ChordLevel", 300);
+    ChordLevel = ini->ReadInteger(ChordsSection, "ChordLevel", DefaultChordLevel);
     FrameLevel = ini->ReadInteger(ChordsSection, "FrameLevel", -320);
 }
 

@@ -56,7 +56,10 @@ public:
     std::array<int, 5> ChordAddition{};
     int ChordAddStyle = 0, ChordNote1 = 0;
     int ChordDuration = 64;
-    int ChordLevel = 300, FrameLevel = -320;
+    // Chord symbols stand above the staff, where the layout keeps them clear
+    // of the notes and marks.
+    static constexpr int DefaultChordLevel = -128;
+    int ChordLevel = DefaultChordLevel, FrameLevel = -320;
     bool ChordAbove = false;
     int GuitarKind = 0;
 

@@ -72,9 +72,14 @@ void TFChords::InsertChord()
         const std::vector<uint8_t> code = BuildChordCode();
         if (FAddition == amNotes)
             EnterNotes(code.data());
-        else
-            editor->DocumentScore().SetChordSymbol(code.data(), CodeSize(code.data()), nullptr,
-                                                   PaletteViews::PointerStaffY(editor->DocumentScore()));
+        else {
+            // A click above the staff places the symbol there; a click on the
+            // staff or below it takes the time, the symbol its level above.
+            TCvScore& score = editor->DocumentScore();
+            const int clicked = PaletteViews::PointerStaffY(score);
+            score.SetChordSymbol(code.data(), CodeSize(code.data()), nullptr,
+                                 clicked < 0 ? clicked : std::min(ChordLevel, DefaultChordLevel));
+        }
     }
     if (InputMode() == imSingle) ReleaseParts(true, false);
 }

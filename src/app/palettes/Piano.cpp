@@ -118,7 +118,10 @@ void TFPiano::BuildForm()
         WriteInt("OffsetDuration", MKKeyboard->OffsetDuration());
         WriteInt("OffsetOctave", MKKeyboard->OffsetOctave());
     };
-    MKKeyboard->OnDurationChanged = [this](TObject*) { WriteInt("DurationPosition", MKKeyboard->DurationPosition()); };
+    MKKeyboard->OnDurationChanged = [this](TObject*) {
+        WriteInt("DurationPosition", MKKeyboard->DurationPosition());
+        ShowValue();
+    };
     // The form sees the keys typed into the keyboard first; docked, the main
     // window has already handed them to the palette.
     MKKeyboard->OnKeyDown = [this](TObject*, int& Key, Qt::KeyboardModifiers Shift) {
@@ -154,7 +157,9 @@ void TFPiano::BuildForm()
         b->SetPosX(7);
         b->SetPosY(code == 77 ? -20 : -16);
     }
+    ShowValue();
     CBChord->SetGlyph(ChordPicture());
+    CBChord->SetOnClick([this](TObject*) { ChordToggled(); });
     CBBlankNote->SetGlyph(BlankNotePicture());
     CBDrumNote->SetGlyph(DrumNotePicture());
     CBDrumStyles->resize(PianoUpDownWidth, PianoBtn);
@@ -212,6 +217,7 @@ void TFPiano::ResetTool()
     CBNote->SetDown(true);
     for (TECCharButton* b : {CBChord, CBDot, CBDoubleDot, CBBlankNote, CBTreole, CBTremolo, CBDrumNote})
         b->SetDown(false);
+    FChordMeasure = FChordTime = -1;
     for (TECCharButton* b : Buttons()) b->update();
 }
 
@@ -244,6 +250,28 @@ void TFPiano::MKKeyboardTrackMouse(bool Keys)
         SetKeyboardCursor(rests[position]);
 }
 
+void TFPiano::ChordToggled()
+{
+    const int measure = FChordMeasure, time = FChordTime;
+    FChordMeasure = FChordTime = -1;
+    if (CBChord->Down() || measure < 0) return;
+    // Closing a chord steps past it, unless the cursor has left it.
+    TDocumentServices* editor = ActiveEditor();
+    if (!editor) return;
+    TCvScore& score = editor->DocumentScore();
+    int m = -1, t = -1;
+    if (!PaletteViews::CursorPosition(score, m, t) || m != measure || t != time) return;
+    PaletteViews::AdvanceCursor(score, score.FLastEntryDuration, m, t, true);
+}
+
+void TFPiano::ShowValue()
+{
+    // The note characters of the symbol font from the whole note (42) to the 1/64 (48).
+    if (!CBNote || !MKKeyboard) return;
+    CBNote->SetByte(static_cast<uint8_t>(42 + std::clamp(MKKeyboard->DurationPosition(), 0, 6)));
+    CBNote->update();
+}
+
 void TFPiano::Toggle(TECCharButton* Button)
 {
     Button->SetDown(!Button->Down());
@@ -258,10 +286,11 @@ void TFPiano::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
         TakeKey();
         return;
     }
-    if (Key == Qt::Key_R)
+    if (Key == Qt::Key_R) {
         Toggle(CBChord);
-    else if (!SymbolKey(Key,
-                        {CBNote, CBPause, CBChord, CBDot, CBDoubleDot, CBTreole, CBTremolo, CBBlankNote, CBDrumNote}))
+        ChordToggled();
+    } else if (!SymbolKey(Key,
+                          {CBNote, CBPause, CBChord, CBDot, CBDoubleDot, CBTreole, CBTremolo, CBBlankNote, CBDrumNote}))
         return;
     for (TECCharButton* b : Buttons()) b->update();
 }
@@ -354,6 +383,10 @@ void TFPiano::MKKeyboardKeyClick(int Octave, int Note, int Tone)
         }
         if (entered && view && !CBChord->Down())
             PaletteViews::AdvanceCursor(score, score.FLastEntryDuration, measure, time, true);
+        else if (entered && view && !CBPause->Down() && Tone >= 1 && Tone <= 7) {
+            FChordMeasure = measure;
+            FChordTime = time;
+        }
     });
 }
 

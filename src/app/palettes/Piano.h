@@ -76,6 +76,12 @@ public:
     bool Down(const TECCharButton* Button) const;
     // Flips a button's Down state and repaints it.
     static void Toggle(TECCharButton* Button);
+    // The note button shows the value chosen in the duration column.
+    void ShowValue();
+    // After the Chord button or R: a chord closed at the cursor is stepped past.
+    void ChordToggled();
+    // Where notes went in while Chord was down; -1 none.
+    int FChordMeasure = -1, FChordTime = -1;
     // The symbol buttons the Recording palette shares, and their keys: Esc
     // releases all but Note and Pause, N presses Note, P Pause, U steps dot,
     // double dot and none; T, J, K and M toggle Tremolo, Treole, BlankNote and

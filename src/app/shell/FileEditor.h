@@ -38,6 +38,8 @@ class TCvScoreView;
 class TCvItem;
 class TCvSymbolDescription;
 class TCvStaff;
+class TCvMark;
+struct TCvUndoStep;
 enum TMouseButton : uint8_t;
 class TECTabSheet;
 class TQtCvWindow;
@@ -483,6 +485,17 @@ private:
     // palette is not the one to act.
     bool InsertSymbolsItem(bool FromViewClick);
     bool SymbolsItemClick(PCvCalcItem Element);
+    // A line mark (a hairpin, an octave line ...) put in by a press in the
+    // view spans the drag to the release: the mark and what made it, until
+    // the release.
+    struct TDrawnLine {
+        TCvMark* Mark = nullptr;
+        TCvUndoStep* Step = nullptr;
+        int Measure = 0;
+        int Kind = 0, Value = 0, Flags = 0, OffsetY = 0, Third = 0;
+    };
+    TDrawnLine FDrawnLine;
+    void EndDrawnLine(TCvWindow& View, int X, int Y);
     // The user symbols palette's part of the insert routine and of the item click.
     bool InsertExpandedItem(bool FromViewClick);
     bool ExpandedItemClick(PCvCalcItem Element);

@@ -417,7 +417,9 @@ void TFFileEditor::CvWindowItemClick(PCvCalcItem Element)
 
 void TFFileEditor::CvWindowMouseUp(TCvWindow& View, TMouseButton Button, int X, int Y)
 {
-    if (Button != mbLeft || PlaceDesignObject(View, X, Y)) return;
+    if (Button != mbLeft) return;
+    if (FDrawnLine.Mark) EndDrawnLine(View, X, Y);
+    if (PlaceDesignObject(View, X, Y)) return;
     // A musical insertion: a small section of its own at the point of the active view's cursor page.
     TFNotes* notes = ActiveNotes();
     auto* active = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());

@@ -4,7 +4,11 @@
 #include "dialogs/MarkDialogs.h"
 #include "dialogs/ValueDialogs.h"
 #include "palettes/Symbols.h"
+#include "platform/Exception.h"
 #include "score/model/CalcItem.h"
+#include "score/model/items/Mark.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 #include "shell/FileEditor.h"
@@ -15,6 +19,8 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -227,9 +233,15 @@ bool TFFileEditor::InsertSymbolsItem(bool FromViewClick)
             const int offset = r.Offset == TMarkRow::oOwnViewStaff ? CvWindow().FPointerStaffY
                 : r.Offset == TMarkRow::oArpeggio                  ? staffOffset - 112
                                                                    : staffOffset;
-            CvScore.InsertMark(static_cast<uint8_t>(r.Kind), static_cast<uint8_t>(r.Value),
-                               static_cast<uint16_t>(r.Word == Len ? len : r.Word), static_cast<uint8_t>(r.Flags),
-                               static_cast<int16_t>(offset), static_cast<uint8_t>(r.Third));
+            const int steps = CvScore.GetUndoCount();
+            TCvMark* mark =
+                CvScore.InsertMark(static_cast<uint8_t>(r.Kind), static_cast<uint8_t>(r.Value),
+                                   static_cast<uint16_t>(r.Word == Len ? len : r.Word), static_cast<uint8_t>(r.Flags),
+                                   static_cast<int16_t>(offset), static_cast<uint8_t>(r.Third));
+            // A line begun by a press in the view ends where the drag is released.
+            if (FromViewClick && r.Word == Len && mark && view && CvScore.GetUndoCount() == steps + 1)
+                FDrawnLine = {
+                    mark, CvScore.GetUndoStep(steps), view->FCursorMeasure, r.Kind, r.Value, r.Flags, offset, r.Third};
             return;
         }
         if (down(&TFSymbols::CBBarre)) {
@@ -310,4 +322,36 @@ bool TFFileEditor::ApplySymbolToSelection(TECCharButton* Button)
             break;
         }
     return true;
+}
+
+void TFFileEditor::EndDrawnLine(TCvWindow& View, int X, int Y)
+{
+    const TDrawnLine line = FDrawnLine;
+    FDrawnLine = {};
+    if (!line.Mark || &View != CvScore.ActiveWindow()) return;
+    // A press without a drag keeps the default length.
+    if (std::abs(X - View.FDragStart.X) <= 3 && std::abs(Y - View.FDragStart.Y) <= 3) return;
+    // Nothing may have replaced the step or the mark since the press.
+    const int count = CvScore.GetUndoCount();
+    if (count == 0 || CvScore.GetUndoStep(count - 1) != line.Step) return;
+    // The mark is looked for before it is read: it may have gone since.
+    TCvPart* part = CvScore.ActivePart();
+    const TCvMeasure* measure = part ? part->GetMeasure(line.Measure) : nullptr;
+    if (!measure || measure->IndexOfItem(line.Mark) < 0) return;
+    const int start = line.Mark->GetU16(MarkBlock::Position);
+    const int end = View.FPointerMeasure > line.Measure
+        ? CvScore.ActivePieceDuration(line.Measure, View.FPointerMeasure - 1) + View.FPointerTime
+        : View.FPointerMeasure == line.Measure ? View.FPointerTime
+                                               : -1;
+    const int length = end - start;
+    if (length <= 0 || length > UINT16_MAX || length == line.Mark->GetU16(MarkBlock::Length)) return;
+    // The same mark at the cursor, made again with its length: one step with the press's.
+    CvScore.UndoJoinStep = line.Step;
+    TryFinally(
+        [&] {
+            CvScore.InsertMark(static_cast<uint8_t>(line.Kind), static_cast<uint8_t>(line.Value),
+                               static_cast<uint16_t>(length), static_cast<uint8_t>(line.Flags),
+                               static_cast<int16_t>(line.OffsetY), static_cast<uint8_t>(line.Third));
+        },
+        [&] { CvScore.UndoJoinStep = nullptr; });
 }

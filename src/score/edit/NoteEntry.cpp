@@ -224,16 +224,24 @@ TCvNote* TCvScore::InsertNote(int Octave, int Step, int Duration, std::vector<in
             std::vector<int> none;
             std::vector<int>* codes = Modifiers ? Modifiers : &none;
             while (rem > 0) {
-                D = SplitValue(rem, time, L);
+                // A piece ends at the bar line, and one that starts off the
+                // beat at the next beat; a dotted piece ends within its beat
+                // or, from a beat, fills whole beats.
+                const int nextBeat = (time / beat + 1) * beat;
+                const bool onBeat = time % beat == 0;
+                const int span = std::min(rem, onBeat ? L - time : std::min(L, nextBeat) - time);
+                D = SplitValue(span, time, L);
                 if (D == 0) break; // the cursor stands at the bar line: nothing goes past it
                 d = D;
-                const int nextBeat = (time / beat + 1) * beat;
                 const int twoDots = D + D / 2 + D / 4, oneDot = D + D / 2;
+                auto fits = [&](int Value) {
+                    return Value <= span && (time + Value <= nextBeat || (onBeat && Value % beat == 0));
+                };
                 int dotCode = 0;
-                if (D < 256 && rem >= twoDots && time + twoDots < L && time + twoDots < nextBeat) {
+                if (D < 256 && fits(twoDots)) {
                     d = twoDots;
                     dotCode = 46;
-                } else if (D < WholeNote && rem >= oneDot && time + oneDot < L && time + twoDots < nextBeat) {
+                } else if (D < WholeNote && fits(oneDot)) {
                     d = oneDot;
                     dotCode = 45;
                 }

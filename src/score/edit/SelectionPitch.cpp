@@ -5,6 +5,9 @@
 
 #include "score/edit/SelectionWork.h"
 #include "score/model/Item.h"
+#include "score/model/items/Chord.h"
+#include "score/model/items/ChordData.h"
+#include "score/model/items/ChordNames.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -193,6 +197,55 @@ uint8_t AccidentalFor(int D, int F)
     return D <= 0 ? acNaturalFlat : acNaturalSharp;
 }
 
+// The mark that writes alteration D where F (not D) is in force, as a reader
+// takes it: a plain sign where nothing is in force, else a natural, or a
+// natural with the sign.
+uint8_t MarkFor(int D, int F)
+{
+    if (D == 0) return acNatural;
+    if (F == 0 || D < -1 || D > 1) return AccidentalFor(D, F);
+    return D < 0 ? acNaturalFlat : acNaturalSharp;
+}
+
+// A pitch class written as a step and its alteration.
+struct TSpelling {
+    int Step = 0;
+    int Alteration = 0;
+};
+
+// How the key in force on M writes pitch class Class: the key's own step when
+// its scale holds the class; else a white key plain and a black key from the
+// key's side, sharps in sharp keys and flats in flat keys (a key without
+// either: sharps, but D flat).
+TSpelling SpellInKey(const TCvMeasure& M, int Class)
+{
+    int side = 0;
+    for (int step = 0; step < 7; ++step) {
+        const int alteration = KeyAlteration(M, step);
+        if (alteration != 0 && ((Semitone[step] + alteration) % 12 + 12) % 12 == Class) return {step, alteration};
+        side += alteration > 0 ? 1 : alteration < 0 ? -1 : 0;
+    }
+    const int below = StepOfClass[Class];
+    if (Semitone[below] == Class) return {below, 0};
+    if (side < 0 || (side == 0 && Class == 1)) return {below + 1, -1};
+    return {below, 1};
+}
+
+// The written step, octave and alteration of sounding key K on M; a
+// spelling that leaves the octave range falls back to the plain one.
+TSpelling SpellKey(const TCvMeasure& M, int K, int& Octave)
+{
+    TSpelling s = SpellInKey(M, K % 12);
+    const int base = K - s.Alteration - Semitone[s.Step];
+    if (base < 0 || base / 12 > 15) {
+        s = {StepOfClass[K % 12], Semitone[StepOfClass[K % 12]] == K % 12 ? 0 : 1};
+        Octave = K / 12;
+    } else {
+        Octave = base / 12;
+    }
+    return s;
+}
+
 void Transpose(TCvSelectionWork& Work, TCvNote& N, int InForceBefore, int Interval)
 {
     TCvMeasure* m = N.GetMeasure();
@@ -205,31 +258,96 @@ void Transpose(TCvSelectionWork& Work, TCvNote& N, int InForceBefore, int Interv
     const int position = N.GetU16(NoteBlock::Position);
     const int k =
         std::clamp(12 * Octave(N) + Semitone[Step(N)] + (natural ? 0 : InForceBefore) + own + Interval, 0, 127);
-    const int pc = k % 12;
-    int d = 0;
-    if (pc == 1)
-        d = -1; // D flat rather than C sharp
-    else if (pc == 3 || pc == 6 || pc == 8 || pc == 10)
-        d = 1;
-    const int e = StepOfClass[pc == 1 ? 3 : pc];
+    int octave = 0;
+    const TSpelling spelling = SpellKey(*m, k, octave);
+    int d = spelling.Alteration;
+    const int e = spelling.Step;
     int f = InForce(*m, e, position, key);
-    SetPitch(N, k / 12, e);
+    SetPitch(N, octave, e);
     for (int i = N.ItemCount() - 1; i >= 0; --i) {
         TCvItem* mark = N.GetItem(i);
         if (mark->Kind() != ikAccidental) continue;
         if (d == f) {
             delete mark;
         } else {
-            mark->PutU8(MarkBlock::Value, AccidentalFor(d, f));
+            mark->PutU8(MarkBlock::Value, MarkFor(d, f));
             d = f = 0;
         }
     }
-    if (d != f)
-        CvEditor::CreateItem(ikAccidental, &N)
-            ->PutU8(MarkBlock::Value, d == 0 ? uint8_t{acNatural} : AccidentalFor(d, f));
+    if (d != f) CvEditor::CreateItem(ikAccidental, &N)->PutU8(MarkBlock::Value, MarkFor(d, f));
     if (N.GetU8(NoteBlock::Flags) & nfChord) m->SortChord(key, position, true);
     if (N.BeamGroup != 0) m->UpdateBeams(N.BeamGroup, true);
     Work.Changed = true;
+}
+
+// A chord symbol's root or bass byte (step, 0x10 sharp, 0x20 flat) moved by
+// Interval semitones and spelled by the key in force on M.
+uint8_t TransposeChordNote(const TCvMeasure& M, uint8_t Byte, int Interval)
+{
+    const int step = (Byte & 0x0F) % 7, sign = Byte >> 4;
+    const int pc = ((Semitone[step] + (sign == 1 ? 1 : sign == 2 ? -1 : 0) + Interval) % 12 + 12) % 12;
+    TSpelling s = SpellInKey(M, pc);
+    if (s.Alteration < -1 || s.Alteration > 1) s = {StepOfClass[pc], Semitone[StepOfClass[pc]] == pc ? 0 : 1};
+    return static_cast<uint8_t>(s.Step | (s.Alteration > 0 ? 0x10 : s.Alteration < 0 ? 0x20 : 0));
+}
+
+// The tokens that name a root alone.
+std::vector<TCvChordRecord> RootTokens(uint8_t Root)
+{
+    const uint8_t code[3] = {1, 0, Root};
+    std::vector<TCvChordRecord> tokens;
+    CvElements::ChordCodeToTokens(code, tokens);
+    return tokens;
+}
+
+std::string BassName(uint8_t Bass)
+{
+    std::vector<TCvChordRecord> tokens = RootTokens(Bass);
+    std::string name;
+    for (const TCvChordRecord& t : tokens) name += t.Text;
+    return name;
+}
+
+// A chord symbol's root and bass move with the notes. Its texts keep what
+// the user or the file wrote after the root: the root's and the bass's
+// pieces are rewritten in place; texts that do not start with the root are
+// named anew.
+void TransposeChordSymbol(TCvSelectionWork& Work, TCvChord& Chord, int Interval)
+{
+    TCvMeasure* m = Chord.GetMeasure();
+    std::vector<uint8_t> data = Chord.Data();
+    CvElements::NormalizeChordData(data);
+    if (!m || data.size() < 3 || data[0] == 0) return;
+    Work.Record(&Chord);
+    const size_t a = data[0];
+    const bool bass = data[1] == 1 && data.size() > a + 2;
+    const uint8_t oldRoot = data[2], oldBass = bass ? data[a + 2] : 0;
+    data[2] = TransposeChordNote(*m, oldRoot, Interval);
+    if (bass) data[a + 2] = TransposeChordNote(*m, oldBass, Interval);
+    Chord.SetData(data.data(), data.size());
+    Work.Changed = true;
+
+    std::vector<TCvChordRecord>& records = Chord.Records();
+    const std::vector<TCvChordRecord> from = RootTokens(oldRoot), to = RootTokens(data[2]);
+    bool inPlace = records.size() >= from.size();
+    for (size_t i = 0; inPlace && i < from.size(); ++i) inPlace = records[i].Text == from[i].Text;
+    if (bass && inPlace) inPlace = records.back().Text == BassName(oldBass);
+    if (!inPlace) {
+        TCvScore& score = Work.Score();
+        if (score.GetChordText) score.GetChordText(&score, Chord.Data().data(), &records);
+        return;
+    }
+    if (bass) records.back().Text = BassName(data[a + 2]);
+    const int shift = static_cast<int>(to.size()) - static_cast<int>(from.size());
+    std::vector<TCvChordRecord> result = to;
+    for (size_t i = from.size(); i < records.size(); ++i) {
+        TCvChordRecord r = records[i];
+        // Pieces on the root's last piece or later keep their anchor.
+        if (r.Anchor() + 1 >= static_cast<int>(from.size()))
+            r.SetAnchor(static_cast<uint8_t>(std::max(0, r.Anchor() + shift)));
+        result.push_back(r);
+    }
+    records = result;
 }
 
 // The enharmonic rewrite of a note; whether it counts as a change.
@@ -361,18 +479,25 @@ void TCvScore::TransposeSelection(int Interval)
     if (!view) return;
     work.Run(
         [&] {
-            work.GatherSelection({}, [](TCvCalcItem* Element, int) { return Element->Item->Kind() != ikNote; });
+            work.GatherSelection({}, [](TCvCalcItem* Element, int) {
+                return Element->Item->Kind() != ikNote && Element->Item->Kind() != ikChordSymbol;
+            });
             view->MarkSelectionForRelayout();
             // The alterations in force before anything changes.
             std::vector<int> before;
             for (TCvItem* item : work.Items) {
                 const TCvMeasure* m = item->GetMeasure();
                 before.push_back(
-                    m ? InForce(*m, Step(*item), item->GetU16(NoteBlock::Position), item->GetU8(NoteBlock::VoiceKey))
-                      : 0);
+                    m && item->Kind() == ikNote
+                        ? InForce(*m, Step(*item), item->GetU16(NoteBlock::Position), item->GetU8(NoteBlock::VoiceKey))
+                        : 0);
             }
-            for (size_t k = 0; k < work.Items.size(); ++k)
-                Transpose(work, static_cast<TCvNote&>(*work.Items[k]), before[k], Interval);
+            for (size_t k = 0; k < work.Items.size(); ++k) {
+                if (work.Items[k]->Kind() == ikNote)
+                    Transpose(work, static_cast<TCvNote&>(*work.Items[k]), before[k], Interval);
+                else if (auto* chord = dynamic_cast<TCvChord*>(work.Items[k]))
+                    TransposeChordSymbol(work, *chord, Interval);
+            }
         },
         [&] { work.End(false, false); });
 }

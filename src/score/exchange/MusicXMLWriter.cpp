@@ -15,10 +15,12 @@
 #include "score/model/items/Text.h"
 #include "score/model/Measure.h"
 #include "score/model/MeasureLayout.h"
+#include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
+#include "score/model/Voice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +67,7 @@ void TMusicXMLWriter::Line(const std::string& Text, int Tabs)
     Out.append(static_cast<size_t>(std::clamp(Tabs, 0, 14)), '\t');
     Out += Text;
     Out += "\r\n";
-    if (Out.size() >= FlushSize) Flush();
+    if (Out.size() >= FlushSize && !Holding) Flush();
 }
 
 void TMusicXMLWriter::Flush()
@@ -96,34 +98,65 @@ void TMusicXMLWriter::Write()
     Line("<score-partwise>", 0);
     // The title: the largest text of the first page (the highest of equal ones),
     // unless it is the composer's, the poet's or the rights.
-    const TCvText* title = nullptr;
+    auto words = [](const TCvText& Text) {
+        std::string joined;
+        for (const std::string& line : Text.Lines())
+            if (!line.empty()) joined += (joined.empty() ? "" : " ") + line;
+        return joined;
+    };
+    std::vector<const TCvText*> firstPage;
     for (const TCvItem* item : Score.Items()) {
         const auto* text = dynamic_cast<const TCvText*>(item);
-        if (!text || text->Kind() != ikText || text->Lines().empty() || text->GetU16(TextBlock::Page) != 1) continue;
+        if (text && text->Kind() == ikText && !words(*text).empty() && text->GetU16(TextBlock::Page) == 1)
+            firstPage.push_back(text);
+    }
+    std::stable_sort(firstPage.begin(), firstPage.end(), [](const TCvText* A, const TCvText* B) {
+        return A->GetI16(TextBlock::Y) < B->GetI16(TextBlock::Y);
+    });
+    const TCvText* title = nullptr;
+    for (const TCvText* text : firstPage) {
         const std::string& first = text->Lines().front();
         if (first == Text::AnsiToUtf8(Score.Composer) || first == Text::AnsiToUtf8(Score.Poet) ||
             first == Text::AnsiToUtf8(Score.Rights))
             continue;
         auto size = [](const TCvText* t) { return t->GetU8(TextBlock::FontSize) ? t->GetU8(TextBlock::FontSize) : 8; };
-        if (!title || size(text) > size(title) ||
-            (size(text) == size(title) && text->GetI16(TextBlock::Y) < title->GetI16(TextBlock::Y)))
-            title = text;
+        if (!title || size(text) > size(title)) title = text;
+    }
+    // Without the score's own composer and poet, the texts of the first page
+    // say them where a page puts them: the composer's right of the middle, the
+    // poet's left of it, each the highest there but the title.
+    std::string composer = Text::AnsiToUtf8(Score.Composer), poet = Text::AnsiToUtf8(Score.Poet);
+    if (TCvPage* page = Score.Page(); page && (composer.empty() || poet.empty())) {
+        page->PushMetrix(rmPixels);
+        const double middle = page->GetDimension(TCvPage::diWidth) * 8 / 2;
+        page->PopMetrix();
+        std::string right, left;
+        for (const TCvText* text : firstPage) {
+            if (text == title) continue;
+            const int align = (text->GetU8(TextBlock::Flags) >> 4) & 3;
+            const double x = text->GetI16(TextBlock::X), width = text->GetI16(TextBlock::Width);
+            const double centre = align == 1 ? x : align == 2 ? x - width / 2 : x + width / 2;
+            const bool isRight = align == 2 || centre > middle * 1.2, isLeft = !isRight && centre < middle * 0.8;
+            if (isRight && right.empty())
+                right = words(*text);
+            else if (isLeft && left.empty())
+                left = words(*text);
+        }
+        if (composer.empty()) composer = right;
+        if (poet.empty()) poet = left;
     }
     if (title) {
-        std::string words;
-        for (const std::string& line : title->Lines()) words += (words.empty() ? "" : " ") + line;
         Line(Tag(xnWork), 1);
-        Line(Element(xnWorkTitle, XmlText(words)), 2);
+        Line(Element(xnWorkTitle, XmlText(words(*title))), 2);
         Line(End(xnWork), 1);
     }
     Line(Tag(xnIdentification), 1);
-    Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="composer">)" +
-             XmlText(Text::AnsiToUtf8(Score.Composer)) + End(xnCreator),
-         2);
-    Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="lyricist">)" + XmlText(Text::AnsiToUtf8(Score.Poet)) +
-             End(xnCreator),
-         2);
-    Line(Element(xnRights, XmlText(Text::AnsiToUtf8(Score.Rights))), 2);
+    if (!composer.empty())
+        Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="composer">)" + XmlText(composer) + End(xnCreator),
+             2);
+    if (!poet.empty())
+        Line("<" + std::string(MusicXMLNames[xnCreator]) + R"( type="lyricist">)" + XmlText(poet) + End(xnCreator), 2);
+    if (!Score.Rights.empty()) Line(Element(xnRights, XmlText(Text::AnsiToUtf8(Score.Rights))), 2);
     Line(Tag(xnEncoding), 2);
     Line(Element(xnSoftware, "Corvantide"), 3);
     Line(End(xnEncoding), 2);
@@ -278,8 +311,10 @@ void TMusicXMLWriter::WriteMeasure(int Index)
              (uncounted && Index == 0 ? "\" implicit=\"yes\">" : "\">"),
          2);
     WriteAttributes(Index, m, column);
-    // The piece's tempo, unless a metronome mark at the start shows it.
-    if (Index == 0) {
+    // The piece's tempo, unless a metronome mark at the start shows it; the
+    // tempo belongs to the score, written once, in the first part.
+    const bool tempi = PartNumber == 1;
+    if (Index == 0 && tempi) {
         bool shown = false;
         if (column)
             for (const TCvItem* item : column->Items())
@@ -291,7 +326,12 @@ void TMusicXMLWriter::WriteMeasure(int Index)
     }
     if (column)
         for (const TCvItem* item : column->Items())
-            if (item->Kind() == ikTempo) WriteMetronome(*item);
+            if (item->Kind() == ikTempo) {
+                if (tempi)
+                    WriteMetronome(*item);
+                else
+                    TempoInForce = TempoQuarters(*item);
+            }
     // The left barline: a start repeat or heavy-light bar, and the start of an ending.
     {
         const TCvItem* bar = nullptr;
@@ -427,7 +467,23 @@ bool TMusicXMLWriter::FirstUncounted() const
 
 void TMusicXMLWriter::WriteAttributes(int Index, const TCvMeasure* M, const TCvColumn* C)
 {
+    // The element is written only when something goes into it.
+    std::string before;
+    before.swap(Out);
+    Holding = true;
+    WriteAttributeContent(Index, M, C);
+    Holding = false;
+    std::string content;
+    content.swap(Out);
+    Out.swap(before);
+    if (content.empty()) return;
     Line(Tag(xnAttributes), 3);
+    Out += content;
+    Line(End(xnAttributes), 3);
+}
+
+void TMusicXMLWriter::WriteAttributeContent(int Index, const TCvMeasure* M, const TCvColumn* C)
+{
     if (Index == 0) Line(Element(xnDivisions, std::to_string(Divisions(TicksPerQuarter))), 4);
     if (M)
         for (const TCvItem* item : M->Items())
@@ -454,7 +510,6 @@ void TMusicXMLWriter::WriteAttributes(int Index, const TCvMeasure* M, const TCvC
             if (item->Kind() == ikClef && item->GetU16(MarkBlock::Position) == 0)
                 WriteClef(*static_cast<const TCvMark*>(item), 4);
     WriteStaffDetails();
-    Line(End(xnAttributes), 3);
 }
 
 void TMusicXMLWriter::WriteClef(const TCvMark& Clef, int Tabs)
@@ -579,6 +634,28 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
         default: break;
         }
     }
+    // A measure with nothing in time rests whole, on each staff in its first
+    // voice (a voice may write on another staff: only an empty measure is known empty).
+    if ((Key & 15) != 0) return;
+    for (const TCvItem* item : M->Items())
+        if (item->Kind() == ikNote || item->Kind() == ikPause || item->Kind() == ikGraceGroup ||
+            item->Kind() == ikSlash || item->Kind() == ikMeasureRepeat)
+            return;
+    if (Cursor != 0) {
+        Line(Tag(xnBackup), 3);
+        Line(Element(xnDuration, std::to_string(Cursor)), 4);
+        Line(End(xnBackup), 3);
+    }
+    Line(Tag(xnNote), 3);
+    Line("<" + std::string(MusicXMLNames[xnRest]) + R"( measure="yes"/>)", 4);
+    Line(Element(xnDuration, std::to_string(Divisions(ColumnLength()))), 4);
+    const TCvStaff* staff = Part->GetStaff(Key / 16);
+    const TCvVoice* voice = staff ? staff->GetVoice(0) : nullptr;
+    Line(Element(xnVoice, std::to_string((voice ? voice->Number : 0) + 1)), 4);
+    if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(Key / 16 + 1)), 4);
+    Line(End(xnNote), 3);
+    Cursor = Divisions(ColumnLength());
+    CursorTicks = ColumnLength();
 }
 
 // A key or clef change inside the measure stands where it applies, in an

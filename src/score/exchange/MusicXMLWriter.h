@@ -55,6 +55,7 @@ private:
     int Divisions(int Ticks) const { return Ticks * DivisionsPerTick; }
     int FindDivisionsPerTick();
     void WriteAttributes(int Index, const TCvMeasure* M, const TCvColumn* C);
+    void WriteAttributeContent(int Index, const TCvMeasure* M, const TCvColumn* C);
     void WriteClef(const TCvMark& Clef, int Tabs);
     void WriteEnding(const TCvMark& Volta, bool Start, bool Closed);
     void WriteMetronome(const TCvItem& Mark);
@@ -103,6 +104,7 @@ private:
     TCvScore& Score;
     TStream& Stream;
     std::string Out;
+    bool Holding = false; // no flush while an element's content is held back
 
     TCvPiece* Piece = nullptr;
     TCvPart* Part = nullptr;

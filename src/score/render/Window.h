@@ -830,6 +830,8 @@ private:
     void PaintPageObjects(PageDrawContext& C, bool Behind);
     void PaintStaffLines(PageDrawContext& C);
     void DrawBarline(PageDrawContext& C, TColor Color);
+    // Whole-measure rests on the staves of C's measure that hold nothing in time.
+    void PaintEmptyStaffRests(PageDrawContext& C);
     bool CountCursor(bool Visible);
     void DrawCursor(TCanvas& Canvas, bool Visible);
     // Client offset of a page's pixels: page origin plus rulers less scrolling.

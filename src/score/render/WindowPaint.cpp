@@ -1,6 +1,8 @@
 #include "platform/Canvas.h"
 #include "platform/Colors.h"
 #include "platform/Exception.h"
+#include "score/model/Item.h"
+#include "score/model/ItemKinds.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
@@ -279,6 +281,7 @@ void TCvWindow::PaintPage(int PageIndex, TCanvas& Canvas, int ScaleX, int ScaleY
                 continue;
             C.Measure = record;
             C.MeasureSelection = C.SelPiece ? C.SelPiece->MeasureSelection(record->Index) : nullptr;
+            if (record->Index + piece.MeasureNumberOffset < FScore->RealMeasures) PaintEmptyStaffRests(C);
             CvEditor::PaintItem(C);
         }
     }
@@ -367,6 +370,11 @@ void TCvWindow::PaintStaffLines(PageDrawContext& C)
     for (int m = 0; m < measures; ++m) {
         const TCvMeasureLayout* record = system.Measures[m];
         if (!record) continue;
+        // Paper leaves out the measures after the music: the last system's
+        // lines end at its last barline.
+        if (dropEmpty && !emptyStart && !FScore->PrintEmptyMeasures() &&
+            record->Index + system.Piece->MeasureNumberOffset >= FScore->RealMeasures)
+            break;
         C.MeasureX1 = ToDevice(record->Left, C.ScaleX);
         C.MeasureX2 = ToDevice(record->Right, C.ScaleX);
         C.FirstLineY = 0;
@@ -411,6 +419,49 @@ void TCvWindow::PaintStaffLines(PageDrawContext& C)
         previousX2 = C.MeasureX2;
     }
     flush();
+}
+
+void TCvWindow::PaintEmptyStaffRests(PageDrawContext& C)
+{
+    // A staff with nothing in time in a measure of the music rests the whole
+    // measure, as a page of music shows it, unless measures are not filled.
+    if (FScore->AutoFillMeasure == fmNone) return;
+    const TCvMeasureLayout& record = *C.Measure;
+    const TCvLayoutSystem& system = *C.System;
+    const TCvLayoutPage& page = *C.Page;
+    if (record.Flags & mlMultiRest) return;
+    const int rows = std::min<int>(page.RowCount, static_cast<int>(page.Rows.size()));
+    for (int r = system.FirstRow; r <= system.LastRow && r < rows; ++r) {
+        const TCvLayoutRow* row = page.Rows[r].get();
+        if (!row || !(row->Flags & lrShown) || !row->Staff || row->Staff->Tablature() || row->Staff->LineCount() < 3)
+            continue;
+        bool timed = false;
+        for (int k = 0; k < record.CalcCount && !timed; ++k) {
+            const TCvCalcItem& e = record.CalcItems[k];
+            if (e.Row != row || e.Role != prItem || !e.Item) continue;
+            switch (e.Item->Kind()) {
+            case ikNote:
+            case ikPause:
+            case ikSlash:
+            case ikMeasureRepeat:
+            case ikMultiRest:
+            case ikGraceGroup: timed = true; break;
+            default: break;
+            }
+        }
+        if (timed) continue;
+        // The block hangs from the second line, in the middle of the measure's room for notes.
+        const int s = row->PaintedLineSpace;
+        if (s <= 0) continue;
+        const int y = ToDevice(row->TopLine, C.ScaleY) + s;
+        const int x = (ToDevice(record.SlotX(0), C.ScaleX) + ToDevice(record.Right, C.ScaleX)) / 2;
+        const int w = std::max(2, s * 6 / 5);
+        TCanvas& canvas = *C.Canvas;
+        const TBrush brush = canvas.Brush();
+        canvas.SetBrush({clBlack, bsSolid});
+        canvas.FillRect(Rect(x - w / 2, y, x - w / 2 + w, y + std::max(1, s / 2)));
+        canvas.SetBrush(brush);
+    }
 }
 
 void TCvWindow::DrawBarline(PageDrawContext& C, TColor Color)

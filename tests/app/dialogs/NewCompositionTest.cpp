@@ -280,6 +280,30 @@ TEST_F(NewScore, SpacingAndJoinCodesComeBackAsTheyWereSaved)
     EXPECT_EQ(again->UDUnionCount->Position(), 5);
 }
 
+// The General sheet takes the user's choices: the scale, the beaming, the
+// spacing, and the measure count only while spacing by position.
+TEST_F(NewScore, TheGeneralSheetTakesInput)
+{
+    auto d = Open();
+    d->PCSheets->setCurrentWidget(d->TSGeneral);
+    EXPECT_TRUE(d->TSGeneral->isEnabled());
+    d->RBPositional->click();
+    EXPECT_TRUE(d->UDMeasureCount->isEnabled());
+    EXPECT_FALSE(d->UDNoteInterval->isEnabled());
+    d->UDMeasureCount->Click(TUpDown::btNext);
+    EXPECT_EQ(d->CvSimple.Align(), 100 + d->UDMeasureCount->Position());
+    EXPECT_EQ(d->EMeasureCount->text(), QString::number(d->UDMeasureCount->Position()));
+    d->RBProportional->click();
+    EXPECT_FALSE(d->UDMeasureCount->isEnabled());
+    EXPECT_EQ(d->CvSimple.Align(), 50 + d->UDNoteInterval->Position());
+    d->TBScale->setValue(150);
+    EXPECT_EQ(d->CvSimple.Scale(), 150);
+    d->FJoinButtons->button(0)->click();
+    EXPECT_EQ(d->CvSimple.AutoJoin(), 0);
+    d->CBHorzAlign->click();
+    EXPECT_EQ(d->CvSimple.HorzAlign(), d->CBHorzAlign->isChecked() ? 1 : 0);
+}
+
 // A template of three parts: two staves with percussion first, one
 // percussion staff, a plain part with a tablature staff.
 std::vector<uint8_t> PercussionTemplate()

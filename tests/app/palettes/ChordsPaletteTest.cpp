@@ -9,6 +9,11 @@
 #include "palettes/Chords.h"
 #include "palettes/Design.h"
 #include "platform/ScreenCursors.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/items/Chord.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 #include "services/ProgramSettings.h"
@@ -404,6 +409,62 @@ TEST_F(ChordsPalette, AViewClickEntersTheChord)
     // N.C. goes in at once in every input mode.
     Press("CBNoChord");
     EXPECT_EQ(CursorSymbol(editor), (TBytes{0, 0}));
+}
+
+// A chord symbol from the palette stands above the staff, clear of a high note
+// under it: at once in quick input, and where a click on or below the staff
+// put the cursor in single input (a click above the staff keeps its height).
+TEST_F(ChordsPalette, SymbolsStandAboveTheStaff)
+{
+    TFFileEditor& editor = NewDocument();
+    Page(TFProgramModule::tpChords);
+    TFChords& c = Chords();
+    TCvScore& score = editor.CvScore;
+    TCvWindow& view = editor.CvWindow();
+    view.SetCursorMeasure(0, 0, false);
+    score.InsertNote(6, 0, 512, nullptr, 0, 0, false); // C two ledger lines above the treble staff
+    auto symbol = [&]() -> TCvItem* {
+        for (TCvItem* item : view.CursorMeasure()->Items())
+            if (item->Kind() == ikChordSymbol) return item;
+        return nullptr;
+    };
+    auto note = [&]() -> TCvItem* {
+        for (TCvItem* item : view.CursorMeasure()->Items())
+            if (item->Kind() == ikNote) return item;
+        return nullptr;
+    };
+    auto standsAbove = [&](const char* What) {
+        TCvItem* chord = symbol();
+        ASSERT_NE(chord, nullptr) << What;
+        ASSERT_NE(chord->Placement(), nullptr) << What;
+        ASSERT_NE(note()->Placement(), nullptr) << What;
+        const TRect& box = chord->Placement()->Box;
+        // Its box (the text's descent included) ends at the top line at the lowest.
+        EXPECT_LE(box.Bottom, chord->Placement()->Row->TopLine + 8) << What;
+        EXPECT_LT(box.Bottom, note()->Placement()->Box.Top) << What;
+    };
+    view.SetCursorMeasure(0, 0, false);
+    Press("CBChordMinor");
+    standsAbove("quick input");
+    EXPECT_LT(symbol()->GetI16(ChordBlock::Level), 0);
+    score.Undo(1);
+    ASSERT_EQ(symbol(), nullptr);
+
+    Press("CBQuick");
+    ASSERT_EQ(c.InputMode(), TFPalette::imSingle);
+    for (int clicked : {300, 60}) { // below the staff, on it
+        view.SetCursorMeasure(0, 0, false);
+        view.FPointerStaffY = clicked;
+        editor.CvWindowScoreClick();
+        standsAbove(clicked == 300 ? "a click below the staff" : "a click on the staff");
+        EXPECT_EQ(symbol()->GetI16(ChordBlock::Level), TFChords::DefaultChordLevel);
+        score.Undo(1);
+    }
+    view.SetCursorMeasure(0, 0, false);
+    view.FPointerStaffY = -400;
+    editor.CvWindowScoreClick();
+    ASSERT_NE(symbol(), nullptr);
+    EXPECT_EQ(symbol()->GetI16(ChordBlock::Level), -400);
 }
 
 // A level dragged in a view goes to the palette of the active page.

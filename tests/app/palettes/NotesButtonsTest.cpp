@@ -4,6 +4,8 @@
 
 #include "controls/ECCharButton.h"
 #include "controls/SpeedButton.h"
+#include "palettes/ECMusicKeyboard.h"
+#include "palettes/Piano.h"
 
 using namespace PaletteTest;
 
@@ -326,5 +328,18 @@ TEST_F(NotesButtons, TheKeysDriveTheButtons)
 }
 
 } // namespace
+
+// The Piano palette's note button shows the value chosen in its duration
+// column: the symbol font's whole note up to its 1/64 note.
+TEST_F(NotesButtons, ThePianosNoteButtonShowsTheChosenValue)
+{
+    TFPiano& piano = *Main->Piano();
+    piano.ResetTool();
+    EXPECT_EQ(piano.CBNote->Byte(), 45); // the eighth a fresh palette chooses
+    for (int position = 0; position < 7; ++position) {
+        piano.MKKeyboard->SetDurationPosition(position);
+        EXPECT_EQ(piano.CBNote->Byte(), 42 + position) << position;
+    }
+}
 
 } // namespace NotesButtonsTestCases

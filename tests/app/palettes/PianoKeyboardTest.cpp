@@ -520,6 +520,59 @@ TEST_F(PaletteEntryTest, KeysTypedIntoTheViewReachOnlyThePaletteThatTakesThem)
     view->removeEventFilter(&reached);
 }
 
+// The help's chord steps as written, typed with the Piano palette showing and
+// holding the keyboard: "R starts a chord: the notes you type stay at the
+// same place. Press R again when the chord is complete: the cursor steps past
+// the chord, and the next letter starts a new note after it."
+TEST_F(PaletteEntryTest, TheHelpsChordStepsEnterAChordAndStepPastIt)
+{
+    Main->resize(1000, 700);
+    Main->show();
+    Main->activateWindow();
+    QApplication::processEvents();
+    QWidget* keys = Piano().MKKeyboard;
+    auto type = [&](int Key, const char* Text) {
+        QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier, Text);
+        QKeyEvent release(QEvent::KeyRelease, Key, Qt::NoModifier, Text);
+        QApplication::sendEvent(keys, &press);
+        QApplication::sendEvent(keys, &release);
+    };
+    Main->ApplyAttached(TFProgramModule::tpPiano, false);
+    Piano().ResetTool();
+    Piano().MKKeyboard->SetDurationPosition(2); // quarters
+    keys->setFocus();
+    View().SetCursorMeasure(1, 0, false);
+    const std::vector<TCvItem*> before = ItemsHere();
+    auto made = [&] {
+        std::vector<std::string> notes;
+        for (TCvItem* item : ItemsHere())
+            if (std::find(before.begin(), before.end(), item) == before.end() && item->Kind() == ikNote)
+                notes.push_back(std::to_string(Position(item)) + " " + Describe(item));
+        std::sort(notes.begin(), notes.end());
+        return notes;
+    };
+    type(Qt::Key_R, "r");
+    type(Qt::Key_C, "c");
+    type(Qt::Key_E, "e");
+    type(Qt::Key_G, "g");
+    EXPECT_EQ(View().FCursorMeasure * 512 + View().FCursorTime, 512); // the chord stays at its place
+    type(Qt::Key_R, "r");
+    EXPECT_FALSE(Piano().Down(Piano().CBChord));
+    EXPECT_EQ(View().FCursorMeasure * 512 + View().FCursorTime, 512 + 128);
+    type(Qt::Key_D, "d");
+    const std::vector<std::string> notes = made();
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(notes[0].substr(0, 2), "0 ");
+    EXPECT_EQ(notes[1].substr(0, 2), "0 ");
+    EXPECT_EQ(notes[2].substr(0, 2), "0 ");
+    EXPECT_EQ(notes[3].substr(0, 4), "128 ");
+    EXPECT_EQ(View().FCursorMeasure * 512 + View().FCursorTime, 512 + 256);
+    // R and R again without a note between: the cursor stays.
+    type(Qt::Key_R, "r");
+    type(Qt::Key_R, "r");
+    EXPECT_EQ(View().FCursorMeasure * 512 + View().FCursorTime, 512 + 256);
+}
+
 TEST_F(PaletteEntryTest, NothingWithoutADocument)
 {
     ASSERT_TRUE(Main->CloseDocument(Main->GetActiveEditor()));

@@ -13,7 +13,12 @@
 #include "platform/ScreenCursors.h"
 #include "score/model/CalcItem.h"
 #include "score/model/items/Bend.h"
+#include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 
@@ -232,6 +237,54 @@ TEST_F(SymbolsPalette, EveryButtonArmsItsToolAndInsertsItsSymbol)
         EXPECT_GT(undo, 0);
     }
     second.SetScore(nullptr);
+}
+
+// A hairpin drawn in the view spans the drag: pressed on a note and released
+// on a note of the next measure, it ends there, in the one undo step of the
+// press; a click without a drag gives the default length.
+TEST_F(SymbolsPalette, AHairpinDrawnByADragSpansIt)
+{
+    Main->resize(1000, 700);
+    Main->show();
+    QApplication::processEvents();
+    TFFileEditor& editor = SymbolsDocument();
+    TCvScore& score = editor.CvScore;
+    TCvWindow& view = View(editor);
+    for (int k = 0; k < 8; ++k) {
+        view.SetCursorMeasure(k / 4, k % 4 * 128, false);
+        score.InsertNote(4, k % 7, 128, nullptr, 0, 0, false);
+    }
+    ASSERT_GE(score.ActivePart()->MeasureCount(), 2);
+    // The client point of a tick of a measure, on the middle line of the first staff.
+    auto at = [&](int Measure, int Tick) {
+        const TCvMeasureLayout& m = *score.GetPiece(0)->MeasureLayouts.at(static_cast<size_t>(Measure));
+        const TCvLayoutRow& row = *m.System->Page->Rows.at(m.System->FirstRow);
+        return view.ElementPointToClient(nullptr, {m.SlotX(Tick), (row.FirstLine + row.LastLine) / 2}, 0);
+    };
+    auto hairpin = [&]() -> TCvItem* { return Find(score.ActivePart()->GetMeasure(0), 110, 50); };
+    ClickSymbol("CBPointSymbols");
+    ClickSymbol("CBCrechendo", 6);
+    ASSERT_NE(Symbols().InputMode(), TFPalette::imQuick);
+    const int steps = score.GetUndoCount();
+    const TPoint from = at(0, 128), to = at(1, 256);
+    view.MouseDown(mbLeft, 0, from.X, from.Y);
+    view.MouseMove(0, (from.X + to.X) / 2, to.Y);
+    view.MouseMove(0, to.X, to.Y);
+    view.MouseUp(mbLeft, 0, to.X, to.Y);
+    ASSERT_NE(hairpin(), nullptr);
+    EXPECT_EQ(hairpin()->GetU16(MarkBlock::Position), 128);
+    EXPECT_EQ(hairpin()->GetU16(MarkBlock::Length), 512 - 128 + 256);
+    EXPECT_EQ(score.GetUndoCount(), steps + 1);
+    score.Undo(1);
+    EXPECT_EQ(hairpin(), nullptr);
+
+    // A click: the default length.
+    ClickSymbol("CBPointSymbols");
+    ClickSymbol("CBCrechendo", 6);
+    view.MouseDown(mbLeft, 0, from.X, from.Y);
+    view.MouseUp(mbLeft, 0, from.X, from.Y);
+    ASSERT_NE(hairpin(), nullptr);
+    EXPECT_EQ(hairpin()->GetU16(MarkBlock::Length), Main->IntSetting(psDefaultDuration));
 }
 
 TEST_F(SymbolsPalette, DialogToolsInsertWhatTheDialogGives)

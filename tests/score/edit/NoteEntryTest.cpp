@@ -30,13 +30,7 @@ TEST(NoteEntry, ValuesBecomePiecesInTheirMeasures)
         {"dotted", 0, 128, {45}, "N0:128/192. R192:64/64 R256:256/256", "(none)", 192},
         {"double dotted", 0, 128, {46}, "N0:128/224.. R224:32/32 R256:256/256", "(none)", 224},
         {"tied over the bar line", 448, 128, {}, "N448:64/64~", "N0:64/64 R64:64/64 R128:256/256 R384:128/128", 128},
-        {"whole from the second beat",
-         128,
-         512,
-         {},
-         "N128:256/256~ N384:128/128~",
-         "N0:128/128 R128:256/256 R384:128/128",
-         512},
+        {"whole from the second beat", 128, 512, {}, "N128:256/384.~", "N0:128/128 R128:256/256 R384:128/128", 512},
         {"dotted value split undotted", 384, 256, {45}, "N384:128/128~", "N0:256/256 R256:256/256", 384},
     };
     for (const TNoteCase& c : cases) {
@@ -47,6 +41,34 @@ TEST(NoteEntry, ValuesBecomePiecesInTheirMeasures)
         EXPECT_EQ(t.Dump(0), c.First);
         EXPECT_EQ(t.Dump(1), c.Second);
         EXPECT_EQ(t.Score.FLastEntryDuration, c.LastEntry);
+    }
+}
+
+// A note longer than the rest of its measure is split at the bar line into
+// values that fit the metre's beats, dotted where a dotted value fills whole
+// beats or stays within one.
+TEST(NoteEntry, PiecesFitTheMetresBeats)
+{
+    struct {
+        const char* Name;
+        int Signature, Time, Value;
+        const char* First;
+        const char* Second;
+    } cases[] = {
+        {"3/4: whole on beat 1", 3 * 256 + 4, 0, 512, "N0:256/384.~", "N0:128/128 R128:256/256"},
+        {"3/4: whole on beat 2", 3 * 256 + 4, 128, 512, "N128:256/256~", "N0:256/256 R256:128/128"},
+        {"3/4: whole from an off-beat eighth", 3 * 256 + 4, 64, 512, "N64:64/64~ N128:256/256~",
+         "N0:128/128~ N128:64/64 R192:64/64 R256:128/128"},
+        {"2/4: whole on beat 2", 2 * 256 + 4, 128, 512, "N128:128/128~", "N0:256/256~"},
+        {"6/8: half on the last eighth", 6 * 256 + 8, 320, 256, "N320:64/64~", "N0:128/192. R192:128/128 R320:64/64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEntryScore t(1, c.Signature);
+        t.At(0, c.Time);
+        ASSERT_NE(t.Enter(C4, c.Value), nullptr);
+        EXPECT_EQ(t.Dump(0), c.First);
+        EXPECT_EQ(t.Dump(1), c.Second);
     }
 }
 

@@ -3,6 +3,7 @@
 // the tablature fret step.
 
 #include "EntryFixture.h"
+#include "score/model/items/Chord.h"
 #include "score/model/Staff.h"
 #include "UndoOperations.h"
 
@@ -124,7 +125,9 @@ TEST(SelectionPitch, TranspositionWritesAgainstTheAlterationsInForce)
         {"F natural in G major up: the key's sharp", 1, 4, F, {4}, 1, "4:3"},
         {"two accidentals leave one", -1, 4, D, {0, 0}, 1, "4:1 b"},
         {"clamped to key 127", -1, 4, C, {}, 200, "10:4"},
-        {"B under seven flats up", 17, 4, B, {}, 1, "4:6 n"},
+        {"B under seven flats up: the key's C flat", 17, 4, B, {}, 1, "5:0"},
+        {"C sharp written with its natural-sharp in D major up: D, the sign goes", 2, 4, C, {6}, 13, "5:1"},
+        {"C sharp in D major down to C: a natural, never a flat", 2, 4, C, {2, 6}, -1, "4:0 n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -136,6 +139,129 @@ TEST(SelectionPitch, TranspositionWritesAgainstTheAlterationsInForce)
         t.Score.TransposeSelection(c.Interval);
         EXPECT_EQ(Written(*n), c.Want);
         EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, 21);
+    }
+}
+
+// Every semitone interval up and down from every pitch class, written in C,
+// D, B flat and A flat major: a class the key holds takes the key's letter and
+// no sign; another class is written from the key's side (sharps in sharp
+// keys, flats in flat keys; D flat, the other black keys sharp in C).
+TEST(SelectionPitch, TranspositionSpellsByTheKeyInForce)
+{
+    struct TKey {
+        const char* Name;
+        int Code;
+        int Alteration[7]; // C D E F G A B
+        const char* Names[12];
+    };
+    const TKey keys[] = {
+        {"C major", 0, {0, 0, 0, 0, 0, 0, 0}, {"C", "Db", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"}},
+        {"D major", 2, {1, 0, 0, 1, 0, 0, 0}, {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"}},
+        {"B flat major",
+         12,
+         {0, 0, -1, 0, 0, 0, -1},
+         {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"}},
+        {"A flat major",
+         14,
+         {0, -1, -1, 0, 0, -1, -1},
+         {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"}},
+    };
+    const std::string letters = "CDEFGAB";
+    const int semitone[7] = {0, 2, 4, 5, 7, 9, 11};
+    auto stepOf = [&](const char* Name) { return static_cast<int>(letters.find(Name[0])); };
+    auto alterationOf = [](const char* Name) { return Name[1] == '#' ? 1 : Name[1] == 'b' ? -1 : 0; };
+    // The sign a reader needs: none where the key gives the alteration, else
+    // a plain sign or, against the key's own, a natural with the sign.
+    auto sign = [](int Alteration, int InKey) -> std::vector<int> {
+        if (Alteration == InKey) return {};
+        if (Alteration == 0) return {4};
+        if (InKey == 0) return {Alteration > 0 ? 2 : 0};
+        return {Alteration > 0 ? 6 : 5};
+    };
+    auto text = [](const std::vector<int>& Signs) {
+        static const char* names[] = {"b", "bb", "#", "x", "n", "nb", "n#"};
+        std::string s;
+        for (int code : Signs) s += std::string(" ") + names[code];
+        return s;
+    };
+    for (const TKey& key : keys) {
+        for (int interval = -12; interval <= 12; ++interval) {
+            if (interval == 0) continue;
+            SCOPED_TRACE(std::string(key.Name) + " by " + std::to_string(interval));
+            TEntryScore t(0);
+            t.Mark(0, ikKeySignature, 0, key.Code);
+            // One note a measure, so that no sign of an earlier note is in force.
+            std::vector<TCvNote*> notes;
+            for (int pc = 0; pc < 12; ++pc) {
+                const int step = stepOf(key.Names[pc]);
+                TCvNote* n = t.Note(pc, 0, 512, 4 * 7 + step);
+                for (int code : sign(alterationOf(key.Names[pc]), key.Alteration[step]))
+                    TLayoutScore::Attach(n, 50, code);
+                notes.push_back(n);
+            }
+            t.Lay();
+            std::vector<TCvItem*> selection(notes.begin(), notes.end());
+            Select(t, selection);
+            t.Score.TransposeSelection(interval);
+            for (int pc = 0; pc < 12; ++pc) {
+                const int k = 48 + pc + interval;
+                const char* name = key.Names[((k % 12) + 12) % 12];
+                const int step = stepOf(name), alteration = alterationOf(name);
+                const int octave = (k - alteration - semitone[step]) / 12;
+                EXPECT_EQ(Written(*notes[static_cast<size_t>(pc)]),
+                          std::to_string(octave) + ':' + std::to_string(step) +
+                              text(sign(alteration, key.Alteration[step])))
+                    << "from " << key.Names[pc] << " to " << name;
+            }
+        }
+    }
+}
+
+// Chord symbols of the selection move with their notes, root and bass spelled
+// by the key; a text the file wrote after the root stays.
+TEST(SelectionPitch, TranspositionMovesChordSymbols)
+{
+    struct {
+        const char* Name;
+        int Key;
+        std::vector<uint8_t> Code; // a, b, root, items, bass
+        const char* Quality;       // a text of the file's own after the root, or none
+        int Interval;
+        const char* Want;
+    } cases[] = {
+        {"Bm7/D in D major up a tone", 2, {3, 1, 6, 0x12, 0x20, 1}, nullptr, 2, "C#m7/E"},
+        {"A in B flat major up a semitone", 12, {1, 0, 5}, nullptr, 1, "Bb"},
+        {"Eb/G in B flat major down a tone", 12, {1, 1, 0x22, 4}, nullptr, -2, "Db/F"},
+        {"F#-7 as a file wrote it, up a semitone in C", 0, {3, 0, 0x13, 0x12, 0x20}, "-7", 1, "G-7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEntryScore t(0);
+        t.Mark(0, ikKeySignature, 0, c.Key);
+        TCvNote* n = NoteAt(t, 4, C, 0);
+        auto* chord = static_cast<TCvChord*>(t.Add(0, ikChordSymbol, 0, 0));
+        chord->SetData(c.Code.data(), c.Code.size());
+        t.Score.GetChordText(&t.Score, chord->Data().data(), &chord->Records());
+        if (c.Quality) {
+            // The root's pieces and the file's text on the last of them.
+            std::vector<TCvChordRecord> records(chord->Records().begin(), chord->Records().begin() + 2);
+            TCvChordRecord quality;
+            quality.Text = c.Quality;
+            quality.SetAnchor(1);
+            quality.SetLevel(1);
+            records.push_back(quality);
+            chord->Records() = records;
+        }
+        t.Lay();
+        Select(t, {n, chord});
+        const std::vector<uint8_t> before = t.Saved();
+        t.Score.TransposeSelection(c.Interval);
+        std::string text;
+        for (const TCvChordRecord& r : chord->Records()) text += r.Text;
+        EXPECT_EQ(text, c.Want);
+        if (c.Quality) EXPECT_EQ(chord->Records().back().Anchor(), 0); // on G, the root's one piece
+        t.Score.Undo(1);
+        EXPECT_EQ(t.Saved(), before);
     }
 }
 
@@ -289,6 +415,15 @@ const TUndoRows SelectionPitchRows({
     {"TransposeSelection", 21,
      [](TUndoScore& t, TRandom& r) {
          SelectNotes(t, r);
+         t.Score.TransposeSelection(Pick(r, -13, 13));
+         t.View.ClearSelection();
+     }},
+    {"TransposeSelection of notes and chord symbols", 21,
+     [](TUndoScore& t, TRandom& r) {
+         SelectNotes(t, r);
+         const int m = t.View.FCursorMeasure;
+         for (TCvItem* item : t.Score.GetPiece(0)->GetPart(0)->GetMeasure(m)->Items())
+             if (item->Kind() == ikChordSymbol && item->Placement()) t.View.AddToSelection(item->Placement());
          t.Score.TransposeSelection(Pick(r, -13, 13));
          t.View.ClearSelection();
      }},

@@ -6,6 +6,7 @@
 // for the undo and redo tests; Saved gives the score's file bytes.
 
 #include "score/input/InputFixture.h"
+#include "score/model/items/Chord.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/MIDIEvent.h"
@@ -44,7 +45,13 @@ struct TUndoScore : TViewedLayout {
             if (item->Kind() == ikNote && item->GetU16(NoteBlock::Position) == 0 &&
                 item->GetU8(NoteBlock::VoiceKey) == 0)
                 item->PutU8(NoteBlock::Flags, static_cast<uint8_t>(item->GetU8(NoteBlock::Flags) | nfChord));
-        Add(0, 31, 0, 0);
+        {
+            // Bm7/D: transposition moves its root and bass.
+            auto* symbol = static_cast<TCvChord*>(Add(0, 31, 0, 0));
+            const uint8_t code[] = {3, 1, 6, 0x12, 0x20, 1};
+            symbol->SetData(code, sizeof code);
+            if (Score.GetChordText) Score.GetChordText(&Score, symbol->Data().data(), &symbol->Records());
+        }
         Add(0, 36, 0, 0);
         Mark(1, 110, 128, 3);
         Staff(1)->SetTablature(true);

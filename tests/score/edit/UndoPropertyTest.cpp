@@ -534,6 +534,24 @@ const TUndoRows EditingRows({
              if (Pick(r, 0, 3) == 0) codes.push_back(code);
          t.Score.InsertNote(4, Pick(r, 0, 6), 32 << Pick(r, 0, 4), &codes, 0, 0, false);
      }},
+    {"InsertNote of a value past the bar line", 1,
+     [](TUndoScore& t, TRandom& r) {
+         t.Cursor(0, 0, Pick(r, 0, 3), Pick(r, 0, 1), 0, Pick(r, 0, 7) * 64);
+         t.Score.AddState = asOverwrite;
+         t.Score.InsertNote(4, Pick(r, 0, 6), 256 << Pick(r, 0, 1), nullptr, 0, 0, false);
+     }},
+    {"InsertMark of a hairpin drawn by a drag", 3,
+     [](TUndoScore& t, TRandom& r) {
+         // The press puts the hairpin in; the release gives it the drag's length in the same step.
+         t.Cursor(0, 0, Pick(r, 0, 3), Pick(r, 0, 1), 0, Pick(r, 0, 3) * 128);
+         const int steps = t.Score.GetUndoCount();
+         const uint8_t kind = static_cast<uint8_t>(50 + Pick(r, 0, 1));
+         t.Score.InsertMark(110, kind, 128, 2, -40, 2);
+         if (t.Score.GetUndoCount() != steps + 1) return;
+         t.Score.UndoJoinStep = t.Score.GetUndoStep(steps);
+         t.Score.InsertMark(110, kind, static_cast<uint16_t>(Pick(r, 129, 1200)), 2, -40, 2);
+         t.Score.UndoJoinStep = nullptr;
+     }},
     {"InsertRest", 2,
      [](TUndoScore& t, TRandom& r) {
          t.Cursor(0, 0, Pick(r, 0, 3), Pick(r, 0, 1), Pick(r, 0, 1), Pick(r, 0, 7) * 64);

@@ -58,13 +58,27 @@ TEST(MusicXMLRoundTrip, CorpusScoresWriteWellFormedAndReadBackTheSame)
 
 namespace {
 
+// Whether a measure holds no note and no shown rest: the writer rests it whole.
+bool Empty(const TCvMeasure* M)
+{
+    if (!M) return false;
+    for (const TCvItem* it : M->Items())
+        if (it->Kind() == ikNote || (it->Kind() == ikPause && !(it->GetU8(PauseBlock::Flags) & 0x80))) return false;
+    return true;
+}
+
 // The notes, rests, syllables and keys of a score, part by part and measure
-// by measure, each measure's sorted.
-std::vector<std::string> Essentials(const TCvScore& Score)
+// by measure, each measure's sorted. With a source, the rests of a measure
+// the source left empty are left out: the writer rests such a measure whole.
+std::vector<std::string> Essentials(const TCvScore& Score, const TCvScore* Source = nullptr)
 {
     std::vector<std::string> lines;
     for (const TCvPart* part : Score.GetPiece(0)->Parts())
         for (const TCvMeasure* m : part->Measures()) {
+            const TCvPart* sourcePart = Source && part->Index < Source->GetPiece(0)->PartCount()
+                ? Source->GetPiece(0)->GetPart(part->Index)
+                : nullptr;
+            const bool restedWhole = sourcePart && Empty(sourcePart->GetMeasure(m->Index));
             lines.push_back("measure " + std::to_string(m->Index));
             const size_t first = lines.size();
             for (const TCvItem* it : m->Items()) {
@@ -77,7 +91,7 @@ std::vector<std::string> Essentials(const TCvScore& Score)
                     break;
                 case ikPause:
                     // Hidden rests stand for gaps a voice leaves; the writer's forwards make more.
-                    if (it->GetU8(PauseBlock::Flags) & 0x80) break;
+                    if ((it->GetU8(PauseBlock::Flags) & 0x80) || restedWhole) break;
                     lines.push_back(t + " rest l" + std::to_string(it->GetU16(PauseBlock::Length)) + " d" +
                                     std::to_string(it->GetU16(PauseBlock::Duration)));
                     break;
@@ -111,7 +125,7 @@ TEST(MusicXMLRoundTrip, CorpusNotesRestsSyllablesAndKeysReadBackAsRead)
         TCvScore read, back;
         ReadFile(read, entry.path().string());
         WriteAndReadBack(read, back, "essentials-" + name);
-        EXPECT_EQ(FirstDifference(Essentials(read), Essentials(back)), "");
+        EXPECT_EQ(FirstDifference(Essentials(read), Essentials(back, &read)), "");
     }
 }
 

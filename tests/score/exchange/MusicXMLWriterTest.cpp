@@ -114,7 +114,7 @@ TEST(MusicXMLWriter, DocumentFrameAndTexts)
               0u);
     EXPECT_NE(xml.find("<creator type=\"composer\">J. \xC3\xA9 &lt;&amp;&gt; &quot;B&quot;</creator>"),
               std::string::npos);
-    EXPECT_NE(xml.find("<creator type=\"lyricist\"></creator>"), std::string::npos);
+    EXPECT_EQ(xml.find("<creator type=\"lyricist\">"), std::string::npos); // nothing to say: not written
     // The part draws no name at its systems: its name is written unprinted.
     EXPECT_NE(xml.find("\t\t\t<part-name print-object=\"no\">Fl\xC3\xBBte &amp; co</part-name>\r\n"),
               std::string::npos);
@@ -124,6 +124,58 @@ TEST(MusicXMLWriter, DocumentFrameAndTexts)
                          "<divisions>384</divisions>", "<sound tempo=\"60\"/>", "</score-partwise>"}))
         << xml;
     EXPECT_EQ(WellFormedness(xml, "frame.xml"), "");
+}
+
+// A score as the new-score wizard makes it: the title and the author are texts
+// of the first page (the author right of the middle), the score's own composer
+// and poet fields empty; two parts under one tempo mark; measures left empty.
+TEST(MusicXMLWriter, ANewScoresTextsTempoAndEmptyMeasures)
+{
+    TWriterScore w(1, 2);
+    w.Score.Composer.clear();
+    w.Score.Poet.clear();
+    auto text = [&](const std::vector<std::string>& Lines, int X, int Y, int Size, int Flags) {
+        auto* t = TWriterScore::New<TCvText>(ikText, &w.Score);
+        t->Lines() = Lines;
+        t->PutI16(TextBlock::X, static_cast<int16_t>(X * 8));
+        t->PutI16(TextBlock::Y, static_cast<int16_t>(Y * 8));
+        t->PutU16(TextBlock::Page, 1);
+        t->PutU8(TextBlock::FontSize, static_cast<uint8_t>(Size));
+        t->PutU8(TextBlock::Flags, static_cast<uint8_t>(Flags));
+    };
+    text({"Minuet"}, 300, 40, 12, 0x10);          // centred
+    text({"J. Krieger", "1690"}, 620, 60, 10, 0); // right of the middle
+    text({"Words: anon."}, 60, 60, 10, 0);        // left of it
+    text({"Page footer"}, 60, 1000, 8, 0);        // a later text on the left: not the poet
+    TCvPart* second = w.Piece->AddPart();
+    second->SetName("Piano");
+    second->AddStaff()->AddVoice();
+    second->AddStaff()->AddVoice();
+    for (int m = 0; m < 2; ++m) second->AddMeasure();
+    TWriterScore::Mark(w.Piece->GetColumn(0), ikTempo, 0, 2)->PutU16(MarkBlock::Length, 96);
+    w.Rest(0, 0, 512);
+    w.Note(1, 0, 4 * 16 + 1, 512);
+    for (int m = 0; m < 2; ++m) second->GetMeasure(m)->SortItems();
+    const std::string xml = w.Write();
+    EXPECT_NE(xml.find("<work-title>Minuet</work-title>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<creator type=\"composer\">J. Krieger 1690</creator>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<creator type=\"lyricist\">Words: anon.</creator>"), std::string::npos) << xml;
+    // The tempo once, in the first part.
+    const std::string partTwo = xml.substr(xml.find("<part id=\"P2\">"));
+    EXPECT_EQ(Count(xml, "<metronome>"), 1u) << xml;
+    EXPECT_EQ(Count(partTwo, "<metronome>"), 0u) << xml;
+    EXPECT_EQ(Count(partTwo, "<sound tempo="), 0u) << xml;
+    // The piano's two empty measures rest on both staves; the flute's measures
+    // have their own rest and note. No attributes element without content.
+    EXPECT_EQ(Count(xml, "<rest measure=\"yes\"/>"), 4u) << xml;
+    EXPECT_TRUE(InOrder(xml,
+                        {"<part id=\"P2\">", "<measure number=\"2\">", "<rest measure=\"yes\"/>",
+                         "<duration>1536</duration>", "<voice>1</voice>", "<staff>1</staff>", "<backup>",
+                         "<rest measure=\"yes\"/>", "<staff>2</staff>", "</measure>"}))
+        << xml;
+    EXPECT_EQ(xml.find("<attributes>\r\n\t\t\t</attributes>"), std::string::npos) << xml;
+    EXPECT_EQ(Count(xml, "<attributes>"), 2u) << xml; // the first measure of each part
+    EXPECT_EQ(WellFormedness(xml, "new-score.xml"), "");
 }
 
 TEST(MusicXMLWriter, OnlyTheActivePieceAndThePlacedMeasures)

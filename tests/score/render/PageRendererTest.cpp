@@ -4,10 +4,13 @@
 
 #include "platform/Bytes.h"
 #include "platform/RecordingCanvas.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/items/ItemFactory.h"
 #include "ViewFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +110,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, StaffLines,
                                            TStaffCase{"LargeStaffHasAThickerPen", {5, false, 150}, 9, 0, 2}), // pen 1.5
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A staff with nothing in time in a measure of the music shows a whole-measure
+// rest, a block hanging from its second line in the middle of the measure; a
+// staff with a note does not, nor the measures after the music, nor any staff
+// when measures are not to be filled.
+TEST(PageRenderer, EmptyStavesOfTheMusicShowWholeRests)
+{
+    TLaidOutScore t({{}, {}}, 2);
+    t.AddSystem(0, 0, 2, 800, 4800, 800);
+    t.Score.RealMeasures = 1; // the second measure follows the music
+    t.Show();
+    auto blocks = [&] {
+        TRecordingCanvas canvas;
+        t.View.PaintPage(0, canvas, 100, 100, 0, 0);
+        std::vector<std::string> found;
+        for (const TCanvasCall* c : canvas.Find("FillRect"))
+            if (c->Brush.Color == clBlack && c->Brush.Style == bsSolid)
+                found.push_back(
+                    std::to_string(c->Args[0] + c->Offset.X) + "," + std::to_string(c->Args[1] + c->Offset.Y) + " " +
+                    std::to_string(c->Args[2] - c->Args[0]) + "x" + std::to_string(c->Args[3] - c->Args[1]));
+        return found;
+    };
+    // Measure 0 runs from x 100 to 350; lines 6 apart from y 100 and 160.
+    EXPECT_EQ(blocks(), (std::vector<std::string>{"222,106 7x3", "222,166 7x3"}));
+    TCvMeasureLayout& record = *t.Piece->MeasureLayouts[0];
+    TCvItem* note = CvEditor::CreateItem(ikNote, t.Piece->GetPart(0)->GetMeasure(0));
+    TCvCalcItem* e = record.TakeElement();
+    e->Role = prItem;
+    e->Item = note;
+    e->Row = t.Page(0).Rows[0].get();
+    EXPECT_EQ(blocks(), (std::vector<std::string>{"222,166 7x3"}));
+    t.Score.AutoFillMeasure = fmNone;
+    EXPECT_TRUE(blocks().empty());
+}
+
 TEST(PageRenderer, AutoFillMeasuresAreLightAndGapsStartANewLine)
 {
     TLaidOutScore t({{}}, 3);
@@ -200,6 +237,31 @@ TEST(PageRenderer, ScalesOfTheDevice)
     lines = Lines(canvas);
     EXPECT_EQ(lines[1].Y1 - lines[0].Y1, 5); // 4.8
     EXPECT_EQ(lines[0].Width, 1);            // 0.8
+}
+
+// On paper the system that holds the music's last measure ends there: its staff
+// lines stop at the last barline instead of running on over the measures after
+// the music; the screen shows those measures.
+TEST(PageRenderer, PrintedLinesEndWithTheMusic)
+{
+    TLaidOutScore t({{}}, 3);
+    t.Score.RealMeasures = 2;
+    t.AddSystem(0, 0, 3, 800, 3200, 800); // measures of 300 eighths: x 100, 200, 300, 400
+    t.Show();
+    auto rightmost = [&](TCvWindowStyle Style) {
+        t.View.FStyle = Style;
+        TRecordingCanvas canvas;
+        t.View.PaintPage(0, canvas, 100, 100, 0, 0);
+        int right = 0;
+        for (const TLine& l : Lines(canvas))
+            if (l.Y1 == l.Y2) right = std::max({right, l.X1, l.X2});
+        return right;
+    };
+    EXPECT_EQ(rightmost(wsPrint), 300);
+    EXPECT_EQ(rightmost(wsExport), 300);
+    EXPECT_EQ(rightmost(wsNormal), 400);
+    t.Score.RealMeasures = 3;
+    EXPECT_EQ(rightmost(wsPrint), 400);
 }
 
 struct TEmptyCase {
