@@ -438,7 +438,9 @@ void TCvWindow::PaintEmptyStaffRests(PageDrawContext& C)
         bool timed = false;
         for (int k = 0; k < record.CalcCount && !timed; ++k) {
             const TCvCalcItem& e = record.CalcItems[k];
-            if (e.Row != row || e.Role != prItem || !e.Item) continue;
+            // Any placement of a timed item on the row counts: a note whose
+            // stem or beam stands here is music of this staff.
+            if (e.Row != row || !e.Item) continue;
             switch (e.Item->Kind()) {
             case ikNote:
             case ikPause:

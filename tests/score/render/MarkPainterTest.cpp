@@ -265,7 +265,7 @@ TEST(FormMarkPainter, RepeatDotsStandOnEveryShownStaffOfTheSystem)
     EXPECT_EQ(ellipses[0]->Brush.Color, 0x0000AAu);
     // The thick and the thin bar from the top to the bottom line.
     std::vector<std::vector<int>> bars;
-    for (const TCanvasCall* c : canvas->Find("FillRect")) bars.push_back(c->Args);
+    for (const TCanvasCall* c : InColumns(*canvas, "FillRect", 100, 300)) bars.push_back(c->Args);
     EXPECT_EQ(bars, (std::vector<std::vector<int>>{{200, 100, 202, 124}, {204, 100, 205, 124}}));
 }
 
@@ -277,7 +277,7 @@ TEST(FormMarkPainter, BarlineMarksDragSideways)
     e->SetDragOffset({2, 5});
     const auto canvas = t.Paint();
     std::vector<std::vector<int>> bars;
-    for (const TCanvasCall* c : canvas->Find("FillRect")) bars.push_back(c->Args);
+    for (const TCanvasCall* c : InColumns(*canvas, "FillRect", 100, 300)) bars.push_back(c->Args);
     EXPECT_EQ(bars, (std::vector<std::vector<int>>{{207, 100, 208, 124}, {210, 100, 212, 124}}));
 }
 

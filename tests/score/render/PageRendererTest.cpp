@@ -140,6 +140,13 @@ TEST(PageRenderer, EmptyStavesOfTheMusicShowWholeRests)
     e->Item = note;
     e->Row = t.Page(0).Rows[0].get();
     EXPECT_EQ(blocks(), (std::vector<std::string>{"222,166 7x3"}));
+    // A note whose stem alone stands on the second staff is music there too.
+    TCvCalcItem* stem = record.TakeElement();
+    stem->Role = prStem;
+    stem->Item = CvEditor::CreateItem(ikNote, t.Piece->GetPart(1)->GetMeasure(0));
+    stem->Row = t.Page(0).Rows[1].get();
+    EXPECT_TRUE(blocks().empty());
+    stem->Row = nullptr;
     t.Score.AutoFillMeasure = fmNone;
     EXPECT_TRUE(blocks().empty());
 }

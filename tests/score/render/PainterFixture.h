@@ -148,3 +148,14 @@ inline std::vector<const TCanvasCall*> WithPen(const TRecordingCanvas& Canvas, c
         if (c->Pen.Color == Color) calls.push_back(c);
     return calls;
 }
+
+// Calls of one name that start in the device columns [X1, X2): the ink of the
+// items there, apart from the whole rest the page draws in the middle of a
+// measure whose staff holds nothing in time.
+inline std::vector<const TCanvasCall*> InColumns(const TRecordingCanvas& Canvas, const char* Name, int X1, int X2)
+{
+    std::vector<const TCanvasCall*> calls;
+    for (const TCanvasCall* c : Canvas.Find(Name))
+        if (!c->Args.empty() && c->Args[0] + c->Offset.X >= X1 && c->Args[0] + c->Offset.X < X2) calls.push_back(c);
+    return calls;
+}

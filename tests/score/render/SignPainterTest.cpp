@@ -87,8 +87,9 @@ TEST(KeyPainter, NothingAfterAPercussionClef)
     t.Place(t.Mark(3, 2), Box);
     const auto canvas = t.Paint();
     EXPECT_TRUE(Glyphs(*canvas).empty());
-    // The percussion clef itself: a frame of four bars.
-    EXPECT_EQ(canvas->Find("FillRect").size(), 4u);
+    // The percussion clef itself: a frame of four bars, nothing where the key
+    // would stand (the measure's middle holds the empty staff's whole rest).
+    EXPECT_EQ(InColumns(*canvas, "FillRect", 100, 300).size(), 4u);
 }
 
 TEST(TimePainter, NumbersInTheTextFontAboveAndBelowTheMiddle)
