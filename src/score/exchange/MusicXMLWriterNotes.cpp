@@ -676,7 +676,7 @@ void TMusicXMLWriter::WriteHarmony(const TCvItem* Item)
     const THarmonyKind kind = HarmonyKindOf(data);
     // No chord is "N.C." unless it shows a text of its own.
     const std::vector<TCvChordRecord>& shown = chord->Records();
-    const std::string text = chordThere ? QualityText(data, shown)
+    const std::string text = chordThere               ? QualityText(data, shown)
         : shown.size() == 1 && !shown[0].Text.empty() ? shown[0].Text
                                                       : std::string("N.C.");
     // A quality named by a text of its own that its kind does not give is "other".
