@@ -1766,7 +1766,10 @@ void TMusicXMLReader::HarmonyElement(size_t Index, int Name, int Parent, bool& O
     ChordInHand->PutU8(ChordBlock::VoiceKey, static_cast<uint8_t>((staff - 1) * 16));
     // A kind without tokens of ours keeps the document's name for it.
     const std::string text = Trimmed(kindText).empty() ? items.Text : Trimmed(kindText);
-    if (!items.Named && !text.empty()) ChordTexts[ChordInHand] = {items.Quality, Text::Utf8ToAnsi(text)};
+    // No chord shows the document's text for it when it gives one (a function
+    // of an analysis: "IV"), and sounds nothing.
+    if ((!items.Named || items.NoChord) && !text.empty())
+        ChordTexts[ChordInHand] = {items.Quality, Text::Utf8ToAnsi(text)};
 }
 
 } // namespace CvExchange

@@ -72,6 +72,32 @@ TEST(MusicXMLAsWritten, ChordSymbolsOfEveryKindAreNamedWhereTheyStand)
     EXPECT_EQ(Describe(back), Describe(score));
 }
 
+// An analysis's function written as no chord with a text ("IV") shows that
+// text, plays nothing and is written back with it; a bare no chord is "N.C.".
+TEST(MusicXMLAsWritten, NoChordShowsTheDocumentsTextForIt)
+{
+    const std::string harmony = R"(<harmony print-frame="no"><root><root-step text="">C</root-step></root>)";
+    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<score-partwise version="3.1"><part-list><score-part id="P1"><part-name>Piano</part-name></score-part></part-list>
+<part id="P1"><measure number="1"><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>
+<clef><sign>G</sign><line>2</line></clef></attributes>)" +
+        harmony + R"(<kind text="IV">none</kind></harmony>
+<note><pitch><step>F</step><octave>4</octave></pitch><duration>2</duration><type>half</type></note>)" +
+        harmony + R"(<kind>none</kind></harmony>
+<note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><type>half</type></note>
+</measure></part></score-partwise>)";
+    TCvScore score;
+    ReadText(score, xml);
+    const std::vector<std::string> expected{"0:0 IV", "0:256 N.C."};
+    EXPECT_EQ(Chords(score), expected);
+    for (const TCvItem* chord : ItemsOf(score, 0, 0, ikChordSymbol))
+        EXPECT_EQ(static_cast<const TCvChord*>(chord)->Data()[0], 0) << Name(chord);
+
+    TCvScore back;
+    RoundTrip(score, back);
+    EXPECT_EQ(Chords(back), expected);
+}
+
 namespace {
 
 // The keys of the notes a score plays, in the order they sound.
