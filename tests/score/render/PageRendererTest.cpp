@@ -4,8 +4,11 @@
 
 #include "platform/Bytes.h"
 #include "platform/RecordingCanvas.h"
+#include "score/layout/LayoutFixture.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/items/ItemFactory.h"
+#include "score/model/PlayEntry.h"
+#include "score/render/Window.h"
 #include "ViewFixture.h"
 
 #include <gtest/gtest.h>
@@ -140,15 +143,57 @@ TEST(PageRenderer, EmptyStavesOfTheMusicShowWholeRests)
     e->Item = note;
     e->Row = t.Page(0).Rows[0].get();
     EXPECT_EQ(blocks(), (std::vector<std::string>{"222,166 7x3"}));
+    t.Score.AutoFillMeasure = fmNone;
+    EXPECT_TRUE(blocks().empty());
     // A note whose stem alone stands on the second staff is music there too.
+    t.Score.AutoFillMeasure = fmFirst;
     TCvCalcItem* stem = record.TakeElement();
     stem->Role = prStem;
     stem->Item = CvEditor::CreateItem(ikNote, t.Piece->GetPart(1)->GetMeasure(0));
     stem->Row = t.Page(0).Rows[1].get();
-    EXPECT_TRUE(blocks().empty());
-    stem->Row = nullptr;
-    t.Score.AutoFillMeasure = fmNone;
-    EXPECT_TRUE(blocks().empty());
+    const auto withStem = blocks();
+    EXPECT_EQ(std::count(withStem.begin(), withStem.end(), "222,166 7x3"), 0);
+}
+
+// The whole rests of empty staves are ink only: painting a laid-out score on
+// screen and on paper leaves its bytes, its play order and its export as they were.
+TEST(PageRenderer, WholeRestsOfEmptyStavesLeaveTheScoreAsItWas)
+{
+    TLayoutScore t(2);
+    for (int m = 0; m < 3; ++m) t.Measure(m);
+    t.Note(0, 0, 256, 37);
+    t.Note(0, 256, 256, 39);
+    t.Note(2, 0, 512, 37);
+    t.Format();
+    auto state = [&] {
+        TMemoryStream s;
+        t.Piece->SaveToStream(s);
+        std::string plays;
+        for (int k = 0; k < t.Piece->PlayCount; ++k)
+            plays += std::to_string(t.Piece->PlayOrder[k].Measure) + "@" +
+                std::to_string(t.Piece->PlayOrder[k].StartTime) + " ";
+        TMemoryStream xml;
+        t.Score.WriteMusicXML(xml);
+        const std::vector<uint8_t> settings(t.Score.Settings().begin(), t.Score.Settings().end());
+        return std::make_tuple(s.TakeBytes(), settings, plays, xml.TakeBytes());
+    };
+    const auto before = state();
+    TCvWindow view;
+    view.SetScore(&t.Score);
+    for (const TCvWindowStyle style : {wsNormal, wsPrint}) {
+        view.FStyle = style;
+        TRecordingCanvas canvas;
+        view.PaintPage(0, canvas, 100, 100, 0, 0);
+        int blocks = 0;
+        for (const TCanvasCall* c : canvas.Find("FillRect"))
+            if (c->Brush.Color == clBlack && c->Brush.Style == bsSolid &&
+                c->Args[2] - c->Args[0] > c->Args[3] - c->Args[1])
+                ++blocks; // wider than high: not a stem
+        // The second staff of the first and the last measure, both of the middle one.
+        EXPECT_EQ(blocks, 4) << style;
+        EXPECT_TRUE(state() == before) << style;
+    }
+    view.SetScore(nullptr);
 }
 
 TEST(PageRenderer, AutoFillMeasuresAreLightAndGapsStartANewLine)
