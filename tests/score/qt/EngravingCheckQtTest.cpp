@@ -74,7 +74,9 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << ", chord symbols off their staff's line " << n.ChordsOffLine << ", rehearsal marks on measure numbers "
       << n.RehearsalsOnNumbers << ", systems in the bottom margin " << n.SystemsPastMargin << ", thin pages "
       << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn << "/" << n.Heads << ", chord symbols drawn "
-      << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", page fill";
+      << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", ink past the page " << n.PastPage
+      << ", page texts on systems " << n.TextsOnSystems << ", lone measures cut from the file's system "
+      << n.LoneMeasures << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -98,6 +100,9 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"chord symbols off their staff's line", n.ChordsOffLine},
         {"rehearsal marks on measure numbers", n.RehearsalsOnNumbers},
         {"systems in the bottom margin", n.SystemsPastMargin},
+        {"ink past the page", n.PastPage},
+        {"page texts on systems", n.TextsOnSystems},
+        {"lone measures cut from the file's system", n.LoneMeasures},
     };
     for (const auto& [what, count] : counts) EXPECT_EQ(count, 0) << what << "; " << Row(Name, n);
 }
@@ -262,6 +267,9 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.RehearsalsOnNumbers, 0);
     EXPECT_EQ(total.ThinPages, 0);
     EXPECT_EQ(total.SystemsPastMargin, 0);
+    EXPECT_EQ(total.PastPage, 0);
+    EXPECT_EQ(total.TextsOnSystems, 0);
+    EXPECT_EQ(total.LoneMeasures, 0);
     EXPECT_EQ(total.HeadsDrawn, total.Heads);
     EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
 }

@@ -1,0 +1,217 @@
+// Pages of music other programs wrote: rests that fill a measure in any
+// metre, measures wider than their line and the systems a file gives.
+
+#include "platform/RecordingCanvas.h"
+#include "score/layout/PlacedItems.h"
+#include "score/model/items/Pause.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
+#include "score/model/Page.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/render/Window.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace RealPagesTestCases {
+
+namespace {
+
+std::string Fixture(const std::string& Name)
+{
+    return (std::filesystem::path(CV_TEST_DATA_DIR) / "musicxml" / Name).string();
+}
+
+// Every placed element of Kind (role 0) on every page, with its measure.
+std::vector<const TCvCalcItem*> Placed(const TCvScore& Score, int Kind)
+{
+    std::vector<const TCvCalcItem*> found;
+    for (int p = 0; p < Score.PageCount; ++p) {
+        const TCvLayoutPage& page = *Score.PageRecords()[p];
+        for (int s = 0; s < page.SystemCount; ++s)
+            for (const TCvMeasureLayout* m : page.Systems[s]->Measures)
+                for (int k = 0; m && k < m->CalcCount; ++k)
+                    if (m->CalcItems[k].Role == prItem && m->CalcItems[k].Item &&
+                        m->CalcItems[k].Item->Kind() == Kind)
+                        found.push_back(&m->CalcItems[k]);
+    }
+    return found;
+}
+
+// The names of the canvas calls made for each element while page 0 is painted.
+std::map<const TCvCalcItem*, std::vector<std::string>> CallsByElement(TCvScore& Score)
+{
+    TCvWindow view;
+    view.SetScore(&Score);
+    TRecordingCanvas canvas(nullptr, {4000, 6000});
+    std::map<const TCvCalcItem*, size_t> from;
+    std::vector<std::pair<const TCvCalcItem*, size_t>> marks;
+    view.FPaintWatch = [&](const TCvCalcItem* E) { marks.emplace_back(E, canvas.Calls().size()); };
+    view.PaintPage(0, canvas, 100, 100, 0, 0);
+    view.FPaintWatch = nullptr;
+    view.SetScore(nullptr);
+    std::map<const TCvCalcItem*, std::vector<std::string>> calls;
+    for (size_t k = 0; k < marks.size(); ++k) {
+        const size_t end = k + 1 < marks.size() ? marks[k + 1].second : canvas.Calls().size();
+        if (!marks[k].first) continue;
+        for (size_t c = marks[k].second; c < end; ++c) calls[marks[k].first].push_back(canvas.Calls()[c].Name);
+    }
+    return calls;
+}
+
+// A score opened from MusicXML text: one part, Measures after the part list.
+void Open(TCvScore& Score, const std::string& Name, const std::string& Measures)
+{
+    const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/" + Name + ".xml";
+    std::ofstream(path, std::ios::binary)
+        << R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>)"
+        << R"(<score-part id="P1"><part-name>Piano</part-name></score-part></part-list><part id="P1">)" << Measures
+        << "</part></score-partwise>";
+    Score.LoadFromFile(path);
+}
+
+// A measure of Count notes of Type (Divisions to the quarter), sharps on
+// every other one when Sharps, after Before; the first measure sets the time.
+std::string NotesMeasure(int Number, int Count, const char* Type, int Duration, const std::string& Time,
+                         bool Sharps, const std::string& Before = {})
+{
+    std::string m = "<measure number=\"" + std::to_string(Number) + "\">" + Before;
+    if (!Time.empty()) m += "<attributes><divisions>4</divisions>" + Time + "<clef><sign>G</sign><line>2</line></clef></attributes>";
+    static const char* const steps[] = {"C", "D", "E", "F", "G", "A", "B"};
+    for (int k = 0; k < Count; ++k) {
+        const bool sharp = Sharps && k % 2 == 1;
+        m += std::string("<note><pitch><step>") + steps[k % 7] + "</step>" + (sharp ? "<alter>1</alter>" : "") +
+            "<octave>5</octave></pitch><duration>" + std::to_string(Duration) + "</duration><voice>1</voice><type>" +
+            Type + "</type>" + (sharp ? "<accidental>sharp</accidental>" : "") + "</note>";
+    }
+    return m + "</measure>";
+}
+
+// The first measure index of each system, page after page.
+std::vector<int> SystemStarts(const TCvScore& Score)
+{
+    std::vector<int> starts;
+    for (int p = 0; p < Score.PageCount; ++p) {
+        const TCvLayoutPage& page = *Score.PageRecords()[p];
+        for (int s = 0; s < page.SystemCount; ++s) starts.push_back(page.Systems[s]->FirstMeasure);
+    }
+    return starts;
+}
+
+// Every system's measures end within its line, and on each staff row the
+// heads (and the accidentals before them) of successive ticks keep apart.
+void ExpectWithinTheLine(const TCvScore& Score)
+{
+    for (int p = 0; p < Score.PageCount; ++p) {
+        const TCvLayoutPage& page = *Score.PageRecords()[p];
+        for (int s = 0; s < page.SystemCount; ++s) {
+            const TCvLayoutSystem& system = *page.Systems[s];
+            for (int k = 0; k < system.MeasureCount; ++k)
+                EXPECT_LE(system.Measures[k]->Right, system.Right) << "page " << p + 1 << ", system " << s + 1;
+            std::map<int, std::vector<TRect>> byX; // heads and accidentals by their note's x
+            for (int k = 0; k < system.MeasureCount; ++k) {
+                const TCvMeasureLayout& m = *system.Measures[k];
+                for (int e = 0; e < m.CalcCount; ++e) {
+                    const TCvCalcItem& c = m.CalcItems[e];
+                    if (c.Role != prItem || !c.Item) continue;
+                    if (c.Item->Kind() != ikNote && c.Item->Kind() != ikAccidental) continue;
+                    byX[m.SlotX(CvPlaced::Position(*c.Item))].push_back(c.Box);
+                }
+            }
+            const TRect* before = nullptr;
+            TRect last{};
+            for (const auto& [x, boxes] : byX) {
+                TRect all = boxes.front();
+                for (const TRect& b : boxes) {
+                    all.Left = std::min(all.Left, b.Left);
+                    all.Right = std::max(all.Right, b.Right);
+                    if (before) EXPECT_LT(before->Right, b.Left) << "page " << p + 1 << ", system " << s + 1 << " at x " << x;
+                }
+                last = all;
+                before = &last;
+            }
+        }
+    }
+}
+
+bool Has(const std::vector<std::string>& Calls, const std::string& Name)
+{
+    return std::find(Calls.begin(), Calls.end(), Name) != Calls.end();
+}
+
+} // namespace
+
+// Rests that fill their measure, in 12/16, 3/8 (written as a whole rest),
+// 5/4, 4/4 and 3/4, are the whole-measure rest: a block hanging from the
+// second line, centred between the measure's signs and its barline, never
+// the glyph of a shorter rest.
+TEST(RealPages, RestsFillingTheirMeasureAreWholeMeasureRests)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("measure-rests.xml"));
+    const std::vector<const TCvCalcItem*> rests = Placed(score, ikPause);
+    ASSERT_EQ(rests.size(), 5u);
+    const auto calls = CallsByElement(score);
+    for (const TCvCalcItem* e : rests) {
+        const TCvMeasureLayout& m = *e->Layout;
+        SCOPED_TRACE("measure " + std::to_string(m.Index + 1));
+        EXPECT_TRUE(CvPlaced::MeasureRest(m, *e->Item));
+        const int header = m.ClefWidth + m.KeyWidth + m.TimeWidth;
+        const int centre = (m.Left + m.Right + header) / 2;
+        EXPECT_NEAR((e->Box.Left + e->Box.Right) / 2, centre, 8);
+        ASSERT_TRUE(e->Row);
+        EXPECT_EQ(e->Box.Top, e->Row->TopLine + e->Row->LineSpace);
+        const auto found = calls.find(e);
+        ASSERT_NE(found, calls.end());
+        EXPECT_TRUE(Has(found->second, "FillRect"));
+        EXPECT_FALSE(Has(found->second, "TextOut"));
+    }
+}
+
+// A measure wider than its line (a cadenza of 48 sixteenths, sharps on
+// every other one) stands alone and is squeezed into the line: its heads
+// and accidentals keep apart, nothing reaches past the line.
+TEST(RealPages, AMeasureWiderThanItsLineIsSqueezedIntoIt)
+{
+    TCvScore score;
+    const std::string time = "<time><beats>12</beats><beat-type>4</beat-type></time>";
+    Open(score, "cadenza", NotesMeasure(1, 48, "16th", 1, time, true) + NotesMeasure(2, 48, "16th", 1, "", false));
+    ASSERT_GE(SystemStarts(score).size(), 2u);
+    EXPECT_EQ(SystemStarts(score)[1], 1);
+    const TCvLayoutSystem& first = *score.PageRecords()[0]->Systems[0];
+    EXPECT_EQ(first.MeasureCount, 1);
+    ExpectWithinTheLine(score);
+}
+
+// A file's systems of four measures each, whose measures need a little more
+// than the line by their natural widths: each system keeps its four
+// measures, squeezed, instead of sending the fourth to a line of its own.
+// Systems of six such measures do not fit even squeezed and are broken by
+// widths, within the line.
+TEST(RealPages, TheFilesSystemsKeepTheirMeasuresBySqueezing)
+{
+    for (const int per : {4, 6}) {
+        SCOPED_TRACE(std::to_string(per) + " measures a system");
+        TCvScore score;
+        std::string measures;
+        for (int m = 1; m <= 2 * per; ++m)
+            measures += NotesMeasure(m, 16, "16th", 1, m == 1 ? "<time><beats>4</beats><beat-type>4</beat-type></time>" : "",
+                                     false, m == per + 1 ? "<print new-system=\"yes\"/>" : "");
+        Open(score, "file-systems", measures);
+        const std::vector<int> starts = SystemStarts(score);
+        if (per == 4)
+            EXPECT_EQ(starts, (std::vector<int>{0, 4}));
+        else
+            EXPECT_GT(starts.size(), 2u);
+        ExpectWithinTheLine(score);
+    }
+}
+
+} // namespace RealPagesTestCases
