@@ -331,7 +331,9 @@ int TCvPageLayouter::FileSystemEnd(int From) const
     auto ends = [&](int M) { return SystemBreakOf(M) || PageBreakOf(M) != 0; };
     if (From > 0 && !ends(From - 1)) return -1;
     const int columns = FPartView ? (FCursorPart ? FCursorPart->MeasureCount() : 0) : FPiece->ColumnCount();
-    const int last = std::min(columns, FPiece->MeasureCount) - 1;
+    int last = columns - 1;
+    if (!FPartView)
+        for (const TCvPart* part : FPiece->Parts()) last = std::max(last, part->MeasureCount() - 1);
     for (int m = From; m <= last; ++m)
         if (ends(m)) return m;
     // The piece's end closes its last system, when a break of its own came before.
@@ -395,7 +397,8 @@ void TCvPageLayouter::SystemLoop()
         SystemSpacing();
         for (TCvPart* part : LaidParts()) AddStaffRows(*part);
         FSystem->LastRow = static_cast<uint16_t>(FPage->RowCount - 1);
-        X = MinX = FSystem->Left;
+        X = FSystem->Left;
+        Saved = 0;
         RightLimit = FSystem->Right;
         SystemBreak = false;
         // A system the piece's own breaks give keeps its measures, squeezed,
@@ -410,7 +413,7 @@ void TCvPageLayouter::SystemLoop()
             const bool filler = I >= FPiece->MeasureCount;
             bool wide = X + Width >= RightLimit;
             if (wide && FSystem->MeasureCount > 0 && I <= FileEnd) {
-                if (MinX + FSpacing[FRecord].MinWidth < RightLimit) {
+                if (X - Saved + FSpacing[FRecord].MinWidth < RightLimit) {
                     wide = false;
                     squeezed = true;
                 } else {
@@ -609,7 +612,7 @@ void TCvPageLayouter::PlaceMeasure()
     FRecord->Left = X;
     FRecord->Right = X + Width;
     X += At(Arrays().MeasureOffsets, I);
-    MinX += At(Arrays().MeasureOffsets, I) + FSpacing[FRecord].MinWidth;
+    Saved += std::max(Width - FSpacing[FRecord].MinWidth, 0);
     const int columns = FPartView ? (FCursorPart ? FCursorPart->MeasureCount() : 0) : FPiece->ColumnCount();
     if (I < columns) {
         FPage->PendingEmpty = static_cast<int16_t>(PageBreakOf(I));

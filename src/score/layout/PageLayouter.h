@@ -397,11 +397,11 @@ private:
     TCvStaff* FStaff = nullptr; // current staff: scales new elements
     double Y = 0, SystemHeight = 0;
     int X = 0, RightLimit = 0, Width = 0;
-    // Where the next measure begins with the system squeezed, and the last
-    // measure of the file's system being placed (-1: none); the first
+    // How much narrower the system's measures are squeezed fully, and the
+    // last measure of the file's system being placed (-1: none); the first
     // measure of a system laid by widths alone, its file's system being too
     // wide even squeezed.
-    int MinX = 0, FileEnd = -1, NaturalFrom = -1;
+    int Saved = 0, FileEnd = -1, NaturalFrom = -1;
     // What the spacing of a measure keeps for a squeeze of its system: its
     // slot widths (Slots before the positions replace them), the units its
     // first and last ticks' elements need before and after them, and the

@@ -12,6 +12,7 @@
 #include "score/model/Score.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -58,6 +59,11 @@ std::vector<bool> TimedTicks(const TCvMeasureLayout& M)
     }
     return ticks;
 }
+
+// The least gap between what stands at two ticks whose widths ask Gap
+// (eighths): a unit less, never less than seven units (two heads and a
+// unit between them) unless the widths ask less.
+int Tight(int Gap) { return Gap - std::clamp(Gap - 56, 0, 8); }
 
 // Units after a note or rest in proportional spacing (k = Spacing - 49).
 int Proportional(int K, int Length)
@@ -168,8 +174,7 @@ void TCvPageLayouter::MeasureWidth()
         long long term = g;
         if (g != 0 && NoteInterval > 0) term += NoteInterval;
         term = term * S / 100;
-        // Squeezed, what stands at two ticks keeps a unit apart.
-        long long tight = static_cast<long long>(std::max(g - 8, 0)) * S / 100;
+        long long tight = static_cast<long long>(Tight(g)) * S / 100;
         if (g != 0 || Spacing >= 100) {
             term += UserOffset(t);
             tight += UserOffset(t);
@@ -496,7 +501,7 @@ int TCvPageLayouter::PlaceSlots(TCvMeasureLayout& r, double Elastic, double Unif
     auto squeezed = [&](long long Least, long long Natural) {
         if (natural) return Natural;
         Least = std::min(Least, Natural);
-        return static_cast<long long>(std::llround((Least + (Natural - Least) * Elastic) * Uniform));
+        return static_cast<long long>(std::floor((Least + (Natural - Least) * Elastic) * Uniform));
     };
     const int lead = Leading(r);
     const long long start = (length > 0 ? High(widths[0]) : 0) * 8LL * S / 100;
@@ -520,8 +525,8 @@ int TCvPageLayouter::PlaceSlots(TCvMeasureLayout& r, double Elastic, double Unif
         if (!wideAlign && g != 0 && e > 0) g += e;
         g = g * S / 100;
         // The last tick's gap is what its elements need after them.
-        const long long least = t + 1 < length ? static_cast<long long>(std::max(raw - 8, 0)) * S / 100
-                                               : spacing.LeadOut * 8LL * S / 100;
+        const long long least =
+            t + 1 < length ? static_cast<long long>(Tight(raw)) * S / 100 : spacing.LeadOut * 8LL * S / 100;
         g = squeezed(least, g);
         if (g != 0 || Spacing >= 100) p += UserOffset(t);
         p = std::max<long long>(p, 0);
@@ -541,8 +546,8 @@ bool TCvPageLayouter::Squeeze(int Limit)
     // Only measures spaced in this pass can be spaced again.
     for (int k = 0; k < count; ++k) {
         const auto found = FSpacing.find(measures[k]);
-        if (found == FSpacing.end() || found->second.SlotWidths.size() < std::min<size_t>(measures[k]->Length,
-                                                                                            measures[k]->Slots.size()))
+        if (found == FSpacing.end() ||
+            found->second.SlotWidths.size() < std::min<size_t>(measures[k]->Length, measures[k]->Slots.size()))
             return false;
     }
     const long long deficit = measures[count - 1]->Right - Limit;
@@ -559,14 +564,37 @@ bool TCvPageLayouter::Squeeze(int Limit)
         content += std::max<long long>(least[k] - Leading(m) - Trailing(m), 0);
     }
     // Down to the least widths; past them (the line wins) the content
-    // shrinks evenly.
-    const double f = elastic > 0 ? std::max(0.0, 1.0 - double(deficit) / elastic) : 0.0;
-    const long long rest = deficit - elastic;
-    const double u = rest > 0 && content > 0 ? std::max(0.05, 1.0 - double(rest) / content) : 1.0;
-    for (int k = 0; k < count; ++k) {
-        TCvMeasureLayout& m = *measures[k];
-        const long long end = PlaceSlots(m, f, u) + Trailing(m) + std::llround(padding[k] * f * u);
-        m.PlacedWidth = static_cast<uint16_t>(std::clamp<long long>(end, 0, 0xFFFF));
+    // shrinks evenly. Gaps rounded down or not shrinking as the estimate
+    // says are caught up by a further step.
+    double f = elastic > 0 ? std::max(0.0, 1.0 - double(deficit) / elastic) : 0.0;
+    double u = 1.0;
+    std::vector<uint16_t> natural(count);
+    for (int k = 0; k < count; ++k) natural[k] = measures[k]->PlacedWidth;
+    long long over = deficit;
+    for (int step = 0; step < 6 && over > 0; ++step) {
+        if (step > 0) {
+            if (f > 0 && elastic > 0)
+                f = std::max(0.0, f - double(over + 8) / elastic);
+            else if (content > 0)
+                u = std::max(0.05, u - double(over + 8) / content);
+            else
+                break;
+        } else if (deficit > elastic && content > 0) {
+            u = std::max(0.05, 1.0 - double(deficit - elastic) / content);
+        }
+        over = deficit;
+        for (int k = 0; k < count; ++k) {
+            TCvMeasureLayout& m = *measures[k];
+            const long long end =
+                PlaceSlots(m, f, u) + Trailing(m) + static_cast<long long>(std::floor(padding[k] * f * u));
+            m.PlacedWidth = static_cast<uint16_t>(std::clamp<long long>(end, 0, 0xFFFF));
+            over -= natural[k] - m.PlacedWidth;
+        }
+    }
+    // The gaps rounded down leave the last measure what the line has left.
+    if (over < 0) {
+        TCvMeasureLayout& m = *measures[count - 1];
+        m.PlacedWidth = static_cast<uint16_t>(std::clamp<long long>(m.PlacedWidth - over, 0, 0xFFFF));
     }
     return true;
 }

@@ -353,13 +353,13 @@ TEST(MusicXMLAsWritten, CreditsKeepTheirWordsAndScripts)
     std::vector<std::vector<std::string>> texts;
     for (const TCvItem* item : score.Items())
         if (const auto* text = dynamic_cast<const TCvText*>(item)) texts.push_back(text->Lines());
-    for (const std::vector<std::string>& lines : std::vector<std::vector<std::string>>{
-             {"1. January: At the Fireside"},
-             {"from: The Seasons, op. 37a"},
-             {"\u00abИ мирной неги уголок", "Ночь сумраком одела\u00bb."},
-             {"(Пушкин)"},
-             {"Composer"},
-             {"Στη μνήμη"}})
+    for (const std::vector<std::string>& lines :
+         std::vector<std::vector<std::string>>{{"1. January: At the Fireside"},
+                                               {"from: The Seasons, op. 37a"},
+                                               {"\u00abИ мирной неги уголок", "Ночь сумраком одела\u00bb."},
+                                               {"(Пушкин)"},
+                                               {"Composer"},
+                                               {"Στη μνήμη"}})
         EXPECT_NE(std::find(texts.begin(), texts.end(), lines), texts.end()) << lines.front();
     EXPECT_EQ(texts.size(), 6u);
     std::vector<std::string> names;

@@ -111,8 +111,7 @@ TEST(ColumnItems, SignsKeepTheirWidthsAtEveryScale)
                 EXPECT_EQ(here[0]->Box, (TRect{0, -120 * c.Scale / 100, key, 192 * c.Scale / 100}));
                 EXPECT_EQ(t.Record(4).KeyWidth, after + key);
             }
-            EXPECT_EQ(clef->Placement()->Box,
-                      (TRect{0, -96 * c.Scale / 100, c.ClefPixels * 8, 96 * c.Scale / 100}));
+            EXPECT_EQ(clef->Placement()->Box, (TRect{0, -96 * c.Scale / 100, c.ClefPixels * 8, 96 * c.Scale / 100}));
             EXPECT_EQ(t.Record(0).ClefWidth, t.Score.OffsetAfterClef() + c.ClefPixels * 8);
             EXPECT_EQ(time->Placement()->Box.Right, c.TimeWidth);
             EXPECT_EQ(t.Record(0).TimeWidth, c.TimeWidth);

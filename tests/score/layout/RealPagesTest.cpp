@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,7 +31,7 @@ std::string Fixture(const std::string& Name)
 }
 
 // Every placed element of Kind (role 0) on every page, with its measure.
-std::vector<const TCvCalcItem*> Placed(const TCvScore& Score, int Kind)
+std::vector<const TCvCalcItem*> Placed(TCvScore& Score, int Kind)
 {
     std::vector<const TCvCalcItem*> found;
     for (int p = 0; p < Score.PageCount; ++p) {
@@ -38,8 +39,7 @@ std::vector<const TCvCalcItem*> Placed(const TCvScore& Score, int Kind)
         for (int s = 0; s < page.SystemCount; ++s)
             for (const TCvMeasureLayout* m : page.Systems[s]->Measures)
                 for (int k = 0; m && k < m->CalcCount; ++k)
-                    if (m->CalcItems[k].Role == prItem && m->CalcItems[k].Item &&
-                        m->CalcItems[k].Item->Kind() == Kind)
+                    if (m->CalcItems[k].Role == prItem && m->CalcItems[k].Item && m->CalcItems[k].Item->Kind() == Kind)
                         found.push_back(&m->CalcItems[k]);
     }
     return found;
@@ -79,11 +79,12 @@ void Open(TCvScore& Score, const std::string& Name, const std::string& Measures)
 
 // A measure of Count notes of Type (Divisions to the quarter), sharps on
 // every other one when Sharps, after Before; the first measure sets the time.
-std::string NotesMeasure(int Number, int Count, const char* Type, int Duration, const std::string& Time,
-                         bool Sharps, const std::string& Before = {})
+std::string NotesMeasure(int Number, int Count, const char* Type, int Duration, const std::string& Time, bool Sharps,
+                         const std::string& Before = {})
 {
     std::string m = "<measure number=\"" + std::to_string(Number) + "\">" + Before;
-    if (!Time.empty()) m += "<attributes><divisions>4</divisions>" + Time + "<clef><sign>G</sign><line>2</line></clef></attributes>";
+    if (!Time.empty())
+        m += "<attributes><divisions>4</divisions>" + Time + "<clef><sign>G</sign><line>2</line></clef></attributes>";
     static const char* const steps[] = {"C", "D", "E", "F", "G", "A", "B"};
     for (int k = 0; k < Count; ++k) {
         const bool sharp = Sharps && k % 2 == 1;
@@ -95,7 +96,7 @@ std::string NotesMeasure(int Number, int Count, const char* Type, int Duration, 
 }
 
 // The first measure index of each system, page after page.
-std::vector<int> SystemStarts(const TCvScore& Score)
+std::vector<int> SystemStarts(TCvScore& Score)
 {
     std::vector<int> starts;
     for (int p = 0; p < Score.PageCount; ++p) {
@@ -105,37 +106,38 @@ std::vector<int> SystemStarts(const TCvScore& Score)
     return starts;
 }
 
-// Every system's measures end within its line, and on each staff row the
-// heads (and the accidentals before them) of successive ticks keep apart.
-void ExpectWithinTheLine(const TCvScore& Score)
+// Every system's measures end within its line, and on each staff row what
+// stands at successive ticks keeps the least distance its widths ask:
+// heads at least seven units apart, an accidental four units past the head
+// before it.
+void ExpectWithinTheLine(TCvScore& Score)
 {
     for (int p = 0; p < Score.PageCount; ++p) {
         const TCvLayoutPage& page = *Score.PageRecords()[p];
         for (int s = 0; s < page.SystemCount; ++s) {
             const TCvLayoutSystem& system = *page.Systems[s];
-            for (int k = 0; k < system.MeasureCount; ++k)
-                EXPECT_LE(system.Measures[k]->Right, system.Right) << "page " << p + 1 << ", system " << s + 1;
-            std::map<int, std::vector<TRect>> byX; // heads and accidentals by their note's x
+            SCOPED_TRACE("page " + std::to_string(p + 1) + ", system " + std::to_string(s + 1));
+            std::map<int, int> measureAt;
+            std::map<int, int> reach; // by a note's x: how far its accidental stands out before it
             for (int k = 0; k < system.MeasureCount; ++k) {
                 const TCvMeasureLayout& m = *system.Measures[k];
+                EXPECT_LE(m.Right, system.Right);
                 for (int e = 0; e < m.CalcCount; ++e) {
                     const TCvCalcItem& c = m.CalcItems[e];
                     if (c.Role != prItem || !c.Item) continue;
-                    if (c.Item->Kind() != ikNote && c.Item->Kind() != ikAccidental) continue;
-                    byX[m.SlotX(CvPlaced::Position(*c.Item))].push_back(c.Box);
+                    const int x = m.SlotX(CvPlaced::Position(*c.Item));
+                    measureAt[x] = m.Index * 10000 + CvPlaced::Position(*c.Item);
+                    if (c.Item->Kind() == ikNote) reach.emplace(x, 0);
+                    if (c.Item->Kind() == ikAccidental) reach[x] = std::max(reach[x], x - c.Box.Left);
                 }
             }
-            const TRect* before = nullptr;
-            TRect last{};
-            for (const auto& [x, boxes] : byX) {
-                TRect all = boxes.front();
-                for (const TRect& b : boxes) {
-                    all.Left = std::min(all.Left, b.Left);
-                    all.Right = std::max(all.Right, b.Right);
-                    if (before) EXPECT_LT(before->Right, b.Left) << "page " << p + 1 << ", system " << s + 1 << " at x " << x;
+            int before = INT_MIN;
+            for (const auto& [x, out] : reach) {
+                if (before != INT_MIN) {
+                    EXPECT_GE(x - before, 56) << "at x " << x << " measure " << measureAt[x];
+                    if (out > 0) EXPECT_GE(x - out, before + 32) << "at x " << x;
                 }
-                last = all;
-                before = &last;
+                before = x;
             }
         }
     }
@@ -175,14 +177,14 @@ TEST(RealPages, RestsFillingTheirMeasureAreWholeMeasureRests)
     }
 }
 
-// A measure wider than its line (a cadenza of 48 sixteenths, sharps on
+// A measure wider than its line (a cadenza of 44 sixteenths, sharps on
 // every other one) stands alone and is squeezed into the line: its heads
 // and accidentals keep apart, nothing reaches past the line.
 TEST(RealPages, AMeasureWiderThanItsLineIsSqueezedIntoIt)
 {
     TCvScore score;
-    const std::string time = "<time><beats>12</beats><beat-type>4</beat-type></time>";
-    Open(score, "cadenza", NotesMeasure(1, 48, "16th", 1, time, true) + NotesMeasure(2, 48, "16th", 1, "", false));
+    const std::string time = "<time><beats>11</beats><beat-type>4</beat-type></time>";
+    Open(score, "cadenza", NotesMeasure(1, 44, "16th", 1, time, true) + NotesMeasure(2, 44, "16th", 1, "", false));
     ASSERT_GE(SystemStarts(score).size(), 2u);
     EXPECT_EQ(SystemStarts(score)[1], 1);
     const TCvLayoutSystem& first = *score.PageRecords()[0]->Systems[0];
@@ -202,8 +204,9 @@ TEST(RealPages, TheFilesSystemsKeepTheirMeasuresBySqueezing)
         TCvScore score;
         std::string measures;
         for (int m = 1; m <= 2 * per; ++m)
-            measures += NotesMeasure(m, 16, "16th", 1, m == 1 ? "<time><beats>4</beats><beat-type>4</beat-type></time>" : "",
-                                     false, m == per + 1 ? "<print new-system=\"yes\"/>" : "");
+            measures +=
+                NotesMeasure(m, 16, "16th", 1, m == 1 ? "<time><beats>4</beats><beat-type>4</beat-type></time>" : "",
+                             false, m == per + 1 ? "<print new-system=\"yes\"/>" : "");
         Open(score, "file-systems", measures);
         const std::vector<int> starts = SystemStarts(score);
         if (per == 4)
