@@ -1,5 +1,6 @@
 #include "platform/FontFileMetrics.h"
 
+#include "platform/SymbolFont.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -197,7 +198,26 @@ int TFontFileMetrics::TextWidth(const TFont& font, const std::string& utf8)
     const TFace* f = FaceFor(font);
     if (!f) return 0;
     const double scale = static_cast<double>(EmFor(font, *f)) / f->UnitsPerEm;
+    // Letters a music symbol face lacks are drawn from the text face, at the same em.
+    const std::string family = Lower(SubstituteFontFace(font.Name));
+    const bool symbols = family == Lower(SymbolFont::SymbolsFamily) || family == Lower(SymbolFont::JassSymbolsFamily);
+    const TFace* text = nullptr;
+    double textScale = 0;
     int width = 0;
-    for (char32_t c : Text::Utf8ToUtf32(utf8)) width += Round(f->Advance(c) * scale);
+    for (char32_t c : Text::Utf8ToUtf32(utf8)) {
+        if (symbols && !(c >= 0xE000 && c <= 0xF8FF) && !f->Glyphs.count(c)) {
+            if (!text) {
+                TFont letters = font;
+                letters.Name = "Arial";
+                text = FaceFor(letters);
+                if (text) textScale = static_cast<double>(EmFor(font, *f)) / text->UnitsPerEm;
+            }
+            if (text) {
+                width += Round(text->Advance(c) * textScale);
+                continue;
+            }
+        }
+        width += Round(f->Advance(c) * scale);
+    }
     return width;
 }

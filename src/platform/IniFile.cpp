@@ -222,7 +222,8 @@ void TIniFile::Load() const
 
 void TIniFile::Save()
 {
-    if (FUnreadable) throw EWriteError("Cannot save \"" + FFileName + "\": the file could not be read");
+    if (FUnreadable)
+        throw EWriteError("Cannot save \"" + FFileName + "\": the file could not be read (" + FReadError + ")");
     std::string text = FBom ? "\xEF\xBB\xBF" : "";
     for (const TLine& line : FLines) text += line.Raw + FLineBreak;
     AtomicReplace(FFileName, [&](TStream& s) { s.WriteBuffer(text.data(), static_cast<int64_t>(text.size())); });

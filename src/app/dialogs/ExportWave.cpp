@@ -56,7 +56,7 @@ protected:
         if (count == 0) return;
         QPolygon outline(2 * count);
         for (int i = 0; i < count; ++i) {
-            const int v = static_cast<int>(std::lround((Frames[2 * i] + Frames[2 * i + 1]) / 2 * 0.001 * 1.5));
+            const int v = static_cast<int>(std::lround((Frames[2 * i] + Frames[2 * i + 1]) / 2 * 0.001));
             const int a = std::abs(v);
             outline[i] = QPoint(i + 1, middle - a);
             outline[2 * count - 1 - i] = QPoint(i + 1, middle + a);
@@ -169,6 +169,11 @@ bool TWaveRendering::RenderUntil(double Until)
         const int count = static_cast<int>(std::min<int64_t>(stop - FFrames, 4096));
         frames.resize(2 * static_cast<size_t>(count));
         FSynth->Render(frames.data(), count);
+        if (FLeftVolume < 65535 || FRightVolume < 65535)
+            for (size_t k = 0; k < frames.size(); k += 2) {
+                frames[k] = static_cast<int16_t>(frames[k] * FLeftVolume / 65535);
+                frames[k + 1] = static_cast<int16_t>(frames[k + 1] * FRightVolume / 65535);
+            }
         FOut.clear();
         ConvertFrames(frames.data(), static_cast<size_t>(count), FFormat, FOut);
         FFile->Stream().WriteBuffer(FOut.data(), static_cast<int64_t>(FOut.size()));
@@ -177,6 +182,12 @@ bool TWaveRendering::RenderUntil(double Until)
         FLast = frames;
     }
     return FFrames < FTotalFrames;
+}
+
+void TWaveRendering::SetVolume(int Left, int Right)
+{
+    FLeftVolume = std::clamp(Left, 0, 65535);
+    FRightVolume = std::clamp(Right, 0, 65535);
 }
 
 void TWaveRendering::Finish()
@@ -213,6 +224,22 @@ TFExportWaveSettings::TFExportWaveSettings(QWidget* AParent, TCvScore* Score) : 
     grid->addWidget(RGChannels, 0, 1);
     grid->addWidget(RGResolution, 1, 1);
     auto* meters = new QHBoxLayout;
+    for (QSlider** bar : {&TBLeftVolume, &TBRightVolume}) {
+        *bar = new QSlider(Qt::Vertical, client);
+        (*bar)->setRange(0, 65535);
+        (*bar)->setInvertedAppearance(true);
+        (*bar)->setInvertedControls(true);
+        (*bar)->setTickPosition(QSlider::TicksRight);
+        (*bar)->setTickInterval(8192);
+        (*bar)->setSingleStep(256);
+        (*bar)->setPageStep(8192);
+        (*bar)->setFixedHeight(MeterHeight);
+        (*bar)->setValue(0);
+        meters->addWidget(*bar);
+        connect(*bar, &QSlider::valueChanged, this, [this] { WriteVolume(); });
+    }
+    TBLeftVolume->setObjectName("TBLeftVolume");
+    TBRightVolume->setObjectName("TBRightVolume");
     PMeter = new TMeterPanel(client);
     PMeter->setObjectName("PMeter");
     PLeftVolume = new TLevelPanel(client);
@@ -265,14 +292,14 @@ TFExportWaveSettings::TFExportWaveSettings(QWidget* AParent, TCvScore* Score) : 
     RGSampleRate->SetItemIndex(ini ? ini->ReadInteger(Section, "SampleRate", 2) : 2);
     RGChannels->SetItemIndex(ini ? ini->ReadInteger(Section, "Channels", 1) : 1);
     RGResolution->SetItemIndex(ini ? ini->ReadInteger(Section, "Resolution", 1) : 1);
-    PRightVolume->setVisible(RGChannels->ItemIndex() == 1);
+    ShowVolumeBars();
     auto store = [](const char* Key, TRadioGroup* Group) {
         if (TIniFile* settings = ProgramSettings()) settings->WriteInteger(Section, Key, Group->ItemIndex());
     };
     RGSampleRate->OnClick = [this, store] { store("SampleRate", RGSampleRate); };
     RGChannels->OnClick = [this, store] {
         store("Channels", RGChannels);
-        PRightVolume->setVisible(RGChannels->ItemIndex() == 1);
+        ShowVolumeBars();
     };
     RGResolution->OnClick = [this, store] { store("Resolution", RGResolution); };
 
@@ -328,6 +355,7 @@ void TFExportWaveSettings::BBOkClick()
         Failed(e.what());
         return;
     }
+    WriteVolume();
     TBPlay->setMaximum(static_cast<int>(FRendering->Length() / 100));
     TBPlay->setValue(0);
     TExport->start();
@@ -354,6 +382,23 @@ void TFExportWaveSettings::TExportTimer()
     TExport->stop();
     FRendering.reset();
     accept();
+}
+
+// The right bars only for a stereo file: a mono file takes the left volume
+// for both channels of the synthesizer.
+void TFExportWaveSettings::ShowVolumeBars()
+{
+    const bool stereo = RGChannels->ItemIndex() == 1;
+    PRightVolume->setVisible(stereo);
+    TBRightVolume->setVisible(stereo);
+    WriteVolume();
+}
+
+void TFExportWaveSettings::WriteVolume()
+{
+    if (!FRendering) return;
+    const int left = 65535 - TBLeftVolume->value();
+    FRendering->SetVolume(left, RGChannels->ItemIndex() == 1 ? 65535 - TBRightVolume->value() : left);
 }
 
 void TFExportWaveSettings::ShowLevels()

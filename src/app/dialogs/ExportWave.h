@@ -40,8 +40,11 @@ public:
     double Length() const { return FLength; }
     // The header completed and the target replaced; raises on failure.
     void Finish();
-    // The last frames rendered (16-bit stereo), for the meter.
+    // The last frames rendered (16-bit stereo, the volume applied), for the meter.
     const std::vector<int16_t>& LastFrames() const { return FLast; }
+    // The output volume of each channel, 0 (silent) .. 65535 (the
+    // synthesizer's full level), for the sound rendered from now on.
+    void SetVolume(int Left, int Right);
 
 private:
     struct TMessage {
@@ -56,11 +59,13 @@ private:
     double FLength = 0;
     int64_t FFrames = 0, FTotalFrames = 0;
     uint64_t FDataBytes = 0;
+    int FLeftVolume = 65535, FRightVolume = 65535;
     std::vector<int16_t> FLast;
     std::vector<uint8_t> FOut;
 };
 
-// "Export to Wave": the wave format, the progress of the rendering, Save, Stop and Cancel.
+// "Export to Wave": the wave format, the output volume, the level of the
+// rendered sound, the progress of the rendering, Save, Stop and Cancel.
 class TFExportWaveSettings : public QDialog {
 public:
     // The score of the active document unless one is given.
@@ -70,6 +75,9 @@ public:
     std::string WaveFileName;
 
     TRadioGroup *RGSampleRate = nullptr, *RGChannels = nullptr, *RGResolution = nullptr;
+    // Output volume, inverted as the track bars of the settings: the top is
+    // position 0, the volume 65535 - position.
+    QSlider *TBLeftVolume = nullptr, *TBRightVolume = nullptr;
     QWidget *PMeter = nullptr, *PLeftVolume = nullptr, *PRightVolume = nullptr;
     QSlider* TBPlay = nullptr;
     QLabel *LStartTime = nullptr, *LEndTime = nullptr;
@@ -95,6 +103,9 @@ private:
     void Drop();
     void Failed(const std::string& Reason);
     void ShowLevels();
+    void ShowVolumeBars();
+    // Hands the bars' volume to the rendering under way.
+    void WriteVolume();
     TECFormDesigner* FDesigner = nullptr;
     std::unique_ptr<TCvWindow> FView;
     std::unique_ptr<class TScheduledHost> FHost;

@@ -17,6 +17,7 @@
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/ScoreLimits.h"
 #include "score/model/Staff.h"
 #include "score/model/TimbreNames.h"
 #include "score/model/Voice.h"
@@ -505,6 +506,10 @@ void TFNewPart::UpdateControls()
     for (QWidget* w : std::initializer_list<QWidget*>{LClef, CBClef, LLineCount, CBLineCount, CBTab, BBGuitars})
         w->setVisible(staff);
     BBGuitars->setEnabled(CBTab->isChecked());
+    // Add stops where the part or staff can hold no more.
+    const TCvVoice* voice = SelectedVoice();
+    SBAdd->setEnabled(!(staff && SamplePart() && SamplePart()->StaffCount() >= CvLimits::MaxStavesPerPart) &&
+                      !(voice && voice->Staff()->VoiceCount() >= CvLimits::MaxVoicesPerStaff));
     PaintButtons();
 }
 

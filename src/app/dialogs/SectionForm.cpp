@@ -607,9 +607,9 @@ void TFSectionForm::BuildFirstPart(TCvPiece* Piece, TIniFile* Ini, const std::st
         clef->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(j * 16));
         TCvStaff* staff = part->AddStaff();
         if (!staff) continue;
-        const int voices = std::clamp(read("VoiceCount" + k, 1), 1, 15);
+        const int voices = std::clamp(read("VoiceCount" + k, 1), 1, CvLimits::MaxVoicesPerStaff);
         for (int v = 0; v < voices; ++v) staff->AddVoice();
-        staff->SetLineCount(static_cast<uint8_t>(bounded("LineCount" + k, 5, 0, 10)));
+        staff->SetLineCount(static_cast<uint8_t>(bounded("LineCount" + k, 5, 0, 12)));
         staff->SetTablature(read("Tab" + k, 0) != 0);
     }
     if (part->StaffCount() > 1) NewMark(ikAccolade, measure)->PutU8(MarkBlock::Value, 0);
@@ -787,6 +787,11 @@ void TFSectionForm::UpdateControls()
                                                       SBInstrument, EName, LName, EBrief, LTransport, CBTransport})
         w->setVisible(part);
     BBGuitars->setEnabled(CBTab->isChecked());
+    // Add stops where a part or staff can hold no more.
+    const TCvStaff* full = SelectedStaff();
+    const TCvVoice* voice = SelectedVoice();
+    SBAdd->setEnabled(!(full && full->Part()->StaffCount() >= CvLimits::MaxStavesPerPart) &&
+                      !(voice && voice->Staff()->VoiceCount() >= CvLimits::MaxVoicesPerStaff));
     PaintButtons();
 }
 

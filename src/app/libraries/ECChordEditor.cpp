@@ -237,7 +237,7 @@ void TECChordEditor::KeyDown(int Key, bool Shift, bool Ctrl)
         const bool up = Key == Qt::Key_Up;
         if (Ctrl && Current() && !Current()->Text.empty())
             StartTokenAfterCurrent(up ? -1 : 1);
-        else if (Shift && !Ctrl)
+        else if (Shift) // Ctrl on an empty token: as without Ctrl
             up ? MoveTokenUp() : MoveTokenDown();
         else if (up && FCurrent < n - 1) {
             ++FCurrent;

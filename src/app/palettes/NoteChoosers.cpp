@@ -516,10 +516,10 @@ int TFChooseSize::GetSymbol() const
     const int numerator = Numerator();
     const int row = LBDenominator->currentRow();
     const int denominator = row < 0 ? 0 : LBDenominator->item(row)->text().toInt();
-    // Only an enabled button counts: a button left down when the signature
-    // changed to one without that symbol reports nothing.
-    const bool common = CBCommon->isEnabled() && CBCommon->Down();
-    const bool cut = CBCut->isEnabled() && CBCut->Down();
+    // A disabled button keeps its state and counts: 2/2 takes a symbol left
+    // down at 4/4.
+    const bool common = CBCommon->Down();
+    const bool cut = CBCut->Down();
     if ((numerator == 4 && denominator == 4) || (numerator == 2 && denominator == 2)) return common ? 1 : cut ? 2 : 0;
     if (numerator == 2 && denominator == 4) return cut ? 2 : 0;
     return 0;

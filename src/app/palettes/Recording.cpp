@@ -242,6 +242,11 @@ void TFRecording::UpdateButtonStates()
     CBPause->setEnabled(!realTime);
     CBDot->setEnabled(!realTime && !CBMetronome->Down());
     CBDoubleDot->setEnabled(CBDot->isEnabled());
+    // The rest's sign is a character, which the button draws in its font's
+    // colour whatever its state: a disabled Rest shows it greyed.
+    TFont font = CBPause->Font();
+    font.Color = CBPause->isEnabled() ? clWindowText : clBtnShadow;
+    CBPause->SetFont(font);
 }
 
 TFRecording::TChoices TFRecording::Choices() const
@@ -358,21 +363,29 @@ void TFRecording::DrumStyleChosen(int Style)
 
 void TFRecording::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, bool Grey)
 {
-    const TColor ink = Grey ? RGB(128, 128, 128) : clBlack;
-    const int saved = Canvas.SaveDC();
-    Canvas.SetPen({ink, 1, psClear});
-    Canvas.SetBrush({ink, bsSolid});
-    if (Button == CBTreole) {
-        ProgramModule::DrawTupletGlyph(Canvas, R, ink, UDTreole->Position());
-    } else if (Button == CBTremolo) {
-        ProgramModule::DrawTremoloGlyph(Canvas, R, ink, UDTremolo->Position());
-    } else if (Button == CBDot) {
-        Canvas.Ellipse(R.Left + 9, R.Top + 10, R.Left + 14, R.Top + 15);
-    } else if (Button == CBDoubleDot) {
-        Canvas.Ellipse(R.Left + 6, R.Top + 10, R.Left + 11, R.Top + 15);
-        Canvas.Ellipse(R.Left + 12, R.Top + 10, R.Left + 17, R.Top + 15);
+    const auto draw = [&](const TRect& At, TColor Ink) {
+        const int saved = Canvas.SaveDC();
+        Canvas.SetPen({Ink, 1, psClear});
+        Canvas.SetBrush({Ink, bsSolid});
+        if (Button == CBTreole) {
+            ProgramModule::DrawTupletGlyph(Canvas, At, Ink, UDTreole->Position());
+        } else if (Button == CBTremolo) {
+            ProgramModule::DrawTremoloGlyph(Canvas, At, Ink, UDTremolo->Position());
+        } else if (Button == CBDot) {
+            Canvas.Ellipse(At.Left + 9, At.Top + 10, At.Left + 14, At.Top + 15);
+        } else if (Button == CBDoubleDot) {
+            Canvas.Ellipse(At.Left + 6, At.Top + 10, At.Left + 11, At.Top + 15);
+            Canvas.Ellipse(At.Left + 12, At.Top + 10, At.Left + 17, At.Top + 15);
+        }
+        Canvas.RestoreDC(saved);
+    };
+    // A disabled face is embossed, as a disabled caption is.
+    if (!Button->isEnabled()) {
+        draw(OffsetRect(R, 1, 1), clBtnHighlight);
+        draw(R, clBtnShadow);
+        return;
     }
-    Canvas.RestoreDC(saved);
+    draw(R, Grey ? RGB(128, 128, 128) : clBlack);
 }
 
 void TFRecording::keyPressEvent(QKeyEvent* Event)

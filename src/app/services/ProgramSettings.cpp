@@ -11,14 +11,17 @@
 
 namespace {
 std::unique_ptr<TIniFile> Settings;
+// Why the file could not be read when the program started (reported then).
+std::string StartReadError;
 
 // A settings write that fails keeps the value for this run and is reported
 // from the event loop (a setter may run anywhere, a destructor included);
 // each reason once, so that a folder that refuses every write is named once.
 void ReportSettingsFailure(const Exception& Failure)
 {
-    // A file that could not be read was named at the start; its writes fail quietly.
-    if (Settings && !Settings->ReadError().empty()) return;
+    // A file that could not be read at the start was named then; its writes
+    // fail quietly. One that becomes unreadable later is reported here.
+    if (!StartReadError.empty()) return;
     static std::mutex lock;
     static std::set<std::string> reported;
     {
@@ -46,9 +49,16 @@ void InitializeProgramSettings(const std::string& FileName)
 {
     Settings = std::make_unique<TIniFile>(FileName.empty() ? Paths::SettingsDir() + "ProgramSetting.ini" : FileName);
     Settings->SetOnWriteFailure(ReportSettingsFailure);
+    StartReadError = Settings->ReadError();
 }
 
-void FinalizeProgramSettings() { Settings.reset(); }
+bool ProgramSettingsUnreadAtStart() { return !StartReadError.empty(); }
+
+void FinalizeProgramSettings()
+{
+    Settings.reset();
+    StartReadError.clear();
+}
 
 std::string BoundsToText(const TBounds& Bounds)
 {

@@ -10,6 +10,9 @@ TIniFile* ProgramSettings();
 // Opens the settings file of the settings folder (or FileName when given).
 void InitializeProgramSettings(const std::string& FileName = {});
 void FinalizeProgramSettings();
+// Whether the file could not be read when it was opened: then the program
+// runs on its defaults and writes nothing.
+bool ProgramSettingsUnreadAtStart();
 
 // A window's place: left, top, width, height.
 struct TBounds {

@@ -25,9 +25,13 @@ bool NewDocumentFromWizard(TFProgramModule& Main)
                 editor->setObjectName(QString::fromStdString(lesson));
                 editor->SetNewFileName(TFProgramModule::LessonSampleFile);
             }
-            Main.AddDocumentTab(editor.release());
+            TFFileEditor* added = editor.release();
+            Main.AddDocumentTab(added);
+            added->CvWindow().DoActiveChanged(added->CvScore.ActiveVoice());
         },
         &Main);
+    // A lesson's name is for the New it asked for, made or cancelled.
+    Main.TakeLessonDocumentName();
     Main.UpdateActionStates();
     return made;
 }

@@ -1029,8 +1029,9 @@ void TFProgramModule::FormDestroy()
     BrevantInterface::FreeHtmlHelp();
     qApp->removeEventFilter(this);
     TIniFile* ini = ProgramSettings();
-    // A settings file that was not read is not written either (said at the start).
-    if (!ini || !ini->ReadError().empty()) return;
+    // A settings file that was not read is not written either (said at the
+    // start); one that became unreadable since refuses the writes, reported.
+    if (!ini || ProgramSettingsUnreadAtStart()) return;
     SaveReopenList();
     SaveToolBarLayout();
     // The palettes' and the helper's places, while every window is whole.
@@ -1286,6 +1287,16 @@ void TFProgramModule::LoadDrumMap(TCvScore& Score)
     }
     Score.DrumLookupLocked = false;
     Score.RebuildDrumLookup();
+}
+
+void TFProgramModule::EnsureDrumInstruments(TCvScore& Score)
+{
+    TDrumStyles& styles = DrumStyles::PaletteStyles();
+    const int count = Score.DrumInstruments.Count();
+    if (count > 0 && count <= styles.Count()) return;
+    Score.ClearDrumInstruments();
+    styles.AddToScore(Score);
+    Score.Recalculate(0);
 }
 
 void TFProgramModule::TBVolumeChange()

@@ -259,6 +259,9 @@ public:
     TFFileEditor* GetActiveEditor();
     // The active view of the active tab's score; nil when no tab is active.
     TCvWindow* GetActiveView();
+    // The active view of the active document (its second view while that has
+    // the focus); nil without a document.
+    TCvWindow* ActiveViewOfDocument();
     // Puts a document window into a new tab of PCFiles and makes it the active one.
     void AddDocumentTab(TFFileEditor* Editor);
     // Closes a document after its close query: false when it stays open.
@@ -278,6 +281,9 @@ public:
     // default drum map file into the score's drum map and rebuilds its drum
     // lookup; for a new document, and for one before a file is loaded into it.
     static void LoadDrumMap(TCvScore& Score);
+    // After a file is opened: a score without drum instruments, or with more
+    // than the palette has styles, gets the palette's styles in their place.
+    static void EnsureDrumInstruments(TCvScore& Score);
     // The same, showing a failure in the message box.
     void OpenFileReporting(const std::string& Path, bool Ask);
     void AOpenExecute();

@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/Printer.h"
 #include "platform/qt/QtPrinter.h"
+#include "score/model/Voice.h"
 #include "score/render/Window.h"
 #include "score/ui/ImportMIDI.h"
 #include "services/Failures.h"
@@ -43,6 +44,8 @@ namespace {
 
 constexpr const char* ReopenSection = "Reopen";
 constexpr int ReopenLimit = 20;
+// The settings keep one entry fewer than the menu.
+constexpr int ReopenSaved = 19;
 
 bool FileExists(const std::string& Path)
 {
@@ -96,7 +99,10 @@ bool TFProgramModule::OpenFile(const std::string& File, bool Ask)
         editor->SetHasFile(AnsiSameText(ExtractFileExt(Path), ".sfd"));
         RemoveFromReopen(editor->FileName());
         QApplication::restoreOverrideCursor();
-        AddDocumentTab(editor.release());
+        TFFileEditor* added = editor.release();
+        AddDocumentTab(added);
+        EnsureDrumInstruments(added->CvScore);
+        added->CvWindow().DoActiveChanged(added->CvScore.ActiveVoice());
         opened = true;
     });
     return opened;
@@ -110,6 +116,8 @@ void TFProgramModule::AOpenExecute()
     AStopExecute();
     for (const std::string& file : dialog.Files) OpenFileReporting(file, true);
     UpdateActionStates();
+    UpdateHelperContext();
+    ReapplyActiveTool();
 }
 
 void TFProgramModule::OpenFileReporting(const std::string& Path, bool Ask)
@@ -171,6 +179,8 @@ void TFProgramModule::ReopenClick(const std::string& Path)
         AStopExecute();
         OpenFileReporting(path, false);
         UpdateActionStates();
+        ReapplyActiveTool();
+        UpdateHelperContext();
     }
     RemoveFromReopen(path);
 }
@@ -227,7 +237,7 @@ void TFProgramModule::SaveReopenList()
             entries.push_back({path, Date()});
     }
     entries.insert(entries.end(), FReopen.begin(), FReopen.end());
-    if (entries.size() > static_cast<size_t>(ReopenLimit)) entries.resize(ReopenLimit);
+    if (entries.size() > static_cast<size_t>(ReopenSaved)) entries.resize(ReopenSaved);
     const std::string& format = FormatSettings().ShortDateFormat;
     for (size_t k = 0; k < entries.size(); ++k)
         ini->WriteString(ReopenSection, "Reopen" + std::to_string(k),

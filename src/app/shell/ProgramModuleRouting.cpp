@@ -119,6 +119,7 @@ void TFProgramModule::FreeDocument(TFFileEditor* Editor)
 void TFProgramModule::ACloseExecute()
 {
     if (TFFileEditor* editor = GetActiveEditor()) CloseDocument(editor);
+    UpdateHelperContext();
 }
 
 void TFProgramModule::ACloseAllExecute()
@@ -127,6 +128,7 @@ void TFProgramModule::ACloseAllExecute()
     const std::vector<TFFileEditor*> editors = Editors();
     for (auto e = editors.rbegin(); e != editors.rend(); ++e) CloseDocument(*e);
     UpdateActionStates();
+    UpdateHelperContext();
 }
 
 void TFProgramModule::ASaveExecute()

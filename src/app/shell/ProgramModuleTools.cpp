@@ -231,14 +231,23 @@ void TFProgramModule::SyncRecordPosition()
     if (TFFileEditor* editor = GetActiveEditor()) editor->CvWindow().AdvanceRecordPosition();
 }
 
+TCvWindow* TFProgramModule::ActiveViewOfDocument()
+{
+    TFFileEditor* editor = GetActiveEditor();
+    if (!editor) return nullptr;
+    // The split window's second view when it has the focus, else the document's own.
+    TCvWindow* view = dynamic_cast<TCvWindow*>(editor->CvScore.ActiveWindow());
+    return view ? view : &editor->CvWindow();
+}
+
 void TFProgramModule::AGotoBeginExecute()
 {
-    if (TFFileEditor* editor = GetActiveEditor()) editor->CvWindow().GotoBegin();
+    if (TCvWindow* view = ActiveViewOfDocument()) view->GotoBegin();
 }
 
 void TFProgramModule::AGotoEndExecute()
 {
-    if (TFFileEditor* editor = GetActiveEditor()) editor->CvWindow().GotoEnd();
+    if (TCvWindow* view = ActiveViewOfDocument()) view->GotoEnd();
 }
 
 void TFProgramModule::AReverceExecute()
@@ -246,40 +255,36 @@ void TFProgramModule::AReverceExecute()
     TCustomAction* action = Action("AReverce");
     action->SetChecked(!action->Checked());
     SetBoolSetting(psReverce, action->Checked());
-    if (TFFileEditor* editor = GetActiveEditor()) editor->CvWindow().FLoopPlay = action->Checked();
+    if (TCvWindow* view = ActiveViewOfDocument()) view->FLoopPlay = action->Checked();
 }
 
 void TFProgramModule::AZoomInExecute()
 {
-    TFFileEditor* editor = GetActiveEditor();
-    if (!editor) return;
-    TCvWindow& view = editor->CvWindow();
-    if (view.Zoom() < 900) view.SetZoom(view.Zoom() + 25);
+    TCvWindow* view = ActiveViewOfDocument();
+    if (view && view->Zoom() < 900) view->SetZoom(view->Zoom() + 25);
 }
 
 void TFProgramModule::AZoomOutExecute()
 {
-    TFFileEditor* editor = GetActiveEditor();
-    if (!editor) return;
-    TCvWindow& view = editor->CvWindow();
-    if (view.Zoom() > 25) view.SetZoom(view.Zoom() - 25);
+    TCvWindow* view = ActiveViewOfDocument();
+    if (view && view->Zoom() > 25) view->SetZoom(view->Zoom() - 25);
 }
 
 void TFProgramModule::AActualScaleExecute()
 {
-    if (TFFileEditor* editor = GetActiveEditor()) editor->CvWindow().SetZoom(100);
+    if (TCvWindow* view = ActiveViewOfDocument()) view->SetZoom(100);
 }
 
 void TFProgramModule::SetActiveZoom(int Zoom)
 {
-    if (TFFileEditor* editor = GetActiveEditor()) editor->CvWindow().SetZoom(Zoom);
+    if (TCvWindow* view = ActiveViewOfDocument()) view->SetZoom(Zoom);
 }
 
 void TFProgramModule::EZoomChange()
 {
     if (FUpdatingZoom) return;
-    TFFileEditor* editor = GetActiveEditor();
-    if (!editor) return;
+    TCvWindow* view = ActiveViewOfDocument();
+    if (!view) return;
     const int value = Routins::ParseIntDefault(EZoom->text().toStdString(), 100);
-    if (value > 24 && value < 900) editor->CvWindow().SetZoom(value);
+    if (value > 24 && value < 900) view->SetZoom(value);
 }

@@ -842,7 +842,7 @@ void TQtCanvas::TextOut(int x, int y, const std::string& utf8)
             indexes << g.Glyph;
             positions << QPointF(pos, baseline);
         } else {
-            FPainter->setFont(font.Font);
+            FPainter->setFont(g.Text ? font.TextFont : font.Font);
             FPainter->drawText(QPointF(pos, baseline), g.Chars);
         }
         pos += g.Advance;

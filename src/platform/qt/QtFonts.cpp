@@ -176,6 +176,18 @@ TQtRealizedFont TQtFontMetrics::Make(const TFont& font)
         QFont::StyleStrategy((font.Quality == fqNonAntialiased ? QFont::NoAntialias : QFont::PreferAntialias) |
                              (symbols ? QFont::NoFontMerging : 0)));
     r.Raw = QRawFont::fromFont(r.Font);
+    r.Symbols = symbols;
+    if (symbols) {
+        r.TextFont = QFont(FamilyFor("Arial"));
+        r.TextFont.setPixelSize(r.Em);
+        r.TextFont.setBold(bold);
+        r.TextFont.setItalic(italic);
+        r.TextFont.setUnderline(font.Style & fsUnderline);
+        r.TextFont.setStrikeOut(font.Style & fsStrikeOut);
+        r.TextFont.setKerning(false);
+        r.TextFont.setHintingPreference(QFont::PreferNoHinting);
+        r.TextFont.setStyleStrategy(font.Quality == fqNonAntialiased ? QFont::NoAntialias : QFont::PreferAntialias);
+    }
 
     double scale = static_cast<double>(r.Em) / t.UnitsPerEm;
     TTextMetric& m = r.Metric;
@@ -214,9 +226,14 @@ std::vector<TQtGlyph> TQtFontMetrics::Layout(const TFont& font, const std::strin
             r.Raw.glyphIndexesForChars(g.Chars.constData(), static_cast<int>(g.Chars.size()), &index, &count) &&
             count == 1)
             g.Glyph = index;
+        // A music face keeps its own private-use signs (a missing one stays
+        // missing); letters it lacks come from the text face, as a text box shows them.
+        g.Text = g.Glyph == 0 && r.Symbols && !(cp >= 0xE000 && cp <= 0xF8FF);
         if (g.Glyph != 0) {
             QVector<QPointF> adv = r.Raw.advancesForGlyphIndexes(QVector<quint32>{g.Glyph}, QRawFont::UseDesignMetrics);
             g.Advance = adv.isEmpty() ? 0 : Round(adv[0].x());
+        } else if (g.Text) {
+            g.Advance = Round(QFontMetricsF(r.TextFont).horizontalAdvance(g.Chars));
         } else {
             g.Advance = Round(QFontMetricsF(r.Font).horizontalAdvance(g.Chars));
         }

@@ -22,7 +22,8 @@ QStringList RegisterApplicationFonts();
 
 // One character of a measured text.
 struct TQtGlyph {
-    quint32 Glyph = 0; // 0: the face has no glyph; the character is drawn through Font
+    quint32 Glyph = 0; // 0: the face has no glyph; the character is drawn through Font (or TextFont)
+    bool Text = false; // drawn through TextFont: a letter a music symbol face lacks
     QString Chars;
     int Advance = 0;
 };
@@ -31,6 +32,10 @@ struct TQtGlyph {
 // pixels, metrics from the face's Windows tables, integer advances.
 struct TQtRealizedFont {
     QFont Font; // pixel size = the em; used for characters the face lacks
+    // Of a music symbol face: the text face, same em and style, that draws the
+    // letters (anything outside the private-use signs) the symbol face lacks.
+    QFont TextFont;
+    bool Symbols = false;
     QRawFont Raw;
     int Em = 0;
     TTextMetric Metric;

@@ -6,6 +6,8 @@
 #include "score/model/CalcItem.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
+#include "score/model/items/Chord.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Vorschlag.h"
@@ -353,11 +355,16 @@ void TCvScore::MoveSymbolsToNote(int Direction)
                     work.Changed = true;
                     continue;
                 }
-                const int old = item->GetU16(MarkBlock::Position);
+                // Chord symbols and lyrics keep their time in the block's first word.
+                const bool text = kind == ikChordSymbol || kind == ikLyric;
+                const size_t field = kind == ikChordSymbol ? ChordBlock::Position
+                    : kind == ikLyric                      ? LyricBlock::Position
+                                                           : MarkBlock::Position;
+                const int old = item->GetU16(field);
                 int time = old;
                 // Staff symbols step through the starts of the part's items,
                 // tempo marks and repeats through the times of the column.
-                if (HasFamily(kind, kfStaffSymbol) || kind == ikClef || kind == ikUserSymbol) {
+                if (text || HasFamily(kind, kfStaffSymbol) || kind == ikClef || kind == ikUserSymbol) {
                     const TCvMeasure* measure = item->GetMeasure();
                     if (!measure || !measure->Part()) continue;
                     const auto at = static_cast<uint16_t>(old);
@@ -374,7 +381,7 @@ void TCvScore::MoveSymbolsToNote(int Direction)
                 }
                 if (left ? time >= old : time <= old) continue;
                 work.Record(item);
-                item->PutU16(MarkBlock::Position, static_cast<uint16_t>(time));
+                item->PutU16(field, static_cast<uint16_t>(time));
                 work.Changed = true;
             }
         },

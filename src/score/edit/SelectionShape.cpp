@@ -189,7 +189,8 @@ void TCvScore::ResizeSelection(int Direction)
                 if (item->Kind() == ikNote && VoiceKey(*item) == key && Position(*item) == view->FCursorTime)
                     w.Add(item);
         }
-        w.Low = view->FCursorPage;
+        // No note at the cursor: nothing changes, so nothing is recalculated or notified.
+        if (!w.Items.empty()) w.Low = view->FCursorPage;
     }
     view->MarkSelectionForRelayout();
     TCvItem* velocities = nullptr;

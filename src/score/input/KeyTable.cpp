@@ -71,9 +71,6 @@ bool RunKeyTable(TCvKeyCommands& C, uint16_t Key, TShiftState Shift)
         const bool up = Key == VKey::Prior;
         if (ctrl)
             C.SetActivePage(up ? 0 : C.PageCount() - 1);
-        else if (alt)
-            // A second binding of Ctrl+Alt+Up/Down, which desktops often keep for themselves.
-            C.SetCursorStep(C.CursorStep() + (up ? 1 : -1));
         else
             C.SetActivePage(C.CursorPage() + (up ? -1 : 1));
         return true;

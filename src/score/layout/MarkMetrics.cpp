@@ -63,6 +63,15 @@ size_t VoiceKeyAt(int Kind)
     }
 }
 
+// The font a fingering or technique letter is drawn in: its own, else the
+// fingering font for right-hand letters, else the text font.
+const std::string& LetterMarkFont(const TCvItem& Item, const TCvScore& Score)
+{
+    const std::string& own = static_cast<const TCvMark&>(Item).Text();
+    if (!own.empty()) return own;
+    return Item.Kind() == ikFingering && Item.GetU8(MarkBlock::Value) >= 11 ? Score.FingeringFont : Score.TextFont;
+}
+
 int X(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetX); }
 int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetY); }
 
@@ -313,7 +322,7 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
         static const char* const Digits[6] = {"0", "1", "2", "3", "4", "5"};
         static const char* const Letters[5] = {"p", "i", "m", "a", "e"};
         const std::string text = sub <= 5 ? Digits[sub] : sub >= 11 && sub <= 15 ? Letters[sub - 11] : "";
-        const int w = TextWidth(FScore.TextFont, sub > 9 ? 72 : 56, 0, text);
+        const int w = TextWidth(LetterMarkFont(Item, FScore), sub > 9 ? 72 : 56, 0, text);
         e->Box = Scaled(-w / 2, -48, w, 48);
         MoveByOffsets(e->Box, X(Item), Y(Item));
         break;
@@ -328,7 +337,7 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
     }
     case ikTechnique: {
         static const char* const Letters[4] = {"H", "P", "T", "S"};
-        const int w = TextWidth(FScore.TextFont, sub > 9 ? 80 : 64, 0, sub <= 3 ? Letters[sub] : "");
+        const int w = TextWidth(LetterMarkFont(Item, FScore), sub > 9 ? 80 : 64, 0, sub <= 3 ? Letters[sub] : "");
         e->Box = {X(Item) - w / 2, Y(Item) - 48, w, Y(Item) + 48};
         break;
     }

@@ -5,6 +5,7 @@
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/items/ChordNames.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
 #include "score/model/OwnedList.h"
@@ -105,7 +106,22 @@ void TCvScore::Changed()
 
 void TCvScore::SetScale(int32_t Value)
 {
-    if (Value == Scale()) return;
+    const int32_t old = Scale();
+    if (Value == old) return;
+    // A text beside the system keeps its place left of the staves: its size
+    // does not follow the scale, while its stored offset is scaled when laid
+    // out (an offset of 0 or more is worked out anew there).
+    if (old > 0 && Value > 0)
+        for (TCvPiece* piece : FPieces)
+            for (TCvPart* part : piece->Parts())
+                for (TCvMeasure* measure : part->Measures())
+                    for (TCvItem* item : measure->Items())
+                        if (item->Kind() == ikInstrumentName && item->GetI16(LyricBlock::OffsetX) < 0) {
+                            const int64_t x = int64_t{item->GetI16(LyricBlock::OffsetX)} * old;
+                            item->PutI16(
+                                LyricBlock::OffsetX,
+                                static_cast<int16_t>(std::clamp<int64_t>((x - Value / 2) / Value, -0x8000, -1)));
+                        }
     Bytes::PutI32(&FSettings[TSettings::Scale], Value);
     Recalculate(0);
     InvalidateWindows();

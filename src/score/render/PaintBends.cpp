@@ -50,8 +50,13 @@ void PaintBend(TItemPaint& I)
     TCanvas& canvas = I.Canvas;
     I.SetFont("Arial", canvas.Font().Size(), color);
     I.Solid(color, p);
+    // A segment's width at the score's scale and the staff's size, as the
+    // layout sized the bend's box, then at the device scale.
+    const int S = I.Score.Scale();
     auto sc = [&](size_t Offset) {
-        return static_cast<int>(static_cast<int64_t>(bend.GetU16(Offset)) * C.ScaleX / 100 / 8);
+        int64_t w = bend.GetU16(Offset);
+        if (S != 100 || I.P != 100) w = w * S * I.P / 10000;
+        return static_cast<int>(w * C.ScaleX / 100 / 8);
     };
 
     // In drag mode 4 the horizontal drag is shared among the segments.

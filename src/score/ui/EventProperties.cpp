@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -177,6 +178,8 @@ TFEventProperties::TFEventProperties(QWidget* AParent, TIniFile* Settings) : QDi
     });
     connect(SBControl, &QToolButton::clicked, this, [this] { SBControlClick(); });
     EControl->OnEditButtonClick = [this](TObject*) { SBControlClick(); };
+    EProgram->installEventFilter(this);
+    EControl->installEventFilter(this);
 
     ReadBounds();
     EProgram->setText(NumberAndName(0, CvTypes::TimbreNames[0]));
@@ -186,6 +189,22 @@ TFEventProperties::TFEventProperties(QWidget* AParent, TIniFile* Settings) : QDi
 }
 
 TFEventProperties::~TFEventProperties() { WriteBounds(); }
+
+bool TFEventProperties::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::KeyPress && (Watched == EProgram || Watched == EControl)) {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter || (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier))) {
+            if (Watched == EControl)
+                SBControlClick();
+            else if (OnChooseProgram)
+                OnChooseProgram(*this);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
 
 // Settings --------------------------------------------------------------------------------
 

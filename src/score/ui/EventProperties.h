@@ -80,6 +80,10 @@ public:
     // for a text with any other character.
     static std::vector<uint8_t> EventBytes(const std::string& Text);
 
+protected:
+    // Enter or Alt+Down in the program and controller boxes opens their chooser.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
     void ReadBounds();
     void WriteBounds();

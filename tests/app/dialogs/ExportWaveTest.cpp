@@ -77,6 +77,7 @@ TEST_F(ExportWave, FormatChoicesStartAt32kHzStereo16BitAndAreKept)
         d.RGChannels->ClickItem(0);
         d.RGResolution->ClickItem(0);
         EXPECT_TRUE(d.PRightVolume->isHidden());
+        EXPECT_TRUE(d.TBRightVolume->isHidden());
     }
     EXPECT_FALSE(std::filesystem::exists(FFolder / "none.wav"));
     TFExportWaveSettings d;
@@ -150,6 +151,51 @@ TEST_F(ExportWave, TheScoreIsRenderedIntoAWaveFile)
         // Nothing of the temporary file stays behind.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), &c - cases + 1);
     }
+}
+
+// The volume bars scale the rendered sound: top (position 0) is the
+// synthesizer's full level, the bottom silence; a mono file takes the left
+// bar for both channels, and a bar moved while rendering acts at once.
+TEST_F(ExportWave, TheVolumeBarsScaleTheRenderedSound)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    LoadScore();
+    struct {
+        int Channels, Left, Right;
+    } cases[] = {{1, 0, 0}, {1, 32768, 65535}, {0, 65535, 0}, {0, 49152, 0}};
+    std::vector<int> peaks[2]; // per case, left and right peak
+    for (const auto& c : cases) {
+        const std::filesystem::path file = FFolder / ("v" + std::to_string(&c - cases) + ".wav");
+        TFExportWaveSettings d(nullptr, &Score);
+        d.RGSampleRate->ClickItem(0);
+        d.RGChannels->ClickItem(c.Channels);
+        EXPECT_EQ(d.TBRightVolume->isHidden(), c.Channels == 0);
+        d.WaveFileName = file.string();
+        d.BBOkClick();
+        ASSERT_TRUE(d.Rendering()) << d.LastError();
+        d.TBLeftVolume->setValue(c.Left);
+        d.TBRightVolume->setValue(c.Right);
+        RunRendering(d);
+        ASSERT_EQ(d.result(), QDialog::Accepted) << d.LastError();
+        const std::vector<uint8_t> wav = Read(file);
+        ASSERT_GT(wav.size(), 44u);
+        int left = 0, right = 0;
+        const int align = c.Channels == 1 ? 4 : 2;
+        for (size_t k = 44; k + align <= wav.size(); k += align) {
+            left = std::max(left, std::abs(static_cast<int>(static_cast<int16_t>(Bytes::GetU16(&wav[k])))));
+            if (align == 4)
+                right = std::max(right, std::abs(static_cast<int>(static_cast<int16_t>(Bytes::GetU16(&wav[k + 2])))));
+        }
+        peaks[0].push_back(left);
+        peaks[1].push_back(right);
+    }
+    EXPECT_GT(peaks[0][0], 500);
+    EXPECT_GT(peaks[1][0], 500);
+    EXPECT_NEAR(peaks[0][1], peaks[0][0] / 2, peaks[0][0] / 50 + 2); // half volume on the left
+    EXPECT_EQ(peaks[1][1], 0);                                       // the right muted
+    EXPECT_EQ(peaks[0][2], 0);                                       // mono: the left bar mutes both
+    EXPECT_GT(peaks[0][3], 100);                                     // a quarter of the level stays
+    EXPECT_LT(peaks[0][3], peaks[0][0] / 3);
 }
 
 // Stop drops what was rendered and leaves the old file; Save starts again.

@@ -36,9 +36,15 @@ TEST_F(NewCommand, NewOpensTheWizardsScoreInATabAndAddSectionAddsOne)
 {
     TFProgramModule main;
     InstallNewCommand(main);
+    // A lesson's document name goes with the New it asked for, even a cancelled one.
+    main.SetLessonDocumentName("LessonForm");
     WhenShown<TFNewComposition>([](TFNewComposition& Wizard) { Wizard.BBCancel->click(); });
     main.Action("ANew")->Execute();
     EXPECT_EQ(main.DocumentCount(), 0);
+    EXPECT_EQ(main.TakeLessonDocumentName(), "");
+    main.SetLessonDocumentName("LessonForm");
+    WhenShown<TFNewComposition>([](TFNewComposition& Wizard) { Wizard.BBCancel->click(); });
+    main.Action("ANew")->Execute();
 
     WhenShown<TFNewComposition>([](TFNewComposition& Wizard) {
         Wizard.AddSelected();
@@ -48,6 +54,7 @@ TEST_F(NewCommand, NewOpensTheWizardsScoreInATabAndAddSectionAddsOne)
     ASSERT_EQ(main.DocumentCount(), 1);
     TFFileEditor* editor = main.GetActiveEditor();
     ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->FileName(), "Untitled.sfd");
     TCvScore& score = editor->CvScore;
     ASSERT_EQ(score.PieceCount(), 1);
     EXPECT_EQ(score.GetPiece(0)->PartCount(), 2);

@@ -153,6 +153,19 @@ TEST_F(NewPart, TheDialogsChoicesShapeTheSamplePart)
     d.DeleteSelected();
     d.DeleteSelected();
     EXPECT_EQ(sample.GetStaff(0)->VoiceCount(), 1);
+    // Add is disabled at 16 voices and at 16 staves.
+    for (int v = 1; v < 16; ++v) d.AddSelected();
+    ASSERT_EQ(sample.GetStaff(0)->VoiceCount(), 16);
+    EXPECT_FALSE(d.SBAdd->isEnabled());
+    d.DeleteSelected();
+    EXPECT_TRUE(d.SBAdd->isEnabled());
+    d.SelectNode(sample.GetStaff(0)->TreeNode);
+    for (int j = 1; j < 16; ++j) d.AddSelected();
+    ASSERT_EQ(sample.StaffCount(), 16);
+    EXPECT_FALSE(d.SBAdd->isEnabled());
+    for (int j = 1; j < 16; ++j) d.DeleteSelected();
+    EXPECT_EQ(sample.StaffCount(), 1);
+    EXPECT_TRUE(d.SBAdd->isEnabled());
     // What the document's part gets.
     d.EName->setText("Horn");
     d.CBChannel->setCurrentIndex(4);

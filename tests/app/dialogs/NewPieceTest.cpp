@@ -119,8 +119,9 @@ TEST_F(NewSection, StoredKeysClefsAndLinesOutOfRangeReadAsDefaults)
         int Stored;
         int Key0, Clef, Lines;
     } const cases[] = {
-        {"Tone0", 255, 0, 1, 5}, {"Tone0", 5, 5, 1, 5},         {"Clef00", 200, 0, 1, 5},
-        {"Clef00", 2, 0, 2, 5},  {"LineCount00", 250, 0, 1, 5}, {"LineCount00", 1, 0, 1, 1},
+        {"Tone0", 255, 0, 1, 5},       {"Tone0", 5, 5, 1, 5},         {"Clef00", 200, 0, 1, 5},
+        {"Clef00", 2, 0, 2, 5},        {"LineCount00", 250, 0, 1, 5}, {"LineCount00", 1, 0, 1, 1},
+        {"LineCount00", 12, 0, 1, 12}, // the list offers twelve lines
     };
     for (const auto& c : cases) {
         Ini().WriteInteger("FNewPiece", c.Key, c.Stored);
@@ -231,6 +232,40 @@ TEST_F(NewSection, TheTreeFollowsAddAndDeleteWithAccoladesAndChannels)
     d->EName->setText("Flute");
     d->TimbreChosen(73, 0);
     EXPECT_EQ(d->TVParts->topLevelItem(0)->text(0).toStdString(), "Flute(Flute)");
+}
+
+// Add is disabled where a staff holds 16 voices or a part 16 staves, and a
+// staff closed with 16 voices opens again with 16.
+TEST_F(NewSection, AddStopsAtSixteenStavesAndVoicesAndTheLayoutKeepsThem)
+{
+    {
+        auto d = Open();
+        TCvPart& part = *SectionOf(*d).GetPart(0);
+        d->SelectNode(part.GetStaff(0)->GetVoice(0)->TreeNode);
+        for (int v = 1; v < 16; ++v) {
+            EXPECT_TRUE(d->SBAdd->isEnabled()) << v;
+            d->AddSelected();
+        }
+        ASSERT_EQ(part.GetStaff(0)->VoiceCount(), 16);
+        EXPECT_EQ(d->SelectedVoice(), part.GetStaff(0)->GetVoice(15));
+        EXPECT_FALSE(d->SBAdd->isEnabled());
+        d->DeleteSelected();
+        EXPECT_TRUE(d->SBAdd->isEnabled());
+        d->AddSelected();
+        d->SelectNode(part.GetStaff(0)->TreeNode);
+        for (int j = 1; j < 16; ++j) {
+            EXPECT_TRUE(d->SBAdd->isEnabled()) << j;
+            d->AddSelected();
+        }
+        ASSERT_EQ(part.StaffCount(), 16);
+        EXPECT_FALSE(d->SBAdd->isEnabled());
+        d->SelectNode(part.TreeNode);
+        EXPECT_TRUE(d->SBAdd->isEnabled()); // parts have no such limit
+        d->reject();
+    }
+    EXPECT_EQ(Ini().ReadInteger("FNewPiece", "VoiceCount00", 0), 16);
+    auto d = Open();
+    EXPECT_EQ(SectionOf(*d).GetPart(0)->GetStaff(0)->VoiceCount(), 16);
 }
 
 TEST_F(NewSection, PartNamesStandInOneColumnAndGoWhenTurnedOff)

@@ -107,6 +107,15 @@ TEST(ECChordEditor, TypingAndKeysEditTheTokens)
     EXPECT_EQ(t.E.CurrentIndex(), 1);
     t.E.TypeChar(7); // control characters are not typed
     EXPECT_EQ(Described(t.E), "C|ma");
+    // Ctrl before Shift for Up and Down: Ctrl+Shift on an empty token acts as Shift alone.
+    t.E.SetTokens({Token("C", 0, 0), Token("", 0, 0)});
+    t.E.SetCurrentIndex(1);
+    t.Key(Qt::Key_Up, true, true);
+    EXPECT_EQ(Described(t.E), "C|@0:-1");
+    t.Key(Qt::Key_Down, true, true);
+    t.Key(Qt::Key_Down, true, true);
+    EXPECT_EQ(Described(t.E), "C|@0:1");
+    EXPECT_EQ(t.E.CurrentIndex(), 1);
 }
 
 TEST(ECChordEditor, FixedTokensStayAsTheyAre)

@@ -228,11 +228,16 @@ TEST(NoteChoosers, TimeSignatureSymbolsFollowTheSignature)
     popup.UDNumerator->Click(TUpDown::btNext); // 4/4 again
     EXPECT_EQ(reports.back(), std::make_pair(0x0404, 1));
 
-    // 2/2: both disabled; a button left down from 4/4 reports nothing.
+    // 2/2: both disabled; a button left down from 4/4 is still reported.
     popup.SetSize(0x0202);
     EXPECT_FALSE(popup.CBCommon->isEnabled());
     EXPECT_FALSE(popup.CBCut->isEnabled());
     EXPECT_TRUE(popup.CBCommon->Down());
+    EXPECT_EQ(popup.GetSymbol(), 1);
+    popup.SetSymbol(2);
+    EXPECT_EQ(popup.GetSymbol(), 2);
+    // 3/4 reports no symbol, whatever is left down.
+    popup.SetSize(0x0304);
     EXPECT_EQ(popup.GetSymbol(), 0);
     // 2/4 offers cut time only.
     popup.SetSize(0x0204);

@@ -229,6 +229,40 @@ TEST_F(RecordingPalette, Picture)
     EXPECT_GT(ink, 400);
 }
 
+// Real time disables Rest, Dot and Double dot: their faces are drawn greyed,
+// not in black as the enabled buttons' are.
+TEST_F(RecordingPalette, DisabledButtonsLookDisabled)
+{
+    Rec().show();
+    // Black ink inside a button, its frame left out.
+    const auto blackInk = [&](TECCharButton* Button) {
+        const QImage picture = Rec().PClient->grab().toImage();
+        const QRect inside = QRect(Button->mapTo(Rec().PClient, QPoint(0, 0)), Button->size()).adjusted(2, 2, -2, -2);
+        int ink = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) ink += qGray(picture.pixel(x, y)) < 40;
+        return ink;
+    };
+    for (bool realTime : {false, true, false}) {
+        if (Rec().CBRealTime->Down() != realTime) Press("CBRealTime");
+        SCOPED_TRACE(realTime ? "real time" : "step time");
+        for (TECCharButton* b : {Rec().CBPause, Rec().CBDot, Rec().CBDoubleDot}) {
+            ASSERT_EQ(b->isEnabled(), !realTime);
+            if (realTime)
+                EXPECT_EQ(blackInk(b), 0) << b->objectName().toStdString();
+            else
+                EXPECT_GT(blackInk(b), 8) << b->objectName().toStdString();
+        }
+    }
+    QImage picture = Rec().PClient->grab().toImage();
+    const QPoint dot = Rec().CBDot->mapTo(Rec().PClient, QPoint(11, 12));
+    EXPECT_LT(qGray(picture.pixel(dot)), 80);
+    Press("CBRealTime");
+    picture = Rec().PClient->grab().toImage();
+    EXPECT_GT(qGray(picture.pixel(dot)), 80);
+    EXPECT_LT(qGray(picture.pixel(dot)), 230);
+}
+
 } // namespace
 
 } // namespace RecordingPaletteTestCases

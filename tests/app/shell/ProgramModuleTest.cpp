@@ -8,14 +8,21 @@
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
 #include "controls/ECPropertyView.h"
+#include "dialogs/DrumMap.h"
 #include "dialogs/NewComposition.h"
 #include "ModalAnswer.h"
+#include "palettes/DrumStyles.h"
 #include "platform/Midi.h"
 #include "score/exchange/MidiImport.h"
+#include "score/model/items/Note.h"
+#include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
+#include "score/render/Window.h"
 #include "score/ui/ImportMIDI.h"
+#include "score/ui/QtCvWindow.h"
+#include "services/BrevantInterface.h"
 #include "services/ImportProgress.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
@@ -47,11 +54,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace ProgramModuleTestCases {
 
 namespace {
+
+// Runs its step when the scope ends, passed or failed.
+struct TRestoreOnExit {
+    std::function<void()> Step;
+    ~TRestoreOnExit() { Step(); }
+};
 
 const std::filesystem::path Folder = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "app";
 
@@ -628,6 +643,22 @@ TEST_F(MainWindow, ActiveDocumentFallbackAndStatesOfARealDocument)
     m.AZoomInExecute();
     m.UpdateActionStates();
     EXPECT_EQ(m.EZoom->text(), "125");
+    // With the split window's second view active the zoom commands act on it.
+    TFFileEditor& editor = *m.GetActiveEditor();
+    editor.ToggleSecondView();
+    ASSERT_NE(editor.SecondView(), nullptr);
+    TCvWindow& split = editor.SecondView()->View();
+    editor.CvScore.SetActiveWindow(&split);
+    const int own = editor.CvWindow().Zoom(), before = split.Zoom();
+    m.AZoomInExecute();
+    EXPECT_EQ(split.Zoom(), before + 25);
+    m.UpdateActionStates();
+    EXPECT_EQ(m.EZoom->text(), QString::number(before + 25));
+    m.EZoom->setText("300");
+    EXPECT_EQ(split.Zoom(), 300);
+    m.AActualScaleExecute();
+    EXPECT_EQ(split.Zoom(), 100);
+    EXPECT_EQ(editor.CvWindow().Zoom(), own);
 }
 
 // A MIDI output and input that accept everything.
@@ -873,6 +904,40 @@ TEST_F(MainWindow, ASettingsWriteThatFailsLeavesTheProgramAndTheDocument)
     InitializeProgramSettings(File.string());
 }
 
+// A settings file that becomes unreadable while the program runs (here one
+// grown past what is read) refuses the later writes, and that is said once,
+// naming the file and why; the file itself is left as it was.
+TEST_F(MainWindow, ASettingsFileThatBecomesUnreadableIsReported)
+{
+    TFProgramModule& m = Create();
+    Ini().WriteInteger("Tools", "AddState", 0);
+    std::ofstream(File, std::ios::app) << std::string(TIniFile::MaxFileSize + 1, ';');
+    const auto size = std::filesystem::file_size(File);
+    TModalAnswers answers;
+    std::vector<std::string> reports;
+    for (int i = 0; i < 2; ++i)
+        answers.Add([&](QWidget* box) {
+            reports.push_back(
+                static_cast<TFMessageBlock*>(box)->MMessageBlock->toPlainText().replace('\n', ' ').toStdString());
+            static_cast<QDialog*>(box)->done(TFMessageBlock::mrOk);
+        });
+    const int state = m.IntSetting(psAddState);
+    EXPECT_TRUE(m.FormKeyDown(Qt::Key_Insert, Qt::NoModifier));
+    EXPECT_NE(m.IntSetting(psAddState), state);
+    EXPECT_TRUE(m.FormKeyDown(Qt::Key_Insert, Qt::NoModifier));
+    QElapsedTimer clock;
+    clock.start();
+    while (reports.empty() && clock.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("Cannot save \"" + File.string() + "\""), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("is not read"), std::string::npos) << reports[0];
+    EXPECT_EQ(std::filesystem::file_size(File), size);
+    Main.reset();
+    EXPECT_EQ(std::filesystem::file_size(File), size);
+    std::filesystem::remove(File);
+}
+
 // "/a" plays and "/p" prints what the command line opened; the later one wins.
 TEST_F(MainWindow, CommandLinePlaysOrPrintsAfterOpening)
 {
@@ -903,7 +968,7 @@ TEST_F(MainWindow, CommandLinePlaysOrPrintsAfterOpening)
 }
 
 // The reopen list keeps the 20 newest files; at exit the open documents come
-// first and all 20 are written, then read back.
+// first and 19 values are written, then read back.
 TEST_F(MainWindow, ReopenListKeepsTwentyAndTheOpenDocumentsFirst)
 {
     CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
@@ -923,16 +988,17 @@ TEST_F(MainWindow, ReopenListKeepsTwentyAndTheOpenDocumentsFirst)
     EXPECT_EQ(m.MenuItem("MIReopen")->Count(), 20);
     EXPECT_EQ(m.MenuItem("TBOpen")->Count(), 20);
 
-    // Three open documents: written first, then the list, 20 values in all.
+    // Three open documents: written first, then the list, 19 values in all.
     const std::string a = NativeScore("OpenA.sfd"), b = NativeScore("OpenB.sfd"), c = NativeScore("OpenC.sfd");
     std::string errors;
     ASSERT_EQ(OpenCommandLineFiles(m, {a, b, c}, nullptr, errors), 3) << errors;
     m.SaveReopenList();
-    EXPECT_EQ(Ini().ReadInteger("Reopen", "ReopenCount", -1), 20);
+    EXPECT_EQ(Ini().ReadInteger("Reopen", "ReopenCount", -1), 19);
     const std::string first = Ini().ReadString("Reopen", "Reopen0", "");
     EXPECT_EQ(first.substr(first.find(',') + 1), a);
-    const std::string last = Ini().ReadString("Reopen", "Reopen19", "");
-    EXPECT_EQ(last.substr(last.find(',') + 1), files[4]);
+    const std::string last = Ini().ReadString("Reopen", "Reopen18", "");
+    EXPECT_EQ(last.substr(last.find(',') + 1), files[5]);
+    EXPECT_FALSE(Ini().ValueExists("Reopen", "Reopen19"));
 
     // Closing a document puts it at the top; reopening takes it out again.
     m.ACloseExecute();
@@ -943,7 +1009,7 @@ TEST_F(MainWindow, ReopenListKeepsTwentyAndTheOpenDocumentsFirst)
     // Read back at the next start.
     m.SaveReopenList();
     m.LoadReopenList();
-    ASSERT_EQ(m.ReopenList().size(), 20u);
+    ASSERT_EQ(m.ReopenList().size(), 19u);
     EXPECT_EQ(m.ReopenList()[0].Path, a);
     EXPECT_NE(m.ReopenList()[0].Date, 0);
 }
@@ -1047,6 +1113,93 @@ TEST_F(MainWindow, TheSameMidiFileOpensTwiceAfterItsImportDialog)
     // Closing an import does not put it into the reopen list.
     m.ACloseExecute();
     EXPECT_TRUE(m.ReopenList().empty());
+}
+
+// An opened file's drum notes have their instruments at once: an import (which
+// empties the score's list) and a native score without drum instruments get
+// the palette's styles; a score with instruments of its own keeps them. The
+// last Close leaves the helper on the start page.
+TEST_F(MainWindow, OpenedFilesHaveTheirDrumInstrumentsAndCloseRefreshesTheHelper)
+{
+    const std::string midi = (CvTest::CorpusFolder() / "midi" / "test-all-gm-percussion.mid").string();
+    CV_NEED_CORPUS(midi);
+    // A drum map whose keys all draw with the second drum style.
+    const auto config = Folder / "drum-config";
+    std::filesystem::remove_all(config);
+    std::filesystem::create_directories(config);
+    std::optional<std::string> oldConfig;
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldConfig = old;
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    {
+        TIniFile map(DrumMap::FileName());
+        for (int key = 35; key <= 81; ++key) map.WriteString("Drums", "Pitch" + std::to_string(key), "Drum,1,65,1");
+    }
+    TRestoreOnExit restore{[&] {
+        if (oldConfig)
+            ::setenv("XDG_CONFIG_HOME", oldConfig->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }};
+    TFProgramModule& m = Create();
+    const int styles = DrumStyles::PaletteStyles().Count();
+    ASSERT_GT(styles, 1);
+    TModalAnswers answers;
+    answers.Add([](QWidget* dialog) { static_cast<QDialog*>(dialog)->accept(); });
+    ASSERT_TRUE(m.OpenFile(midi, true));
+    TCvScore& imported = m.GetActiveEditor()->CvScore;
+    EXPECT_EQ(imported.DrumInstruments.Count(), styles);
+    int drumNotes = 0;
+    for (int p = 0; p < imported.GetPiece(0)->PartCount(); ++p) {
+        const TCvPart* part = imported.GetPiece(0)->GetPart(p);
+        for (int n = 0; n < part->MeasureCount(); ++n)
+            for (const TCvItem* item : part->GetMeasure(n)->Items()) {
+                const int head = item->Kind() == ikNote ? item->GetU8(NoteBlock::HeadStyle) : 0;
+                if (head < 5 || head == 255) continue;
+                ++drumNotes;
+                EXPECT_NE(imported.GetDrumInstrument(head - 5), nullptr) << "head " << head;
+            }
+    }
+    EXPECT_GT(drumNotes, 10);
+
+    const struct {
+        const char* Case;
+        int Own; // drum instruments the saved score holds
+        int Expected;
+        const char* First;
+    } cases[] = {
+        {"none", 0, styles, nullptr},
+        {"its own", 1, 1, "My snare"},
+        {"more than the palette has", styles + 1, styles, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const std::string file = NativeScore(std::string("Drums") + std::to_string(c.Own) + ".sfd");
+        TCvScore saved;
+        saved.LoadFromFile(file);
+        saved.ClearDrumInstruments();
+        for (int i = 0; i < c.Own; ++i)
+            saved.AddDrumInstrument(i ? "Extra" + std::to_string(i) : "My snare", 0, 0, 0, 'x', "", 100, 0);
+        saved.SaveToFile(file);
+        ASSERT_TRUE(m.OpenFile(file, false));
+        const TCvScore& opened = m.GetActiveEditor()->CvScore;
+        EXPECT_EQ(opened.DrumInstruments.Count(), c.Expected);
+        if (c.First)
+            EXPECT_EQ(opened.DrumInstruments.Strings(0), c.First);
+        else
+            EXPECT_EQ(opened.DrumInstruments.Strings(0), DrumStyles::PaletteStyles().Item(0)->Name);
+    }
+
+    // Close and Close all leave the helper on the start page once no document is left.
+    m.ACloseExecute();
+    EXPECT_EQ(BrevantInterface::HelperTopics().front(), "Opened");
+    m.ACloseAllExecute();
+    EXPECT_EQ(m.DocumentCount(), 0);
+    ASSERT_FALSE(BrevantInterface::HelperTopics().empty());
+    EXPECT_EQ(BrevantInterface::HelperTopics().front(), "Main");
+    ASSERT_TRUE(m.OpenFile(NativeScore("Drums0.sfd"), false));
+    EXPECT_EQ(BrevantInterface::HelperTopics().front(), "Opened");
+    m.ACloseExecute();
+    EXPECT_EQ(BrevantInterface::HelperTopics().front(), "Main");
 }
 
 } // namespace

@@ -82,11 +82,14 @@ TEST(FontFileMetrics, MeasureAsTheDesktopBackend)
             std::vector<int>(
                 {desktop.Height, desktop.Ascent, desktop.Descent, desktop.InternalLeading, desktop.ExternalLeading}))
             << what;
-        // Symbol fonts hold symbols only (the desktop draws other characters
-        // from a fallback face); text fonts hold the text.
-        if (std::string(c.Face).rfind("Brevant", 0) == 0)
+        // Symbol fonts hold symbols only; text fonts hold the text.
+        if (std::string(c.Face).rfind("Brevant", 0) == 0) {
             EXPECT_EQ(FileMetrics().TextWidth(font, symbols), qt.TextWidth(font, symbols)) << what;
-        else
+            // Letters the symbol faces lack come from the text face on both.
+            for (const std::string& text : texts)
+                EXPECT_EQ(FileMetrics().TextWidth(font, symbols + text), qt.TextWidth(font, symbols + text))
+                    << what << ": " << text;
+        } else
             for (const std::string& text : texts)
                 EXPECT_EQ(FileMetrics().TextWidth(font, text), qt.TextWidth(font, text)) << what << ": " << text;
     }

@@ -4,6 +4,8 @@
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtPrinter.h"
 #include "platform/RecordingCanvas.h"
+#include "platform/SymbolFont.h"
+#include "platform/Text.h"
 
 #include "../CanvasContract.h"
 #include "QtTestImage.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace QtCanvasTestCases {
@@ -339,6 +342,36 @@ TEST(QtCanvas, LettersTheFaceLacksComeFromAFaceThatHasThem)
         EXPECT_FALSE(InkedPixels(first).empty()) << a;
         EXPECT_NE(first, second) << a << " " << b;
     }
+}
+
+// Letters in a music symbol face (a text set to "Music") are drawn and
+// measured from the text face, not as empty boxes; its signs stay its own.
+TEST(QtCanvas, LettersOfASymbolFaceComeFromTheTextFace)
+{
+    auto draw = [](const char* Face, const std::string& Text, int& Width) {
+        auto c = std::make_unique<TImageCanvas>(300, 100);
+        c->SetFontName(Face);
+        c->SetFontHeight(-24);
+        c->SetBrushStyle(bsClear);
+        c->SetTextAlign(taLeft | taBaseline);
+        c->TextOut(10, 60, Text);
+        Width = c->TextWidth(Text);
+        return InkedPixels(c->Image);
+    };
+    int symbolWidth = 0, textWidth = 0;
+    const auto letters = draw("Brevant Symbols", "Hello, Jq", symbolWidth);
+    const auto plain = draw("Arial", "Hello, Jq", textWidth);
+    EXPECT_EQ(symbolWidth, textWidth);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(letters, plain);
+    // A sign of the face next to letters: the sign is the face's, the letters the text face's.
+    int signWidth = 0, mixedWidth = 0;
+    const std::string clef = Text::Utf32ToUtf8(std::u32string(1, SymbolFont::SymbolChar(34)));
+    const auto sign = draw("Brevant Symbols", clef, signWidth);
+    draw("Brevant Symbols", clef + "Hello, Jq", mixedWidth);
+    EXPECT_FALSE(sign.empty());
+    EXPECT_NE(sign, draw("Arial", clef, textWidth));
+    EXPECT_EQ(mixedWidth, signWidth + symbolWidth);
 }
 
 TEST(QtCanvas, SolidBrushGivesTextAnOpaqueCell)

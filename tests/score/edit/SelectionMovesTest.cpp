@@ -4,6 +4,7 @@
 #include "EntryFixture.h"
 #include "score/model/CalcItem.h"
 #include "score/model/Column.h"
+#include "score/model/items/Lyric.h"
 #include "UndoOperations.h"
 
 #include <gtest/gtest.h>
@@ -233,14 +234,19 @@ TEST(SelectionMoves, SymbolsMoveToTheNextOrPreviousEvent)
     TCvMark* glissando = TLayoutScore::Attach(first, 70, 0);
     TCvMark* close = t.ColumnMark(0, 156, 400);
     TCvMark* open = t.ColumnMark(0, 155, 400);
+    // Chord symbols and lyrics keep their time in the block's first word.
+    TCvItem* chord = t.Add(0, ikChordSymbol, 128, 0);
+    auto* lyric = static_cast<TCvLyric*>(t.Add(0, ikLyric, 256, 0));
+    lyric->Lines() = {"la"};
     t.Lay();
     struct {
         TCvItem* Item;
         int Direction;
         int Want; // position, or the flag byte of the glissando
     } steps[] = {
-        {dynamic, -1, 0},  {dynamic, -1, 0}, {dynamic, 1, 128}, {glissando, -1, 1},
-        {glissando, 1, 0}, {close, 1, 512},  {open, 1, 400},    {open, -1, 384},
+        {dynamic, -1, 0}, {dynamic, -1, 0}, {dynamic, 1, 128}, {glissando, -1, 1}, {glissando, 1, 0},
+        {close, 1, 512},  {open, 1, 400},   {open, -1, 384},   {chord, 1, 256},    {chord, -1, 128},
+        {lyric, -1, 128}, {lyric, 1, 256},  {lyric, 1, 384},
     };
     int recorded = 0;
     for (const auto& s : steps) {
@@ -248,12 +254,13 @@ TEST(SelectionMoves, SymbolsMoveToTheNextOrPreviousEvent)
         Select(t, {s.Item});
         t.Score.MoveSymbolsToNote(s.Direction);
         t.View.ClearSelection();
-        const size_t field = s.Item == glissando ? 6 : 2;
+        const bool text = s.Item == chord || s.Item == lyric;
+        const size_t field = s.Item == glissando ? 6 : text ? 0 : 2;
         EXPECT_EQ(field == 6 ? s.Item->GetU8(field) : s.Item->GetU16(field), s.Want);
         if (t.Saved() != before) ++recorded;
     }
     EXPECT_EQ(t.Score.GetUndoCount(), recorded);
-    EXPECT_EQ(recorded, 6);
+    EXPECT_EQ(recorded, 11);
 }
 
 TEST(SelectionMoves, AltMoveDoesNothing)
@@ -308,6 +315,20 @@ const TUndoRows SelectionMoveRows({
          SelectRandom(t, r, false);
          t.Score.MoveSymbolsToNote(Pick(r, 0, 1) ? 1 : -1);
          t.View.ClearSelection(); // nothing of it may outlast a deleted piece
+     }},
+    {"MoveSymbolsToNote: chord symbols and lyrics", 20,
+     [](TUndoScore& t, TRandom& r) {
+         t.View.ClearSelection();
+         TCvPiece* piece = t.Score.GetPiece(0);
+         if (!piece || piece->PartCount() == 0) return;
+         TCvPart* part = piece->GetPart(0);
+         for (int m = 0; m < part->MeasureCount(); ++m)
+             for (TCvItem* item : part->GetMeasure(m)->Items())
+                 if ((item->Kind() == ikChordSymbol || item->Kind() == ikLyric) && item->Placement() &&
+                     Pick(r, 0, 1) == 0)
+                     t.View.AddToSelection(item->Placement());
+         t.Score.MoveSymbolsToNote(Pick(r, 0, 1) ? 1 : -1);
+         t.View.ClearSelection();
      }},
 });
 

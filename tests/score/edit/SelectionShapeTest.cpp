@@ -121,9 +121,13 @@ TEST(SelectionShape, ResizeWithoutSelectionTakesTheNotesAtTheCursor)
     t.At(0, 128);
     t.Score.ResizeSelection(-1);
     EXPECT_EQ(note->GetU16(NoteBlock::Length), 64);
+    // No note at the cursor: nothing changes and nothing is notified.
+    int changes = 0;
+    t.Score.OnChanged = [&](TObject*) { ++changes; };
     t.At(0, 0);
-    t.Score.ResizeSelection(-1);
+    for (int d : {-1, 1}) t.Score.ResizeSelection(d);
     EXPECT_EQ(t.Score.GetUndoCount(), 1);
+    EXPECT_EQ(changes, 0);
 }
 
 TEST(SelectionShape, ResizeSnapsASpanToTheEventStarts)

@@ -109,9 +109,9 @@ const TKeyCase Cases[] = {
     {VKey::Prior, S, Text, "SetActivePage(2)"},
     {VKey::Next, C, Normal, "SetActivePage(6)"},
     {VKey::Next, 0, Normal, "SetActivePage(4)"},
-    // The second binding of Ctrl+Alt+Up/Down.
-    {VKey::Prior, A, Normal, "SetCursorStep(61)"},
-    {VKey::Next, A | S, Normal, "SetCursorStep(59)"},
+    // Alt turns pages like the plain key.
+    {VKey::Prior, A, Normal, "SetActivePage(2)"},
+    {VKey::Next, A | S, Normal, "SetActivePage(4)"},
     {VKey::Home, S, Text, "CaretHome(1)"},
     {VKey::Home, C, Preview, "HScroll(0)VScroll(0)"},
     {VKey::Home, C | S, Normal, "CursorScoreStart(1)"},

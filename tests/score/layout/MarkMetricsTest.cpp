@@ -43,6 +43,60 @@ TEST(MarkMetrics, GlyphAndTextMarksMeasureTheirVariant)
     }
 }
 
+namespace {
+
+// Widths that tell the faces apart: ten pixels per character of the face name.
+class TFaceMetrics : public TFontMetricsProvider {
+public:
+    TTextMetric GetTextMetrics(const TFont& font) override { return TFixedFontMetrics().GetTextMetrics(font); }
+    int TextWidth(const TFont& font, const std::string&) override { return 10 * static_cast<int>(font.Name.size()); }
+};
+
+// While it lives, the layout measures with TFaceMetrics.
+class TFaceMetricsScope {
+public:
+    TFaceMetricsScope()
+    {
+        FPrevious = SetScreenCanvasFactory([this] { return std::make_unique<TRecordingCanvas>(&FMetrics); });
+    }
+    ~TFaceMetricsScope() { SetScreenCanvasFactory(FPrevious); }
+    TFaceMetricsScope(const TFaceMetricsScope&) = delete;
+    TFaceMetricsScope& operator=(const TFaceMetricsScope&) = delete;
+
+private:
+    TFaceMetrics FMetrics;
+    TScreenCanvasFactory FPrevious;
+};
+
+} // namespace
+
+TEST(MarkMetrics, LetterMarksAreMeasuredInTheFontTheyAreDrawnIn)
+{
+    // The mark's own font, else the fingering font for right-hand letters,
+    // else the text font: as the painter draws them.
+    struct TCase {
+        uint8_t Kind;
+        int Sub;
+        std::string Own;
+        std::string Face;
+    };
+    TLayoutScore t;
+    const TCase cases[] = {
+        {ikFingering, 3, "", t.Score.TextFont},         {ikFingering, 12, "", t.Score.FingeringFont},
+        {ikFingering, 12, "Courier", "Courier"},        {ikTechnique, 1, "", t.Score.TextFont},
+        {ikTechnique, 1, "Courier New", "Courier New"},
+    };
+    TFaceMetricsScope metrics;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Kind) << "/" << c.Sub << " " << c.Own);
+        TLayoutScore s;
+        TCvMark* mark = s.Mark(0, c.Kind, 128, c.Sub);
+        mark->SetText(c.Own);
+        s.FormatMeasures();
+        EXPECT_EQ(mark->Placement()->Box.Right, 10 * static_cast<int>(c.Face.size()));
+    }
+}
+
 TEST(MarkMetrics, DynamicsMakeEntriesAndHairpinsReachOn)
 {
     TLayoutScore t;

@@ -239,6 +239,36 @@ TEST(PageCoordinates, ARepeatedPartNameOutsideThePoolGetsItsPageBox)
     EXPECT_EQ(e->Box2, e->Box);
 }
 
+TEST(PageCoordinates, APartNameKeepsItsPlaceLeftOfTheStavesWhenTheScaleChanges)
+{
+    // The name's text does not shrink or grow with the score's scale; its
+    // distance from the measure stays what it was when it was placed, for a
+    // name placed by the layout and for one the user moved further left.
+    for (const int moved : {0, -400}) {
+        SCOPED_TRACE(moved);
+        TLayoutScore t;
+        t.Note(0, 0, 128, MiddleC);
+        TCvItem* name = t.Add(0, 35, 0, 0);
+        name->PutI16(LyricBlock::OffsetX, static_cast<int16_t>(moved));
+        t.Format();
+        const TCvCalcItem* e = name->Placement();
+        ASSERT_TRUE(e);
+        const int width = e->Box.Right - e->Box.Left;
+        const int gap = t.Record(0).Left - e->Box.Right;
+        if (moved == 0) {
+            EXPECT_EQ(gap, 64);
+        }
+        for (const int scale : {50, 200, 100}) {
+            SCOPED_TRACE(scale);
+            t.Score.SetScale(scale);
+            e = name->Placement();
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->Box.Right - e->Box.Left, width);
+            EXPECT_NEAR(t.Record(0).Left - e->Box.Right, gap, 1);
+        }
+    }
+}
+
 // Two eighth triplets in a row, below their stem-down notes, the first with
 // staccato dots below: each bracket spans its own notes only, the next one's
 // starts after it, and the dots stay between the notes and the bracket.

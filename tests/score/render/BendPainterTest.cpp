@@ -175,6 +175,36 @@ TEST(BendPainter, DragModeFourSharesTheHorizontalDragAmongTheSegments)
     }
 }
 
+TEST(BendPainter, SegmentsFollowTheScoreScaleAndStaffSizeAsTheirBox)
+{
+    // Bend 160, hold 80 and release 120 eighths: at score scale 50 (or a
+    // staff of size 50) half as wide, as the layout sizes the bend's box.
+    struct TCase {
+        int Scale, Size;
+        std::vector<int> Widths; // of the bend, the hold and the release
+    } cases[] = {
+        {100, 100, {20, 10, 15}},
+        {50, 100, {10, 5, 7}},
+        {100, 50, {10, 5, 7}},
+        {200, 100, {40, 20, 30}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Scale << " " << c.Size);
+        TBend b(4);
+        b.t.Score.SetScale(c.Scale);
+        b.E->StaffScale = static_cast<uint8_t>(c.Size);
+        const auto canvas = b.t.PaintPlain();
+        const auto lines = BlueLines(*canvas);
+        ASSERT_GE(lines.size(), 2u);
+        const auto arcs = canvas->Find("Arc");
+        ASSERT_EQ(arcs.size(), 1u);
+        // The bend starts at the note (the line's first point), the hold
+        // ends where the release's box ends.
+        const int start = lines[0][0], top = lines[0][2], hold = lines[1][2], release = arcs[0]->Args[4];
+        EXPECT_EQ((std::vector<int>{top - start, hold - top, release - hold}), c.Widths);
+    }
+}
+
 TEST(BendPainter, ColourTestsVoicePartAndPieceOnly)
 {
     for (const auto& [key, expected] : {std::pair{0x10, clBlue}, {0x01, clGray}}) {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -220,6 +221,41 @@ TEST(EventProperties, ThePitchChooserIsTheDialogs)
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(chooser);
+}
+
+TEST(EventProperties, EnterOrAltDownOpensTheProgramAndControllerChoosers)
+{
+    TFEventProperties dialog;
+    int programs = 0;
+    dialog.OnChooseProgram = [&](TFEventProperties&) { ++programs; };
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        bool Opens;
+    } keys[] = {
+        {Qt::Key_Return, Qt::NoModifier, true}, {Qt::Key_Enter, Qt::KeypadModifier, true},
+        {Qt::Key_Down, Qt::AltModifier, true},  {Qt::Key_Down, Qt::NoModifier, false},
+        {Qt::Key_Up, Qt::AltModifier, false},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Key);
+        const int before = programs;
+        QKeyEvent press(QEvent::KeyPress, k.Key, k.Modifiers);
+        QApplication::sendEvent(dialog.EProgram, &press);
+        EXPECT_EQ(programs, before + (k.Opens ? 1 : 0));
+        // The controller chooser is modal: answered by closing it.
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &dialog) {
+                shown = true;
+                modal->close();
+            }
+        });
+        QKeyEvent again(QEvent::KeyPress, k.Key, k.Modifiers);
+        QApplication::sendEvent(dialog.EControl, &again);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown, k.Opens);
+    }
 }
 
 TEST(EventProperties, ThePlaceIsKeptInTheSettings)
