@@ -1153,7 +1153,9 @@ bool TFProgramModule::eventFilter(QObject* Watched, QEvent* Event)
         const TKeySeen seen{Event, key->key(), static_cast<int>(key->modifiers()), key->timestamp()};
         if (widget && widget->window() == this && !(seen == KeySeen)) {
             KeySeen = seen;
-            if (FormKeyDown(key->key(), key->modifiers(), IsTextBox(widget))) return true;
+            if (FormKeyDown(CommandKey(key->key(), key->modifiers(), key->nativeScanCode()), key->modifiers(),
+                            IsTextBox(widget)))
+                return true;
         }
     }
     return QWidget::eventFilter(Watched, Event);

@@ -4,6 +4,7 @@
 // each keeps its voice key (staff * 16 + voice).
 
 #include "score/model/Item.h"
+#include "score/model/items/Bend.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Frame.h"
 #include "score/model/items/Lyric.h"
@@ -31,6 +32,7 @@ inline int VoiceKeyOffset(uint8_t Kind)
     case ikLyric:
     case ikInscription: return static_cast<int>(LyricBlock::VoiceKey);
     case ikChordFrame: return static_cast<int>(FrameBlock::VoiceKey);
+    case ikBend: return static_cast<int>(BendBlock::VoiceKey);
     case ikClef:
     case ikSlash:
     case ikMeasureRepeat:

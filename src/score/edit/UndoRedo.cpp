@@ -787,11 +787,12 @@ void TCvScore::ReplaySteps(bool FromRedo, int Count)
                 Recalculate(0);
                 InvalidateWindows();
                 // Text entry goes on in the restored text, caret and selection as recorded.
-                if (text)
+                if (text) {
                     view->SetTextElement(FindItemPlacement(text, -1));
-                else
+                } else {
                     view->FTextSelStartChar = view->FTextSelStartLine = view->FTextSelEndChar = view->FTextSelEndLine =
                         0;
+                }
                 view->ScrollToCursor(-1, false);
                 view->ShowCursor(true);
                 Changed();

@@ -10,8 +10,9 @@ namespace CvTypes {
 constexpr int MusicXMLNameCount = 149;
 // The table, then the names of unpitched notes and of keys by their steps,
 // which both directions use beyond it, and the note marks, rehearsal marks,
-// octave shifts, segni and codas the reader takes beyond it.
-constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 12;
+// octave shifts, segni, codas, ornaments, tremolos, fingerings and tuplets the
+// reader takes beyond it.
+constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 25;
 extern const char* const MusicXMLNames[MusicXMLAllNameCount];
 
 // Index of each name in MusicXMLNames.
@@ -177,7 +178,21 @@ enum TMusicXMLName : uint8_t {
     xnOctaveShift,
     xnSegno,
     xnCoda,
+    xnOrnaments,
+    xnTrillMark,
+    xnWavyLine,
+    xnMordent,
+    xnInvertedMordent,
+    xnTurn,
+    xnInvertedTurn,
+    xnDelayedTurn,
+    xnTremolo,
+    xnFingering,
+    xnNonArpeggiate,
+    xnAccidentalMark,
+    xnTuplet,
 };
+static_assert(xnTuplet + 1 == MusicXMLAllNameCount, "every name has its code");
 
 // Note type names by the power of two below a whole note (0 whole .. 8 256th).
 // Entry 5 is the standard "32nd".

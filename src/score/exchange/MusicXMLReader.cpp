@@ -350,7 +350,20 @@ void TMusicXMLReader::Element(size_t Index, int Name, int Parent)
     MeasureElement(Index, Name, Parent, open);
     ColumnElement(Index, Name, Parent, open);
     DefaultsElement(tag, Name, Parent, open);
+    const size_t made = DirectionItems.size();
     DirectionElement(Index, Name, Parent, open);
+    // What a direction does not print is not drawn; an octave shift's line
+    // stays, as the notes under it are written by it.
+    if (Is(Parent, xnDirectionType) && Name != xnOctaveShift && DirectionItems.size() > made) {
+        bool hidden = false;
+        for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k)
+            if (SameText((*Doc)[k].Name, "print-object") && SameText(Trimmed((*Doc)[k].Text), "no")) hidden = true;
+        if (hidden) {
+            const std::vector<TCvItem*> gone(DirectionItems.begin() + static_cast<long>(made), DirectionItems.end());
+            DirectionItems.resize(made);
+            for (TCvItem* item : gone) DeleteItem(item);
+        }
+    }
     HarmonyElement(Index, Name, Parent, open);
     CreditElement(tag, Name, Parent, open);
     // An element that opens no context clears its level, so that its own
@@ -732,6 +745,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
             for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k)
                 if (SameText((*Doc)[k].Name, "implicit")) FirstUncounted = SameText((*Doc)[k].Text, "yes");
         RestartTime(0);
+        MeasureReach = 0;
         LastStart = 0; // nothing of the measure before starts here
         LastStartDivs = 0;
         BeamState = 0;
@@ -1633,20 +1647,32 @@ void TMusicXMLReader::OctaveShift(size_t Index)
     bool given = false;
     const double height = Height(Index, given);
     const int time = std::clamp(CurrentTime, 0, MeasureLen);
-    if (SameText(type, "stop")) {
-        auto open = OpenOctaveSpans.find(number);
-        if (open == OpenOctaveSpans.end() || OctaveSpans[open->second].Part != Part) return;
-        TOctaveSpan& span = OctaveSpans[open->second];
-        OpenOctaveSpans.erase(open);
+    const int staff = std::clamp(DirectionStaffNumber, 1, std::max(Part->StaffCount(), 1)) - 1;
+    auto stop = [&](std::map<std::tuple<const TCvPart*, int, int>, size_t>::iterator Open) {
+        TOctaveSpan& span = OctaveSpans[Open->second];
+        OpenOctaveSpans.erase(Open);
         span.ToMeasure = Measure->Index;
         span.To = time;
         span.Line->PutU16(MarkBlock::Length, ToU16(SpanTicks(span.Line->GetMeasure(), span.From, Measure, span.To)));
+    };
+    // Lines of one number on two staves (each hand its own) stand apart: a
+    // stop ends the line of its number on its staff, else the latest of its
+    // number in the part.
+    auto open = OpenOctaveSpans.find({Part, number, staff});
+    if (SameText(type, "stop")) {
+        if (open == OpenOctaveSpans.end())
+            for (auto k = OpenOctaveSpans.begin(); k != OpenOctaveSpans.end(); ++k)
+                if (std::get<0>(k->first) == Part && std::get<1>(k->first) == number &&
+                    (open == OpenOctaveSpans.end() || k->second > open->second))
+                    open = k;
+        if (open != OpenOctaveSpans.end()) stop(open);
         return;
     }
     const bool down = SameText(type, "down");
     // The lines the model draws: an octave or two.
     if ((!down && !SameText(type, "up")) || (size != 8 && size != 15)) return;
-    const int staff = std::clamp(DirectionStaffNumber, 1, std::max(Part->StaffCount(), 1)) - 1;
+    // A start of a number still open on the staff ends the line the document never stopped.
+    if (open != OpenOctaveSpans.end()) stop(open);
     auto* line = NewItem<TCvMark>(ikOctaveLine, Measure);
     line->PutU8(MarkBlock::Value, static_cast<uint8_t>((size == 15 ? 2 : 0) + (down ? 0 : 1)));
     line->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(staff * 16));
@@ -1666,7 +1692,7 @@ void TMusicXMLReader::OctaveShift(size_t Index)
     span.FromMeasure = Measure->Index;
     span.From = time;
     span.Octaves = (size == 15 ? 2 : 1) * (down ? 1 : -1);
-    OpenOctaveSpans[number] = OctaveSpans.size();
+    OpenOctaveSpans[{Part, number, staff}] = OctaveSpans.size();
     OctaveSpans.push_back(span);
 }
 

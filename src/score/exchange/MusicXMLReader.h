@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -53,6 +54,8 @@ private:
         bool OwnChord = false;  // the note carried its own chord element
         bool Timed = false;     // its duration element gave its time
         bool Unpitched = false; // placed by its display step and octave
+        bool Hidden = false;    // the document does not print it
+        bool NoBracket = false; // the tuplet it starts shows its number alone
         uint8_t Tuplet = 0;     // actual-notes of its time modification
         uint8_t Normal = 0;     // normal-notes of it (up to 255), 0 when not given
         int16_t NormalType = 0; // ticks of its normal-type (up to 2048), 0 when not given
@@ -146,6 +149,8 @@ private:
     void Finish();
     void FinishPart(TCvPart* Part);
     void FinishItems(TCvMeasure* M);
+    // The notes of M the document does not print become hidden rests.
+    void HideNotes(TCvMeasure* M);
     // The notes of M under an octave shift, written an octave or two from
     // the pitch the document gives them (their sound).
     void ShiftOctaves(TCvMeasure* M);
@@ -208,8 +213,9 @@ private:
         bool Placed = false;   // the line stands on the staff of its first note
     };
     std::vector<TOctaveSpan> OctaveSpans;
-    std::map<int, size_t> OpenOctaveSpans; // by number: the index of a span not stopped yet
-    int VoltaStart = 0;                    // the index of its first measure
+    // The index of a span not stopped yet, by its part, number and staff.
+    std::map<std::tuple<const TCvPart*, int, int>, size_t> OpenOctaveSpans;
+    int VoltaStart = 0; // the index of its first measure
     // A title text and how it stands on the page: centred on its line
     // (LineWidth wide, InLine from the line's start), at the right or left
     // margin, or centred at the foot (the rights).
@@ -260,6 +266,8 @@ private:
     // the text names, and the text (bytes).
     std::unordered_map<const TCvChord*, std::pair<size_t, std::string>> ChordTexts;
     TCvLiga* SlurInHand = nullptr;
+    TCvMark* TrillOfNote = nullptr;     // the trill of the note being read
+    std::map<int, TCvMark*> OpenTrills; // trills whose wavy line has not stopped, by number
     int Divisions = 1;
     int CurrentTime = 0;
     int LastStart = 0;
@@ -269,6 +277,7 @@ private:
     long long TimeDivs = 0;      // divisions since TimeBase: CurrentTime
     long long LastStartDivs = 0; // the same for LastStart
     int MeasureLen = 512;
+    int MeasureReach = 0; // the latest end of a note or rest of the measure so far
     uint16_t FirstTimeWord = 0x0404;
     int BeamState = 0;
     std::unordered_set<const TCvPart*> BeamedParts; // parts with a beam element

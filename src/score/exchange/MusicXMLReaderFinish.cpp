@@ -102,6 +102,7 @@ void TMusicXMLReader::FinishPart(TCvPart* P)
             for (const TCvItem* item : column->Items())
                 if (item->Kind() == ikTimeSignature) signature = item->GetU16(MarkBlock::Length);
         ShiftOctaves(m);
+        HideNotes(m);
         FinishItems(m);
         GatherGraceNotes(m); // in document order, so that chord notes find their note
         m->SortItems();
@@ -123,6 +124,68 @@ void TMusicXMLReader::FinishPart(TCvPart* P)
     Score.DoItemChanged(P, nullptr);
 }
 
+// A note the document does not print (a trill or turn written out as the
+// ornament's notes) is drawn as nothing and takes no room: the model has no
+// hidden note, so it becomes a hidden rest of its time in its voice. A grace
+// note, and a chord note beside what is kept at its time, goes.
+void TMusicXMLReader::HideNotes(TCvMeasure* M)
+{
+    const std::vector<TCvItem*> items = M->Items();
+    std::vector<std::pair<int, int>> kept; // voice keys and times of the notes and rests that stay
+    bool any = false;
+    for (const TCvItem* item : items) {
+        const TReadFlags* read = Flags.Find(item);
+        if (item->Kind() == ikNote && read && read->Hidden) {
+            any = true;
+        } else if ((item->Kind() == ikNote && !(read && read->Grace)) || item->Kind() == ikPause) {
+            kept.emplace_back(Key(item), Start(item));
+        }
+    }
+    if (!any) return;
+    std::sort(kept.begin(), kept.end());
+    for (TCvItem* item : items) {
+        const TReadFlags* read = Flags.Find(item);
+        if (item->Kind() != ikNote || !read || !read->Hidden) continue;
+        const std::pair<int, int> at{Key(item), Start(item)};
+        const bool covered = read->Grace || std::binary_search(kept.begin(), kept.end(), at);
+        const uint16_t length = item->GetU16(NoteBlock::Length), duration = item->GetU16(NoteBlock::Duration);
+        DeleteItem(item);
+        if (covered || length == 0 || duration == 0) continue;
+        auto* rest = NewItem<TCvPause>(ikPause, M);
+        Flags[rest] = {};
+        rest->PutU16(PauseBlock::Position, static_cast<uint16_t>(at.second));
+        rest->PutU16(PauseBlock::Length, length);
+        rest->PutU16(PauseBlock::Duration, duration);
+        rest->PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>(at.first));
+        rest->PutU8(PauseBlock::Flags, HiddenRest);
+        kept.insert(std::upper_bound(kept.begin(), kept.end(), at), at);
+    }
+    // A run of hidden rests of a voice is one rest, so that what is not
+    // drawn takes no room: no time of its own between the voices' notes.
+    std::vector<TCvItem*> hidden;
+    for (TCvItem* item : M->Items())
+        if (item->Kind() == ikPause && (item->GetU8(PauseBlock::Flags) & HiddenRest)) hidden.push_back(item);
+    std::stable_sort(hidden.begin(), hidden.end(), [](const TCvItem* A, const TCvItem* B) {
+        return std::make_pair(Key(A), Start(A)) < std::make_pair(Key(B), Start(B));
+    });
+    TCvItem* run = nullptr;
+    for (TCvItem* rest : hidden) {
+        const TReadFlags* read = Flags.Find(rest);
+        const bool tuplet = read && read->Tuplet > 0;
+        if (run && Key(run) == Key(rest) && !tuplet && Start(run) + run->GetU16(PauseBlock::Duration) == Start(rest)) {
+            const int duration =
+                std::min(run->GetU16(PauseBlock::Duration) + rest->GetU16(PauseBlock::Duration), 0xFFFF);
+            run->PutU16(PauseBlock::Duration, static_cast<uint16_t>(duration));
+            int length = 2;
+            while (length < 512 && length * 2 <= duration) length *= 2;
+            run->PutU16(PauseBlock::Length, static_cast<uint16_t>(length));
+            DeleteItem(rest);
+        } else {
+            run = tuplet ? nullptr : rest;
+        }
+    }
+}
+
 // Voices, empty items, chord texts and tuplets, in list order.
 void TMusicXMLReader::FinishItems(TCvMeasure* M)
 {
@@ -135,6 +198,11 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
                 DeleteItem(item);
                 continue;
             }
+            // A note or rest whose time the document leaves at nothing lasts what it shows.
+            const size_t durationAt = kind == ikNote ? NoteBlock::Duration : PauseBlock::Duration;
+            const TReadFlags* timed = Flags.Find(item);
+            if (item->GetU16(durationAt) == 0 && !(timed && timed->Grace))
+                item->PutU16(durationAt, item->GetU16(lengthAt));
             ClaimVoice(Key(item));
             SetKey(item, MapVoiceKey(Key(item)));
             // The document counts strings from the highest, the staff's lines from the lowest.
@@ -152,7 +220,8 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
             else if (Score.GetChordText)
                 Score.GetChordText(&Score, chord->Data().data(), &chord->Records());
         } else if (kind == ikFermata || kind == ikAccent || kind == ikStaccato || kind == ikTenuto || kind == ikLyric ||
-                   kind == ikArpeggio) {
+                   kind == ikArpeggio || kind == ikTrill || kind == ikTurn || kind == ikMordent || kind == ikTremolo ||
+                   kind == ikFingering) {
             // Marks and syllables of a note follow its voice.
             SetKey(item, MapVoiceKey(Key(item)));
         }
@@ -230,7 +299,8 @@ void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFla
     mark->PutU8(MarkBlock::Value, count);
     mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
     mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
-    mark->PutU8(MarkBlock::Flags, (flags & nfStemDown) ? 0x10 : 0);
+    // Bit 5: the number alone, without its bracket.
+    mark->PutU8(MarkBlock::Flags, static_cast<uint8_t>(((flags & nfStemDown) ? 0x10 : 0) | (F.NoBracket ? 0x20 : 0)));
     mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(std::max(span / std::max(factor, 1), 1)));
     mark->Table().assign(count, 0);
     for (int i = 0; i < count; ++i)
@@ -264,18 +334,15 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
         note->SoundingAlteration = static_cast<uint8_t>(alter >= 0 ? alter : 0x40 | -alter);
         if (Part->Channel() == PercussionChannel) MapDrum(note);
     };
-    const std::vector<TCvItem*> items = M->Items();
-    for (size_t first = 0; first < items.size();) {
-        size_t end = first;
-        while (end < items.size() && Start(items[end]) == Start(items[first])) ++end;
-        // At one time: grace notes, then the notes they lead to.
-        for (size_t i = first; i < end; ++i)
-            if (items[i]->Kind() == ikGraceGroup)
-                for (TCvItem* grace : static_cast<TCvVorschlag*>(items[i])->Notes())
-                    if (grace->Kind() == ikNote) apply(grace, false);
-        for (size_t i = first; i < end; ++i)
-            if (items[i]->Kind() == ikNote) apply(items[i], true);
-        first = end;
+    // In list order, as the layout walks a staff's items and alters its
+    // steps: a grace group's notes at its place, leaving the steps as they are.
+    for (TCvItem* item : M->Items()) {
+        if (item->Kind() == ikGraceGroup) {
+            for (TCvItem* grace : static_cast<TCvVorschlag*>(item)->Notes())
+                if (grace->Kind() == ikNote) apply(grace, false);
+        } else if (item->Kind() == ikNote) {
+            apply(item, true);
+        }
     }
 }
 

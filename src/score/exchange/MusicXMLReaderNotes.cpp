@@ -5,6 +5,7 @@
 #include "score/exchange/MusicXMLReader.h"
 
 #include "score/exchange/MusicXMLValues.h"
+#include "score/layout/TimeSignature.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/ItemRoutines.h"
@@ -38,7 +39,6 @@ constexpr int MaxTupletCount = 255;
 constexpr long long MaxDivs = 1LL << 40;
 constexpr int MaxLyricLine = 19; // twenty verses
 constexpr int MaxLyricNumber = 32767;
-constexpr uint8_t HiddenRest = 0x80;
 
 void OrU8(TCvItem* Item, size_t Offset, uint8_t Bits) { Item->PutU8(Offset, Item->GetU8(Offset) | Bits); }
 void AndU8(TCvItem* Item, size_t Offset, uint8_t Bits) { Item->PutU8(Offset, Item->GetU8(Offset) & Bits); }
@@ -65,10 +65,13 @@ void TMusicXMLReader::Advance(long long Divs)
 {
     TimeDivs = std::clamp<long long>(TimeDivs + Divs, -MaxDivs, MaxDivs);
     const long long ticks = TicksAt(TimeDivs);
+    // Time stays within the longest measure the layout places.
     if (ticks < 0)
         RestartTime(0);
+    else if (ticks > CvTime::MaxLength)
+        RestartTime(CvTime::MaxLength);
     else
-        CurrentTime = static_cast<int>(std::min<long long>(ticks, 0xFFFF));
+        CurrentTime = static_cast<int>(ticks);
 }
 
 void TMusicXMLReader::RestartTime(int Ticks)
@@ -148,6 +151,8 @@ void TMusicXMLReader::Forget(TCvItem* Item)
     if (held(ChordInHand)) ChordInHand = nullptr;
     if (Item->Kind() == ikChordSymbol) ChordTexts.erase(static_cast<const TCvChord*>(Item));
     if (held(SlurInHand)) SlurInHand = nullptr;
+    if (held(TrillOfNote)) TrillOfNote = nullptr;
+    for (auto k = OpenTrills.begin(); k != OpenTrills.end();) k = held(k->second) ? OpenTrills.erase(k) : std::next(k);
     // Only a note that ends a slur or holds attached items can hold slurs' references.
     const bool slurs = EndNotes.Erase(Item) || (Item->Kind() == ikNote && static_cast<TCvNote*>(Item)->ItemCount() > 0);
     if (slurs) {
@@ -175,12 +180,29 @@ void TMusicXMLReader::DeleteItem(TCvItem* Item)
 void TMusicXMLReader::MatchSlur()
 {
     if (!SlurTypeSeen || !SlurNumberSeen) return;
+    // A start whose number is still open ends the slur the document never
+    // stopped here, so that later stops of the number pair with their own starts.
+    if (SlurStart && Note)
+        for (auto it = OpenSlurs.begin(); it != OpenSlurs.end();) {
+            TSlurState& state = Slurs[*it];
+            const TCvItem* start = (*it)->Owner() ? (*it)->Owner()->AsItem() : nullptr;
+            const TCvMeasure* m = start ? start->GetMeasure() : nullptr;
+            if (start && start != Note && state.Start && state.Number == SlurNumber && m && m->Part() == Part) {
+                state.EndNote = Note;
+                EndNotes[Note] = true;
+                it = OpenSlurs.erase(it);
+            } else {
+                ++it;
+            }
+        }
     TCvLiga* found = nullptr;
     for (TCvLiga* slur : OpenSlurs) {
         const TSlurState& state = Slurs[slur];
         const TCvItem* start = slur->Owner() ? slur->Owner()->AsItem() : nullptr;
         const TCvMeasure* m = start ? start->GetMeasure() : nullptr;
-        if (start && state.Number == SlurNumber && state.Start != SlurStart && m && m->Part() == Part) {
+        // A slur never ends on the note it starts on (a stop written after the start of one note).
+        if (start && start != Note && state.Number == SlurNumber && state.Start != SlurStart && m &&
+            m->Part() == Part) {
             found = slur;
             break;
         }
@@ -277,15 +299,21 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         Open = true;
         Note = NewItem<TCvNote>(20, Measure);
         Flags[Note] = {};
+        TrillOfNote = nullptr;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "print-object") && SameText((*Doc)[i].Text, "no")) Flags[Note].Hidden = true;
         if (BeamState > 0) OrU8(Note, NoteBlock::Beam, 1);
         break;
-    case xnRest:
+    case xnRest: {
         if (!inNote) break;
         Context[static_cast<size_t>(tag.Level - 1)] = xnRest + 1;
+        const bool hidden = Flags[Note].Hidden;
         DeleteItem(Note);
         Rest = NewItem<TCvPause>(21, Measure);
         Flags[Rest] = {};
+        if (hidden) OrU8(Rest, PauseBlock::Flags, HiddenRest);
         break;
+    }
     case xnChord:
         if (!inNote) break;
         OrU8(Note, NoteBlock::Flags, nfChord);
@@ -326,8 +354,13 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         break;
     case xnDuration: {
         const int d = Duration(tag);
-        // A note or rest lasts what its duration gives, counted in divisions.
-        const long long divs = std::max(IntOf(tag.Text, 128), 0);
+        // A note or rest lasts what its duration gives, counted in divisions;
+        // one longer than any measure ends with its measure.
+        long long divs = std::max(IntOf(tag.Text, 128), 0);
+        if ((inNote || inRest) && divs * 128 / Divisions > CvTime::MaxLength) {
+            const int start = inNote && (Note->GetU8(NoteBlock::Flags) & nfChord) ? LastStart : CurrentTime;
+            divs = static_cast<long long>(std::max({MeasureLen, MeasureReach, start}) - start) * Divisions / 128;
+        }
         if (inNote) {
             Note->PutU16(NoteBlock::Length, static_cast<uint16_t>(d));
             Note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(d));
@@ -347,6 +380,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             Note->PutU16(NoteBlock::Position, ToU16(start));
             Note->PutU16(NoteBlock::Length, static_cast<uint16_t>(real));
             Note->PutU16(NoteBlock::Duration, static_cast<uint16_t>(real));
+            MeasureReach = std::max(MeasureReach, start + real);
         } else if (inRest) {
             Flags[Rest].Timed = true;
             const int start = CurrentTime;
@@ -356,12 +390,17 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             Rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(CurrentTime - start));
             Rest->PutU16(PauseBlock::Duration, static_cast<uint16_t>(CurrentTime - start));
             Rest->PutU16(PauseBlock::Position, ToU16(start));
+            MeasureReach = std::max(MeasureReach, CurrentTime);
         } else if (Is(Parent, xnBackup)) {
             Advance(-divs);
             Tracker.Start = 0;
         } else if (Is(Parent, xnForward) && Measure) {
             const int start = CurrentTime;
             Advance(divs);
+            // A forward past the measure's end (its signature's, or as far as
+            // its notes reach) stops there.
+            const int end = std::max({MeasureLen, MeasureReach, start});
+            if (CurrentTime > end) RestartTime(end);
             Rest = NewItem<TCvPause>(21, Measure);
             Flags[Rest] = {};
             Rest->PutU16(PauseBlock::Length, static_cast<uint16_t>(CurrentTime - start));
@@ -481,7 +520,17 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
                 flags.NormalType = static_cast<int16_t>(NoteTypeTicks(tag.Text));
         }
         break;
-    case xnNotations: Open = inNote; break;
+    case xnNotations: Open = inNote || inRest; break;
+    case xnTuplet: {
+        if (!Is(Parent, xnNotations) || !(Note || Rest)) break;
+        bool start = false, bracket = true;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i) {
+            if (SameText((*Doc)[i].Name, "type")) start = SameText((*Doc)[i].Text, "start");
+            if (SameText((*Doc)[i].Name, "bracket")) bracket = !SameText((*Doc)[i].Text, "no");
+        }
+        if (start && !bracket) Flags[Note ? static_cast<TCvItem*>(Note) : static_cast<TCvItem*>(Rest)].NoBracket = true;
+        break;
+    }
     case xnTie: Open = inNote; break;
     case xnTied: Open = Is(Parent, xnNotations) && Note; break;
     case xnOrientation:
@@ -504,7 +553,87 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             if (SameText((*Doc)[i].Name, "number")) SlurNumberSeen = false;
         break;
     case xnArticulations:
+    case xnOrnaments:
     case xnTechnical: Open = Is(Parent, xnNotations) && Note; break;
+    case xnTrillMark:
+        if (!Is(Parent, xnOrnaments) || !Note || !Measure) break;
+        if (!TrillOfNote) TrillOfNote = NoteMark(ikTrill);
+        TrillOfNote->PutU8(MarkBlock::Value, 1);
+        break;
+    case xnAccidentalMark:
+        // The accidental of a trill's upper note: its glyph with a flat, sharp or natural.
+        if (Is(Parent, xnOrnaments) && TrillOfNote && MarkInHand == TrillOfNote)
+            TrillOfNote->PutU8(MarkBlock::Value,
+                               SameText(tag.Text, "flat")          ? 2
+                                   : SameText(tag.Text, "sharp")   ? 3
+                                   : SameText(tag.Text, "natural") ? 4
+                                                                   : 1);
+        break;
+    case xnWavyLine: {
+        // A trill's line runs from its note to the end of the note its stop stands at.
+        if (!Is(Parent, xnOrnaments) || !Note || !Measure) break;
+        std::string type;
+        int number = 1;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i) {
+            if (SameText((*Doc)[i].Name, "type")) type = (*Doc)[i].Text;
+            if (SameText((*Doc)[i].Name, "number")) number = IntOf((*Doc)[i].Text, 1);
+        }
+        if (SameText(type, "start")) {
+            if (!TrillOfNote) TrillOfNote = NoteMark(ikTrill), TrillOfNote->PutU8(MarkBlock::Value, 1);
+            OpenTrills[number] = TrillOfNote;
+        } else if (SameText(type, "stop")) {
+            auto open = OpenTrills.find(number);
+            if (open == OpenTrills.end()) break;
+            TCvMark* trill = open->second;
+            OpenTrills.erase(open);
+            TCvMeasure* from = trill->GetMeasure();
+            if (!from || from->Part() != Part) break;
+            const int end = Note->GetU16(NoteBlock::Position) + std::max<int>(Note->GetU16(NoteBlock::Duration), 1) - 1;
+            trill->PutU16(MarkBlock::Length, ToU16(SpanTicks(from, trill->GetU16(MarkBlock::Position), Measure, end)));
+        }
+        break;
+    }
+    case xnMordent:
+    case xnInvertedMordent: {
+        // The mordent (with its stroke) and the inverted one, each long as a double mordent.
+        if (!Is(Parent, xnOrnaments) || !Note || !Measure) break;
+        bool long_ = false;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "long")) long_ = SameText((*Doc)[i].Text, "yes");
+        NoteMark(ikMordent)->PutU8(MarkBlock::Value,
+                                   static_cast<uint8_t>((Name == xnMordent ? 0 : 1) + (long_ ? 2 : 0)));
+        break;
+    }
+    case xnTurn:
+    case xnInvertedTurn:
+    case xnDelayedTurn: {
+        if (!Is(Parent, xnOrnaments) || !Note || !Measure) break;
+        bool slash = false;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "slash")) slash = SameText((*Doc)[i].Text, "yes");
+        NoteMark(ikTurn)->PutU8(MarkBlock::Value, slash ? 2 : Name == xnInvertedTurn ? 1 : 0);
+        break;
+    }
+    case xnTremolo: {
+        // Strokes through the stem of one note; a tremolo between two notes is not read.
+        if (!Is(Parent, xnOrnaments) || !Note || !Measure) break;
+        std::string type = "single";
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "type")) type = (*Doc)[i].Text;
+        const int strokes = IntOf(tag.Text, 3);
+        if (!SameText(type, "single") || strokes < 1 || strokes > 8) break;
+        NoteMark(ikTremolo)->PutU16(MarkBlock::Length, static_cast<uint16_t>(strokes));
+        MarkInHand->PutU8(MarkBlock::Flags, 0);
+        break;
+    }
+    case xnFingering: {
+        // The fingers 1 to 5 (0 the open string), each of a note of its own.
+        if (!Is(Parent, xnTechnical) || !Note || !Measure) break;
+        const int finger = IntOf(tag.Text, -1);
+        if (finger < 0 || finger > 5) break;
+        NoteMark(ikFingering)->PutU8(MarkBlock::Value, static_cast<uint8_t>(finger));
+        break;
+    }
     case xnStaccato:
     case xnPortamento:
         if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(Name == xnStaccato ? ikStaccato : ikTenuto);

@@ -63,6 +63,9 @@ extern const char* const DynamicSigns[13];
 // Bold italic: the style of a dynamic written as its letters.
 constexpr uint8_t DynamicTextStyle = 3;
 
+// The flag of a rest that is not drawn.
+constexpr uint8_t HiddenRest = 0x80;
+
 // The term kind of a text that changes the tempo by per cent.
 constexpr uint8_t TermKindTempo = 2;
 

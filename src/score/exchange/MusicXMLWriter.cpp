@@ -250,6 +250,7 @@ void TMusicXMLWriter::WritePart(int Number)
     Line("<" + std::string(MusicXMLNames[xnPart]) + " " + MusicXMLNames[xnId] + "=\"P" + std::to_string(Number) + "\">",
          1);
     OpenSpanners.clear();
+    OpenTrills.clear();
     Notations.clear();
     WrittenLyrics.clear();
     Ligas.clear();

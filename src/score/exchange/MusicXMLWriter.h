@@ -76,6 +76,10 @@ private:
     void OpenDirection(const TCvItem* Item, size_t VerticalAt);
     std::string OffsetAttributes(const TCvItem* Item, size_t VerticalAt, size_t HorizontalAt) const;
     void WriteNoteBody(TCvNote* Note, int Key, int Position, bool Grace);
+    // The ornaments, fingerings, fermatas and arpeggios of the chord at a time
+    // of a voice, and the stops of wavy lines ending under it; Notations says
+    // whether the notations element is open.
+    void WriteNoteMarks(const TCvNote* Note, int Key, int Position, bool& Notations);
     void WriteLyrics(int Position, int Key);
     void WriteBeams(const TCvNote* Note);
     void WriteDots(const std::vector<TCvItem*>& Attached);
@@ -112,6 +116,12 @@ private:
     // notated value in its ratio a whole number of divisions.
     int DivisionsPerTick = 3;
     std::vector<TOpenSpanner> OpenSpanners;
+    // A trill's wavy line not stopped yet: its number, voice key and the
+    // measure and tick it ends at.
+    struct TOpenTrill {
+        int Number = 1, Key = 0, Measure = 0, End = 0;
+    };
+    std::vector<TOpenTrill> OpenTrills;
     std::vector<TCvLiga*> Notations;
     std::unordered_set<const TCvItem*> WrittenLyrics;
     std::array<bool, 8> OpenBeams{};

@@ -388,8 +388,91 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
         }
         if (articulations) Line(End(xnArticulations), 5);
     }
+    if (!Grace && Measure && !chordMember) WriteNoteMarks(Note, Key, Position, notations);
     if (notations) Line(End(xnNotations), 4);
     if (!Grace) WriteLyrics(Position, Key);
+}
+
+void TMusicXMLWriter::WriteNoteMarks(const TCvNote* Note, int Key, int Position, bool& Notations)
+{
+    auto open = [&] {
+        if (!Notations) Line(Tag(xnNotations), 4);
+        Notations = true;
+    };
+    std::vector<std::string> ornaments, technical, after;
+    // Wavy lines that end under the note stop at it.
+    const int end = Position + std::max<int>(Note->GetU16(NoteBlock::Duration), 1);
+    for (auto it = OpenTrills.begin(); it != OpenTrills.end();) {
+        if (it->Key == Key && (it->Measure < MeasureIndex || (it->Measure == MeasureIndex && it->End < end))) {
+            ornaments.push_back(R"(<wavy-line type="stop" number=")" + std::to_string(it->Number) + "\"/>");
+            it = OpenTrills.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const TCvItem* item : Measure->Items()) {
+        const uint8_t kind = item->Kind();
+        if (KeyOf(item) != Key || Start(item) != Position) continue;
+        const int value = item->GetU8(MarkBlock::Value);
+        switch (kind) {
+        case ikTrill: {
+            static const char* const accidentals[] = {"flat", "sharp", "natural"};
+            ornaments.push_back("<trill-mark/>");
+            if (value >= 2 && value <= 4)
+                ornaments.push_back(std::string("<accidental-mark>") + accidentals[value - 2] + "</accidental-mark>");
+            const int length = item->GetU16(MarkBlock::Length);
+            if (length == 0) break;
+            // The line's end, counted on through the measures after this one.
+            int m = MeasureIndex, at = Position + length;
+            while (m + 1 < static_cast<int>(Piece->MeasureLayouts.size()) &&
+                   at >= Piece->MeasureLayouts[static_cast<size_t>(m)]->Length &&
+                   Piece->MeasureLayouts[static_cast<size_t>(m)]->Length > 0)
+                at -= Piece->MeasureLayouts[static_cast<size_t>(m++)]->Length;
+            int number = 1;
+            for (bool used = true; used;) {
+                used = false;
+                for (const TOpenTrill& t : OpenTrills) used = used || t.Number == number;
+                if (used) ++number;
+            }
+            ornaments.push_back(R"(<wavy-line type="start" number=")" + std::to_string(number) + "\"/>");
+            OpenTrills.push_back({number, Key, m, at});
+            break;
+        }
+        case ikTurn:
+            ornaments.push_back(value == 1 ? "<inverted-turn/>" : value == 2 ? R"(<turn slash="yes"/>)" : "<turn/>");
+            break;
+        case ikMordent:
+            ornaments.push_back(std::string(value % 2 ? "<inverted-mordent" : "<mordent") +
+                                (value >= 2 ? R"( long="yes"/>)" : "/>"));
+            break;
+        case ikTremolo:
+            if (!(item->GetU8(MarkBlock::Flags) & 0x10) && item->GetU16(MarkBlock::Length) >= 1)
+                ornaments.push_back(R"(<tremolo type="single">)" +
+                                    std::to_string(std::min<int>(item->GetU16(MarkBlock::Length), 8)) + "</tremolo>");
+            break;
+        case ikFingering:
+            if (value <= 5) technical.push_back("<fingering>" + std::to_string(value) + "</fingering>");
+            break;
+        case ikFermata:
+            after.push_back(value == 0 ? R"(<fermata type="inverted"/>)" : R"(<fermata type="upright"/>)");
+            break;
+        case ikArpeggio: after.push_back("<arpeggiate/>"); break;
+        default: break;
+        }
+    }
+    auto group = [&](const std::vector<std::string>& Marks, TMusicXMLName Name) {
+        if (Marks.empty()) return;
+        open();
+        Line(Tag(Name), 5);
+        for (const std::string& mark : Marks) Line(mark, 6);
+        Line(End(Name), 5);
+    };
+    group(ornaments, xnOrnaments);
+    group(technical, xnTechnical);
+    for (const std::string& mark : after) {
+        open();
+        Line(mark, 5);
+    }
 }
 
 // MusicXML writes a double dot as two dot elements.

@@ -367,6 +367,8 @@ void TCvWindow::SetTextElement(PCvCalcItem Element)
         }
     } else {
         MeasureTextElement(present, true, true);
+        // Left as it was: its words as before it was entered.
+        if (present && !FTextModified) RestoreTextEntryWords(*present->Item);
     }
     if (Element && Element->Item != target) Element = FScore ? FScore->FindItemPlacement(target, -1) : nullptr;
     ShowCursor(false);
@@ -374,7 +376,19 @@ void TCvWindow::SetTextElement(PCvCalcItem Element)
         [&] {
             FTextElement = Element;
             FTextItem = Element ? Element->Item : nullptr;
+            FTextEntryWords = {};
+            if (Element && EditLines(Element->Item)) {
+                const std::vector<uint8_t>& block = Element->Item->Block();
+                const size_t at = Element->Item->Kind() == ikText ? TextBlock::Width : LyricWidth;
+                if (block.size() >= at + 4) {
+                    FTextEntryWords.Item = Element->Item;
+                    FTextEntryWords.At = at;
+                    std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(at), 4, FTextEntryWords.Bytes);
+                }
+            }
             MeasureTextElement(Element, false, true);
+            // Entering measures the text for its box, not for the score.
+            if (Element) RestoreTextEntryWords(*Element->Item);
             FTextUndoOpen = false;
             FTextModified = false;
         },

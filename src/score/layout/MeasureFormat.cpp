@@ -202,9 +202,11 @@ void TCvMeasureFormatter::PrepareRecord()
             const TCvMeasureLayout* holder = c->Layout;
             if (!holder) continue;
             const int kind = c->Item ? c->Item->Kind() : 0;
+            // An octave line's end may lie past what the reach holds.
+            const int64_t reach = kind == ikOctaveLine ? OctaveLineEnd(*c->Item) : c->Reach;
             const bool reaches = kind == ikMeasureRepeat || kind == ikVolta
                 ? holder->Index + c->Reach >= FIndex
-                : static_cast<int64_t>(holder->StartTick) + c->Reach >= R->StartTick;
+                : static_cast<int64_t>(holder->StartTick) + reach >= R->StartTick;
             if (reaches) R->Continuing.push_back(c);
         }
     }
@@ -340,6 +342,7 @@ void TCvMeasureFormatter::PartPass()
     SelectStaff(0);
     PartItems();
     for (int j = 0; j < static_cast<int>(staves); ++j) StaffPass(j);
+    OctaveSounds();
     MarkPass();
 }
 

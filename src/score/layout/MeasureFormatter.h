@@ -96,6 +96,10 @@ private:
     void RepeatSign(TCvMark& Mark);
     void Tuplet(TCvMark& Mark);
     void OctaveLine(TCvMark& Mark);
+    // The sound of the part's notes under its octave lines.
+    void OctaveSounds();
+    // The tick after an octave line, counted from its measure's start.
+    static int OctaveLineEnd(const TCvItem& Line);
     void GroupMark(TCvMark& Mark);
     void BoxAccidental(PCvCalcItem Element, int L, int Dy, int B);
     void GraceSound(TCvVorschlag& Group, TCvNote& Note, int Position);

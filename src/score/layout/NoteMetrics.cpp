@@ -868,6 +868,59 @@ void TCvMeasureFormatter::Tuplet(TCvMark& Mark)
     e->Box2.Left += ByScale(a);
 }
 
+int TCvMeasureFormatter::OctaveLineEnd(const TCvItem& Line)
+{
+    return Line.GetU16(MarkBlock::Position) + Line.GetU16(MarkBlock::Length);
+}
+
+// A note sounds shifted by every line of its staff that is in force where it
+// starts, counted in ticks from the lines' measures: what is heard never
+// depends on where the systems break. Effect notes follow their note.
+void TCvMeasureFormatter::OctaveSounds()
+{
+    std::vector<const TCvCalcItem*> lines;
+    auto take = [&](const TCvCalcItem* E) {
+        const TCvMeasure* holder = E->Item ? E->Item->GetMeasure() : nullptr;
+        if (holder && E->Item->Kind() == ikOctaveLine && E->Layout && holder && holder->Part() == FPart &&
+            std::find(lines.begin(), lines.end(), E) == lines.end())
+            lines.push_back(E);
+    };
+    for (const TCvCalcItem* e : R->OctaveLines) take(e);
+    for (const TCvCalcItem* e : R->Continuing) take(e);
+    if (lines.empty()) return;
+    const bool allVoices = (FMeasure->Block()[TCvMeasure::TSettings::Flags] & TCvMeasure::mfAllVoices) != 0;
+    auto shift = [&](TCvNote& N, int Position) {
+        const int staff = allVoices ? 0 : N.GetU8(NoteBlock::VoiceKey) >> 4;
+        const int64_t at = static_cast<int64_t>(R->StartTick) + Position;
+        int semitones = 0;
+        for (const TCvCalcItem* line : lines) {
+            if (line->Item->GetU8(MarkBlock::VoiceKey) >> 4 != staff) continue;
+            const int64_t start = line->Layout->StartTick;
+            if (at < start + line->Item->GetU16(MarkBlock::Position) || at >= start + OctaveLineEnd(*line->Item))
+                continue;
+            static constexpr int Shifts[4] = {12, -12, 24, -24};
+            const int value = line->Item->GetU8(MarkBlock::Value);
+            if (value < 4) semitones += Shifts[value];
+        }
+        if (semitones == 0) return;
+        N.MidiPitch = static_cast<uint8_t>(std::clamp(N.MidiPitch + semitones, 0, 127));
+        for (TCvItem* item : N.Items())
+            if (item->Kind() == ikEffect) {
+                auto& effect = static_cast<TCvEffect&>(*item);
+                effect.MidiPitch = static_cast<uint8_t>(std::clamp(effect.MidiPitch + semitones, 0, 127));
+            }
+    };
+    for (TCvItem* item : FMeasure->Items()) {
+        if (item->Kind() == ikNote) {
+            shift(static_cast<TCvNote&>(*item), item->GetU16(NoteBlock::Position));
+        } else if (item->Kind() == ikGraceGroup) {
+            auto& group = static_cast<TCvVorschlag&>(*item);
+            for (TCvItem* grace : group.Notes())
+                if (grace->Kind() == ikNote) shift(static_cast<TCvNote&>(*grace), group.GetU16(GraceBlock::Position));
+        }
+    }
+}
+
 void TCvMeasureFormatter::OctaveLine(TCvMark& Mark)
 {
     Mark.Voice = FStaff->GetVoice(0);

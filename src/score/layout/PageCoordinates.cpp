@@ -346,8 +346,6 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         MoveY(E.Box, staffY);
         shiftX(M.SlotX(position));
         ToRightEdge(E.Box);
-        auto& note = static_cast<TCvNote&>(item);
-        note.MidiPitch = static_cast<uint8_t>(std::clamp(note.MidiPitch + OctaveShift(M, E), 0, 127));
         break;
     }
     case ikPause: {
@@ -656,37 +654,6 @@ void TCvPageLayouter::PlaceLine(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
         if (previous->Box.Right > cut) previous->Box.Right = std::max(cut, previous->Box.Left);
     }
     previous = &E;
-}
-
-int TCvPageLayouter::OctaveShift(const TCvMeasureLayout& M, const TCvCalcItem& Note) const
-{
-    const TCvItem& note = *Note.Item;
-    const int start = CvPlaced::NotePosition(note);
-    const int end = start + std::max<int>(note.GetU16(NoteBlock::Duration), 1);
-    const TCvLayoutRow* row = Note.Row;
-    int shift = 0;
-    auto consider = [&](const TCvCalcItem* Line) {
-        if (!Line->Item || Line->Item->Kind() != ikOctaveLine || !Line->Layout || Line->FirstRow != Note.FirstRow)
-            return;
-        if (row && Line->Row && Line->Row != row) return;
-        // Ticks of the line's holder before this measure carry its span back.
-        const long long back = static_cast<long long>(M.StartTick) - Line->Layout->StartTick;
-        const long long from = Line->Item->GetU16(MarkBlock::Position) - back;
-        const long long to = Line->Reach - back;
-        if (from >= end || to <= start) return;
-        switch (Line->Item->GetU8(MarkBlock::Value)) {
-        case 0: shift += 12; break;
-        case 1: shift -= 12; break;
-        case 2: shift += 24; break;
-        case 3: shift -= 24; break;
-        default: break;
-        }
-    };
-    for (const TCvCalcItem* line : M.OctaveLines) consider(line);
-    for (const TCvCalcItem* line : M.Continuing)
-        if (line->Layout != &M && std::find(M.OctaveLines.begin(), M.OctaveLines.end(), line) == M.OctaveLines.end())
-            consider(line);
-    return shift;
 }
 
 const TCvCalcItem* TCvPageLayouter::PreviousSyllable(const TCvLayoutSystem& System, const TCvMeasureLayout& M,

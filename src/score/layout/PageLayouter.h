@@ -347,8 +347,6 @@ private:
     // Puts the middle stems of a beam on the line between its outer stems.
     void JoinBeam(TCvCalcItem& Beam);
     void KeepOnPage(TCvCalcItem& E) const;
-    // Semitones the octave lines over a note add to its played pitch.
-    int OctaveShift(const TCvMeasureLayout& M, const TCvCalcItem& Note) const;
     const TCvCalcItem* PreviousSyllable(const TCvLayoutSystem& System, const TCvMeasureLayout& M,
                                         const TCvCalcItem& E) const;
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "score/model/Item.h"
+
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -41,6 +45,23 @@ public:
     int32_t FTextSelStartLine = 0;
     int32_t FTextSelEndChar = 0;
     int32_t FTextSelEndLine = 0;
+    // The measured size words of the text in entry as they stood before it was
+    // entered: entering and leaving measure the text for its box, and these
+    // words go back (and into its undo record), so that entry alone changes
+    // no byte of the score.
+    struct TTextEntryWords {
+        const TCvItem* Item = nullptr;
+        size_t At = 0;
+        uint8_t Bytes[4] = {};
+    } FTextEntryWords;
+    // Puts the words of the text in entry back into Item's block; true when Item is it.
+    bool RestoreTextEntryWords(TCvItem& Item) const
+    {
+        if (&Item != FTextEntryWords.Item || Item.Block().size() < FTextEntryWords.At + 4) return false;
+        std::copy(std::begin(FTextEntryWords.Bytes), std::end(FTextEntryWords.Bytes),
+                  Item.Block().begin() + static_cast<std::ptrdiff_t>(FTextEntryWords.At));
+        return true;
+    }
 
     // Repaint requests; inside the score's update bracket they are only
     // recorded, and RepaintInvalid carries them out when the bracket ends.

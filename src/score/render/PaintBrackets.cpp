@@ -215,7 +215,9 @@ void PaintOctaveLine(TItemPaint& I)
     const int L = I.R.Left, T = I.R.Top, R = I.R.Right;
     TCanvas& canvas = I.Canvas;
     I.SetFont(I.Score.TextFont, I.F(6), m.Color, fsItalic);
-    const std::string text = sub > 1 ? "15ma" : "8va";
+    // A line below the notes reads "8vb" or "15mb".
+    static const char* const texts[] = {"8va", "8vb", "15ma", "15mb"};
+    const std::string text = texts[std::clamp(sub, 0, 3)];
     CentredText(I, L, y0, text);
     const int x = L + canvas.TextWidth(text) + I.PageU(1);
     canvas.SetFontStyle(0);

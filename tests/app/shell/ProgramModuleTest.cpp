@@ -496,6 +496,35 @@ TEST_F(MainWindow, AClickOnTheCaptionClosesTheOpenMenus)
 
 namespace {
 
+TEST_F(MainWindow, CtrlShiftDigitTogglesABookmarkWhateverShiftTypes)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    TFProgramModule& m = Create();
+    std::string errors;
+    ASSERT_EQ(OpenCommandLineFiles(m, {NativeScore("Pitches.sfd")}, nullptr, errors), 1) << errors;
+    m.show();
+    m.activateWindow();
+    QApplication::processEvents();
+    TCvScore& score = m.GetActiveEditor()->CvScore;
+    // What the digit row gives under Shift on a US layout, by key code 10 (1) to 19 (0).
+    const struct {
+        Qt::Key Key;
+        quint32 ScanCode;
+        int Bookmark;
+    } keys[] = {{Qt::Key_NumberSign, 12, 3}, {Qt::Key_ParenRight, 19, 0}, {Qt::Key_7, 16, 7}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Bookmark);
+        QKeyEvent press(QEvent::KeyPress, k.Key, Qt::ControlModifier | Qt::ShiftModifier, k.ScanCode, 0, 0);
+        QApplication::sendEvent(m.PCFiles, &press);
+        QKeyEvent release(QEvent::KeyRelease, k.Key, Qt::ControlModifier | Qt::ShiftModifier, k.ScanCode, 0, 0);
+        QApplication::sendEvent(m.PCFiles, &release);
+        EXPECT_TRUE(score.IsBookmarkSet(static_cast<uint16_t>(k.Bookmark)));
+    }
+    // Without Ctrl the key stays what it is.
+    EXPECT_EQ(TFProgramModule::CommandKey(Qt::Key_NumberSign, Qt::ShiftModifier, 12), Qt::Key_NumberSign);
+    EXPECT_EQ(TFProgramModule::CommandKey(Qt::Key_A, Qt::ControlModifier, 38), Qt::Key_A);
+}
+
 TEST_F(MainWindow, KeysInsertModeAndDocumentTabs)
 {
     CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");

@@ -675,8 +675,9 @@ TState StateOf(TUndoScore& t)
 // the seeds edit in the part view (every part laid out first), some keep
 // MaxUndo 4, some go back part of the way, edit again and undo everything.
 // False when the rows recorded nothing.
-bool RunSeed(unsigned Seed)
+bool RunSeed(unsigned Seed, const std::vector<std::string>* Names = nullptr)
 {
+    size_t named = 0;
     TRandom random(Seed);
     TUndoScore t;
     if (Seed % 2 == 0) AddPieceAndPart(t);
@@ -692,7 +693,23 @@ bool RunSeed(unsigned Seed)
     std::vector<std::optional<TBytes>> chain;
     auto edit = [&](int Count) {
         for (int k = 0; k < Count; ++k) {
-            const TOperation& op = Operations()[Pick(random, 0, static_cast<int>(Operations().size()) - 1)];
+            const TOperation* picked = &Operations()[Pick(random, 0, static_cast<int>(Operations().size()) - 1)];
+            if (Names) {
+                // A fixed sequence: the row by name, the draws as the run made them.
+                if (named >= Names->size()) {
+                    ADD_FAILURE() << "seed " << Seed << ": the sequence has no row " << named;
+                    return;
+                }
+                const std::string& name = (*Names)[named++];
+                const auto it = std::find_if(Operations().begin(), Operations().end(),
+                                             [&](const TOperation& o) { return name == o.Name; });
+                if (it == Operations().end()) {
+                    ADD_FAILURE() << "no row " << name;
+                    return;
+                }
+                picked = &*it;
+            }
+            const TOperation& op = *picked;
             done += std::string(op.Name) + "; ";
             TBytes bytes = t.Saved();
             const int count = t.Score.GetUndoCount();
@@ -779,6 +796,34 @@ TEST(UndoProperty, UndoingAndRedoingRandomEditsGivesBackTheBytes)
     for (unsigned seed = 1; seed <= Seeds; ++seed)
         if (RunSeed(seed)) ++recorded;
     EXPECT_GT(recorded, Seeds * 3 / 4);
+}
+
+// Runs of the long property run that changed the score: each seed's rows by
+// name, with the draws the run made, so that new rows leave them as they were.
+TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
+{
+    const struct {
+        unsigned Seed;
+        std::vector<std::string> Rows;
+    } cases[] = {
+        // A string bend keyed to a staff that moves to another part.
+        {870,
+         {"InsertBend", "MoveStaffToPart", "AddLine", "InsertMark of a Notes palette mark", "SetPointStyles",
+          "ResizeSelection larger at the cursor", "SetLineWidth", "SetChordFrame", "ChangeSettings of a part"}},
+        // Typing into a text entered by a click: entering measures the text,
+        // which its undo record and the replay's re-entry must not keep.
+        {1705,
+         {"DeleteMIDIEvents", "EraseItem", "Handle edit of a page object's box", "SetObjectsPage",
+          "ApplyFlajoletProperties", "AddLyric", "Typing into a text and leaving it", "MovePartToPiece"}},
+        {2508,
+         {"InsertColumnMark of a structure mark", "SetMIDIEventData", "ResizeSelection larger at the cursor",
+          "SetTextRotation of the Design palette", "SetTextFont", "Typing into a text and leaving it",
+          "Lyric lane: Backspace"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Seed);
+        EXPECT_TRUE(RunSeed(c.Seed, &c.Rows));
+    }
 }
 
 } // namespace

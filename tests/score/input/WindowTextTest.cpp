@@ -147,8 +147,9 @@ TEST(TextEntry, EnteringMeasuresAndFiresOncePerChange)
     EXPECT_GE(b.Right - b.Left, 128 + 48);
     EXPECT_GT(b.Bottom - b.Top, 48);
     EXPECT_EQ(t.Element.Box2, b);
-    EXPECT_EQ(t.Text.GetI16(TextBlock::Width), b.Right - b.Left - 48);
-    EXPECT_EQ(t.Text.GetI16(TextBlock::Height), b.Bottom - b.Top - 48);
+    // The box is the view's: entering changes no byte of the score.
+    EXPECT_EQ(t.Text.GetI16(TextBlock::Width), 0);
+    EXPECT_EQ(t.Text.GetI16(TextBlock::Height), 0);
     // Turned by 90 degrees: the box turns about its top-left corner.
     t.Text.PutU16(TextBlock::Angle, 90);
     const TRect straight = t.Element.Box;

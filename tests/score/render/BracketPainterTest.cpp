@@ -90,7 +90,7 @@ TEST(BracketPainter, HorizontalBracketOpensUpOrDown)
 TEST(BracketPainter, OctaveLinesLabelAndHook)
 {
     for (const auto& [sub, label, hook] :
-         {std::tuple{0, "8va", 110}, {1, "8va", 100}, {2, "15ma", 110}, {3, "15ma", 100}}) {
+         {std::tuple{0, "8va", 110}, {1, "8vb", 100}, {2, "15ma", 110}, {3, "15mb", 100}}) {
         TLine l(169, sub, Wide);
         const auto canvas = l.t.Paint();
         const auto texts = TextsAt(*canvas);
