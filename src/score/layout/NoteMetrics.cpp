@@ -3,6 +3,7 @@
 #include "platform/SymbolFont.h"
 #include "score/layout/ClefTables.h"
 #include "score/layout/MeasureFormatter.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/Drums.h"
 #include "score/model/items/Effect.h"
 #include "score/model/items/Liga.h"
@@ -655,7 +656,7 @@ void TCvMeasureFormatter::Rest(TCvItem& Rest)
         right += 3;
     }
     const bool tab = FStaff->Tablature();
-    const bool whole = length == 512 || (length == R->Length && (FIndex > 0 || FPiece.Pickup() < 256));
+    const bool whole = length == 512 || CvPlaced::MeasureRest(*R, rest);
     TRect box;
     if (whole)
         box = tab ? TRect{-24, 2 * DT, 48, DT / 2 + 2 * DT} : TRect{-24, D, D, D / 2 + D};
