@@ -571,18 +571,23 @@ void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
     E.Box2.Right = std::max(E.Box2.Right, E.Box2.Left + 32);
     const int length = E.Box2.Right - E.Box2.Left;
     constexpr size_t Controls[4] = {12, 14, 16, 18};
+    // The control words hold eighths at scale 100, as the painter and the
+    // handle drags read them: the default shape is taken from the length at 100.
+    const int scale = SDiv();
     if (item.GetI16(Controls[0]) == 0 && item.GetI16(Controls[1]) == 0 && item.GetI16(Controls[2]) == 0 &&
         item.GetI16(Controls[3]) == 0) {
         int controls[4];
-        CvPlaced::DefaultSlurControls(length, item.GetU8(LigaBlock::Flags) & 1, controls);
+        CvPlaced::DefaultSlurControls(static_cast<int>(int64_t{length} * 100 / scale), item.GetU8(LigaBlock::Flags) & 1,
+                                      controls);
         for (int k = 0; k < 4; ++k) item.PutI16(Controls[k], static_cast<int16_t>(controls[k]));
         E.Extra = static_cast<uint16_t>(std::clamp(length, 0, 0xFFFF));
     }
+    auto control = [&](int K) { return static_cast<int>(std::lround(item.GetI16(Controls[K]) * scale / 100.0)); };
     const TPoint points[4] = {
         {E.Box2.Left, E.Box2.Top},
         {E.Box2.Right, E.Box2.Bottom},
-        {E.Box2.Left + item.GetI16(Controls[0]), E.Box2.Top + item.GetI16(Controls[1])},
-        {E.Box2.Right + item.GetI16(Controls[2]), E.Box2.Bottom + item.GetI16(Controls[3])},
+        {E.Box2.Left + control(0), E.Box2.Top + control(1)},
+        {E.Box2.Right + control(2), E.Box2.Bottom + control(3)},
     };
     E.Box = {points[0].X, points[0].Y, points[0].X, points[0].Y};
     for (const TPoint& p : points) {

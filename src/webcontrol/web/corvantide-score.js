@@ -1962,8 +1962,8 @@
     }
   }
 
-  // Object tags of published pages become elements with their "FileName",
-  // also those a script adds later.
+  // Object tags of published pages become elements with their "FileName"
+  // and "AllowedOrigins" parameters, also those a script adds later.
   function upgradeObjects(root) {
     const objects = root.matches && root.matches('object[classid]') ? [root] : [];
     if (root.querySelectorAll) objects.push(...root.querySelectorAll('object[classid]'));
@@ -1971,11 +1971,15 @@
       const id = object.getAttribute('classid').replace(/^clsid:/i, '').replace(/[{}]/g, '').toUpperCase();
       if (id !== CLASS_ID || !object.parentNode) continue;
       const element = document.createElement('corvantide-score');
-      const param = Array.from(object.querySelectorAll('param')).find((p) => (p.getAttribute('name') || '').toLowerCase() === 'filename');
+      const params = Array.from(object.querySelectorAll('param'));
+      const named = (name) => params.find((p) => (p.getAttribute('name') || '').toLowerCase() === name);
+      const param = named('filename');
+      const origins = named('allowedorigins');
       for (const dim of ['width', 'height']) {
         const v = object.getAttribute(dim);
         if (v) element.style[dim] = /^\d+$/.test(v) ? v + 'px' : v;
       }
+      if (origins) element.setAttribute('allowed-origins', origins.getAttribute('value') || '');
       if (param) element.setAttribute('file', param.getAttribute('value') || '');
       object.replaceWith(element);
     }
