@@ -404,7 +404,8 @@ public:
     TECContextMenu* CMWindow = nullptr;
     TCustomAction* Action(const std::string& Name) const;
     TECMenuItem* MenuItem(const std::string& Name) const;
-    void CvWindowMouseDown(TMouseButton Button, uint8_t Shift, int X, int Y);
+    // View is the view clicked: the document's own or the split window's second one.
+    void CvWindowMouseDown(TCvWindow& View, TMouseButton Button, uint8_t Shift, int X, int Y);
     // Sets the entries' visibility and checks by the selection, then pops the
     // menu up at the screen point.
     void PopupWindowMenu(int ScreenX, int ScreenY);

@@ -104,7 +104,7 @@ void TFFileEditor::SetUpView()
     view.OnItemClick = [this](TObject*, PCvCalcItem Element) { CvWindowItemClick(Element); };
     view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
     view.OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
-        CvWindowMouseDown(Button, Shift, X, Y);
+        CvWindowMouseDown(*static_cast<TCvWindow*>(Sender), Button, Shift, X, Y);
         if (Button == mbLeft) DesignMouseDown(*static_cast<TCvWindow*>(Sender), Shift, X, Y);
     };
     view.OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState, int X, int Y) {

@@ -305,12 +305,27 @@ TEST_F(ContextMenu, DoubleClickOpensTheDialogAboveThePageButtons)
     const int height = Window.CvWindowHost->height();
     TModalAnswers answers;
     answers.Add([](QWidget* Modal) { Modal->close(); });
-    Window.CvWindowMouseDown(mbLeft, ssDouble, 50, height - 10);
+    TCvWindow& view = Window.CvWindow();
+    Window.CvWindowMouseDown(view, mbLeft, ssDouble, 50, height - 10);
     QApplication::processEvents();
     EXPECT_EQ(answers.Seen, 0);
-    Window.CvWindowMouseDown(mbLeft, ssDouble, 50, height - 40);
+    Window.CvWindowMouseDown(view, mbLeft, ssDouble, 50, height - 40);
     QApplication::processEvents();
     EXPECT_EQ(answers.Seen, 1);
+    // The split window's second view has its own, lower, button bar.
+    Window.ToggleSecondView();
+    ASSERT_NE(Window.SecondView(), nullptr);
+    QApplication::processEvents();
+    const int second = Window.SecondView()->height();
+    // Y = second - 10 lies in the second view's bar, not in the main view's.
+    ASSERT_LT(second + 14, Window.CvWindowHost->height()) << second;
+    answers.Add([](QWidget* Modal) { Modal->close(); });
+    Window.CvWindowMouseDown(Window.SecondView()->View(), mbLeft, ssDouble, 50, second - 10);
+    QApplication::processEvents();
+    EXPECT_EQ(answers.Seen, 1);
+    Window.CvWindowMouseDown(Window.SecondView()->View(), mbLeft, ssDouble, 50, second - 40);
+    QApplication::processEvents();
+    EXPECT_EQ(answers.Seen, 2);
 }
 
 } // namespace
