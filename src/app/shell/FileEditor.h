@@ -129,7 +129,8 @@ public:
     int PictureFilterIndex() const { return FPictureFilterIndex; }
     void SetPictureFilterIndex(int Value) { FPictureFilterIndex = Value; }
     // The page chooser under the view's page button; nil when none is open.
-    void CvWindowChoosePage();
+    // View is the view whose page button was pressed.
+    void CvWindowChoosePage(TCvWindow& View);
     QWidget* PageChooser() const { return FPageChooser; }
     // The document's own save-symbol and save-chord actions.
     bool SaveSymbolEnabled() const { return FSaveSymbolEnabled; }
@@ -154,6 +155,8 @@ public:
     bool StopRequested() const { return FStopRequested; }
     // The view that plays or records, else the score's active view.
     TCvWindow& PlayView();
+    // The score's active view: the split window's second view when it has the focus.
+    TCvWindow& FocusedView();
     // A message from the main window's MIDI input while recording: queued for
     // the timer and echoed to the output ([Effects] "PlayMIDI").
     void MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity);
