@@ -3,6 +3,7 @@
 #include "platform/SymbolFont.h"
 #include "score/layout/ClefTables.h"
 #include "score/layout/MeasureFormatter.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/Drums.h"
 #include "score/model/items/Effect.h"
 #include "score/model/items/Liga.h"
@@ -658,7 +659,7 @@ void TCvMeasureFormatter::Rest(TCvItem& Rest)
         right += 3;
     }
     const bool tab = FStaff->Tablature();
-    const bool whole = length == 512 || (length == R->Length && (FIndex > 0 || FPiece.Pickup() < 256));
+    const bool whole = length == 512 || CvPlaced::MeasureRest(*R, rest);
     // The fixed widths take the score's and the staff's size; D and DT have it already.
     TRect box;
     if (whole)

@@ -351,12 +351,14 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
     case ikPause: {
         const int length = item.GetI16(PauseBlock::Length);
         const int staffBottom = Row.BottomLine - top;
-        if ((length == 512 && (E.Box.Top <= -LineSpace8 || E.Box.Top >= staffBottom + LineSpace8)) ||
-            (length == 256 && (E.Box.Bottom <= -LineSpace8 || E.Box.Bottom >= staffBottom + LineSpace8)))
+        // A rest that fills its measure hangs from its line as a whole rest does.
+        const bool measureRest = CvPlaced::MeasureRest(M, item);
+        const bool hangs = length == 512 || measureRest;
+        if ((hangs && (E.Box.Top <= -LineSpace8 || E.Box.Top >= staffBottom + LineSpace8)) ||
+            (!hangs && length == 256 && (E.Box.Bottom <= -LineSpace8 || E.Box.Bottom >= staffBottom + LineSpace8)))
             E.RowFlags = rfRestOutside;
         MoveY(E.Box, top);
-        const bool pickup = M.Index == 0 && System.Piece && System.Piece->Pickup() != 0;
-        if (length == M.Length && !pickup && CvPlaced::AloneOnStaff(M, E))
+        if (measureRest && CvPlaced::AloneOnStaff(M, E))
             shiftX((M.Left + M.Right + header) / 2);
         else
             shiftX(M.SlotX(position));

@@ -429,11 +429,9 @@ void TCvPageLayouter::Spanners(bool HairpinStarts)
                     startY = tie || ends     ? height(s0, 0)
                         : lower || !fromHead ? (staff->LineCount() + 1) * LineSpace8
                                              : -2 * LineSpace8;
-                    // The piece goes on from after the system's signs, a
-                    // space before the first note.
-                    e->Box2.Left = s0.Left +
-                        std::max(s0.BeginWidth + s0.ClefWidth + s0.KeyWidth + s0.TimeWidth,
-                                 s0.SlotOffset(0) - LineSpace8);
+                    // The piece goes on from after the system's clef, key
+                    // and time signature.
+                    e->Box2.Left = s0.Left + s0.ClefWidth + s0.KeyWidth + s0.TimeWidth;
                     e->Box2.Top = startY;
                 } else {
                     e->Box2.Left += home.SlotX(note ? CvPlaced::NotePosition(*note) : 0);

@@ -4,6 +4,7 @@
 
 #include "../play/PlayFixture.h"
 #include "MusicXMLTestScore.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/items/MarkFlags.h"
 #include "score/model/items/Text.h"
 #include "score/model/Staff.h"
@@ -366,6 +367,31 @@ TEST(MusicXMLAsWritten, SignsPickupCreditsAndKeysReadAsWritten)
     EXPECT_EQ(ColumnItems(back, 0, ikTimeSignature)[0]->GetU8(MarkBlock::Flags), 1);
     EXPECT_EQ(ColumnItems(back, 2, ikTimeSignature)[0]->GetU8(MarkBlock::Flags), 2);
     EXPECT_EQ(Describe(back), Describe(score));
+}
+
+// A credit's later words go on from its first (a subtitle in three runs),
+// words with a place of their own are a credit of their own, and Cyrillic,
+// Greek and Hangul keep their letters, in credits and in the part's name.
+TEST(MusicXMLAsWritten, CreditsKeepTheirWordsAndScripts)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("credits-scripts.xml"));
+    std::vector<std::vector<std::string>> texts;
+    for (const TCvItem* item : score.Items())
+        if (const auto* text = dynamic_cast<const TCvText*>(item)) texts.push_back(text->Lines());
+    for (const std::vector<std::string>& lines :
+         std::vector<std::vector<std::string>>{{"1. January: At the Fireside"},
+                                               {"from: The Seasons, op. 37a"},
+                                               {"\u00abИ мирной неги уголок", "Ночь сумраком одела\u00bb."},
+                                               {"(Пушкин)"},
+                                               {"Composer"},
+                                               {"Στη μνήμη"}})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), lines), texts.end()) << lines.front();
+    EXPECT_EQ(texts.size(), 6u);
+    std::vector<std::string> names;
+    for (const TCvItem* name : ItemsOf(score, 0, 0, ikInstrumentName))
+        names.push_back(static_cast<const TCvLyric*>(name)->Lines().front());
+    EXPECT_EQ(names, std::vector<std::string>{"피아노"});
 }
 
 // A file that is not well-formed is reported with its lines; refused, it
