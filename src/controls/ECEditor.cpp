@@ -176,7 +176,7 @@ void TECEditor::keyPressEvent(QKeyEvent* event)
 {
     if (HasButton() && FHost.DropDownKeys(event, [this] { AltArrow(); })) return;
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (FEditStyle == esEllipsis && enter && event->modifiers() == Qt::ControlModifier) {
+    if (FEditStyle == esEllipsis && enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
         // The button's shortcut; its character is not typed.
         if (OnEditButtonClick) OnEditButtonClick(this);
         return;

@@ -113,8 +113,13 @@ void TECImageTrack::InvalidateRect(const TRect& R) { update(QRect(R.Left, R.Top,
 
 int TECImageTrack::ThumbCenter() const
 {
+    if (FMax != FMin && FStyle == itsScroll) return FPosition;
+    return PaintedCenter();
+}
+
+int TECImageTrack::PaintedCenter() const
+{
     if (FMax == FMin) return FLeftOffset;
-    if (FStyle == itsScroll) return FPosition;
     const int64_t travel = Extent() - FLeftOffset - FRightOffset;
     return static_cast<int>(travel * (FPosition - FMin) / (FMax - FMin)) + FLeftOffset;
 }
@@ -199,7 +204,7 @@ QImage TECImageTrack::PaintImage(const TRect& Clip)
         }
         if (!FButtonPicture.Empty()) {
             const QImage thumb = TransparentBitmap(DrawThumbFrame());
-            const int c = ThumbCenter();
+            const int c = PaintedCenter();
             int x, y;
             if (!Vertical()) {
                 x = FMax == FMin ? 0 : c - FButtonWidth / 2;

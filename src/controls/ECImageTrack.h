@@ -71,6 +71,8 @@ public:
     bool Dragging() const { return FDragging; }
     // Centre of the thumb along the track, in client pixels.
     int ThumbCenter() const;
+    // Where the thumb is painted: the scaled position in either style.
+    int PaintedCenter() const;
     TRect ThumbRect() const;
     bool IsOverThumb(int X, int Y) const;
     // The thumb's current frame: ButtonWidth wide (ButtonHeight high when vertical).

@@ -274,7 +274,8 @@ void TStringInplaceEdit::KeyDown(int& Key, Qt::KeyboardModifiers Shift)
         Key = 0;
         return;
     }
-    if (FButtonKind == bkEllipsis && (Key == Qt::Key_Return || Key == Qt::Key_Enter) && Shift == Qt::ControlModifier) {
+    if (FButtonKind == bkEllipsis && (Key == Qt::Key_Return || Key == Qt::Key_Enter) &&
+        (Shift & ~Qt::KeypadModifier) == Qt::ControlModifier) {
         if (StringGrid()->OnEditButtonClick) StringGrid()->OnEditButtonClick(StringGrid());
         Key = 0;
         return;

@@ -323,6 +323,8 @@ TECPopupCalculator::TECPopupCalculator(QWidget* AOwner) : TEcPopupWindow(AOwner)
 
 TVariant TECPopupCalculator::GetValue()
 {
+    // A key still flashing counts: its click is part of what was typed.
+    FPanel->FinishFlash();
     if (FPanel->State() == csError) {
         if (FPanel->BeepOnError) MessageBeep();
         return TVariant("0");
@@ -381,7 +383,12 @@ void TECOverCalculator::SetOnResult(TECResultEvent Value)
     if (Popup()) Popup()->Panel()->OnResultClick = FOnResult;
 }
 
-std::string TECOverCalculator::GetText() { return Popup() ? FloatToStr(Popup()->Panel()->GetDisplay()) : ""; }
+std::string TECOverCalculator::GetText()
+{
+    if (!Popup()) return "";
+    Popup()->Panel()->FinishFlash();
+    return FloatToStr(Popup()->Panel()->GetDisplay());
+}
 
 void TECOverCalculator::SetText(const std::string& S)
 {

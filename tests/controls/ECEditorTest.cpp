@@ -258,6 +258,10 @@ TEST_F(Editor, ButtonClickAndEllipsis)
     Key(&FBox, Qt::Key_Return, Qt::ControlModifier, "\r");
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(FBox.Text(), "ab");
+    Key(&FBox, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, "\r"); // the pad's Enter too
+    EXPECT_EQ(clicks, 3);
+    EXPECT_EQ(FBox.Text(), "ab");
+    clicks = 2;
     Key(&FBox, Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(clicks, 3);
 }

@@ -201,6 +201,14 @@ TEST_F(ThumbTrack, PaintsTrackAndThumb)
     EXPECT_EQ(PixelOf(image, 55, 12), RGB(10, 0, 0));        // frame 0 at c - 11 div 2
     EXPECT_EQ(PixelOf(image, 55 - 5, 12), clLime);           // its keyed edge shows the track
     EXPECT_EQ(PixelOf(image, 55 - 5, 4), clWhite);
+    // Scroll style: the hit rectangle stands at the position itself, the
+    // thumb is painted at the scaled position all the same.
+    Track.SetStyle(itsScroll);
+    Track.SetPosition(40);
+    EXPECT_EQ(Track.ThumbCenter(), 40);
+    const QImage scrolled = Track.PaintImage({0, 0, 111, 25});
+    EXPECT_EQ(PixelOf(scrolled, 111 * 40 / 100, 12), RGB(10, 0, 0));
+    EXPECT_NE(PixelOf(scrolled, 40 - 1, 12), RGB(10, 0, 0));
 
     // Min and Max never meet: each setter refuses to reach the other.
     Track.SetMin(100);

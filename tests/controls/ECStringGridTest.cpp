@@ -253,6 +253,10 @@ TEST_F(StringGrid, OwnerDrawnColumnsAlsoWhileEdited)
     Key(edit, Qt::Key_Return, Qt::ControlModifier, "\r");
     Click(edit, edit->width() - 3, 3);
     EXPECT_EQ(clicks, 2);
+    Key(edit, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, "\r"); // the pad's Enter too
+    EXPECT_EQ(clicks, 3);
+    Key(edit, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier, "\r"); // exactly Ctrl
+    EXPECT_EQ(clicks, 3);
 }
 
 TEST_F(StringGrid, PictureOfATypedGrid)

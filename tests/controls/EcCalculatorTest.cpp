@@ -127,6 +127,12 @@ TEST_F(Calculator, KeysFlashOnATimerThenClick)
     EXPECT_TRUE(strategy.IsValidKey(QChar(13)));
     EXPECT_TRUE(strategy.IsValidKey(QLatin1Char('C')));
     EXPECT_FALSE(strategy.IsValidChar(QLatin1Char('C')));
+    // The host reads the value before a flashing key has clicked: the key counts.
+    Type(popup, "5");
+    EXPECT_EQ(strategy.GetText(), "5");
+    EXPECT_FALSE(panel->FindButton(QLatin1Char('5'))->Down());
+    Type(popup, "1");
+    EXPECT_EQ(popup->GetValue().AsDouble(), 51);
     popup->SetValue(TVariant("x"));
     EXPECT_EQ(panel->DisplayText(), "0");
     popup->SetValue(TVariant(2.5));

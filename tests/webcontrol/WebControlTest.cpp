@@ -358,7 +358,8 @@ TEST(WebControl, LoadingChoosesTheReaderByExtensionAndKeepsTheScoreOnFailure)
 
     const std::string xml = FileBytes(std::filesystem::path(CV_TEST_DATA_DIR) / "content" / "EveningSong.musicxml");
     ASSERT_TRUE(t.Form.LoadScore("piano.xml", xml).Ok);
-    EXPECT_EQ(t.Form.Score().GetPiece(0)->GetPart(0)->StaffCount(), 2);
+    ASSERT_EQ(t.Form.Score().GetPiece(0)->PartCount(), 3); // voice, piano, cello
+    EXPECT_EQ(t.Form.Score().GetPiece(0)->GetPart(1)->StaffCount(), 2);
     EXPECT_EQ(t.Form.Score().GetUndoCount(), 0);
 }
 

@@ -325,6 +325,8 @@ std::string TFPublishProperties::BuildPage(const std::string& Score, const std::
     const std::string address = CBMusic->currentText().toStdString();
     // The viewer's script from the control's package; the version keeps a
     // browser from showing the page with an older package it has kept.
+    // A height of 100% is the window's, as the control's was.
+    if (music) WriteHtmlLine(page, "<STYLE>html, body { height: 100% }</STYLE>");
     if (music)
         WriteHtmlLine(
             page, "<SCRIPT src=\"" + HtmlText(player + ViewerScript + "?version=" + ControlVersion) + "\"></SCRIPT>");
@@ -337,16 +339,20 @@ std::string TFPublishProperties::BuildPage(const std::string& Score, const std::
         WriteHtmlLine(page, "</H1>");
     }
     if (music) {
-        // The viewer element takes the control's "FileName" parameter; a score
-        // on another site is allowed by its origin. It spans the window's
-        // width and height, as the control did.
-        WriteHtmlLine(page, "<corvantide-score");
-        WriteHtmlLine(page, "FileName=\"" + HtmlText(address + AddressSegment(Score)) + "\"", true);
-        const std::string origin = AddressOrigin(address);
-        if (!origin.empty()) WriteHtmlLine(page, "allowed-origins=\"" + HtmlText(origin) + "\"", true);
-        WriteHtmlLine(page, "style=\"display:block;width:100%;height:100vh\"", true);
+        // The control's object tag with its "FileName" parameter; the loader
+        // puts a score view in its place. A score on another site is allowed
+        // by its origin.
+        WriteHtmlLine(page, "<OBJECT");
+        WriteHtmlLine(page, std::string("classid=\"clsid:") + ControlClassId + "\"", true);
+        WriteHtmlLine(page, "codebase=\"" + HtmlText(player + "CorvantideWeb.cab#version=" + ControlVersion) + "\"",
+                      true);
+        for (const char* attribute : {"width=100%", "height=100%", "align=center", "hspace=0", "vspace=0"})
+            WriteHtmlLine(page, attribute, true);
         WriteHtmlLine(page, ">");
-        WriteHtmlLine(page, "</corvantide-score>");
+        WriteHtmlLine(page, "<PARAM NAME=\"FileName\" VALUE=\"" + HtmlText(address + AddressSegment(Score)) + "\">");
+        const std::string origin = AddressOrigin(address);
+        if (!origin.empty()) WriteHtmlLine(page, "<PARAM NAME=\"AllowedOrigins\" VALUE=\"" + HtmlText(origin) + "\">");
+        WriteHtmlLine(page, "</OBJECT>");
     } else {
         WriteHtmlLine(page, "<IMG");
         WriteHtmlLine(page, "alt=\"" + HtmlText(Picture) + "\"", true);

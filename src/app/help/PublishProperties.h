@@ -37,6 +37,9 @@ public:
 
     // The web control's version, four numbers joined by ",".
     std::string ControlVersion = "1,2,5,0";
+    // The class identifier the page's object tag names; the control's loader
+    // turns the tags of this class into score views.
+    static constexpr const char* ControlClassId = "6F3C1E52-8A4B-4D2E-9C71-3B5A0E2F4D18";
 
     void UpdateKindControls();
     void RBMusicClick();

@@ -153,6 +153,7 @@ TCvVST& VST()
     }
     return *VSTLibrary;
 }
+TCvVST* LoadedVST() { return VSTLibrary.get(); }
 const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars() { return GuitarList; }
 void SetGuitars(const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars) { GuitarList = Guitars; }
 

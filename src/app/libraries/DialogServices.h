@@ -69,6 +69,8 @@ TCvTones& Tones();
 // The instrument plug-in list "VST.ini" of the settings folder, loaded on
 // first use (entries of plug-ins not installed stay, marked unavailable).
 TCvVST& VST();
+// The plug-in list when it was loaded; nil otherwise.
+TCvVST* LoadedVST();
 // The guitar palette's guitars; nil while there is no guitar palette.
 const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars();
 void SetGuitars(const std::vector<std::unique_ptr<TCvGuitarDescription>>* Guitars);

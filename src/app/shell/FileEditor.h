@@ -146,11 +146,14 @@ public:
     bool CanPaste() const;
     bool TakesKeys() const;
 
-    // Playback and recording of the main view through the main window's MIDI devices.
+    // Playback and recording of the score's active view (the split window's second
+    // view when it has the focus) through the main window's MIDI devices.
     void StartPlaying();
     void StartRecording();
     void StopPlaying();
     bool StopRequested() const { return FStopRequested; }
+    // The view that plays or records, else the score's active view.
+    TCvWindow& PlayView();
     // A message from the main window's MIDI input while recording: queued for
     // the timer and echoed to the output ([Effects] "PlayMIDI").
     void MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity);
@@ -518,6 +521,7 @@ private:
     QTimer* TFileEditor = nullptr; // playback and recording tick
     QVBoxLayout* FEditorLayout = nullptr;
     std::unique_ptr<TCvRecordInput> FRecordInput;
+    TCvWindow* FPlayView = nullptr; // from StartPlaying or StartRecording to StopPlaying
     bool FInputOpen = false;
     TQtLaneStrip* FVelocityStrip = nullptr;
     TQtLaneStrip* FPlaybackStrip = nullptr;

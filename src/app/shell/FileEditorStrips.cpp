@@ -158,6 +158,7 @@ QWidget* TFFileEditor::CreateStrip(TStripKind Kind)
         view.OnMouseUp = main.OnMouseUp;
         view.OnPasteChanged = main.OnPasteChanged;
         view.OnPlayShort = main.OnPlayShort;
+        view.OnPlayLong = main.OnPlayLong;
         view.OnScoreClick = main.OnScoreClick;
         view.OnSelectedChanged = main.OnSelectedChanged;
         view.OnStopPlay = main.OnStopPlay;
@@ -241,6 +242,13 @@ void TFFileEditor::CloseStrip(QWidget* Strip, bool ClearEditor)
 void TFFileEditor::DestroyStrip(QWidget* Strip, bool Later)
 {
     const TStripKind kind = StripKindOf(Strip);
+    // A second view that plays or records stops before it goes.
+    if (kind == skSecondView && FPlayView == &FSecondView->View()) {
+        if (!FTearingDown && FProgramModule && FProgramModule->GetActiveEditor() == this)
+            FProgramModule->AStopExecute();
+        else
+            StopPlaying();
+    }
     FStrips.erase(std::remove(FStrips.begin(), FStrips.end(), Strip), FStrips.end());
     TFLaneHost* host = HostOf(Strip);
     FHosts.erase(Strip);

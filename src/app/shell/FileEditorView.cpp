@@ -188,9 +188,17 @@ bool NotesFromCursor(TCvScore& Score, const TCvWindow& View)
 
 } // namespace
 
+TCvWindow& TFFileEditor::PlayView()
+{
+    if (FPlayView) return *FPlayView;
+    auto* active = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
+    return active ? *active : CvWindow();
+}
+
 void TFFileEditor::StartPlaying()
 {
-    TCvWindow& view = CvWindow();
+    TCvWindow& view = PlayView();
+    FPlayView = &view;
     if (FProgramModule) view.SetPlayMetronome(FProgramModule->BoolSetting(psPlayMetronome));
     ApplyMetronome(view);
     FStopRequested = false;
@@ -204,7 +212,8 @@ void TFFileEditor::StartPlaying()
 
 void TFFileEditor::StartRecording()
 {
-    TCvWindow& view = CvWindow();
+    TCvWindow& view = PlayView();
+    FPlayView = &view;
     if (FProgramModule) {
         CvScore.FRecordQuantize = static_cast<uint16_t>(FProgramModule->IntSetting(psRecordQuantize));
         CvScore.FRecordTwoHands = FProgramModule->BoolSetting(psTwoHands);
@@ -234,7 +243,8 @@ void TFFileEditor::StopPlaying()
     TMidiInput* input = FProgramModule ? FProgramModule->MidiInputDevice() : nullptr;
     if (FInputOpen && input) input->Close();
     FInputOpen = false;
-    TCvWindow& view = CvWindow();
+    TCvWindow& view = PlayView();
+    FPlayView = nullptr;
     view.SetCursorType(ctStaff);
     view.SetCursorColor(clYellow);
     view.Stop();
@@ -248,18 +258,19 @@ void TFFileEditor::StopPlaying()
 void TFFileEditor::EndOfTrack()
 {
     TFileEditor->stop();
+    TCvWindow& view = PlayView();
     // The main window's Stop ends the document's playback and its own state.
     if (FProgramModule && FProgramModule->GetActiveEditor() == this)
         FProgramModule->AStopExecute();
     else
         StopPlaying();
-    CvWindow().SetCursorType(ctStaff);
-    CvWindow().SetCursorColor(clYellow);
+    view.SetCursorType(ctStaff);
+    view.SetCursorColor(clYellow);
 }
 
 void TFFileEditor::TimerTick()
 {
-    TCvWindow& view = CvWindow();
+    TCvWindow& view = PlayView();
     view.ProcessPosted();
     if (FStopRequested) {
         if (FProgramModule && FProgramModule->GetActiveEditor() == this)
@@ -323,7 +334,7 @@ void TFFileEditor::MidiInputMessage(const uint8_t* Data, size_t Count)
 void TFFileEditor::MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity)
 {
     if (!FRecordInput) return;
-    TCvWindow& view = CvWindow();
+    TCvWindow& view = PlayView();
     if (view.IsRecordCountIn()) return;
     const uint8_t kind = Status & 0xF0;
     const bool echo = !FProgramModule || FProgramModule->BoolSetting(psPlayMIDI);

@@ -1028,6 +1028,7 @@ void TFProgramModule::FormDestroy()
     EndThreads();
     BrevantInterface::FreeHtmlHelp();
     qApp->removeEventFilter(this);
+    SaveVSTList();
     TIniFile* ini = ProgramSettings();
     // A settings file that was not read is not written either (said at the
     // start); one that became unreadable since refuses the writes, reported.

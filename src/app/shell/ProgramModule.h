@@ -608,6 +608,8 @@ public:
     // The VST menu: "VST list", a separator, a sub-menu per group with its
     // entries, then the entries without a group.
     void BuildVSTMenu();
+    // Writes the plug-in list when it changed, telling a refusal.
+    void SaveVSTList();
     // Shows the entry's plug-in window, made first when it has none.
     void OpenVSTEditor(TCvVSTDescription* Entry);
     // Makes and binds the entry's window (hidden) when it has none.

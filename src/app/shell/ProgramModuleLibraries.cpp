@@ -158,6 +158,14 @@ void TFProgramModule::AVSTListExecute()
     list.exec();
 }
 
+void TFProgramModule::SaveVSTList()
+{
+    // Written here rather than when the list is freed, so that a file the
+    // folder refuses is told.
+    TCvVST* list = DialogServices::LoadedVST();
+    if (list && list->Modified()) Failures::Reporting([list] { list->Save(); });
+}
+
 void TFProgramModule::BuildVSTMenu()
 {
     TECMenuItem* menu = MenuItem("MIVST");

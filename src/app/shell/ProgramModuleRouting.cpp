@@ -388,7 +388,7 @@ void TFProgramModule::PCFilesPageChange()
     score.AutoPages = BoolSetting(psAutoPages);
     score.AutoFillMeasure = static_cast<TCvAutoFillMeasure>(IntSetting(psAutoFillMeasure) & 0xFF);
     score.SetAutoFillPage(BoolSetting(psAutoMeasure));
-    if (TFPlaying* playing = PlayingPalette()) playing->SetFullTime(editor->CvWindow().GetPlayDuration());
+    if (TFPlaying* playing = PlayingPalette()) playing->SetFullTime(editor->PlayView().GetPlayDuration());
 }
 
 const std::vector<TFProgramModule::TCommandKey>& TFProgramModule::CommandKeys()

@@ -159,15 +159,15 @@ void TFProgramModule::APlayExecute()
     if (!editor || FPlaying || FRecording) return;
     if (!OpenMidiOutput()) return;
     editor->StartPlaying();
-    editor->CvWindow().FLoopPlay = Action("AReverce")->Checked();
+    editor->PlayView().FLoopPlay = Action("AReverce")->Checked();
     TFPlaying* playing = PlayingPalette();
-    if (playing) editor->CvWindow().SetTempoScale(playing->TempoScale());
+    if (playing) editor->PlayView().SetTempoScale(playing->TempoScale());
     UpdateActionStates();
     FPlaying = true;
     if (TECMenuItem* item = MenuItem("MIPlaying")) item->SetChecked(true);
     FPageBeforePlay = PCTools->ActivePage();
     if (PaletteForm(tpPlaying)) PaletteMenuClick(tpPlaying);
-    if (playing) playing->SetFullTime(editor->CvWindow().GetPlayDuration());
+    if (playing) playing->SetFullTime(editor->PlayView().GetPlayDuration());
 }
 
 void TFProgramModule::AStopExecute()
@@ -196,7 +196,7 @@ void TFProgramModule::ARecordExecute()
     if (OpenMidiInput()) {
         OpenMidiOutput();
         editor->StartRecording();
-        editor->CvWindow().FLoopPlay = Action("AReverce")->Checked();
+        editor->PlayView().FLoopPlay = Action("AReverce")->Checked();
         FRecording = true;
         if (TECMenuItem* item = MenuItem("MIRecording")) item->SetChecked(true);
         FPageBeforePlay = PCTools->ActivePage();
@@ -228,7 +228,7 @@ void TFProgramModule::RestorePageBeforePlay()
 
 void TFProgramModule::SyncRecordPosition()
 {
-    if (TFFileEditor* editor = GetActiveEditor()) editor->CvWindow().AdvanceRecordPosition();
+    if (TFFileEditor* editor = GetActiveEditor()) editor->PlayView().AdvanceRecordPosition();
 }
 
 TCvWindow* TFProgramModule::ActiveViewOfDocument()

@@ -180,6 +180,9 @@ void TFFileEditor::SetUpTree()
     std::vector<std::string> channels;
     for (int c = 0; c < 16; ++c) channels.push_back(std::to_string(c));
     PVTracks->Columns().Items(2)->SetDropDownList(channels);
+    // The name column is the current one: a selected row opens no editor that
+    // widens a MIDI column and scrolls the names out of a narrow tree.
+    PVTracks->SetCol(0);
 
     PVTracks->OnSelectCell = [this](TObject*, int ACol, int ARow, bool&) { PVTracksSelectCell(ACol, ARow); };
     PVTracks->OnChangeValue = [this](TECPropertyNode* Node, int Index) { PVTracksChangeData(Node, Index); };

@@ -161,33 +161,28 @@ TQtRealizedFont TQtFontMetrics::Make(const TFont& font)
         r.Em = 12;
     r.Em = std::clamp(r.Em, 1, MaxEm);
 
-    r.Font = QFont(family);
-    r.Font.setPixelSize(r.Em);
-    r.Font.setBold(bold);
-    r.Font.setItalic(italic);
-    r.Font.setUnderline(font.Style & fsUnderline);
-    r.Font.setStrikeOut(font.Style & fsStrikeOut);
-    r.Font.setKerning(false);
-    r.Font.setHintingPreference(QFont::PreferNoHinting);
-    // A music symbol face never borrows a sign it lacks from another installed
-    // font (icon fonts fill the same private-use codes).
+    // A face of the record's size and style; a music symbol face never borrows
+    // a sign it lacks from another installed font (icon fonts fill the same
+    // private-use codes).
     const bool symbols = family == SymbolFont::SymbolsFamily || family == SymbolFont::JassSymbolsFamily;
-    r.Font.setStyleStrategy(
-        QFont::StyleStrategy((font.Quality == fqNonAntialiased ? QFont::NoAntialias : QFont::PreferAntialias) |
-                             (symbols ? QFont::NoFontMerging : 0)));
+    auto face = [&](const QString& Family, bool NoMerging) {
+        QFont f(Family);
+        f.setPixelSize(r.Em);
+        f.setBold(bold);
+        f.setItalic(italic);
+        f.setUnderline(font.Style & fsUnderline);
+        f.setStrikeOut(font.Style & fsStrikeOut);
+        f.setKerning(false);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        f.setStyleStrategy(
+            QFont::StyleStrategy((font.Quality == fqNonAntialiased ? QFont::NoAntialias : QFont::PreferAntialias) |
+                                 (NoMerging ? QFont::NoFontMerging : 0)));
+        return f;
+    };
+    r.Font = face(family, symbols);
     r.Raw = QRawFont::fromFont(r.Font);
     r.Symbols = symbols;
-    if (symbols) {
-        r.TextFont = QFont(FamilyFor("Arial"));
-        r.TextFont.setPixelSize(r.Em);
-        r.TextFont.setBold(bold);
-        r.TextFont.setItalic(italic);
-        r.TextFont.setUnderline(font.Style & fsUnderline);
-        r.TextFont.setStrikeOut(font.Style & fsStrikeOut);
-        r.TextFont.setKerning(false);
-        r.TextFont.setHintingPreference(QFont::PreferNoHinting);
-        r.TextFont.setStyleStrategy(font.Quality == fqNonAntialiased ? QFont::NoAntialias : QFont::PreferAntialias);
-    }
+    if (symbols) r.TextFont = face(FamilyFor("Arial"), false);
 
     double scale = static_cast<double>(r.Em) / t.UnitsPerEm;
     TTextMetric& m = r.Metric;

@@ -230,6 +230,7 @@ void HarmonyTokens(const std::vector<uint8_t>& Code, size_t Quality, const std::
     CvElements::NormalizeChordData(code);
     if (code.size() < 3 || code[0] == 0) {
         CvElements::ChordCodeToTokens(code.data(), Tokens);
+        if (!code.empty() && code[0] == 0 && !Text.empty() && Tokens.size() == 1) Tokens[0].Text = Text;
         return;
     }
     const size_t a = code[0];

@@ -440,6 +440,7 @@ void TMusicXMLReader::CreditElement(const TCvTag& Tag, int Name, int Parent, boo
     case xnCredit:
         Open = true;
         CreditPage = 1;
+        CreditRuns = 0;
         break;
     case xnPage:
         if (Is(Parent, xnCredit)) CreditPage = IntOf(Tag.Text, 1);
@@ -447,7 +448,16 @@ void TMusicXMLReader::CreditElement(const TCvTag& Tag, int Name, int Parent, boo
     case xnCreditWords:
         if (!Is(Parent, xnCredit)) break;
         Open = true;
-        if (CreditPage == 1) Credits.push_back({Tag.Text});
+        if (CreditPage != 1) break;
+        // Later words of one credit go on from its first ("from: ", "The
+        // Seasons" in italics, ", op. 37a"), unless they are placed themselves.
+        if (CreditRuns++ > 0 && !Credits.empty()) {
+            RunStart = Credits.back().Text.size();
+            Credits.back().Text += Tag.Text;
+        } else {
+            RunStart = std::string::npos;
+            Credits.push_back({Tag.Text});
+        }
         break;
     case xnDefaultX:
     case xnDefaultY:
@@ -455,6 +465,14 @@ void TMusicXMLReader::CreditElement(const TCvTag& Tag, int Name, int Parent, boo
     case xnValign:
     case xnFontSize: {
         if (!Is(Parent, xnCreditWords) || CreditPage != 1 || Credits.empty()) break;
+        if (RunStart != std::string::npos) {
+            if (Name != xnDefaultX && Name != xnDefaultY) break;
+            // Words with a place of their own are a credit of their own.
+            std::string run = Credits.back().Text.substr(RunStart);
+            Credits.back().Text.resize(RunStart);
+            Credits.push_back({std::move(run)});
+            RunStart = std::string::npos;
+        }
         TCredit& credit = Credits.back();
         if (Name == xnDefaultX || Name == xnDefaultY) {
             (Name == xnDefaultX ? credit.X : credit.Y) = DecimalOr(Tag.Text, 0);
@@ -1766,7 +1784,10 @@ void TMusicXMLReader::HarmonyElement(size_t Index, int Name, int Parent, bool& O
     ChordInHand->PutU8(ChordBlock::VoiceKey, static_cast<uint8_t>((staff - 1) * 16));
     // A kind without tokens of ours keeps the document's name for it.
     const std::string text = Trimmed(kindText).empty() ? items.Text : Trimmed(kindText);
-    if (!items.Named && !text.empty()) ChordTexts[ChordInHand] = {items.Quality, Text::Utf8ToAnsi(text)};
+    // No chord shows the document's text for it when it gives one (a function
+    // of an analysis: "IV"), and sounds nothing.
+    if ((!items.Named || items.NoChord) && !text.empty())
+        ChordTexts[ChordInHand] = {items.Quality, Text::Utf8ToAnsi(text)};
 }
 
 } // namespace CvExchange

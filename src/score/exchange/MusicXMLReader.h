@@ -253,6 +253,10 @@ private:
     };
     std::vector<TCredit> Credits;
     int CreditPage = 1;
+    // Words read in the current credit, and where the words in hand begin
+    // in its text when they go on from earlier words (npos otherwise).
+    int CreditRuns = 0;
+    size_t RunStart = std::string::npos;
     TCvText* WorkTextInHand = nullptr;
     bool WorkTextInHandIsTitle = false;
     bool WorkFlag = false;

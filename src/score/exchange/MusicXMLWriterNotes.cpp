@@ -674,7 +674,11 @@ void TMusicXMLWriter::WriteHarmony(const TCvItem* Item)
     stepAndAlter(chordThere ? data[2] : 0, xnRootStep, xnRootAlter);
     Line(End(xnRoot), 4);
     const THarmonyKind kind = HarmonyKindOf(data);
-    const std::string text = chordThere ? QualityText(data, chord->Records()) : std::string("N.C.");
+    // No chord is "N.C." unless it shows a text of its own.
+    const std::vector<TCvChordRecord>& shown = chord->Records();
+    const std::string text = chordThere               ? QualityText(data, shown)
+        : shown.size() == 1 && !shown[0].Text.empty() ? shown[0].Text
+                                                      : std::string("N.C.");
     // A quality named by a text of its own that its kind does not give is "other".
     const bool other = chordThere && !text.empty() && HarmonyItems(kind.Kind, kind.Degrees).Named;
     Line("<" + std::string(MusicXMLNames[xnKind]) +

@@ -298,10 +298,11 @@ void TCvMeasureFormatter::KeySignature(TCvMark& Key)
     } else {
         width = PlainKeyWidth(Key);
     }
+    // The key stands after the naturals' full width (c is scaled already).
     const int w = ByScale(width);
-    PlaceKey(*R, Key, w, ByScale(c), nullptr, nullptr);
+    PlaceKey(*R, Key, w, c, nullptr, nullptr);
     Key.Channel = FPart->Channel();
-    R->KeyWidth = static_cast<uint16_t>(std::max<int>(R->KeyWidth, FScore.OffsetAfterTone() + ByScale(c) + w));
+    R->KeyWidth = static_cast<uint16_t>(std::max<int>(R->KeyWidth, FScore.OffsetAfterTone() + c + w));
     part.KeyPlacement = Key.Placement();
     part.KeyNonEmpty = k != 0;
     AddSlot(&Key, 0);
@@ -340,7 +341,7 @@ void TCvMeasureFormatter::PlaceKey(TCvMeasureLayout& Record, TCvMark& Key, int W
         e->Box = Scaled(0, -120, 0, 192);
         e->Box.Right = Width;
         MoveByOffsets(e->Box, X(Key), Y(Key));
-        e->Box.Left += ByScale(Shift);
+        e->Box.Left += Shift;
         if (Cancelled) e->EditRefs().push_back(Cancelled);
         if (before) {
             e->Flags = pfCancelAtEnd;

@@ -4,6 +4,7 @@
 #include "platform/Bytes.h"
 #include "platform/Text.h"
 #include "score/layout/MeasureFormatter.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/items/Bend.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Frame.h"
@@ -89,8 +90,96 @@ void TCvMeasureFormatter::MarkPass()
             (kind == ikTremolo && (item->GetU8(MarkBlock::Flags) & msAttached));
         if (mark) Mark(*item);
     }
+    FingeringsByNotes(first);
     StackAtNotes(first);
+    TrillsOverNotes(first);
     ClearOfNotes(first);
+}
+
+bool TCvMeasureFormatter::MarkBelow(const TCvItem& Mark, bool LowStaff) const
+{
+    const int key = Mark.GetU8(MarkBlock::VoiceKey);
+    const int staff = key >> 4;
+    const bool voices = staff < static_cast<int>(FMeasure->StaffVoices.size()) && (FMeasure->StaffVoices[staff] & 0x01);
+    if (voices) return (key & 0x0F) != 0;
+    return LowStaff && FPart->StaffCount() > 1 && staff == FPart->StaffCount() - 1;
+}
+
+void TCvMeasureFormatter::ClearOfInk(int Index, int From, int To, bool Below, int First)
+{
+    PCvCalcItem E = &R->CalcItems[Index];
+    int high = 0, low = 0;
+    if (!StaffLines(high, low)) high = 0, low = 4 * D;
+    for (int k = FPartFirst; k < R->CalcCount; ++k) {
+        const TCvCalcItem& o = R->CalcItems[k];
+        if (k == Index || !o.Item || o.FirstRow != E->FirstRow || o.Box.Bottom <= o.Box.Top) continue;
+        const int kind = o.Item->Kind();
+        int at;
+        if (k < First) {
+            if (kind != ikNote || (o.Role != prItem && o.Role != prStem) || o.Item->GetMeasure() != FMeasure) continue;
+            at = CvPlaced::NotePosition(*o.Item);
+        } else {
+            // Marks at notes, and the trills placed before this one.
+            if (o.Role != prItem || (!AtNote(kind) && !(kind == ikTrill && k < Index))) continue;
+            at = std::max(CvEditor::ItemTime(*o.Item), 0);
+            const int reach = kind == ikTrill ? std::max<int>(o.Reach, at) : at;
+            if (reach < From || at > To) continue;
+            high = std::min(high, o.Box.Top);
+            low = std::max(low, o.Box.Bottom);
+            continue;
+        }
+        if (at < From || at > To) continue;
+        high = std::min(high, o.Box.Top);
+        low = std::max(low, o.Box.Bottom);
+    }
+    const int gap = D / 4;
+    const int dy = Below ? std::max(0, low + gap - E->Box.Top) : std::min(0, high - gap - E->Box.Bottom);
+    E->Box.Top += dy;
+    E->Box.Bottom += dy;
+    if (E->Item->Kind() == ikTrill) E->Box2.Top += dy;
+}
+
+// Fingerings read with their notes stand by them out of the staff: above,
+// or below in a lower voice or a part's lowest staff.
+void TCvMeasureFormatter::FingeringsByNotes(int First)
+{
+    for (int k = First; k < R->CalcCount; ++k) {
+        PCvCalcItem e = &R->CalcItems[k];
+        const TCvItem* item = e->Item;
+        if (e->Role != prItem || !item || item->Kind() != ikFingering ||
+            !(item->GetU8(MarkBlock::Flags) & msAttached) || e->Box.Bottom <= e->Box.Top)
+            continue;
+        SelectStaff(item->GetU8(MarkBlock::VoiceKey) >> 4);
+        // From the staff's middle out of the ink; then by its own offset.
+        const int h = e->Box.Bottom - e->Box.Top;
+        e->Box.Top = 2 * D - h / 2;
+        e->Box.Bottom = e->Box.Top + h;
+        const int at = std::max(CvEditor::ItemTime(*item), 0);
+        // Marks at notes are placed after: only the notes count here.
+        ClearOfInk(k, at, at, MarkBelow(*item, true), R->CalcCount);
+        const int y = ByScale(Y(*item));
+        e->Box.Top += y;
+        e->Box.Bottom += y;
+    }
+}
+
+// Trills read with their notes stand above the staff and every note and
+// mark their line passes (below them in a lower voice), past earlier trills.
+void TCvMeasureFormatter::TrillsOverNotes(int First)
+{
+    for (int k = First; k < R->CalcCount; ++k) {
+        PCvCalcItem e = &R->CalcItems[k];
+        const TCvItem* item = e->Item;
+        if (e->Role != prItem || !item || item->Kind() != ikTrill || !(item->GetU8(MarkBlock::Flags) & msAttached) ||
+            e->Box.Bottom <= e->Box.Top)
+            continue;
+        SelectStaff(item->GetU8(MarkBlock::VoiceKey) >> 4);
+        // The glyph's ink reaches two spaces below its line.
+        const int form = item->GetU8(MarkBlock::Value);
+        if (form >= 1 && form <= 4) e->Box.Bottom = std::max(e->Box.Bottom, e->Box2.Top + 2 * D);
+        const int at = std::max(CvEditor::ItemTime(*item), 0);
+        ClearOfInk(k, at, std::max<int>(e->Reach, at), MarkBelow(*item, false), First);
+    }
 }
 
 // Marks at one note that meet move out past each other, away from the note;

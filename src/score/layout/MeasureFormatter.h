@@ -113,6 +113,15 @@ private:
     void ClearOfNotes(int First);
     void TempoClearOfNotes();
     void StackAtNotes(int First);
+    void FingeringsByNotes(int First);
+    void TrillsOverNotes(int First);
+    // Moves element Index (and a line's Box2.Top) out past the staff's lines and the ink
+    // of its row from From to To (notes, grace notes, stems, marks at notes,
+    // line marks already placed): up, or down when Below.
+    void ClearOfInk(int Index, int From, int To, bool Below, int First);
+    // Whether Mark stands below its notes: a lower voice where voices share
+    // the staff, else (LowStaff) a part's lowest staff.
+    bool MarkBelow(const TCvItem& Mark, bool LowStaff) const;
     void Mark(TCvItem& Item);
     void ChordSymbol(TCvItem& Chord, PCvCalcItem E);
     void Lyric(TCvItem& Lyric, PCvCalcItem E);

@@ -3,6 +3,7 @@
 #include "platform/SymbolFont.h"
 #include "score/layout/ClefTables.h"
 #include "score/layout/MeasureFormatter.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/Drums.h"
 #include "score/model/items/Effect.h"
 #include "score/model/items/Liga.h"
@@ -255,7 +256,9 @@ void TCvMeasureFormatter::Note(TCvNote& N)
             }
             if (flags & nfCollision) c = stemDown ? w - 8 : 8 - w;
             shift += c;
-            e->Box = Scaled(shift - w / 2, 0, w, D);
+            // D is the staff's own line distance, already at the score's and the staff's size.
+            e->Box = Scaled(shift - w / 2, 0, w, 0);
+            e->Box.Bottom = D;
             e->Box.Top += dy;
             e->Box.Bottom += dy;
             left += brackets;
@@ -310,7 +313,8 @@ void TCvMeasureFormatter::TablatureHead(TCvNote& N, PCvCalcItem Head)
     Head->RightWidth = static_cast<int16_t>(right);
     const int string = N.GetU8(NoteBlock::StringNumber);
     const int m = (FStaff->LineCount() - string - 1) * DT - DT / 2;
-    Head->Box = Scaled(-width / 2, 0, width, DT);
+    Head->Box = Scaled(-width / 2, 0, width, 0);
+    Head->Box.Bottom = DT; // already at the staff's size
     Head->Box.Top += m;
     Head->Box.Bottom += m;
 }
@@ -655,18 +659,20 @@ void TCvMeasureFormatter::Rest(TCvItem& Rest)
         right += 3;
     }
     const bool tab = FStaff->Tablature();
-    const bool whole = length == 512 || (length == R->Length && (FIndex > 0 || FPiece.Pickup() < 256));
+    const bool whole = length == 512 || CvPlaced::MeasureRest(*R, rest);
+    // The fixed widths take the score's and the staff's size; D and DT have it already.
     TRect box;
     if (whole)
-        box = tab ? TRect{-24, 2 * DT, 48, DT / 2 + 2 * DT} : TRect{-24, D, D, D / 2 + D};
+        box = tab ? TRect{Scaled(-24), 2 * DT, Scaled(48), DT / 2 + 2 * DT} : TRect{Scaled(-24), D, D, D / 2 + D};
     else if (length == 256)
-        box = tab ? TRect{-24, 3 * DT - D / 2, 48, 3 * DT} : TRect{-24, -D / 2 + 2 * D, 48, 2 * D};
+        box = tab ? TRect{Scaled(-24), 3 * DT - D / 2, Scaled(48), 3 * DT}
+                  : TRect{Scaled(-24), -D / 2 + 2 * D, Scaled(48), 2 * D};
     else {
         const int slot = length <= 4 ? 5 : length <= 8 ? 4 : length <= 16 ? 3 : length <= 32 ? 2 : length <= 64 ? 1 : 0;
         const int w = FScore.GlyphWidths[gwRest + slot];
-        box = {-w / 2, 0, w, 4 * D};
+        box = {Scaled(-w / 2), 0, Scaled(w), 4 * D};
     }
-    e->Box = Scaled(box.Left, box.Top, box.Right, box.Bottom);
+    e->Box = box;
     const int y = ByScale(rest.GetI16(PauseBlock::Offset));
     e->Box.Top += y;
     e->Box.Bottom += y;
@@ -836,7 +842,9 @@ void TCvMeasureFormatter::RepeatSign(TCvMark& Mark)
     PCvCalcItem e = NewElement(&Mark);
     const int w = 32 * Mark.GetU8(MarkBlock::Value) + 112;
     const int x = Mark.GetI16(MarkBlock::OffsetX), y = Mark.GetI16(MarkBlock::OffsetY);
-    e->Box = Scaled(x - w / 2, y + D, w, y + 3 * D);
+    e->Box = Scaled(x - w / 2, y, w, y);
+    e->Box.Top += D; // D is at the staff's size already
+    e->Box.Bottom += 3 * D;
     e->LeftWidth = static_cast<uint16_t>(w / 16);
     e->RightWidth = static_cast<int16_t>(w / 8 - e->LeftWidth);
     const int key = Mark.GetU8(MarkBlock::VoiceKey);

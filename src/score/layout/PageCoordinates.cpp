@@ -351,12 +351,14 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
     case ikPause: {
         const int length = item.GetI16(PauseBlock::Length);
         const int staffBottom = Row.BottomLine - top;
-        if ((length == 512 && (E.Box.Top <= -LineSpace8 || E.Box.Top >= staffBottom + LineSpace8)) ||
-            (length == 256 && (E.Box.Bottom <= -LineSpace8 || E.Box.Bottom >= staffBottom + LineSpace8)))
+        // A rest that fills its measure hangs from its line as a whole rest does.
+        const bool measureRest = CvPlaced::MeasureRest(M, item);
+        const bool hangs = length == 512 || measureRest;
+        if ((hangs && (E.Box.Top <= -LineSpace8 || E.Box.Top >= staffBottom + LineSpace8)) ||
+            (!hangs && length == 256 && (E.Box.Bottom <= -LineSpace8 || E.Box.Bottom >= staffBottom + LineSpace8)))
             E.RowFlags = rfRestOutside;
         MoveY(E.Box, top);
-        const bool pickup = M.Index == 0 && System.Piece && System.Piece->Pickup() != 0;
-        if (length == M.Length && !pickup && CvPlaced::AloneOnStaff(M, E))
+        if (measureRest && CvPlaced::AloneOnStaff(M, E))
             shiftX((M.Left + M.Right + header) / 2);
         else
             shiftX(M.SlotX(position));
@@ -569,18 +571,23 @@ void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
     E.Box2.Right = std::max(E.Box2.Right, E.Box2.Left + 32);
     const int length = E.Box2.Right - E.Box2.Left;
     constexpr size_t Controls[4] = {12, 14, 16, 18};
+    // The control words hold eighths at scale 100, as the painter and the
+    // handle drags read them: the default shape is taken from the length at 100.
+    const int scale = SDiv();
     if (item.GetI16(Controls[0]) == 0 && item.GetI16(Controls[1]) == 0 && item.GetI16(Controls[2]) == 0 &&
         item.GetI16(Controls[3]) == 0) {
         int controls[4];
-        CvPlaced::DefaultSlurControls(length, item.GetU8(LigaBlock::Flags) & 1, controls);
+        CvPlaced::DefaultSlurControls(static_cast<int>(int64_t{length} * 100 / scale), item.GetU8(LigaBlock::Flags) & 1,
+                                      controls);
         for (int k = 0; k < 4; ++k) item.PutI16(Controls[k], static_cast<int16_t>(controls[k]));
         E.Extra = static_cast<uint16_t>(std::clamp(length, 0, 0xFFFF));
     }
+    auto control = [&](int K) { return static_cast<int>(std::lround(item.GetI16(Controls[K]) * scale / 100.0)); };
     const TPoint points[4] = {
         {E.Box2.Left, E.Box2.Top},
         {E.Box2.Right, E.Box2.Bottom},
-        {E.Box2.Left + item.GetI16(Controls[0]), E.Box2.Top + item.GetI16(Controls[1])},
-        {E.Box2.Right + item.GetI16(Controls[2]), E.Box2.Bottom + item.GetI16(Controls[3])},
+        {E.Box2.Left + control(0), E.Box2.Top + control(1)},
+        {E.Box2.Right + control(2), E.Box2.Bottom + control(3)},
     };
     E.Box = {points[0].X, points[0].Y, points[0].X, points[0].Y};
     for (const TPoint& p : points) {

@@ -5,6 +5,7 @@
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
 #include "score/model/items/Vorschlag.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
@@ -67,9 +68,21 @@ bool AloneOnStaff(const TCvMeasureLayout& Record, const TCvCalcItem& Element)
     for (int k = 0; k < Record.CalcCount; ++k) {
         const TCvCalcItem& e = Record.CalcItems[k];
         if (&e == &Element || e.Role != prItem || !e.Item || e.FirstRow != Element.FirstRow) continue;
-        if (e.Item->Kind() == ikNote || e.Item->Kind() == ikPause) return false;
+        if (e.Item->Kind() == ikNote) return false;
+        if (e.Item->Kind() == ikPause && !(e.Item->GetU8(PauseBlock::Flags) & 0x80)) return false;
     }
     return true;
+}
+
+bool MeasureRest(const TCvMeasureLayout& Record, const TCvItem& Rest)
+{
+    if (Rest.Kind() != ikPause || Record.Length == 0 || Rest.GetU16(PauseBlock::Position) != 0) return false;
+    if (Rest.GetI16(PauseBlock::Length) != Record.Length && Rest.GetI16(PauseBlock::Duration) != Record.Length)
+        return false;
+    const TCvMeasure* measure = Rest.GetMeasure();
+    const TCvPart* part = measure ? measure->Part() : nullptr;
+    const TCvPiece* piece = part ? part->Piece() : nullptr;
+    return !(Record.Index == 0 && piece && piece->Pickup() >= 256);
 }
 
 int SlurEndTick(const TCvMeasureLayout& Record, const TCvItem& Slur, int Tick)

@@ -28,8 +28,12 @@ int Position(const TCvItem& Item);
 // The layout page an element stands on, through its row or its system; -1
 // when it is not placed.
 int PlacedPage(const TCvCalcItem& Element);
-// The element's item is the only note or rest of its staff in the measure.
+// The element's item is the only note or rest of its staff in the measure
+// (hidden rests take no room and do not count).
 bool AloneOnStaff(const TCvMeasureLayout& Record, const TCvCalcItem& Element);
+// A rest that fills its measure from its start, in any metre (a pickup
+// measure aside): drawn as the whole-measure rest.
+bool MeasureRest(const TCvMeasureLayout& Record, const TCvItem& Rest);
 // The tick a slur's end stands at in Record: the latest note of the end's
 // staff at or before Tick, so that an end given past its last note (a drag
 // let go near the barline) stays on that note; Tick when there is none.

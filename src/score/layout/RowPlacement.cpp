@@ -112,7 +112,7 @@ bool PlacedApart(int Kind)
 
 // The ink reach of each row of a system (by the elements' row index in the
 // system), from the boxes the formatter gave its elements.
-std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System)
+std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale)
 {
     std::vector<TInkReach> ink(System.LastRow >= System.FirstRow ? System.LastRow - System.FirstRow + 1 : 0);
     for (int m = 0; m < System.MeasureCount && m < static_cast<int>(System.Measures.size()); ++m) {
@@ -142,12 +142,13 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System)
                     int left = ends.Left, right = ends.Right;
                     CvPlaced::SlurEndsX(*record, element, left, right, &notes);
                     int controls[4];
-                    CvPlaced::DefaultSlurControls(std::max(right - left, 32),
+                    CvPlaced::DefaultSlurControls(static_cast<int>(int64_t{std::max(right - left, 32)} * 100 / Scale),
                                                   (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0, controls);
                     c1 = controls[1];
                     c2 = controls[3];
                 }
-                reach.Lines.Add(ends.Top + c1, ends.Bottom + c2);
+                // Control words are eighths at scale 100.
+                reach.Lines.Add(ends.Top + c1 * Scale / 100, ends.Bottom + c2 * Scale / 100);
                 break;
             }
             // Placed from the lines of their rows, or across rows and systems.
@@ -855,7 +856,7 @@ void TCvPageLayouter::RowPlacement()
     const int interval8 = ToEighths(Interval);
     // Rows keep their ink apart: ledger notes, beams, slurs and marks far
     // outside a staff push the next row down.
-    const std::vector<TInkReach> ink = SystemInk(*FSystem);
+    const std::vector<TInkReach> ink = SystemInk(*FSystem, SDiv());
     std::vector<TInkReach> earlier;
     const TCvLayoutSystem* earlierSystem = nullptr;
     auto reach = [&](const TCvLayoutRow& Row) -> TInkReach {
@@ -863,7 +864,7 @@ void TCvPageLayouter::RowPlacement()
         if (Row.System != FSystem) {
             if (!Row.System) return {};
             if (earlierSystem != Row.System) {
-                earlier = SystemInk(*Row.System);
+                earlier = SystemInk(*Row.System, SDiv());
                 earlierSystem = Row.System;
             }
             list = &earlier;

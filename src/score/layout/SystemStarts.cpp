@@ -328,6 +328,11 @@ void TCvPageLayouter::Spanners(bool HairpinStarts)
         return S == 100 && p == 100 ? v : static_cast<int>(static_cast<int64_t>(v) * S * p / 10000);
     };
     auto byScale = [&](int v) { return static_cast<int>(static_cast<int64_t>(v) * S / 100); };
+    // Steps of LineSpace8, which holds the score's scale already: the staff's size only.
+    auto sized = [&](int v) {
+        const int p = FStaff && FStaff->Scale() ? FStaff->Scale() : 100;
+        return p == 100 ? v : static_cast<int>(static_cast<int64_t>(v) * p / 100);
+    };
 
     for (int k = 0; k < count; ++k) {
         TCvMeasureLayout& m = *system.Measures[k];
@@ -385,8 +390,9 @@ void TCvPageLayouter::Spanners(bool HairpinStarts)
                 // in the formatter: the same on every system of the staff.
                 const bool fromHead = !tie && note && !staff->Tablature() && (flags & 0x0C) != 8;
                 const int slurEnd = fromHead
-                    ? scaled(static_cast<int16_t>(static_cast<const TCvNote*>(note)->StaffPosition) * LineSpace8 / 2 -
-                             LineSpace8 / 2 + item.GetI16(LigaBlock::EndOffset))
+                    ? sized(static_cast<int16_t>(static_cast<const TCvNote*>(note)->StaffPosition) * LineSpace8 / 2 -
+                            LineSpace8 / 2) +
+                        scaled(item.GetI16(LigaBlock::EndOffset))
                     : 0;
                 // The height of an end on the staff, relative to its top line.
                 auto height = [&](const TCvMeasureLayout& at, int tick) {
@@ -402,14 +408,14 @@ void TCvPageLayouter::Spanners(bool HairpinStarts)
                             ClefOffsetAt(m, part, staff->Index, endAt) - (pitch >> 4) * 7 - (pitch & 0x0F) + 45;
                         return step * LineSpace8 / 2 + yOffset + (lower ? LineSpace8 / 2 + 16 : -(LineSpace8 / 2 + 16));
                     }
-                    return scaled(ClefOffsetAt(at, part, staff->Index, tick) * LineSpace8 / 2 + yOffset);
+                    return sized(ClefOffsetAt(at, part, staff->Index, tick) * LineSpace8 / 2) + scaled(yOffset);
                 };
                 if (flags & lfShaped) {
                     // A shaped tie's end piece, from its end note to the measure's end.
                     if (!ends) continue;
                     FRecord = &m;
                     TCvCalcItem* e = NewCalcItem(&item);
-                    const int h = scaled(ClefOffsetAt(m, part, staff->Index, endAt) * LineSpace8 / 2 + yOffset);
+                    const int h = sized(ClefOffsetAt(m, part, staff->Index, endAt) * LineSpace8 / 2) + scaled(yOffset);
                     e->Box2 = {xOffset + m.SlotX(endTick), h, m.Right, h};
                     e->Flags = pfPageX;
                     continue;
@@ -423,11 +429,9 @@ void TCvPageLayouter::Spanners(bool HairpinStarts)
                     startY = tie || ends     ? height(s0, 0)
                         : lower || !fromHead ? (staff->LineCount() + 1) * LineSpace8
                                              : -2 * LineSpace8;
-                    // The piece goes on from after the system's signs, a
-                    // space before the first note.
-                    e->Box2.Left = s0.Left +
-                        std::max(s0.BeginWidth + s0.ClefWidth + s0.KeyWidth + s0.TimeWidth,
-                                 s0.SlotOffset(0) - LineSpace8);
+                    // The piece goes on from after the system's clef, key
+                    // and time signature.
+                    e->Box2.Left = s0.Left + s0.ClefWidth + s0.KeyWidth + s0.TimeWidth;
                     e->Box2.Top = startY;
                 } else {
                     e->Box2.Left += home.SlotX(note ? CvPlaced::NotePosition(*note) : 0);

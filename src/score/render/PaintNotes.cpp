@@ -1,6 +1,7 @@
 // Noteheads (or fret numbers) and rests.
 
 #include "platform/SymbolFont.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/Drums.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
@@ -194,13 +195,15 @@ void PaintRest(TItemPaint& I)
         const int brackets = (flags & 0x0C) >> 2;
         const int u1 = I.PageU(1), u3 = I.PageU(3), u4 = I.PageU(4);
         I.Canvas.SetFontColor(color);
-        if (length == 512 || length == 256) {
+        // A rest that fills its measure is the whole rest, whatever the metre.
+        const bool hangs = length == 512 || (I.E.Layout && CvPlaced::MeasureRest(*I.E.Layout, rest));
+        if (hangs || length == 256) {
             I.Fill(r, color);
             I.Canvas.SetBrushStyle(bsClear);
             Brackets(I, brackets, r.Left - u3, r.Top - u4, r.Right + u1, r.Top - u4);
             if (I.E.RowFlags & 0x02) {
                 // A short line stands for the staff line the block hangs from or sits on.
-                if (length == 512)
+                if (hangs)
                     I.Fill(Rect(r.Left - u3, r.Top - u1, r.Right + u3, r.Top), color);
                 else
                     I.Fill(Rect(r.Left - u3, r.Bottom, r.Right + u3, r.Bottom + u1), color);

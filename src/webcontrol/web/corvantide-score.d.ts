@@ -1,7 +1,8 @@
 // The web score control's interface: <corvantide-score file="song.sfd">.
 // Properties, methods and events carry the names of the control's dispatch
 // interfaces; a page's <object> tag with the control's class identifier and
-// a "FileName" parameter becomes such an element:
+// a "FileName" parameter (and an "AllowedOrigins" one for the attribute
+// "allowed-origins") becomes such an element:
 //   <object classid="clsid:6F3C1E52-8A4B-4D2E-9C71-3B5A0E2F4D18" width="706" height="480">
 //     <param name="FileName" value="song.sfd"></object>
 // Attributes: "file" (or "filename"), "allowed-origins", "max-bytes" and

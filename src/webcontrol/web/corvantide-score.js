@@ -1573,6 +1573,24 @@
       else status.textContent = '';
     }
 
+    // Reports a download's progress: the status line and a "progress" event,
+    // at most one a frame (due() says whether this frame's is still free) and
+    // never twice for one size, so the last report always goes.
+    _downloadProgress(address, name) {
+      let frameDue = true, reported = -1;
+      return {
+        due: () => frameDue,
+        report: (size, total) => {
+          if (reported === size) return;
+          reported = size;
+          frameDue = false;
+          requestAnimationFrame(() => { frameDue = true; });
+          this._showStatus('loading', name, size);
+          this._fire('progress', { FileName: address, phase: 'download', loaded: size, total });
+        },
+      };
+    }
+
     // Fetches a score within the control's size limit (from the Content-Length
     // and while it streams), refuses another kind of file by its first bytes,
     // fires "progress" as it arrives and writes it once into the engine.
@@ -1592,7 +1610,7 @@
       const limit = this.maxBytes;
       const Module = this._module;
       return new Promise((resolve, reject) => {
-        let watchdog = 0, origin = url.origin, length = 0, size = 0, frameDue = true, reported = -1, ended = false;
+        let watchdog = 0, origin = url.origin, length = 0, size = 0, ended = false;
         const end = (error, bytes) => {
           if (ended) return;
           ended = true;
@@ -1610,21 +1628,14 @@
                                                     ' came for ' + Math.round(this._stallMs / 1000) + ' s.')),
                                 this._stallMs);
         };
-        // At most one "progress" a frame, and the last one always.
-        const progress = () => {
-          if (reported === size) return;
-          reported = size;
-          frameDue = false;
-          requestAnimationFrame(() => { frameDue = true; });
-          this._showStatus('loading', name, size);
-          this._fire('progress', { FileName: address, phase: 'download', loaded: size, total: length });
-        };
+        const downloaded = this._downloadProgress(address, name);
+        const progress = () => downloaded.report(size, length);
         const grown = (n) => {
           size = n;
           // The reading worker starts while the rest arrives.
           if (!this._reader && size >= this._workerReadBytes && EXCHANGE_FILE.test(name))
             this._reader = startReadingWorker();
-          if (frameDue) progress();
+          if (downloaded.due()) progress();
         };
         worker.onmessage = async (e) => {
           const m = e.data;
@@ -1745,16 +1756,9 @@
           if (problem) throw new Error(problem);
           checked = complete || size >= Module.scoreHeaderBytes;
         };
-        // At most one "progress" a frame, and the last one always.
-        let frameDue = true, sinceTurn = 0, reported = -1;
-        const progress = () => {
-          if (reported === size) return;
-          reported = size;
-          frameDue = false;
-          requestAnimationFrame(() => { frameDue = true; });
-          this._showStatus('loading', name, size);
-          this._fire('progress', { FileName: address, phase: 'download', loaded: size, total: length });
-        };
+        let sinceTurn = 0;
+        const downloaded = this._downloadProgress(address, name);
+        const progress = () => downloaded.report(size, length);
         const reader = response.body ? response.body.getReader() : { read: async () => ({ done: true }),
                                                                       cancel: async () => {} };
         try {
@@ -1770,7 +1774,7 @@
             // The worker starts while the rest arrives.
             if (!this._reader && size >= this._workerReadBytes && EXCHANGE_FILE.test(name))
               this._reader = startReadingWorker();
-            if (frameDue) progress();
+            if (downloaded.due()) progress();
             sinceTurn += value.length;
             if (sinceTurn >= YIELD_BYTES) {
               sinceTurn = 0;
@@ -1958,8 +1962,8 @@
     }
   }
 
-  // Object tags of published pages become elements with their "FileName",
-  // also those a script adds later.
+  // Object tags of published pages become elements with their "FileName"
+  // and "AllowedOrigins" parameters, also those a script adds later.
   function upgradeObjects(root) {
     const objects = root.matches && root.matches('object[classid]') ? [root] : [];
     if (root.querySelectorAll) objects.push(...root.querySelectorAll('object[classid]'));
@@ -1967,11 +1971,15 @@
       const id = object.getAttribute('classid').replace(/^clsid:/i, '').replace(/[{}]/g, '').toUpperCase();
       if (id !== CLASS_ID || !object.parentNode) continue;
       const element = document.createElement('corvantide-score');
-      const param = Array.from(object.querySelectorAll('param')).find((p) => (p.getAttribute('name') || '').toLowerCase() === 'filename');
+      const params = Array.from(object.querySelectorAll('param'));
+      const named = (name) => params.find((p) => (p.getAttribute('name') || '').toLowerCase() === name);
+      const param = named('filename');
+      const origins = named('allowedorigins');
       for (const dim of ['width', 'height']) {
         const v = object.getAttribute(dim);
         if (v) element.style[dim] = /^\d+$/.test(v) ? v + 'px' : v;
       }
+      if (origins) element.setAttribute('allowed-origins', origins.getAttribute('value') || '');
       if (param) element.setAttribute('file', param.getAttribute('value') || '');
       object.replaceWith(element);
     }

@@ -108,7 +108,7 @@ protected:
 };
 
 // Both kinds of page, byte for byte: the texts escaped, the addresses made
-// to end in "/", the viewer element with the score's address (the name
+// to end in "/", the control's object tag with the score's address (the name
 // encoded) and its origin, or the picture by its own name beside the page.
 TEST_F(PublishPage, PagesAreTheKeptPages)
 {

@@ -301,7 +301,9 @@ TEST(XMLHelp, APaintDrawsOnlyTheLinesInTheWindow)
     std::string markup = "<xml>";
     for (int i = 0; i < 2000; ++i) markup += "<p>line " + std::to_string(i) + "</p>";
     TView v(markup + "</xml>", 300, 200, "long.xml");
-    ASSERT_EQ(v.Items().size(), 4000u); // "line" and the number: two runs a line
+    size_t runs = 0;
+    for (const TECXMLLine* i : v.Items()) runs += !i->Text.empty();
+    ASSERT_EQ(runs, 2000u); // a run a paragraph
     for (const int top : {0, 10000, v.Help.ContentHeight()}) {
         SCOPED_TRACE(top);
         for (int last = -1; v.Help.VertOffset() < top && v.Help.VertOffset() != last;) {

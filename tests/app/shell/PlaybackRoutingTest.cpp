@@ -15,6 +15,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
+#include "score/ui/QtCvWindow.h"
 #include "services/ProgramSettings.h"
 #include "shell/CommandLine.h"
 #include "shell/FileEditor.h"
@@ -358,6 +359,50 @@ TEST_F(PlaybackRouting, EndOfTrackStopsOnTheWindowThread)
     EXPECT_FALSE(editor.CvWindow().FPlay.FPlaying);
     EXPECT_EQ(editor.CvWindow().CursorColor(), clYellow);
     EXPECT_FALSE(Main->MidiOutputOpen());
+}
+
+// With the split window's second view active, Play plays there, Stop stops the
+// view that plays though the other one took the focus, and closing the split
+// window while it plays stops it first.
+TEST_F(PlaybackRouting, PlayInTheSplitWindowsActiveView)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    TFFileEditor& editor = Open();
+    editor.ToggleSecondView();
+    ASSERT_NE(editor.SecondView(), nullptr);
+    TCvWindow& split = editor.SecondView()->View();
+    editor.CvScore.SetActiveWindow(&split);
+    Main->APlayExecute();
+    ASSERT_TRUE(Main->Playing());
+    EXPECT_TRUE(split.FPlay.FPlaying);
+    EXPECT_FALSE(editor.CvWindow().FPlay.FPlaying);
+    EXPECT_EQ(split.CursorColor(), static_cast<TColor>(0xFF71FF));
+    editor.CvScore.SetActiveWindow(&editor.CvWindow());
+    Main->AStopExecute();
+    EXPECT_FALSE(Main->Playing());
+    EXPECT_FALSE(split.FPlay.FPlaying);
+    EXPECT_EQ(split.CursorColor(), clYellow);
+    // The end of the track stops the view that plays.
+    editor.CvScore.SetActiveWindow(&split);
+    Main->APlayExecute();
+    ASSERT_TRUE(split.FPlay.FPlaying);
+    editor.CvScore.SetActiveWindow(&editor.CvWindow());
+    Send(editor, 0xFF, 0x2F, 0, 0);
+    QElapsedTimer clock;
+    clock.start();
+    while (Main->Playing() && clock.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(split.FPlay.FPlaying);
+    // Closing the second view while it plays.
+    editor.CvScore.SetActiveWindow(&split);
+    Main->APlayExecute();
+    ASSERT_TRUE(split.FPlay.FPlaying);
+    editor.ToggleSecondView();
+    EXPECT_EQ(editor.SecondView(), nullptr);
+    EXPECT_FALSE(Main->Playing());
+    Main->APlayExecute();
+    EXPECT_TRUE(editor.CvWindow().FPlay.FPlaying);
+    Main->AStopExecute();
+    EXPECT_FALSE(editor.CvWindow().FPlay.FPlaying);
 }
 
 // Settings may change the devices: playback stops before the dialog shows.

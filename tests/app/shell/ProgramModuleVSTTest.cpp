@@ -6,13 +6,17 @@
 #include "HostsFixture.h"
 #include "libraries/DialogServices.h"
 #include "libraries/VST.h"
+#include "ModalAnswer.h"
 #include "platform/Paths.h"
 #include "platform/PluginHost.h"
+#include "services/MessageBlock.h"
 #include "shell/ProgramModule.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace ProgramModuleVSTTestCases {
 
@@ -92,6 +96,43 @@ TEST_F(ProgramModuleVST, TheMenuFollowsTheListByGroup)
     EXPECT_EQ(entry->Window, nullptr);
     // Nothing changed the list: the file is as it was.
     EXPECT_FALSE(DialogServices::VST().Modified());
+}
+
+// A changed list is written when the main window closes; a file the folder
+// refuses is told then, with its path, rather than dropped in silence.
+TEST_F(ProgramModuleVST, AChangedListIsWrittenOnClosingAndARefusalIsTold)
+{
+    const std::string file = Paths::SettingsDir() + "VST.ini";
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "written");
+        DialogServices::Reset();
+        std::filesystem::remove_all(file);
+        if (refused) std::filesystem::create_directories(file);
+        TModalAnswers answers;
+        std::vector<std::string> reports;
+        answers.Add([&](QWidget* box) {
+            reports.push_back(
+                static_cast<TFMessageBlock*>(box)->MMessageBlock->toPlainText().replace('\n', ' ').toStdString());
+            static_cast<QDialog*>(box)->done(TFMessageBlock::mrOk);
+        });
+        {
+            TFProgramModule main;
+            TCvVSTDescription* entry = DialogServices::VST().Add();
+            entry->SetFileName("urn:a1");
+            entry->SetName("A one");
+            main.close();
+        }
+        if (refused) {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_NE(reports[0].find(file), std::string::npos) << reports[0];
+        } else {
+            EXPECT_TRUE(reports.empty());
+            EXPECT_FALSE(DialogServices::VST().Modified());
+            TIniFile ini(file);
+            EXPECT_EQ(ini.ReadString("VST", "VST0", ""), "urn:a1,A one,");
+        }
+    }
+    std::filesystem::remove_all(file);
 }
 
 } // namespace

@@ -225,6 +225,7 @@ TEST_F(FirstStart, ASettingsFileTooLargeToReadIsReportedAndKept)
     std::string text = "[Tools]\nStartModule=0\n";
     text.resize(TIniFile::MaxFileSize + 1, ';');
     std::ofstream(file, std::ios::binary) << text;
+    InitializeProgramSettings(file.string()); // as the program starts: the file is there before it is read
     TFProgramModule& m = Create();
     TModalAnswers answers;
     std::string shown;

@@ -321,6 +321,29 @@ TEST(QtCanvas, TextIsPlacedByItsAlignment)
     }
 }
 
+// Letters the text face lacks (Hangul beside the Latin, Greek and Cyrillic
+// of Liberation Sans) are drawn from an installed face that has them, never
+// as the one empty box of a missing glyph: two different letters of each
+// script give different ink.
+TEST(QtCanvas, LettersTheFaceLacksComeFromAFaceThatHasThem)
+{
+    auto ink = [](const char* Utf8) {
+        TImageCanvas c;
+        c.SetFontName("Arial");
+        c.SetFontHeight(-32);
+        c.SetBrushStyle(bsClear);
+        c.TextOut(40, 40, Utf8);
+        EXPECT_GT(c.TextWidth(Utf8), 8) << Utf8;
+        return c.Image;
+    };
+    const std::pair<const char*, const char*> pairs[] = {{"피", "노"}, {"Ж", "Щ"}, {"λ", "Ω"}};
+    for (const auto& [a, b] : pairs) {
+        const QImage first = ink(a), second = ink(b);
+        EXPECT_FALSE(InkedPixels(first).empty()) << a;
+        EXPECT_NE(first, second) << a << " " << b;
+    }
+}
+
 // Letters in a music symbol face (a text set to "Music") are drawn and
 // measured from the text face, not as empty boxes; its signs stay its own.
 TEST(QtCanvas, LettersOfASymbolFaceComeFromTheTextFace)

@@ -223,13 +223,13 @@ TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
         const char* LayoutDigest;
     };
     const TCase cases[] = {
-        {"one chord of 700", OneChord(700), false, "f822714e95ab42ba", "e0476fa27ebb5492"},
-        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "35819bb3a991d21c", "096ea10573197fcf"},
-        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "7bb63fee307cd447", "432e249f3fcb409d"},
+        {"one chord of 700", OneChord(700), false, "f822714e95ab42ba", "7212b70a6e41297b"},
+        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "35819bb3a991d21c", "5fb17144a53579c1"},
+        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "7bb63fee307cd447", "44bf5426113e0fbb"},
         {"chords of triplets", Triplets(12, 120), true, "f236a078447cc4b6", "ea49af6511864a06"},
         {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "ec25592300e43d09",
-         "fcd0b8ae590ceb11"},
-        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "b6af8d320ddc9bf3", "82f76716ff802b13"},
+         "ce0b2c2851d408ed"},
+        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "b6af8d320ddc9bf3", "6e944f2aea694419"},
     };
     for (const TCase& c : cases) {
         const auto [items, layout] = ImportDigests(c.Bytes, c.Triplets);

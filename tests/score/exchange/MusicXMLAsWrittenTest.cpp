@@ -4,6 +4,7 @@
 
 #include "../play/PlayFixture.h"
 #include "MusicXMLTestScore.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/items/MarkFlags.h"
 #include "score/model/items/Text.h"
 #include "score/model/Staff.h"
@@ -70,6 +71,32 @@ TEST(MusicXMLAsWritten, ChordSymbolsOfEveryKindAreNamedWhereTheyStand)
     RoundTrip(score, back);
     EXPECT_EQ(Chords(back), expected);
     EXPECT_EQ(Describe(back), Describe(score));
+}
+
+// An analysis's function written as no chord with a text ("IV") shows that
+// text, plays nothing and is written back with it; a bare no chord is "N.C.".
+TEST(MusicXMLAsWritten, NoChordShowsTheDocumentsTextForIt)
+{
+    const std::string harmony = R"(<harmony print-frame="no"><root><root-step text="">C</root-step></root>)";
+    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<score-partwise version="3.1"><part-list><score-part id="P1"><part-name>Piano</part-name></score-part></part-list>
+<part id="P1"><measure number="1"><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>
+<clef><sign>G</sign><line>2</line></clef></attributes>)" +
+        harmony + R"(<kind text="IV">none</kind></harmony>
+<note><pitch><step>F</step><octave>4</octave></pitch><duration>2</duration><type>half</type></note>)" +
+        harmony + R"(<kind>none</kind></harmony>
+<note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><type>half</type></note>
+</measure></part></score-partwise>)";
+    TCvScore score;
+    ReadText(score, xml);
+    const std::vector<std::string> expected{"0:0 IV", "0:256 N.C."};
+    EXPECT_EQ(Chords(score), expected);
+    for (const TCvItem* chord : ItemsOf(score, 0, 0, ikChordSymbol))
+        EXPECT_EQ(static_cast<const TCvChord*>(chord)->Data()[0], 0) << Name(chord);
+
+    TCvScore back;
+    RoundTrip(score, back);
+    EXPECT_EQ(Chords(back), expected);
 }
 
 namespace {
@@ -340,6 +367,31 @@ TEST(MusicXMLAsWritten, SignsPickupCreditsAndKeysReadAsWritten)
     EXPECT_EQ(ColumnItems(back, 0, ikTimeSignature)[0]->GetU8(MarkBlock::Flags), 1);
     EXPECT_EQ(ColumnItems(back, 2, ikTimeSignature)[0]->GetU8(MarkBlock::Flags), 2);
     EXPECT_EQ(Describe(back), Describe(score));
+}
+
+// A credit's later words go on from its first (a subtitle in three runs),
+// words with a place of their own are a credit of their own, and Cyrillic,
+// Greek and Hangul keep their letters, in credits and in the part's name.
+TEST(MusicXMLAsWritten, CreditsKeepTheirWordsAndScripts)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("credits-scripts.xml"));
+    std::vector<std::vector<std::string>> texts;
+    for (const TCvItem* item : score.Items())
+        if (const auto* text = dynamic_cast<const TCvText*>(item)) texts.push_back(text->Lines());
+    for (const std::vector<std::string>& lines :
+         std::vector<std::vector<std::string>>{{"1. January: At the Fireside"},
+                                               {"from: The Seasons, op. 37a"},
+                                               {"\u00abИ мирной неги уголок", "Ночь сумраком одела\u00bb."},
+                                               {"(Пушкин)"},
+                                               {"Composer"},
+                                               {"Στη μνήμη"}})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), lines), texts.end()) << lines.front();
+    EXPECT_EQ(texts.size(), 6u);
+    std::vector<std::string> names;
+    for (const TCvItem* name : ItemsOf(score, 0, 0, ikInstrumentName))
+        names.push_back(static_cast<const TCvLyric*>(name)->Lines().front());
+    EXPECT_EQ(names, std::vector<std::string>{"피아노"});
 }
 
 // A file that is not well-formed is reported with its lines; refused, it

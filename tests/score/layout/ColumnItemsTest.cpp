@@ -70,6 +70,55 @@ TEST(ColumnItems, KeyChangeCancelsTheOldKeysSteps)
     }
 }
 
+// At a scale other than 100 every width scales once: the naturals of a key
+// change, the new key after their full width, the clef at its size and the
+// time signature at its size, so nothing stands on its neighbour.
+TEST(ColumnItems, SignsKeepTheirWidthsAtEveryScale)
+{
+    // Fixed metrics: a character is half the em; the treble clef is measured
+    // at size 18 scaled, the 4 of 3/4 in bold text at 80 scaled.
+    struct TCase {
+        int Scale, ClefPixels, TimeWidth;
+    };
+    for (const TCase& c : {TCase{50, 6, 26}, TCase{100, 12, 53}, TCase{200, 24, 106}}) {
+        SCOPED_TRACE("scale " + std::to_string(c.Scale));
+        for (const bool repeat : {true, false}) {
+            TLayoutScore t;
+            t.Score.SetScale(c.Scale);
+            TCvMark* clef = t.Mark(0, 2, 0, 1);
+            TCvMark* time = t.ColumnMark(0, 4, 0, 0, 0x0304);
+            t.Mark(0, 3, 0, 3);
+            TCvMark* flats = t.Mark(4, 3, 0, 12);
+            if (repeat) t.ColumnMark(3, 156, 512);
+            t.FormatMeasures();
+            const int after = t.Score.OffsetAfterTone();
+            const int naturals = 120 * c.Scale / 100, key = 80 * c.Scale / 100;
+            const auto atEnd = Placements(t.Record(3), flats);
+            const auto here = Placements(t.Record(4), flats);
+            if (repeat) {
+                // Naturals and the new key open measure 4, one after the other.
+                ASSERT_EQ(here.size(), 2u) << t.Dump(4);
+                EXPECT_EQ(here[0]->Box.Left, 0);
+                EXPECT_EQ(here[0]->Box.Right, naturals);
+                EXPECT_EQ(here[1]->Box.Left, naturals);
+                EXPECT_EQ(here[1]->Box.Right, key);
+                EXPECT_EQ(t.Record(4).KeyWidth, after + naturals + key);
+            } else {
+                ASSERT_EQ(atEnd.size(), 1u) << t.Dump(3);
+                EXPECT_EQ(atEnd[0]->Box.Right, naturals);
+                EXPECT_EQ(t.Record(3).CancelWidth, after + naturals);
+                ASSERT_EQ(here.size(), 1u) << t.Dump(4);
+                EXPECT_EQ(here[0]->Box, (TRect{0, -120 * c.Scale / 100, key, 192 * c.Scale / 100}));
+                EXPECT_EQ(t.Record(4).KeyWidth, after + key);
+            }
+            EXPECT_EQ(clef->Placement()->Box, (TRect{0, -96 * c.Scale / 100, c.ClefPixels * 8, 96 * c.Scale / 100}));
+            EXPECT_EQ(t.Record(0).ClefWidth, t.Score.OffsetAfterClef() + c.ClefPixels * 8);
+            EXPECT_EQ(time->Placement()->Box.Right, c.TimeWidth);
+            EXPECT_EQ(t.Record(0).TimeWidth, c.TimeWidth);
+        }
+    }
+}
+
 TEST(ColumnItems, KeyCancellationsAreMadeOnceWhateverTheFormattings)
 {
     TLayoutScore t;

@@ -5,6 +5,8 @@
 #include "score/model/items/Effect.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/Page.h"
 
 #include <gtest/gtest.h>
 
@@ -434,6 +436,74 @@ TEST(NoteMetrics, GraceNotesSoundTheirWrittenPitch)
         t.FormatMeasures();
         EXPECT_EQ(grace->MidiPitch, c.Pitch) << c.Name;
         EXPECT_EQ(main->MidiPitch, 60) << c.Name;
+    }
+}
+
+} // namespace NoteMetricsTestCases
+
+namespace NoteMetricsTestCases {
+
+// At any score scale a head, a rest and a beat-repeat sign stand where they
+// stand at 100, the scale's multiple of it from the top line: the line
+// distance holds the scale already and is not scaled again. A slur keeps its
+// control words in eighths at 100 (the painter scales them), and a slur that
+// runs into the next system starts there at the scale's multiple of its
+// height at 100.
+TEST(NoteMetrics, HeadsRestsAndSlursAtTheScoresScale)
+{
+    struct TShape {
+        std::vector<int> Heights; // top and bottom from the top line, per element
+        std::vector<int> Controls;
+        int Continued = 0;
+    };
+    auto shape = [](int Scale) {
+        TLayoutScore t;
+        t.Score.SetScale(Scale);
+        t.Score.Page()->SetDimension(TCvPage::diWidth, 120);
+        std::vector<TCvNote*> notes;
+        for (int m = 0; m < 8; ++m)
+            for (int k = 0; k < 4; ++k) notes.push_back(t.Note(m, 128 * k, 128, MiddleC + 2 + k));
+        t.Rest(8, 0, 512);
+        t.Rest(9, 0, 256);
+        t.Rest(9, 256, 128);
+        t.Mark(9, 40, 384, 0);
+        std::vector<TCvItem*> slurs;
+        for (int m = 0; m < 8; ++m) {
+            slurs.push_back(CvEditor::CreateItem(ikSlur, notes[4 * m + 2]));
+            slurs.back()->PutU16(LigaBlock::Extent, 512);
+        }
+        slurs.push_back(CvEditor::CreateItem(ikSlur, notes[0])); // to the next note
+        slurs.back()->PutU16(LigaBlock::Extent, 128);
+        t.Format();
+        TShape s;
+        for (int m : {0, 8, 9})
+            for (const int kind : {int{ikNote}, int{ikPause}, 40})
+                for (const TCvCalcItem* e : t.Elements(m, kind)) {
+                    s.Heights.push_back(e->Box.Top - e->Row->TopLine);
+                    s.Heights.push_back(e->Box.Bottom - e->Row->TopLine);
+                }
+        for (const TCvItem* slur : {slurs[0], slurs.back()})
+            for (size_t at : {12, 14, 16, 18}) s.Controls.push_back(slur->GetI16(at));
+        // The piece of a slur that began on the system before.
+        for (int m = 1; m < 8 && !s.Continued; ++m)
+            if (t.Record(m).System != t.Record(m - 1).System)
+                for (const TCvCalcItem* e : t.Elements(m, ikSlur))
+                    if (e->Box2.Left < t.Record(m).SlotX(0)) s.Continued = e->Box2.Top - e->Row->TopLine;
+        return s;
+    };
+    const TShape at100 = shape(100);
+    ASSERT_EQ(at100.Heights.size(), 16u);
+    ASSERT_NE(at100.Continued, 0);
+    for (const int scale : {50, 200}) {
+        SCOPED_TRACE(scale);
+        const TShape s = shape(scale);
+        ASSERT_EQ(s.Heights.size(), at100.Heights.size());
+        for (size_t k = 0; k < s.Heights.size(); ++k) EXPECT_NEAR(s.Heights[k], at100.Heights[k] * scale / 100, 8) << k;
+        // At 200 the measures are twice as wide: the shape at 100 within a tenth.
+        if (scale == 200)
+            for (size_t k = 0; k < s.Controls.size(); ++k)
+                EXPECT_NEAR(s.Controls[k], at100.Controls[k], std::abs(at100.Controls[k]) / 10 + 1) << k;
+        EXPECT_NEAR(s.Continued, at100.Continued * scale / 100, 8);
     }
 }
 

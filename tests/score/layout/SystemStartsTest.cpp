@@ -317,8 +317,8 @@ TEST(SystemStarts, ASlurAcrossABreakIsCutAndContinued)
     const TCvMeasureLayout& m3 = t.Record(3);
     EXPECT_EQ(cut[0]->Box2.Left, m2.Left + m2.Slots[256]);
     EXPECT_EQ(cut[0]->Box2.Right, m2.Right);
-    // The piece goes on after the signs, before the measure's first tick.
-    EXPECT_GE(rest[0]->Box2.Left, m3.Left + m3.BeginWidth + m3.ClefWidth + m3.KeyWidth + m3.TimeWidth);
+    // The piece goes on right after the clef, key and time signature.
+    EXPECT_EQ(rest[0]->Box2.Left, m3.Left + m3.ClefWidth + m3.KeyWidth + m3.TimeWidth);
     EXPECT_LT(rest[0]->Box2.Left, m3.Left + m3.Slots[0]);
     EXPECT_EQ(rest[0]->Box2.Right, m3.Left + m3.Slots[256]);
 }

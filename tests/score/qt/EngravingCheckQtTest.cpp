@@ -901,4 +901,68 @@ TEST(EngravingCheck, ImportedPedalsAndSignsKeepClear)
     ExpectInkApart(n, "pedals and signs");
 }
 
+// Trills and fingerings read with piano notes: a trill over high notes and
+// grace notes, two trills whose lines meet, single and stacked fingerings
+// in both staves, stems up and down, and in two voices of a staff. Each
+// stands clear of the notes, the staff's lines and the other marks.
+TEST(EngravingCheck, ImportedOrnamentsAndFingeringsKeepClear)
+{
+    auto note = [](const char* Step, int Octave, int Staff, int Voice, const std::string& Notations = {},
+                   bool Chord = false, bool Grace = false) {
+        return std::string("<note>") + (Grace ? "<grace/>" : "") + (Chord ? "<chord/>" : "") + "<pitch><step>" + Step +
+            "</step><octave>" + std::to_string(Octave) + "</octave></pitch>" + (Grace ? "" : "<duration>1</duration>") +
+            "<voice>" + std::to_string(Voice) + "</voice><type>" + (Grace ? "16th" : "quarter") + "</type><staff>" +
+            std::to_string(Staff) + "</staff>" + (Notations.empty() ? "" : "<notations>" + Notations + "</notations>") +
+            "</note>";
+    };
+    auto fingers = [](std::initializer_list<int> Fingers) {
+        std::string t = "<technical>";
+        for (int f : Fingers) t += "<fingering>" + std::to_string(f) + "</fingering>";
+        return t + "</technical>";
+    };
+    const std::string trill = "<ornaments><trill-mark/><wavy-line type=\"start\"/></ornaments>";
+    const std::string stop = "<ornaments><wavy-line type=\"stop\"/></ornaments>";
+    const std::string both = "<ornaments><wavy-line type=\"stop\"/><wavy-line type=\"start\"/></ornaments>";
+    const std::string back = "<backup><duration>4</duration></backup>";
+    std::string m = "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
+                    "<beat-type>4</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line>"
+                    "</clef><clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+    // A trill from a high note over grace notes to the measure's end; the
+    // left hand fingered under its notes.
+    m += note("G", 5, 1, 1, trill) + note("B", 5, 1, 1, {}, false, true) + note("A", 5, 1, 1) + note("C", 6, 1, 1) +
+        note("G", 5, 1, 1, {}, false, true) + note("A", 5, 1, 1, stop);
+    m += back + note("C", 3, 2, 5, fingers({5})) + note("E", 3, 2, 5, fingers({3})) + note("G", 3, 2, 5, fingers({1})) +
+        note("C", 4, 2, 5, fingers({1, 2}));
+    m += "</measure><measure number=\"2\">";
+    // Two trills on middle notes, the second starting where the first stops;
+    // fingered chords with stems up and down.
+    m += note("C", 5, 1, 1, trill) + note("C", 5, 1, 1, both) + note("C", 5, 1, 1, stop) +
+        note("E", 4, 1, 1, fingers({1})) + note("G", 4, 1, 1, fingers({3}), true) +
+        note("C", 5, 1, 1, fingers({5}), true);
+    m += back + note("A", 2, 2, 5, fingers({5})) + note("E", 4, 2, 5, fingers({1})) + note("C", 3, 2, 5) +
+        note("G", 3, 2, 5, fingers({2}));
+    m += "</measure><measure number=\"3\">";
+    // Two voices on the upper staff: fingerings and trills of each on its side.
+    m += note("E", 5, 1, 1, fingers({4})) + note("F", 5, 1, 1, trill) + note("G", 5, 1, 1, stop) + note("F", 5, 1, 1);
+    m += back + note("G", 4, 1, 2, fingers({1})) + note("A", 4, 1, 2, trill) + note("B", 4, 1, 2, stop) +
+        note("A", 4, 1, 2, fingers({2}));
+    m += back + note("C", 3, 2, 5) + note("C", 3, 2, 5) + note("C", 3, 2, 5) + note("C", 3, 2, 5) + "</measure>";
+    TCvScore s;
+    OpenMusicXML(s, "ornaments-fingerings", m);
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-ornaments-fingerings.png");
+    int trills = 0, fingerings = 0;
+    const TCvLayoutPage& page = *s.PageRecords()[0];
+    for (int k = 0; k < page.SystemCount; ++k)
+        for (const TCvMeasureLayout* ml : page.Systems[k]->Measures)
+            for (int e = 0; ml && e < ml->CalcCount; ++e)
+                if (const TCvItem* item = ml->CalcItems[e].Item; item && ml->CalcItems[e].Role == prItem) {
+                    trills += item->Kind() == ikTrill;
+                    fingerings += item->Kind() == ikFingering;
+                }
+    EXPECT_EQ(trills, 5);
+    EXPECT_EQ(fingerings, 14);
+    ExpectInkApart(n, "ornaments and fingerings");
+}
+
 } // namespace EngravingCheckQtTestCases

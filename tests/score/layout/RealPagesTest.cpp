@@ -1,0 +1,102 @@
+// Pages of music other programs wrote: rests that fill a measure in any
+// metre.
+
+#include "platform/RecordingCanvas.h"
+#include "score/layout/PlacedItems.h"
+#include "score/model/items/Pause.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
+#include "score/model/Page.h"
+#include "score/model/Piece.h"
+#include "score/model/Score.h"
+#include "score/render/Window.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace RealPagesTestCases {
+
+namespace {
+
+std::string Fixture(const std::string& Name)
+{
+    return (std::filesystem::path(CV_TEST_DATA_DIR) / "musicxml" / Name).string();
+}
+
+// Every placed element of Kind (role 0) on every page, with its measure.
+std::vector<const TCvCalcItem*> Placed(TCvScore& Score, int Kind)
+{
+    std::vector<const TCvCalcItem*> found;
+    for (int p = 0; p < Score.PageCount; ++p) {
+        const TCvLayoutPage& page = *Score.PageRecords()[p];
+        for (int s = 0; s < page.SystemCount; ++s)
+            for (const TCvMeasureLayout* m : page.Systems[s]->Measures)
+                for (int k = 0; m && k < m->CalcCount; ++k)
+                    if (m->CalcItems[k].Role == prItem && m->CalcItems[k].Item && m->CalcItems[k].Item->Kind() == Kind)
+                        found.push_back(&m->CalcItems[k]);
+    }
+    return found;
+}
+
+// The names of the canvas calls made for each element while page 0 is painted.
+std::map<const TCvCalcItem*, std::vector<std::string>> CallsByElement(TCvScore& Score)
+{
+    TCvWindow view;
+    view.SetScore(&Score);
+    TRecordingCanvas canvas(nullptr, {4000, 6000});
+    std::map<const TCvCalcItem*, size_t> from;
+    std::vector<std::pair<const TCvCalcItem*, size_t>> marks;
+    view.FPaintWatch = [&](const TCvCalcItem* E) { marks.emplace_back(E, canvas.Calls().size()); };
+    view.PaintPage(0, canvas, 100, 100, 0, 0);
+    view.FPaintWatch = nullptr;
+    view.SetScore(nullptr);
+    std::map<const TCvCalcItem*, std::vector<std::string>> calls;
+    for (size_t k = 0; k < marks.size(); ++k) {
+        const size_t end = k + 1 < marks.size() ? marks[k + 1].second : canvas.Calls().size();
+        if (!marks[k].first) continue;
+        for (size_t c = marks[k].second; c < end; ++c) calls[marks[k].first].push_back(canvas.Calls()[c].Name);
+    }
+    return calls;
+}
+
+bool Has(const std::vector<std::string>& Calls, const std::string& Name)
+{
+    return std::find(Calls.begin(), Calls.end(), Name) != Calls.end();
+}
+
+} // namespace
+
+// Rests that fill their measure, in 12/16, 3/8 (written as a whole rest),
+// 5/4, 4/4 and 3/4, are the whole-measure rest: a block hanging from the
+// second line, centred between the measure's signs and its barline, never
+// the glyph of a shorter rest.
+TEST(RealPages, RestsFillingTheirMeasureAreWholeMeasureRests)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("measure-rests.xml"));
+    const std::vector<const TCvCalcItem*> rests = Placed(score, ikPause);
+    ASSERT_EQ(rests.size(), 5u);
+    const auto calls = CallsByElement(score);
+    for (const TCvCalcItem* e : rests) {
+        const TCvMeasureLayout& m = *e->Layout;
+        SCOPED_TRACE("measure " + std::to_string(m.Index + 1));
+        EXPECT_TRUE(CvPlaced::MeasureRest(m, *e->Item));
+        const int header = m.ClefWidth + m.KeyWidth + m.TimeWidth;
+        const int centre = (m.Left + m.Right + header) / 2;
+        EXPECT_NEAR((e->Box.Left + e->Box.Right) / 2, centre, 8);
+        ASSERT_TRUE(e->Row);
+        EXPECT_EQ(e->Box.Top, e->Row->TopLine + e->Row->LineSpace);
+        const auto found = calls.find(e);
+        ASSERT_NE(found, calls.end());
+        EXPECT_TRUE(Has(found->second, "FillRect"));
+        EXPECT_FALSE(Has(found->second, "TextOut"));
+    }
+}
+
+} // namespace RealPagesTestCases
