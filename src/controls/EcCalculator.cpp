@@ -1,5 +1,6 @@
 #include "controls/EcCalculator.h"
 
+#include "platform/Exception.h"
 #include "platform/FormatSettings.h"
 #include "platform/qt/QtStrings.h"
 
@@ -291,7 +292,7 @@ void TECCalculatorPanel::KeyPress(QChar Key)
     FFlashTimer->SetEnabled(true);
 }
 
-void TECCalculatorPanel::FinishFlash()
+void TECCalculatorPanel::FinishFlash(bool Report)
 {
     FFlashTimer->SetEnabled(false);
     QPointer<TECCalcButton> key = FFlashing;
@@ -299,7 +300,13 @@ void TECCalculatorPanel::FinishFlash()
     if (!key) return;
     key->SetDown(false);
     key->repaint();
-    key->Click();
+    if (Report) {
+        key->Click();
+        return;
+    }
+    TECResultEvent result = std::move(OnResultClick);
+    OnResultClick = nullptr;
+    TryFinally([&] { key->Click(); }, [&] { OnResultClick = std::move(result); });
 }
 
 // ---- TECLocCalculator ----
@@ -324,7 +331,7 @@ TECPopupCalculator::TECPopupCalculator(QWidget* AOwner) : TEcPopupWindow(AOwner)
 TVariant TECPopupCalculator::GetValue()
 {
     // A key still flashing counts: its click is part of what was typed.
-    FPanel->FinishFlash();
+    FPanel->FinishFlash(false);
     if (FPanel->State() == csError) {
         if (FPanel->BeepOnError) MessageBeep();
         return TVariant("0");
@@ -386,7 +393,7 @@ void TECOverCalculator::SetOnResult(TECResultEvent Value)
 std::string TECOverCalculator::GetText()
 {
     if (!Popup()) return "";
-    Popup()->Panel()->FinishFlash();
+    Popup()->Panel()->FinishFlash(false);
     return FloatToStr(Popup()->Panel()->GetDisplay());
 }
 

@@ -65,8 +65,9 @@ public:
     // The keyboard of the popup: Escape cancels; characters press their key.
     void KeyDown(int& Key, Qt::KeyboardModifiers Shift);
     void KeyPress(QChar Key);
-    // Ends a running key flash at once.
-    void FinishFlash();
+    // Ends a running key flash at once; without Report a result key it
+    // clicks computes its result but asks nobody to close.
+    void FinishFlash(bool Report = true);
 
 private:
     std::string FText = "0";

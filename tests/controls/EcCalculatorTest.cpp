@@ -133,6 +133,16 @@ TEST_F(Calculator, KeysFlashOnATimerThenClick)
     EXPECT_FALSE(panel->FindButton(QLatin1Char('5'))->Down());
     Type(popup, "1");
     EXPECT_EQ(popup->GetValue().AsDouble(), 51);
+    // A result key still flashing while the host reads computes its result;
+    // the host is already closing, so nobody is asked to close again.
+    int results = 0;
+    panel->OnResultClick = [&](TObject*, TModalResult) { ++results; };
+    Type(popup, "+4=");
+    EXPECT_EQ(strategy.GetText(), "55");
+    EXPECT_EQ(results, 0);
+    Type(popup, "=");
+    clock.Advance(20);
+    EXPECT_EQ(results, 1); // left to its flash, the key reports as ever
     popup->SetValue(TVariant("x"));
     EXPECT_EQ(panel->DisplayText(), "0");
     popup->SetValue(TVariant(2.5));

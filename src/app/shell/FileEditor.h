@@ -446,8 +446,10 @@ public:
     static bool CanSaveAsSymbol(TCvScoreView& View);
     // Copies of the drawing objects among Items into Symbol, moved so that
     // their bounding box starts at the origin; the box's size becomes the
-    // symbol's. Other kinds are left out.
-    static void CaptureSymbol(const std::vector<TCvItem*>& Items, TCvSymbolDescription& Symbol);
+    // symbol's. Other kinds are left out. A text without a size of its own
+    // spans its size in Measured (the layout's, TCvPageLayouter::PlacedTextSize).
+    static void CaptureSymbol(const std::vector<TCvItem*>& Items, TCvSymbolDescription& Symbol,
+                              const std::map<const TCvItem*, TSize>& Measured = {});
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -65,11 +65,13 @@ TEST(FileEditorCaptures, SymbolBoundingBoxes)
         return t;
     };
     auto* note = new TCvNote(&source);
+    TCvItem* measuredText = text(180, 120, 0, 0);
     const struct {
         const char* Name;
         std::vector<TCvItem*> Items;
         int Width, Height;
         std::vector<std::tuple<int, int, int, int>> Moved; // first point, second point or size
+        std::map<const TCvItem*, TSize> Measured;
     } cases[] = {
         {"line", {line(100, 50, 40, 80)}, 60, 30, {{60, 0, 0, 30}}},
         {"image", {image(5, 5, 30, 20)}, 30, 20, {{0, 0, 30, 20}}},
@@ -78,11 +80,18 @@ TEST(FileEditorCaptures, SymbolBoundingBoxes)
          80,
          36,
          {{20, 0, 80, 0}, {0, 20, 0, 0}}},
+        // A text without a size of its own spans what the layout measured.
+        {"line and a measured text",
+         {line(200, 100, 260, 100), measuredText},
+         80,
+         36,
+         {{20, 0, 80, 0}, {0, 20, 0, 0}},
+         {{measuredText, TSize{50, 16}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TCvSymbolDescription symbol;
-        TFFileEditor::CaptureSymbol(c.Items, symbol);
+        TFFileEditor::CaptureSymbol(c.Items, symbol, c.Measured);
         EXPECT_EQ(symbol.Width, c.Width);
         EXPECT_EQ(symbol.Height, c.Height);
         ASSERT_EQ(symbol.ItemCount(), static_cast<int>(c.Moved.size()));
