@@ -131,7 +131,8 @@ public:
     int PictureFilterIndex() const { return FPictureFilterIndex; }
     void SetPictureFilterIndex(int Value) { FPictureFilterIndex = Value; }
     // The page chooser under the view's page button; nil when none is open.
-    void CvWindowChoosePage();
+    // View is the view whose page button was pressed.
+    void CvWindowChoosePage(TCvWindow& View);
     QWidget* PageChooser() const { return FPageChooser; }
     // The document's own save-symbol and save-chord actions.
     bool SaveSymbolEnabled() const { return FSaveSymbolEnabled; }
@@ -156,6 +157,8 @@ public:
     bool StopRequested() const { return FStopRequested; }
     // The view that plays or records, else the score's active view.
     TCvWindow& PlayView();
+    // The score's active view: the split window's second view when it has the focus.
+    TCvWindow& FocusedView();
     // A message from the main window's MIDI input while recording: queued for
     // the timer and echoed to the output ([Effects] "PlayMIDI").
     void MidiInput(uint8_t Status, uint8_t Key, uint8_t Velocity);
@@ -406,7 +409,8 @@ public:
     TECContextMenu* CMWindow = nullptr;
     TCustomAction* Action(const std::string& Name) const;
     TECMenuItem* MenuItem(const std::string& Name) const;
-    void CvWindowMouseDown(TMouseButton Button, uint8_t Shift, int X, int Y);
+    // View is the view clicked: the document's own or the split window's second one.
+    void CvWindowMouseDown(TCvWindow& View, TMouseButton Button, uint8_t Shift, int X, int Y);
     // Sets the entries' visibility and checks by the selection, then pops the
     // menu up at the screen point.
     void PopupWindowMenu(int ScreenX, int ScreenY);
@@ -444,8 +448,10 @@ public:
     static bool CanSaveAsSymbol(TCvScoreView& View);
     // Copies of the drawing objects among Items into Symbol, moved so that
     // their bounding box starts at the origin; the box's size becomes the
-    // symbol's. Other kinds are left out.
-    static void CaptureSymbol(const std::vector<TCvItem*>& Items, TCvSymbolDescription& Symbol);
+    // symbol's. Other kinds are left out. A text without a size of its own
+    // spans its size in Measured (the layout's, TCvPageLayouter::PlacedTextSize).
+    static void CaptureSymbol(const std::vector<TCvItem*>& Items, TCvSymbolDescription& Symbol,
+                              const std::map<const TCvItem*, TSize>& Measured = {});
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

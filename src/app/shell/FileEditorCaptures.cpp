@@ -9,6 +9,7 @@
 #include "libraries/SymbolDescription.h"
 #include "palettes/Chords.h"
 #include "palettes/Expanded.h"
+#include "score/layout/PageLayouter.h"
 #include "score/model/CalcItem.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/items/Arc.h"
@@ -123,17 +124,21 @@ void TFFileEditor::SaveSymbolFromSelection(bool SaveAs)
     dialog.SetShowBrowse(SaveAs);
     symbol->Loaded = true;
     std::vector<TCvItem*> items;
+    std::map<const TCvItem*, TSize> measured;
     for (const TCvCalcItem* e : view->SelectedObjects())
-        if (e && e->Role == prItem && e->Item && std::find(items.begin(), items.end(), e->Item) == items.end())
+        if (e && e->Role == prItem && e->Item && std::find(items.begin(), items.end(), e->Item) == items.end()) {
             items.push_back(e->Item);
-    CaptureSymbol(items, *symbol);
+            if (e->Item->Kind() == ikText) measured[e->Item] = TCvPageLayouter::PlacedTextSize(*e);
+        }
+    CaptureSymbol(items, *symbol, measured);
     // Save as writes the symbol to a file of the user's choice and leaves the
     // palette as it is; Save puts it in the library.
     if (dialog.exec() != QDialog::Accepted) return;
     if (FProgramModule && FProgramModule->Expanded()) FProgramModule->Expanded()->AddSymbol(std::move(symbol));
 }
 
-void TFFileEditor::CaptureSymbol(const std::vector<TCvItem*>& Items, TCvSymbolDescription& Symbol)
+void TFFileEditor::CaptureSymbol(const std::vector<TCvItem*>& Items, TCvSymbolDescription& Symbol,
+                                 const std::map<const TCvItem*, TSize>& Measured)
 {
     int left = 10000, top = 10000, right = 0, bottom = 0;
     auto take = [&](int X, int Y) {
@@ -149,9 +154,12 @@ void TFFileEditor::CaptureSymbol(const std::vector<TCvItem*>& Items, TCvSymbolDe
         if (kind == ikText) {
             copy = new TCvText(&Symbol);
             const int x = item->GetI16(TextBlock::X), y = item->GetI16(TextBlock::Y);
-            // The text's extent as the layout measured it.
+            // The text's extent: its size, or the one the layout measured.
+            TSize size{item->GetI16(TextBlock::Width), item->GetI16(TextBlock::Height)};
+            const auto found = Measured.find(item);
+            if ((size.cx == 0 || size.cy == 0) && found != Measured.end()) size = found->second;
             take(x, y);
-            take(x + item->GetI16(TextBlock::Width), y + item->GetI16(TextBlock::Height));
+            take(x + size.cx, y + size.cy);
         } else if (kind == ikImage) {
             copy = new TCvImage(&Symbol);
             const int x = item->GetI16(ImageBlock::X), y = item->GetI16(ImageBlock::Y);

@@ -274,14 +274,16 @@ void TFFileEditor::PopupWindowMenu(int ScreenX, int ScreenY)
     CMWindow->Popup(ScreenX, ScreenY, nullptr, true);
 }
 
-void TFFileEditor::CvWindowMouseDown(TMouseButton Button, uint8_t Shift, int X, int Y)
+void TFFileEditor::CvWindowMouseDown(TCvWindow& View, TMouseButton Button, uint8_t Shift, int X, int Y)
 {
+    QWidget* host = FSecondView && &View == &FSecondView->View() ? static_cast<QWidget*>(FSecondView)
+                                                                 : static_cast<QWidget*>(CvWindowHost);
     if (Button == mbRight) {
-        const QPoint at = CvWindowHost->mapToGlobal(QPoint(X, Y));
+        const QPoint at = host->mapToGlobal(QPoint(X, Y));
         PopupWindowMenu(at.x(), at.y());
         return;
     }
-    if (Button != mbLeft || !(Shift & ssDouble) || Y >= CvWindowHost->height() - 24) return;
+    if (Button != mbLeft || !(Shift & ssDouble) || Y >= host->height() - 24) return;
     for (const auto& [kind, name] : DoubleClickKinds)
         if (CvScore.SelectionHasKind(kind, 0)) {
             // After the view has finished with the click.

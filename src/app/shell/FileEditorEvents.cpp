@@ -180,7 +180,7 @@ void TFFileEditor::CvWindowChangeLevel()
 
 void TFFileEditor::CvWindowCursorChanged(bool Visible)
 {
-    const TCvWindow& v = CvWindow();
+    const TCvWindow& v = FocusedView();
     const std::array<int32_t, 6> place{v.FCursorPiece, v.FCursorPart,  v.FCursorMeasure,
                                        v.FCursorStaff, v.FCursorVoice, v.FCursorTime};
     if (!Visible || place == FCursorPlace) return;

@@ -226,13 +226,19 @@ bool TFFileEditor::ExportWave()
     return true;
 }
 
-void TFFileEditor::CvWindowChoosePage()
+void TFFileEditor::CvWindowChoosePage(TCvWindow& View)
 {
-    TCvWindow& view = CvWindow();
     auto* chooser = new TFChoosePage(this);
     chooser->SetPageCount(CvScore.PageCount);
-    chooser->SetPage(view.FCursorPage);
-    chooser->OnChoose = [this, chooser](TObject*) { CvWindow().SetActivePage(chooser->GetPage()); };
+    chooser->SetPage(View.FCursorPage);
+    // The choice goes to the view that asked, while it is still there.
+    const bool second = &View != &CvWindow();
+    chooser->OnChoose = [this, chooser, second](TObject*) {
+        if (!second)
+            CvWindow().SetActivePage(chooser->GetPage());
+        else if (FSecondView)
+            FSecondView->View().SetActivePage(chooser->GetPage());
+    };
     // Under the "Active part only" button (a character button, reached as a widget here).
     if (auto* button = findChild<QWidget*>("CBPart")) BrevantInterface::PlacePopupUnder(button, chooser);
     chooser->show();

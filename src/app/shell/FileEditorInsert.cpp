@@ -403,7 +403,7 @@ void TFFileEditor::CvWindowItemClick(PCvCalcItem Element)
             : notes->Down(notes->CBSlide)                  ? 8
                                                            : 0xFF;
         if (style != 0xFF) {
-            TCvWindow& view = CvWindow();
+            TCvWindow& view = FocusedView();
             view.FSlurStyle = style;
             view.FDragKind = ikSlur;
             view.FDragStart = view.FDragPoint = view.SlurDragStart(Element, style);

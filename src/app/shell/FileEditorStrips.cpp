@@ -159,6 +159,10 @@ QWidget* TFFileEditor::CreateStrip(TStripKind Kind)
         view.OnPasteChanged = main.OnPasteChanged;
         view.OnPlayShort = main.OnPlayShort;
         view.OnPlayLong = main.OnPlayLong;
+        view.OnPlayNote = main.OnPlayNote;
+        view.OnAddState = main.OnAddState;
+        view.OnChangeLevel = main.OnChangeLevel;
+        view.OnCursorChanged = main.OnCursorChanged;
         view.OnScoreClick = main.OnScoreClick;
         view.OnSelectedChanged = main.OnSelectedChanged;
         view.OnStopPlay = main.OnStopPlay;

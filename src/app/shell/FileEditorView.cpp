@@ -102,9 +102,9 @@ void TFFileEditor::SetUpView()
     view.OnStopPlay = [this](TObject*) { FStopRequested = true; };
     view.OnScoreClick = [this](TObject*) { CvWindowScoreClick(); };
     view.OnItemClick = [this](TObject*, PCvCalcItem Element) { CvWindowItemClick(Element); };
-    view.OnChoosePage = [this](TObject*) { CvWindowChoosePage(); };
+    view.OnChoosePage = [this](TObject* Sender) { CvWindowChoosePage(*static_cast<TCvWindow*>(Sender)); };
     view.OnMouseDown = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
-        CvWindowMouseDown(Button, Shift, X, Y);
+        CvWindowMouseDown(*static_cast<TCvWindow*>(Sender), Button, Shift, X, Y);
         if (Button == mbLeft) DesignMouseDown(*static_cast<TCvWindow*>(Sender), Shift, X, Y);
     };
     view.OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState, int X, int Y) {
@@ -188,12 +188,13 @@ bool NotesFromCursor(TCvScore& Score, const TCvWindow& View)
 
 } // namespace
 
-TCvWindow& TFFileEditor::PlayView()
+TCvWindow& TFFileEditor::FocusedView()
 {
-    if (FPlayView) return *FPlayView;
     auto* active = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
     return active ? *active : CvWindow();
 }
+
+TCvWindow& TFFileEditor::PlayView() { return FPlayView ? *FPlayView : FocusedView(); }
 
 void TFFileEditor::StartPlaying()
 {

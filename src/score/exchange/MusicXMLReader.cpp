@@ -80,9 +80,10 @@ constexpr const char* TooManyMeasures = "The MusicXML file has more measures in 
 constexpr const char* TooManyParts = "The MusicXML file has more parts than a score can store (65535)";
 constexpr const char* MusicXMLFile = "The MusicXML file";
 constexpr int LayoutPixelsPerInch = 96;
-constexpr int MaxStaves = 16;        // the staff nibble of a voice key
-constexpr int MaxTuningOctave = 11;  // keys 0..127
-constexpr int OwnKeyInForce = -1000; // no fifths and mode give it
+constexpr int MaxStaves = 16;          // the staff nibble of a voice key
+constexpr size_t ColumnLineStyle = 17; // column byte: the barline's line style (5: none)
+constexpr int MaxTuningOctave = 11;    // keys 0..127
+constexpr int OwnKeyInForce = -1000;   // no fifths and mode give it
 
 constexpr uint8_t DynamicCrescendo = 50, DynamicDiminuendo = 51;
 
@@ -995,6 +996,9 @@ void TMusicXMLReader::ColumnElement(size_t Index, int Name, int Parent, bool& Op
         if (!Is(Parent, xnMeasure)) break;
         // One that creates nothing leaves no earlier mark in hand either.
         MarkInHand = nullptr;
+        BarlineLeft = false;
+        for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k)
+            if (SameText((*Doc)[k].Name, "location")) BarlineLeft = SameText((*Doc)[k].Text, "left");
         if (Measure && Part && Part->Index == 0) {
             Open = true;
             // A barline that only carries an ending draws no bar of its own.
@@ -1016,6 +1020,9 @@ void TMusicXMLReader::ColumnElement(size_t Index, int Name, int Parent, bool& Op
             else if (SameText(Tag.Text, "heavy-light"))
                 mark->SetKind(ikHeavyLight);
             else {
+                // An invisible barline: its measure's column draws none (line style 5).
+                const int at = Measure->Index - (BarlineLeft ? 1 : 0);
+                if (SameText(Tag.Text, "none") && at >= 0) ColumnAt(at)->Block()[ColumnLineStyle] = 5;
                 DeleteItem(mark);
                 MarkInHand = nullptr;
             }

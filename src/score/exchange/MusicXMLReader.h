@@ -268,6 +268,7 @@ private:
     std::unordered_map<const TCvChord*, std::pair<size_t, std::string>> ChordTexts;
     TCvLiga* SlurInHand = nullptr;
     TCvMark* TrillOfNote = nullptr;     // the trill of the note being read
+    bool BarlineLeft = false;           // the barline being read stands at its measure's start
     std::map<int, TCvMark*> OpenTrills; // trills whose wavy line has not stopped, by number
     int Divisions = 1;
     int CurrentTime = 0;

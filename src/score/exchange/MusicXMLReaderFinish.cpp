@@ -221,8 +221,8 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
             else if (Score.GetChordText)
                 Score.GetChordText(&Score, chord->Data().data(), &chord->Records());
         } else if (kind == ikFermata || kind == ikAccent || kind == ikStaccato || kind == ikTenuto || kind == ikLyric ||
-                   kind == ikArpeggio || kind == ikTrill || kind == ikTurn || kind == ikMordent || kind == ikTremolo ||
-                   kind == ikFingering) {
+                   kind == ikArpeggio || kind == ikChordBracket || kind == ikTrill || kind == ikTurn ||
+                   kind == ikMordent || kind == ikTremolo || kind == ikFingering) {
             // Marks and syllables of a note follow its voice.
             SetKey(item, MapVoiceKey(Key(item)));
         }
@@ -465,11 +465,12 @@ void TMusicXMLReader::SetStems(TCvMeasure* M)
     for (size_t k = 0; k < notes.size() && !changed && !ruled.empty(); ++k)
         changed = before[k] != notes[k]->GetU8(NoteBlock::Flags);
     if (changed) M->UpdateBeams(0, true);
-    // An arpeggio reaches from above its chord's highest head to below its lowest.
+    // An arpeggio or a chord's bracket reaches from above its chord's highest
+    // head to below its lowest.
     const double lineSpace = Score.Page()->Tenths(TCvPage::diLineSpace);
     const int d = static_cast<int>(std::llrint(96 * lineSpace / 254)) * 8;
     for (TCvItem* item : M->Items()) {
-        if (item->Kind() != ikArpeggio) continue;
+        if (item->Kind() != ikArpeggio && item->Kind() != ikChordBracket) continue;
         int high = INT_MAX, low = INT_MIN;
         for (const TCvNote* note : notes)
             if (Key(note) == Key(item) && Start(note) == Start(item)) {
@@ -482,7 +483,10 @@ void TMusicXMLReader::SetStems(TCvMeasure* M)
         if (high == INT_MAX || d <= 0) continue;
         const int top = high * d / 2 - d / 2 - d / 4, bottom = low * d / 2 + d / 2 + d / 4;
         item->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(std::clamp(top + 24, -32768, 32767)));
-        item->PutU16(MarkBlock::Length, static_cast<uint16_t>(std::clamp((bottom - top - 48 + 63) / 64, 0, 255)));
+        if (item->Kind() == ikChordBracket)
+            item->PutI16(MarkBlock::Length, static_cast<int16_t>(std::clamp(bottom - top, 0, 32767)));
+        else
+            item->PutU16(MarkBlock::Length, static_cast<uint16_t>(std::clamp((bottom - top - 48 + 63) / 64, 0, 255)));
     }
     for (TCvNote* note : notes) {
         const bool down = (note->GetU8(NoteBlock::Flags) & nfStemDown) != 0;

@@ -641,16 +641,19 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     case xnTenuto:
         if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(ikTenuto);
         break;
-    case xnArpeggiate: {
-        // One arpeggio for a chord, whose notes each carry the element.
+    case xnArpeggiate:
+    case xnNonArpeggiate: {
+        // One arpeggio (or bracket: the chord not spread) for a chord, whose
+        // notes each carry the element.
         if (!Is(Parent, xnNotations) || !Note || !Measure) break;
+        const uint8_t kind = Name == xnArpeggiate ? ikArpeggio : ikChordBracket;
         const int key = Note->GetU8(NoteBlock::VoiceKey);
         bool found = false;
         for (const TCvItem* item : Measure->Items())
-            if (item->Kind() == ikArpeggio && item->GetU16(MarkBlock::Position) == LastStart &&
+            if (item->Kind() == kind && item->GetU16(MarkBlock::Position) == LastStart &&
                 item->GetU8(MarkBlock::VoiceKey) == key)
                 found = true;
-        if (!found) NoteMark(ikArpeggio)->PutU8(MarkBlock::Flags, 0);
+        if (!found) NoteMark(kind)->PutU8(MarkBlock::Flags, 0);
         break;
     }
     case xnAccent:

@@ -377,6 +377,8 @@ void TMusicXMLWriter::WriteMeasure(int Index)
     const TCvItem* lastRight = nullptr;
     for (const TCvItem* item : bars)
         if (item->Kind() == ikEndRepeat || item->GetU16(MarkBlock::Position) != 0) lastRight = item;
+    // A measure whose column draws no barline (line style 5) ends invisibly.
+    const bool invisible = column && column->Block()[17] == 5;
     auto barline = [&](const TCvItem* item) {
         const uint8_t kind = item ? item->Kind() : 0;
         const bool left = item && kind != ikEndRepeat && item->GetU16(MarkBlock::Position) == 0;
@@ -387,6 +389,8 @@ void TMusicXMLWriter::WriteMeasure(int Index)
                              : kind == ikHeavyLight ? "heavy-light"
                                                     : "light-heavy"),
                  4);
+        else if (invisible)
+            Line(Element(xnBarStyle, "none"), 4);
         // An ending drawn with its hook stops; an open one is discontinued.
         if (ending && item == lastRight)
             WriteEnding(*ending, false, !(ending->GetU8(MarkBlock::Flags) & MarkBlock::VoltaOpen));
@@ -394,7 +398,7 @@ void TMusicXMLWriter::WriteMeasure(int Index)
         Line(End(xnBarline), 3);
     };
     for (const TCvItem* item : bars) barline(item);
-    if (ending && !lastRight) barline(nullptr);
+    if ((ending || invisible) && !lastRight) barline(nullptr);
     Line(End(xnMeasure), 2);
 }
 

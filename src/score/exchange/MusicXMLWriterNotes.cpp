@@ -457,6 +457,7 @@ void TMusicXMLWriter::WriteNoteMarks(const TCvNote* Note, int Key, int Position,
             after.push_back(value == 0 ? R"(<fermata type="inverted"/>)" : R"(<fermata type="upright"/>)");
             break;
         case ikArpeggio: after.push_back("<arpeggiate/>"); break;
+        case ikChordBracket: after.push_back("<non-arpeggiate type=\"bottom\"/>"); break;
         default: break;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "platform/Bytes.h"
 #include "score/edit/EditFrame.h"
+#include "score/layout/PageLayouter.h"
 #include "score/model/CalcItem.h"
 #include "score/model/Column.h"
 #include "score/model/items/Arc.h"
@@ -14,6 +15,7 @@
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Rectangle.h"
+#include "score/model/items/Text.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
@@ -214,6 +216,12 @@ void TCvWindow::ApplyHandleEdit(int32_t DX, int32_t DY)
         finish();
     } else if (kind == ikOleObject || kind == ikText || kind == ikImage || kind == ikRectangle || kind == ikEllipse) {
         objectRecorded(item);
+        if (kind == ikText) {
+            // A text the layout measures takes the measured size as its box.
+            const TSize size = TCvPageLayouter::PlacedTextSize(*e);
+            PutU16(*item, TextBlock::Width, size.cx);
+            PutU16(*item, TextBlock::Height, size.cy);
+        }
         ApplyBoxHandle(*item, PageObjectBox, FDragHandle, dX, dY);
         finish();
     } else if (kind >= ikArc && kind <= ikSegment) {

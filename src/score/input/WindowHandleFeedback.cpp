@@ -3,6 +3,7 @@
 // and two XOR overlays.
 
 #include "platform/Canvas.h"
+#include "score/layout/PageLayouter.h"
 #include "score/model/CalcItem.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Liga.h"
@@ -148,7 +149,10 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
             box = client(e->Box2);
         } else {
             const int x = item.GetI16(RectangleBlock::X), y = item.GetI16(RectangleBlock::Y);
-            box = client({x, y, x + item.GetU16(RectangleBlock::Width), y + item.GetU16(RectangleBlock::Height)});
+            const TSize size = kind == ikText
+                ? TCvPageLayouter::PlacedTextSize(*e)
+                : TSize{item.GetU16(RectangleBlock::Width), item.GetU16(RectangleBlock::Height)};
+            box = client({x, y, x + size.cx, y + size.cy});
         }
         TPoint start{}, end{};
         if (IsArc(kind)) {

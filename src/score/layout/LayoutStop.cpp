@@ -119,7 +119,17 @@ void TCvPageLayouter::FormatOnDemand()
     if (!FPlan || FPieceIndex >= static_cast<int>(FPlan->Pieces.size())) return;
     const TCvFormatPlan::TPiece& piece = FPlan->Pieces[FPieceIndex];
     if (!piece.Lazy) return;
-    while (piece.Next <= I && piece.Next < piece.End) FormatLazily(piece.Next);
+    while (piece.Next <= I && piece.Next < piece.End) FormatLazily(piece.Next, false);
+    // A key signature of the next measure closes this one with naturals,
+    // which widen this one's record: it is formatted first, as when every
+    // measure is formatted before the page layout.
+    if (piece.Next == I + 1 && piece.Next < piece.End) {
+        bool key = false;
+        for (const TCvPart* part : FPiece->Parts())
+            if (const TCvMeasure* m = part->GetMeasure(I + 1))
+                for (const TCvItem* item : m->Items()) key = key || item->Kind() == ikKeySignature;
+        if (key) FormatLazily(piece.Next, true);
+    }
 }
 
 TCvPageLayouter::TTried TCvPageLayouter::Try(int Index)
@@ -141,7 +151,7 @@ void TCvPageLayouter::PutBack(TTried& Tried)
     }
 }
 
-void TCvPageLayouter::FormatLazily(int Index)
+void TCvPageLayouter::FormatLazily(int Index, bool Ahead)
 {
     TCvFormatPlan::TPiece& piece = FPlan->Pieces[FPieceIndex];
     const auto& records = FPiece->MeasureLayouts;
@@ -155,7 +165,8 @@ void TCvPageLayouter::FormatLazily(int Index)
             if (!p.Empty && p.PieceIndex == FPieceIndex && p.FirstMeasure == M) return true;
         return false;
     };
-    if (startsPage(Index)) FTried.push_back(Try(Index));
+    // So may a measure formatted ahead of the layout, which a stop leaves.
+    if (startsPage(Index) || (Ahead && exists)) FTried.push_back(Try(Index));
     // The formatting reads the previous record as the formatter left it, as
     // when every measure is formatted before the page layout.
     TCvMeasureLayout* previous =

@@ -108,7 +108,7 @@ void TCvPageLayouter::Run()
             FPieceIndex = static_cast<int>(p);
             FPiece = FScore.GetPiece(FPieceIndex);
             while (FPlan->Pieces[p].Lazy && FPlan->Pieces[p].Next < FPlan->Pieces[p].End)
-                FormatLazily(FPlan->Pieces[p].Next);
+                FormatLazily(FPlan->Pieces[p].Next, false);
         }
         FPiece = piece;
         FPieceIndex = pieceIndex;

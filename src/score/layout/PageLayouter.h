@@ -80,6 +80,9 @@ public:
     // Tenths of a millimetre to eighths of a layout unit, and back.
     static int ToEighths(double Tenths);
     static double ToTenths(double Eighths);
+    // The size of a placed text: its words, or for one the layout measures
+    // (a word 0, not turned) the measured box without its margin.
+    static TSize PlacedTextSize(const TCvCalcItem& E);
 
 private:
     // Breaking (PageLayout.cpp).
@@ -129,9 +132,11 @@ private:
         bool operator==(const TCarry& O) const { return Values == O.Values; }
     };
     static TCarry CarryOf(const TCvMeasureLayout& R);
-    // Formats measure I of the current piece when the plan leaves it to the layout.
+    // Formats measure I of the current piece when the plan leaves it to the
+    // layout (and the next one when its key signature closes measure I).
     void FormatOnDemand();
-    void FormatLazily(int Index);
+    // Ahead: formatted before the layout reaches it.
+    void FormatLazily(int Index, bool Ahead);
     // Whether the pages from the next one on stay as the last layout left
     // them; if so, the records tried past the stop are put back.
     bool RestStaysAsItWas();

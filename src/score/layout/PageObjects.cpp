@@ -273,13 +273,11 @@ void TCvPageLayouter::PlaceObject(TCvCalcItem& E)
             w = std::max(w, 128);
             h = TextHeight(font, size, style, "A") * static_cast<int>(text.Lines().size());
             if (h == 0) h = 128;
+            // Measured for the box only: the words stay 0, so the stored
+            // score does not depend on what was laid out.
             Fit(x, y, w, h);
             store();
             E.Box = box(x, y, w, h);
-            if (angle == 0) {
-                item.PutU16(4, static_cast<uint16_t>(std::clamp(w, 0, 0xFFFF)));
-                item.PutU16(6, static_cast<uint16_t>(std::clamp(h, 0, 0xFFFF)));
-            }
         }
         Rotate(E, angle);
         break;
@@ -292,6 +290,14 @@ void TCvPageLayouter::PlaceObject(TCvCalcItem& E)
     if (FScore.Viewer) return;
     if ((item.State() & isSelectAfterLayout) && FView) FView->AddToSelection(FView, &E);
     item.SetState(0);
+}
+
+TSize TCvPageLayouter::PlacedTextSize(const TCvCalcItem& E)
+{
+    const TCvItem& item = *E.Item;
+    const int w = item.GetU16(TextBlock::Width), h = item.GetU16(TextBlock::Height);
+    if ((w != 0 && h != 0) || item.GetU16(TextBlock::Angle) != 0) return {w, h};
+    return {std::max(E.Box.Width() - 2 * Margin, 0), std::max(E.Box.Height() - 2 * Margin, 0)};
 }
 
 void TCvPageLayouter::Rotate(TCvCalcItem& E, int Angle)

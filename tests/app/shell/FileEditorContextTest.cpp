@@ -65,11 +65,13 @@ TEST(FileEditorCaptures, SymbolBoundingBoxes)
         return t;
     };
     auto* note = new TCvNote(&source);
+    TCvItem* measuredText = text(180, 120, 0, 0);
     const struct {
         const char* Name;
         std::vector<TCvItem*> Items;
         int Width, Height;
         std::vector<std::tuple<int, int, int, int>> Moved; // first point, second point or size
+        std::map<const TCvItem*, TSize> Measured;
     } cases[] = {
         {"line", {line(100, 50, 40, 80)}, 60, 30, {{60, 0, 0, 30}}},
         {"image", {image(5, 5, 30, 20)}, 30, 20, {{0, 0, 30, 20}}},
@@ -78,11 +80,18 @@ TEST(FileEditorCaptures, SymbolBoundingBoxes)
          80,
          36,
          {{20, 0, 80, 0}, {0, 20, 0, 0}}},
+        // A text without a size of its own spans what the layout measured.
+        {"line and a measured text",
+         {line(200, 100, 260, 100), measuredText},
+         80,
+         36,
+         {{20, 0, 80, 0}, {0, 20, 0, 0}},
+         {{measuredText, TSize{50, 16}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TCvSymbolDescription symbol;
-        TFFileEditor::CaptureSymbol(c.Items, symbol);
+        TFFileEditor::CaptureSymbol(c.Items, symbol, c.Measured);
         EXPECT_EQ(symbol.Width, c.Width);
         EXPECT_EQ(symbol.Height, c.Height);
         ASSERT_EQ(symbol.ItemCount(), static_cast<int>(c.Moved.size()));
@@ -305,12 +314,27 @@ TEST_F(ContextMenu, DoubleClickOpensTheDialogAboveThePageButtons)
     const int height = Window.CvWindowHost->height();
     TModalAnswers answers;
     answers.Add([](QWidget* Modal) { Modal->close(); });
-    Window.CvWindowMouseDown(mbLeft, ssDouble, 50, height - 10);
+    TCvWindow& view = Window.CvWindow();
+    Window.CvWindowMouseDown(view, mbLeft, ssDouble, 50, height - 10);
     QApplication::processEvents();
     EXPECT_EQ(answers.Seen, 0);
-    Window.CvWindowMouseDown(mbLeft, ssDouble, 50, height - 40);
+    Window.CvWindowMouseDown(view, mbLeft, ssDouble, 50, height - 40);
     QApplication::processEvents();
     EXPECT_EQ(answers.Seen, 1);
+    // The split window's second view has its own, lower, button bar.
+    Window.ToggleSecondView();
+    ASSERT_NE(Window.SecondView(), nullptr);
+    QApplication::processEvents();
+    const int second = Window.SecondView()->height();
+    // Y = second - 10 lies in the second view's bar, not in the main view's.
+    ASSERT_LT(second + 14, Window.CvWindowHost->height()) << second;
+    answers.Add([](QWidget* Modal) { Modal->close(); });
+    Window.CvWindowMouseDown(Window.SecondView()->View(), mbLeft, ssDouble, 50, second - 10);
+    QApplication::processEvents();
+    EXPECT_EQ(answers.Seen, 1);
+    Window.CvWindowMouseDown(Window.SecondView()->View(), mbLeft, ssDouble, 50, second - 40);
+    QApplication::processEvents();
+    EXPECT_EQ(answers.Seen, 2);
 }
 
 } // namespace

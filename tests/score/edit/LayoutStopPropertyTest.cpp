@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace LayoutStopPropertyTestCases {
 
@@ -43,55 +45,92 @@ struct TPagedScore : TUndoScore {
 };
 
 // The same edits on two copies of the score: the second always recalculates
-// in full (as after a change the layout cannot place), the first as its edits ask.
+// in full (as after a change the layout cannot place), the first as its edits
+// ask. Names, when given, pick the rows (the draws as the run made them).
+// Counts the edits, and those whose recalculation stopped before the last page.
+void RunSeed(unsigned Seed, int& Edits, int& Stopped, const std::vector<std::string>* Names = nullptr)
+{
+    TRandom random(Seed), twin(Seed);
+    TPagedScore t, full;
+    ASSERT_GE(t.Score.PageCount, 4);
+    std::string done;
+    const int count = Pick(random, 1, 4);
+    Pick(twin, 1, 4);
+    size_t named = 0;
+    for (int k = 0; k < count; ++k) {
+        // A mark on the last page tells whether the edit laid it out again.
+        TCvLayoutPage& last = *t.Score.PageRecords()[t.Score.PageCount - 1];
+        const uint16_t scan = last.ItemScan;
+        last.ItemScan = 0xBEEF;
+        const int pages = t.Score.PageCount, steps = t.Score.GetUndoCount();
+        full.Score.NoteOtherChange();
+        // The rows place the cursor by measure; its page stays the first, so
+        // that every edit recalculates from a page before its measures.
+        t.View.FCursorPage = full.View.FCursorPage = 0;
+        const bool undo = Pick(random, 0, 4) == 0 && t.Score.CanUndo();
+        Pick(twin, 0, 4);
+        if (Names && named >= Names->size()) break;
+        const std::string name = Names ? (*Names)[named++] : "";
+        if (Names && (name == "Undo") != undo)
+            FAIL() << "seed " << Seed << ": " << name << " where the run drew otherwise";
+        if (undo) {
+            done += "Undo; ";
+            t.Score.Undo(1);
+            full.Score.Undo(1);
+        } else {
+            int row = Pick(random, 0, static_cast<int>(Operations().size()) - 1);
+            Pick(twin, 0, static_cast<int>(Operations().size()) - 1);
+            if (Names) {
+                const auto it = std::find_if(Operations().begin(), Operations().end(),
+                                             [&](const TOperation& o) { return name == o.Name; });
+                ASSERT_NE(it, Operations().end()) << "no row " << name;
+                row = static_cast<int>(it - Operations().begin());
+            }
+            done += std::string(Operations()[row].Name) + "; ";
+            Operations()[row].Run(t, random);
+            Operations()[row].Run(full, twin);
+        }
+        SCOPED_TRACE(testing::Message() << "seed " << Seed << ": " << done);
+
+        const bool edited = undo || t.Score.GetUndoCount() != steps;
+        if (edited && t.Score.PageCount == pages && t.Score.PageRecords()[pages - 1].get() == &last &&
+            last.ItemScan == 0xBEEF)
+            ++Stopped;
+        if (last.ItemScan == 0xBEEF) last.ItemScan = scan;
+        ++Edits;
+        ASSERT_EQ(Dump(t.Score), Dump(full.Score));
+    }
+}
+
 TEST(LayoutStopProperty, EditsLeaveTheLayoutOfAFullRecalculation)
 {
     const unsigned Seeds = static_cast<unsigned>(CvTest::Rounds(40));
     int edits = 0, stopped = 0;
     for (unsigned seed = 1; seed <= Seeds; ++seed) {
-        TRandom random(seed), twin(seed);
-        TPagedScore t, full;
-        ASSERT_GE(t.Score.PageCount, 4);
-        std::string done;
-        const int count = Pick(random, 1, 4);
-        Pick(twin, 1, 4);
-        for (int k = 0; k < count; ++k) {
-            // A mark on the last page tells whether the edit laid it out again.
-            TCvLayoutPage& last = *t.Score.PageRecords()[t.Score.PageCount - 1];
-            const uint16_t scan = last.ItemScan;
-            last.ItemScan = 0xBEEF;
-            const int pages = t.Score.PageCount, steps = t.Score.GetUndoCount();
-            full.Score.NoteOtherChange();
-            // The rows place the cursor by measure; its page stays the first, so
-            // that every edit recalculates from a page before its measures.
-            t.View.FCursorPage = full.View.FCursorPage = 0;
-            const bool undo = Pick(random, 0, 4) == 0 && t.Score.CanUndo();
-            Pick(twin, 0, 4);
-            if (undo) {
-                done += "Undo; ";
-                t.Score.Undo(1);
-                full.Score.Undo(1);
-            } else {
-                const int row = Pick(random, 0, static_cast<int>(Operations().size()) - 1);
-                Pick(twin, 0, static_cast<int>(Operations().size()) - 1);
-                done += std::string(Operations()[row].Name) + "; ";
-                Operations()[row].Run(t, random);
-                Operations()[row].Run(full, twin);
-            }
-            SCOPED_TRACE(testing::Message() << "seed " << seed << ": " << done);
-
-            const bool edited = undo || t.Score.GetUndoCount() != steps;
-            if (edited && t.Score.PageCount == pages && t.Score.PageRecords()[pages - 1].get() == &last &&
-                last.ItemScan == 0xBEEF)
-                ++stopped;
-            if (last.ItemScan == 0xBEEF) last.ItemScan = scan;
-            ++edits;
-            ASSERT_EQ(Dump(t.Score), Dump(full.Score));
-        }
+        RunSeed(seed, edits, stopped);
+        if (HasFatalFailure()) return;
     }
     // Edits of notes and marks end the layout before the last page; the rows
     // that change settings, parts, staves or objects lay out every page.
     EXPECT_GT(stopped, edits / 20);
+}
+
+// Runs of the long property run whose layout differed: each seed's rows by
+// name, with the draws the run made, so that new rows leave them as they were.
+TEST(LayoutStopProperty, SequencesOfLongRunsLeaveTheLayoutOfAFullRecalculation)
+{
+    const struct {
+        unsigned Seed;
+        std::vector<std::string> Rows;
+    } cases[] = {
+        {113, {"AlignSelectionHorizontally", "InsertKeySignature", "InsertKeySignature"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Seed);
+        int edits = 0, stopped = 0;
+        RunSeed(c.Seed, edits, stopped, &c.Rows);
+        EXPECT_EQ(edits, static_cast<int>(c.Rows.size()));
+    }
 }
 
 } // namespace

@@ -837,6 +837,11 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
          {"InsertColumnMark of a structure mark", "SetMIDIEventData", "ResizeSelection larger at the cursor",
           "SetTextRotation of the Design palette", "SetTextFont", "Typing into a text and leaving it",
           "Lyric lane: Backspace"}},
+        // The part view shows another part after the undo: laying out its
+        // copied texts must leave their size words as they were.
+        {3190,
+         {"MovePart", "InsertBend", "InsertPiece with a section copied in", "Handle edit of a staff group's barline",
+          "MoveStaff"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seed);

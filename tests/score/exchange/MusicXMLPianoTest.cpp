@@ -330,3 +330,56 @@ TEST(MusicXMLPiano, EveryCorpusFileSoundsTheSameOnEveryPageSize)
 }
 
 } // namespace MusicXMLPianoTestCases
+
+namespace MusicXMLPianoTestCases {
+
+// An invisible barline (at a measure's end, or at the next one's start) is
+// a column drawing none, written back as one; a chord not to be spread reads
+// as its bracket beside the arpeggio of a spread one, and both are written back.
+TEST(MusicXMLPiano, InvisibleBarlinesAndUnspreadChords)
+{
+    auto styles = [](const TCvScore& Score) {
+        std::string s;
+        for (int c = 0; c < Score.GetPiece(0)->ColumnCount(); ++c)
+            s += std::to_string(Score.GetPiece(0)->GetColumn(c)->Block()[17]);
+        return s;
+    };
+    TCvScore bars;
+    bars.LoadFromFile(Fixture("invisible-barline.xml"));
+    EXPECT_EQ(styles(bars), "5500");
+    LayOut(*bars.GetPiece(0));
+    TCvScore barsBack;
+    ReadText(barsBack, WriteText(bars));
+    EXPECT_EQ(styles(barsBack), "5500");
+
+    TCvScore chords;
+    chords.LoadFromFile(Fixture("non-arpeggiate.xml"));
+    auto marks = [](const TCvScore& Score) {
+        std::string s;
+        for (const uint8_t kind : {ikChordBracket, ikArpeggio})
+            for (const TCvItem* mark : ItemsOf(Score, 0, 0, kind))
+                s += std::to_string(kind) + "@" + std::to_string(mark->GetU16(MarkBlock::Position)) + " ";
+        return s;
+    };
+    EXPECT_EQ(marks(chords), "173@0 111@128 ");
+    // The bracket reaches from above the chord's top head to below its lowest.
+    const TCvItem* bracket = ItemsOf(chords, 0, 0, ikChordBracket).at(0);
+    LayOut(*chords.GetPiece(0));
+    const TCvCalcItem* placed = bracket->Placement();
+    ASSERT_TRUE(placed);
+    const std::vector<TCvItem*> notes = ItemsOf(chords, 0, 0, ikNote);
+    int top = INT_MAX, bottom = INT_MIN;
+    for (const TCvItem* note : notes)
+        if (note->GetU16(NoteBlock::Position) == 0)
+            top = std::min(top, note->Placement()->Box.Top), bottom = std::max(bottom, note->Placement()->Box.Bottom);
+    EXPECT_LE(placed->Box.Top, top);
+    EXPECT_GE(placed->Box.Bottom, bottom);
+    EXPECT_LT(placed->Box.Left, notes[0]->Placement()->Box.Left);
+    const std::string xml = WriteText(chords);
+    EXPECT_NE(xml.find("<non-arpeggiate"), std::string::npos);
+    TCvScore back;
+    ReadText(back, xml);
+    EXPECT_EQ(marks(back), "173@0 111@128 ");
+}
+
+} // namespace MusicXMLPianoTestCases

@@ -4,11 +4,13 @@
 
 #include "score/edit/UndoOperations.h"
 #include "score/input/InputFixture.h"
+#include "score/layout/PageLayouter.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Rectangle.h"
+#include "score/model/items/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,28 @@ TEST(HandleEdit, BoxRulesOfPageObjectsAndLyricBoxes)
             EXPECT_EQ(Words(*item, box), c.Box);
             t.ExpectOneUndo(before);
         }
+}
+
+TEST(HandleEdit, TextWithoutASizeTakesTheMeasuredBox)
+{
+    THandleScore t;
+    auto* text = static_cast<TCvText*>(CvEditor::CreateItem(ikText, &t.Score));
+    text->Lines() = {"Allegro", "ma non troppo"};
+    text->PutI16(TextBlock::X, 1000);
+    text->PutI16(TextBlock::Y, 2000);
+    const std::array<size_t, 4> box{TextBlock::X, TextBlock::Y, TextBlock::Width, TextBlock::Height};
+    t.Lay();
+    // The layout measures the text for its box and leaves its size words 0.
+    EXPECT_EQ(Words(*text, box), (std::array{1000, 2000, 0, 0}));
+    const PCvCalcItem placed = t.Score.FindItemPlacement(text, -1);
+    ASSERT_TRUE(placed);
+    const TSize measured = TCvPageLayouter::PlacedTextSize(*placed);
+    EXPECT_GE(measured.cx, 128);
+    EXPECT_GT(measured.cy, 0);
+    const std::vector<uint8_t> before = t.Saved();
+    t.Drag(placed, 5, 5, 5);
+    EXPECT_EQ(Words(*text, box), (std::array{1000, 2000, measured.cx + 40, measured.cy + 40}));
+    t.ExpectOneUndo(before);
 }
 
 TEST(HandleEdit, ArcRules)

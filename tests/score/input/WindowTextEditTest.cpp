@@ -512,13 +512,15 @@ const UndoRows::TUndoRows TextEditRows({
      [](TUndoScore& t, TRandom& r) {
          // Entering stores the measured size, a change without a step; the
          // element is set as it stands, on a text that entering leaves as it
-         // is (not one whose box a handle edit sized).
+         // is: one the layout measures (size 0), or whose size is the measured
+         // one (not one whose box a handle edit sized).
          TCvCalcItem e;
          e.Item = t.Text();
          if (!e.Item) return;
          const std::vector<uint8_t> block = e.Item->Block();
+         const bool unsized = e.Item->GetU16(TextBlock::Width) == 0 || e.Item->GetU16(TextBlock::Height) == 0;
          t.View.MeasureTextElement(&e, false, true);
-         const bool measured = e.Item->Block() == block;
+         const bool measured = unsized || e.Item->Block() == block;
          e.Item->Block() = block;
          if (!measured) return;
          t.View.FTextElement = &e;

@@ -148,8 +148,14 @@ TEST(PageObjects, MeasuredTextsAndPictures)
     // A GIF of 20 x 10 pixels: its size comes from the header.
     image->SetGraphic(gcGif, {'G', 'I', 'F', '8', '9', 'a', 20, 0, 10, 0, 0, 0, 0});
     t.Format();
-    EXPECT_GE(text->GetU16(4), 128); // at least 128
-    EXPECT_GT(text->GetU16(6), 0);
+    // A text is measured for its box (at least 128 wide, two lines high); its
+    // size words stay 0, to be measured again by every layout.
+    const TRect box = t.Element(0, 0).Box;
+    EXPECT_GE(box.Width(), 128 + 48);
+    EXPECT_GT(box.Height(), 48);
+    EXPECT_EQ(TCvPageLayouter::PlacedTextSize(t.Element(0, 0)), (TSize{box.Width() - 48, box.Height() - 48}));
+    EXPECT_EQ(text->GetU16(TextBlock::Width), 0);
+    EXPECT_EQ(text->GetU16(TextBlock::Height), 0);
     EXPECT_EQ(image->GetU16(ImageBlock::Width), 160);
     EXPECT_EQ(image->GetU16(ImageBlock::Height), 80);
     EXPECT_EQ(t.Element(0, 1).Box, (TRect{-24, -24, 184, 104}));

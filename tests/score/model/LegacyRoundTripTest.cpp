@@ -80,39 +80,107 @@ TEST(LegacyRoundTripTest, SavedTreeReadsBackTheSame)
     }
 }
 
+namespace {
+
+// One edit of the mutation run: a byte set, a bit flipped, the file cut, a
+// byte inserted.
+struct TMutation {
+    int Op;
+    size_t At;
+    uint8_t Value;
+};
+
+void Mutate(TBytes& Bytes, const TMutation& M)
+{
+    switch (M.Op) {
+    case 0: Bytes[M.At] = M.Value; break;
+    case 1: Bytes[M.At] ^= static_cast<uint8_t>(1u << (M.Value % 8)); break;
+    case 2: Bytes.resize(std::max<size_t>(2, M.At)); break;
+    default: Bytes.insert(Bytes.begin() + static_cast<long>(M.At), M.Value); break;
+    }
+}
+
+// Reads the bytes into a score (a failure to read counted); whatever was read
+// saves, reads back and saves the same.
+void ExpectStableSaves(const TBytes& Bytes, int& Failures)
+{
+    TCvScore score;
+    try {
+        ReadLegacyBytes(score, Bytes);
+    } catch (const Exception&) {
+        ++Failures;
+    }
+    const TBytes saved = Save(score);
+    TCvScore again;
+    Reload(again, saved);
+    EXPECT_EQ(Save(again), saved);
+}
+
+} // namespace
+
 TEST(LegacyFuzzTest, MutatedFilesNeverCrash)
 {
     std::mt19937 random(20261212);
+    const uint16_t versions[] = {640, 847, 850, 852, 853, 880, 768};
     std::vector<TBytes> seeds;
-    for (uint16_t v : {640, 847, 850, 852, 853, 880}) seeds.push_back(Write(LegacyFile::Sample(v)));
-    seeds.push_back(Write(LegacyFile::Sample(768, 250)));
+    for (uint16_t v : versions) seeds.push_back(Write(LegacyFile::Sample(v, v == 768 ? 250 : 245)));
     const int Rounds = CvTest::Rounds(250);
     int failures = 0;
     for (int round = 0; round < Rounds; ++round) {
-        TBytes bytes = seeds[random() % seeds.size()];
-        const int edits = 1 + static_cast<int>(random() % 8);
-        for (int e = 0; e < edits; ++e) {
-            const size_t at = 1 + random() % (bytes.size() - 1);
-            switch (random() % 4) {
-            case 0: bytes[at] = static_cast<uint8_t>(random()); break;
-            case 1: bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
-            case 2: bytes.resize(std::max<size_t>(2, at)); break;
-            default: bytes.insert(bytes.begin() + static_cast<long>(at), static_cast<uint8_t>(random())); break;
-            }
+        const size_t seed = random() % seeds.size();
+        TBytes bytes = seeds[seed];
+        std::vector<TMutation> edits(1 + random() % 8);
+        for (TMutation& e : edits) {
+            e.At = 1 + random() % (bytes.size() - 1);
+            e.Op = static_cast<int>(random() % 4);
+            e.Value = e.Op == 2 ? 0 : e.Op == 1 ? static_cast<uint8_t>(random() % 8) : static_cast<uint8_t>(random());
+            Mutate(bytes, e);
         }
+        ExpectStableSaves(bytes, failures);
+        if (HasFailure()) {
+            // The row that repeats it in MutationsOfLongRunsSaveTheSameTwice.
+            std::string row = "{" + std::to_string(versions[seed]) + ", {";
+            for (const TMutation& e : edits)
+                row +=
+                    "{" + std::to_string(e.Op) + ", " + std::to_string(e.At) + ", " + std::to_string(e.Value) + "}, ";
+            FAIL() << "round " << round << ": " << row << "}}";
+        }
+    }
+    EXPECT_LT(failures, Rounds);
+}
+
+// Files of the long mutation run whose saves differed: the sample's version
+// and the edits, as the run made them. (The run's reload lays out the
+// half-read score, which shapes two slurs the whole one leaves unplaced.)
+TEST(LegacyFuzzTest, MutationsOfLongRunsSaveTheSameTwice)
+{
+    struct TCase {
+        uint16_t Version;
+        std::vector<TMutation> Edits;
+    };
+    const std::vector<TCase> cases = {
+        {850, {{0, 159, 119}, {3, 2820, 40}, {1, 671, 5}, {3, 2253, 142}, {0, 121, 109}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Version);
+        TBytes bytes = Write(LegacyFile::Sample(c.Version, c.Version == 768 ? 250 : 245));
+        for (const TMutation& e : c.Edits) Mutate(bytes, e);
+        // The native file written, opened as the program opens it (one
+        // layout when all is in) and written again.
         TCvScore score;
         try {
             ReadLegacyBytes(score, bytes);
         } catch (const Exception&) {
-            ++failures;
         }
-        // Whatever was read is a tree that saves and reads back.
-        const TBytes saved = Save(score);
-        TCvScore again;
-        Reload(again, saved);
-        ASSERT_EQ(Save(again), saved) << round;
+        TMemoryStream first;
+        score.WriteScoreStream(first);
+        TCvScore opened;
+        first.SetPosition(0);
+        opened.LoadFromStream(first, "again.sfd");
+        TMemoryStream second;
+        opened.WriteScoreStream(second);
+        EXPECT_EQ(second.Bytes(), first.Bytes());
     }
-    EXPECT_LT(failures, Rounds);
 }
 
 TEST(LegacyRoundTripTest, NativeFileOfALegacyScoreSavesTheSameTwice)
