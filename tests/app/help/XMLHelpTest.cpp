@@ -304,8 +304,9 @@ TEST(XMLHelp, LinksAreBlueAndUnderlined)
     v.Help.DrawPage(canvas);
     std::map<std::string, const TCanvasCall*> runs;
     for (const TCanvasCall* c : canvas.Find("TextOut")) {
-        const std::string text = c->Text.substr(c->Text.find_first_not_of(' '));
-        runs[text.substr(0, text.find_last_not_of(' ') + 1)] = c;
+        const size_t first = c->Text.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        runs[c->Text.substr(first, c->Text.find_last_not_of(' ') + 1 - first)] = c;
     }
     ASSERT_TRUE(runs.count("plain") && runs.count("link") && runs.count("red link")) << runs.size();
     EXPECT_FALSE(runs["plain"]->Font.Style & fsUnderline);
