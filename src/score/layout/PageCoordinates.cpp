@@ -574,8 +574,11 @@ void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
     // The control words hold eighths at scale 100, as the painter and the
     // handle drags read them: the default shape is taken from the length at 100.
     const int scale = SDiv();
-    if (item.GetI16(Controls[0]) == 0 && item.GetI16(Controls[1]) == 0 && item.GetI16(Controls[2]) == 0 &&
-        item.GetI16(Controls[3]) == 0) {
+    if (const auto arch = FSlurArches.find(&item); arch != FSlurArches.end()) {
+        for (int k = 0; k < 4; ++k) item.PutI16(Controls[k], static_cast<int16_t>(arch->second[k]));
+        E.Extra = static_cast<uint16_t>(std::clamp(length, 0, 0xFFFF));
+    } else if (item.GetI16(Controls[0]) == 0 && item.GetI16(Controls[1]) == 0 && item.GetI16(Controls[2]) == 0 &&
+               item.GetI16(Controls[3]) == 0) {
         int controls[4];
         CvPlaced::DefaultSlurControls(static_cast<int>(int64_t{length} * 100 / scale), item.GetU8(LigaBlock::Flags) & 1,
                                       controls);
@@ -595,6 +598,99 @@ void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
         E.Box.Top = std::min(E.Box.Top, p.Y);
         E.Box.Right = std::max(E.Box.Right, p.X);
         E.Box.Bottom = std::max(E.Box.Bottom, p.Y);
+    }
+}
+
+void TCvPageLayouter::SlursClearOfNotes()
+{
+    const TCvLayoutSystem& system = *FSystem;
+    const int count = std::min<int>(system.MeasureCount, static_cast<int>(system.Measures.size()));
+    auto graceNote = [](const TCvItem& Note) {
+        const TCvItem* group = Note.Owner() ? Note.Owner()->AsItem() : nullptr;
+        return group && group->Kind() == ikGraceGroup;
+    };
+    // What a slur arches over: the heads, stems and accidentals of the
+    // system's notes, in the formatter's frame (x on the page, y from the
+    // staff's top line), with the x of their note's slot.
+    struct TUnder {
+        int Row, Slot;
+        TRect Box;
+    };
+    std::vector<TUnder> under;
+    struct TSlur {
+        const TCvMeasureLayout* M;
+        TCvCalcItem* E;
+    };
+    std::vector<TSlur> slurs;
+    for (int m = 0; m < count; ++m) {
+        const TCvMeasureLayout* record = system.Measures[m];
+        if (!record) continue;
+        for (int e = 0; e < record->CalcCount && e < static_cast<int>(record->CalcItems.size()); ++e) {
+            TCvCalcItem& el = record->CalcItems[e];
+            if (!el.Item) continue;
+            const int kind = el.Item->Kind();
+            if (kind == ikSlur) {
+                if (el.Role == prItem) slurs.push_back({record, &el});
+                continue;
+            }
+            const TCvItem* note = kind == ikNote ? el.Item
+                : kind == ikAccidental && el.Item->Owner() ? el.Item->Owner()->AsItem()
+                                                          : nullptr;
+            if (el.Flags == pfPageX || !note || note->Kind() != ikNote || graceNote(*note)) continue;
+            if (el.Role != prItem && !(kind == ikNote && el.Role == prStem)) continue;
+            const int slot = record->SlotX(CvPlaced::NotePosition(*note));
+            const int left = el.Role == prStem ? slot + el.Box.Left : record->SlotX(CvPlaced::Position(*el.Item)) + el.Box.Left;
+            if (el.Box.Right <= 0 || el.Box.Bottom <= el.Box.Top) continue;
+            under.push_back({el.FirstRow, slot, {left, el.Box.Top, left + el.Box.Right, el.Box.Bottom}});
+        }
+    }
+    for (const TSlur& s : slurs) {
+        TCvCalcItem& E = *s.E;
+        const TCvItem& item = *E.Item;
+        // The slur's own placement, or a piece of it on a later system.
+        const bool own = item.Placement() == &E;
+        // A slur past its measure has its ends once the system's spanners are placed.
+        if (E.Flags != pfPageX && (!own || E.Reach >= s.M->Length)) continue;
+        const TCvItem* start = item.Owner() ? item.Owner()->AsItem() : nullptr;
+        if ((item.GetU8(LigaBlock::Flags) & (lfTie | 0x0C)) || !start || start->Kind() != ikNote ||
+            graceNote(*start) || E.Flags == pfShapedTie || E.Flags == pfShapedTieEnd)
+            continue;
+        const TCvLayoutRow* row = ElementRow(system, E.FirstRow);
+        if (!row || (row->Staff && row->Staff->Tablature())) continue;
+        int left = E.Box2.Left, right = E.Box2.Right;
+        CvPlaced::SlurEndsX(*s.M, E, left, right);
+        right = std::max(right, left + 32);
+        const bool below = (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0;
+        int controls[4];
+        if (own) {
+            // Only the layout's own shape is raised: control words of 0, or
+            // the default shape of this length as an earlier layout stored it.
+            FSlurArches.erase(&item);
+            int stored[4];
+            CvPlaced::DefaultSlurControls(static_cast<int>(int64_t{right - left} * 100 / SDiv()), below, controls);
+            for (int k = 0; k < 4; ++k) stored[k] = item.GetI16(LigaBlock::Control1X + 2 * k);
+            if (std::any_of(stored, stored + 4, [](int C) { return C != 0; }) &&
+                !std::equal(stored, stored + 4, controls))
+                continue;
+        } else {
+            // The pieces share the slur's control words: a piece raises them further.
+            const auto found = FSlurArches.find(&item);
+            if (found == FSlurArches.end()) continue;
+            std::copy(found->second.begin(), found->second.end(), controls);
+        }
+        // The notes at either end carry the slur; those between are in its way.
+        const int size = E.StaffScale ? E.StaffScale : 100;
+        const int space = LineSpace8 * size / 100;
+        std::vector<TRect> obstacles;
+        for (const TUnder& u : under)
+            if (u.Row == E.FirstRow && std::abs(u.Slot - left) > space / 2 && std::abs(u.Slot - right) > space / 2 &&
+                u.Box.Right > left && u.Box.Left < right)
+                obstacles.push_back(u.Box);
+        int raised[4] = {controls[0], controls[1], controls[2], controls[3]};
+        const bool moved = CvPlaced::ClearSlurControls({left, E.Box2.Top}, {right, E.Box2.Bottom}, below, SDiv(),
+                                                       obstacles, std::max(space / 4, 8), 8 * space, own, raised);
+        if (!own && !moved) continue;
+        FSlurArches[&item] = {raised[0], raised[1], raised[2], raised[3]};
     }
 }
 

@@ -603,6 +603,7 @@ bool TCvPageLayouter::FinishSystem()
     }
     FSystemStart.Placed.clear();
     Spanners(false);
+    SlursClearOfNotes();
     ++FPage->SystemCount;
     return true;
 }
@@ -729,6 +730,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
         FSystem->Right = X;
         for (int r = FSystem->FirstRow; r < FPage->RowCount; ++r) FPage->Rows[r]->Right = X;
         Spanners(false);
+        SlursClearOfNotes();
         ++FPage->SystemCount;
     }
     FPiece = piece;

@@ -4,6 +4,7 @@
 #include "score/model/LayoutPage.h"
 #include "score/model/MeasureLayout.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -242,6 +243,13 @@ private:
     // stems and marks of their span; one over a system's first measure
     // begins after the system's clef, key and time signature.
     void VoltasAboveNotes();
+    // Slurs of the system that take the layout's shape (their control words
+    // 0, or the default shape of their length) arch over the heads, stems
+    // and accidentals between their ends, their pieces on later systems as
+    // well: the shape goes to FSlurArches, which the row placement and the
+    // page coordinates read. Run before the rows are placed for the slurs
+    // within a measure, and once the spanners are placed for all.
+    void SlursClearOfNotes();
     // The passes above and RowPlacement, in turn, on the system's elements.
     void PlaceSystemMarks();
     TMarkAnchors FMarkAnchors;
@@ -407,4 +415,7 @@ private:
     CvPlaced::TSlurEndNotes* FSlurNotes = nullptr;
     // The last line element by part, kind and voice key.
     std::unordered_map<long long, TCvCalcItem*> FLastLines;
+    // Control words (eighths at scale 100) of the slurs that take the
+    // layout's shape, raised where notes are in their way, by slur.
+    std::unordered_map<const TCvItem*, std::array<int, 4>> FSlurArches;
 };

@@ -165,6 +165,63 @@ void DefaultSlurControls(int Length, bool Below, int (&Controls)[4])
     Controls[3] = -static_cast<int>(std::nearbyint(d * std::sin(a)));
 }
 
+bool ClearSlurControls(const TPoint& From, const TPoint& To, bool Below, int Scale,
+                       const std::vector<TRect>& Obstacles, int Gap, int Limit, bool Inward, int (&Controls)[4])
+{
+    if (To.X <= From.X || Scale <= 0) return false;
+    const double x0 = From.X, y0 = From.Y, x3 = To.X, y3 = To.Y;
+    const double side = Below ? 1 : -1;
+    // The lift an obstacle asks of both control points, for the control
+    // offsets (layout units) given: the curve at t moves by 3t(1 - t) of it.
+    auto lift = [&](const double (&C)[4]) {
+        const double x1 = x0 + C[0], y1 = y0 + C[1], x2 = x3 + C[2], y2 = y3 + C[3];
+        auto at = [](double A, double B, double C2, double D, double T) {
+            const double u = 1 - T;
+            return u * u * u * A + 3 * u * u * T * B + 3 * u * T * T * C2 + T * T * T * D;
+        };
+        double need = 0;
+        for (const TRect& r : Obstacles) {
+            if (r.Right <= x0 || r.Left >= x3) continue;
+            for (const double x : {double(r.Left), (r.Left + r.Right) / 2.0, double(r.Right)}) {
+                if (x <= x0 || x >= x3) continue;
+                // x(t) rises along the curve: the t over x by halving.
+                double lo = 0, hi = 1;
+                for (int k = 0; k < 30; ++k) {
+                    const double mid = (lo + hi) / 2;
+                    (at(x0, x1, x2, x3, mid) < x ? lo : hi) = mid;
+                }
+                const double t = (lo + hi) / 2;
+                const double y = at(y0, y1, y2, y3, t);
+                // Above, the curve stays Gap over the box; below, Gap under it.
+                const double short_ = Below ? r.Bottom + Gap - y : y - (r.Top - Gap);
+                const double weight = 3 * t * (1 - t);
+                if (short_ > 0 && weight > 0) need = std::max(need, short_ / weight);
+            }
+        }
+        return need;
+    };
+    double c[4];
+    for (int k = 0; k < 4; ++k) c[k] = Controls[k] * Scale / 100.0;
+    if (lift(c) <= 0) return false;
+    // A raised arch takes its control points in from the ends, so that it
+    // rounds rather than rises straight up from its notes.
+    if (Inward) {
+        const double length = x3 - x0;
+        c[0] = std::max(c[0], length / 6);
+        c[2] = std::min(c[2], -length / 6);
+    }
+    const double raise = std::min(lift(c), double(std::max(Limit, 0)));
+    c[1] += side * raise;
+    c[3] += side * raise;
+    // Back to eighths at scale 100, rounded away from the notes.
+    for (int k = 0; k < 4; ++k) {
+        const double v = c[k] * 100.0 / Scale;
+        const double rounded = k % 2 == 0 ? std::nearbyint(v) : (Below ? std::ceil(v) : std::floor(v));
+        Controls[k] = static_cast<int>(std::clamp(rounded, -32768.0, 32767.0));
+    }
+    return true;
+}
+
 TLyricPlace::TLyricPlace(const TCvCalcItem& Element)
 {
     Lyric = dynamic_cast<TCvLyric*>(Element.Item);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Geometry.h"
+
 #include <string>
 #include <vector>
 
@@ -64,6 +66,13 @@ void SlurEndsX(const TCvMeasureLayout& Record, const TCvCalcItem& Slur, int& Lef
 // The control offsets (x1, y1, x2, y2, eighths) the layout gives a slur of
 // the given length that has none of its own; Below bends it down.
 void DefaultSlurControls(int Length, bool Below, int (&Controls)[4]);
+// Raises the arch of a slur from From to To (control offsets as above, at
+// Scale) until its curve passes Gap clear of every box of Obstacles that
+// stands between its ends, on the slur's side of them; the arch grows by no
+// more than Limit. Inward takes the control points in from the ends as it
+// rises. False, Controls unchanged, when nothing is in its way.
+bool ClearSlurControls(const TPoint& From, const TPoint& To, bool Below, int Scale,
+                       const std::vector<TRect>& Obstacles, int Gap, int Limit, bool Inward, int (&Controls)[4]);
 
 // A lyric placement with what orders it: the part and measure of its item's
 // measure, its position, lyric line and voice.

@@ -112,7 +112,8 @@ bool PlacedApart(int Kind)
 
 // The ink reach of each row of a system (by the elements' row index in the
 // system), from the boxes the formatter gave its elements.
-std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale)
+std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale,
+                                 const std::unordered_map<const TCvItem*, std::array<int, 4>>& Arches)
 {
     std::vector<TInkReach> ink(System.LastRow >= System.FirstRow ? System.LastRow - System.FirstRow + 1 : 0);
     for (int m = 0; m < System.MeasureCount && m < static_cast<int>(System.Measures.size()); ++m) {
@@ -135,7 +136,10 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale)
                 const TRect& ends = element.Box2;
                 int c1 = item.GetI16(LigaBlock::Control1Y), c2 = item.GetI16(LigaBlock::Control2Y);
                 reach.Lines.Add(ends.Top, ends.Bottom);
-                if (c1 == 0 && c2 == 0 && item.GetI16(LigaBlock::Control1X) == 0 &&
+                if (const auto arch = Arches.find(&item); arch != Arches.end()) {
+                    c1 = arch->second[1];
+                    c2 = arch->second[3];
+                } else if (c1 == 0 && c2 == 0 && item.GetI16(LigaBlock::Control1X) == 0 &&
                     item.GetI16(LigaBlock::Control2X) == 0) {
                     // The shape the page coordinates will give it, so that
                     // this pass sees the ink every later one sees.
@@ -552,6 +556,7 @@ auto NoteBottom(int Beam)
 
 void TCvPageLayouter::PlaceSystemMarks()
 {
+    SlursClearOfNotes();
     FMarkAnchors.Known = false;
     DynamicsBelowNotes();
     LyricLines();
@@ -856,7 +861,7 @@ void TCvPageLayouter::RowPlacement()
     const int interval8 = ToEighths(Interval);
     // Rows keep their ink apart: ledger notes, beams, slurs and marks far
     // outside a staff push the next row down.
-    const std::vector<TInkReach> ink = SystemInk(*FSystem, SDiv());
+    const std::vector<TInkReach> ink = SystemInk(*FSystem, SDiv(), FSlurArches);
     std::vector<TInkReach> earlier;
     const TCvLayoutSystem* earlierSystem = nullptr;
     auto reach = [&](const TCvLayoutRow& Row) -> TInkReach {
@@ -864,7 +869,7 @@ void TCvPageLayouter::RowPlacement()
         if (Row.System != FSystem) {
             if (!Row.System) return {};
             if (earlierSystem != Row.System) {
-                earlier = SystemInk(*Row.System, SDiv());
+                earlier = SystemInk(*Row.System, SDiv(), FSlurArches);
                 earlierSystem = Row.System;
             }
             list = &earlier;

@@ -19,6 +19,7 @@
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/ItemKinds.h"
+#include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/MeasureLayout.h"
@@ -47,8 +48,9 @@ struct TInk {
     int Pass = 0; // 0: the first pass (stems, beams, ledger lines), 1: the second
     TRect Box;
     bool Horizontal = false;   // a line along x without an element: a staff line
-    std::vector<TPointF> Ends; // a curve's two ends
-    int Baseline = INT_MIN;    // a text's baseline y
+    std::vector<TPointF> Ends;  // a curve's two ends
+    std::vector<TPoint> Outline; // a curve's or a filled path's outline, sampled
+    int Baseline = INT_MIN;     // a text's baseline y
 };
 
 inline TRect Grow(const TRect& R, int D) { return {R.Left - D, R.Top - D, R.Right + D, R.Bottom + D}; }
@@ -221,6 +223,7 @@ private:
             }
         TInk& ink = Add(Grow(Bounds(pts), (std::max(Pen().Width, 1) + 1) / 2));
         ink.Ends = {F.front(), F[3 * ((F.size() - 1) / 3)]};
+        ink.Outline = std::move(pts);
     }
     void PathInk(const TCanvasPath& Path)
     {
@@ -251,6 +254,7 @@ private:
         if (pts.empty()) return;
         TInk& ink = Add(Grow(Bounds(pts), Pen().Style != psClear ? (Pen().Width + 1) / 2 : 0));
         if (haveCurve) ink.Ends = {{first.X + o.X, first.Y + o.Y}, {firstEnd.X + o.X, firstEnd.Y + o.Y}};
+        ink.Outline = std::move(pts);
     }
     // The ink box of a text drawn at (0, 0) in the present font and alignment,
     // found by drawing it once on a scratch image.
@@ -311,6 +315,7 @@ struct TCounts {
     int Systems = 0, SystemOverlaps = 0;
     int Marks = 0, MarksOnNotes = 0, MarksOnMarks = 0;
     int SlurEnds = 0, SlurEndsAway = 0, SlurEndsPast = 0, SlursAcross = 0;
+    int Slurs = 0, SlursOnNotes = 0;
     int GraceOnMain = 0, NotesOnSigns = 0;
     int OpenSystems = 0, ShortSystems = 0;
     int Hairpins = 0, HairpinsOnDynamics = 0, HairpinsOnBeams = 0;
@@ -327,6 +332,7 @@ struct TCounts {
         MarksOnMarks += O.MarksOnMarks;
         SlurEnds += O.SlurEnds, SlurEndsAway += O.SlurEndsAway, OpenSystems += O.OpenSystems;
         SlurEndsPast += O.SlurEndsPast, SlursAcross += O.SlursAcross;
+        Slurs += O.Slurs, SlursOnNotes += O.SlursOnNotes;
         GraceOnMain += O.GraceOnMain, NotesOnSigns += O.NotesOnSigns;
         Hairpins += O.Hairpins, HairpinsOnDynamics += O.HairpinsOnDynamics, HairpinsOnBeams += O.HairpinsOnBeams;
         ChordsOnChords += O.ChordsOnChords, ChordsOnNumbers += O.ChordsOnNumbers, ChordsOffLine += O.ChordsOffLine;
@@ -340,6 +346,28 @@ struct TCounts {
 };
 
 inline int KindOf(const TCvCalcItem* E) { return E && E->Item ? E->Item->Kind() : -1; }
+
+// Whether the segment from A to B passes through R (clipped against it).
+inline bool SegmentMeets(const TPoint& A, const TPoint& B, const TRect& R)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = B.X - A.X, dy = B.Y - A.Y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {double(A.X) - R.Left, double(R.Right) - A.X, double(A.Y) - R.Top, double(R.Bottom) - A.Y};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] <= 0) return false;
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 >= t1) return false;
+    }
+    return true;
+}
 
 inline double Distance(const TPointF& P, const TRect& R)
 {
@@ -642,6 +670,60 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                     n.Notes.push_back("page " + std::to_string(p + 1) + ": slur end " +
                                       std::to_string(nearest / space).substr(0, 4) + " spaces from a note");
                 }
+            }
+        }
+
+        // Slurs through what stands under them: a head, a stem or an
+        // accidental of a note of the slur's staff between its two end notes
+        // that the curve's ink meets or passes on the far side (ties and grace
+        // slurs run from head to head and are not counted).
+        for (const auto& [e, inks] : byElement) {
+            if (KindOf(e) != ikSlur || e->Role != prItem || (e->Item->GetU8(LigaBlock::Flags) & lfTie)) continue;
+            const TCvItemOwner* owner = e->Item->Owner();
+            const TCvItem* start = owner ? owner->AsItem() : nullptr;
+            const TCvItem* group = start && start->Owner() ? start->Owner()->AsItem() : nullptr;
+            if (group && group->Kind() == ikGraceGroup) continue;
+            ++n.Slurs;
+            const bool below = (e->Item->GetU8(LigaBlock::Flags) & lfStemUp) != 0;
+            // A note at either end of the slur: its head reaches over an end's x.
+            const int reach = std::max(1, int(sheet.Tenths(TCvPage::diLineSpace) * 96 / 254.0 * 8 / 2));
+            auto atEnd = [&](const TCvItem* Note) {
+                const TCvCalcItem* head = Note ? Note->Placement() : nullptr;
+                if (!head) return true;
+                for (const int x : {e->Box2.Left, e->Box2.Right})
+                    if (head->Box.Left - reach <= x && x <= head->Box.Right + reach) return true;
+                return false;
+            };
+            const TInk* hit = nullptr;
+            for (const auto& [o, oInks] : byElement) {
+                if (o->Row != e->Row || systemOf(o) != systemOf(e)) continue;
+                const TCvItem* note = nullptr;
+                if (KindOf(o) == ikNote && (o->Role == prItem || o->Role == prStem))
+                    note = o->Item;
+                else if (KindOf(o) == ikAccidental && o->Role == prItem && o->Item->Owner())
+                    note = o->Item->Owner()->AsItem();
+                if (!note || note->Kind() != ikNote || atEnd(note)) continue;
+                const TCvItemOwner* noteOwner = note->Owner();
+                const TCvItem* noteGroup = noteOwner ? noteOwner->AsItem() : nullptr;
+                if (noteGroup && noteGroup->Kind() == ikGraceGroup) continue;
+                for (const TInk* ink : inks)
+                    for (size_t k = 0; k + 1 < ink->Outline.size() && !hit; ++k)
+                        for (const TInk* q : oInks) {
+                            if (o->Role == prItem && KindOf(o) == ikNote && q->Pass != 1) continue;
+                            // What stands between the ends lies inside the arch: the
+                            // curve passing on its far side is as wrong as through it.
+                            TRect inside = Grow(q->Box, -1);
+                            (below ? inside.Top : inside.Bottom) = below ? INT_MIN / 2 : INT_MAX / 2;
+                            if (SegmentMeets(ink->Outline[k], ink->Outline[k + 1], inside)) {
+                                hit = q;
+                                break;
+                            }
+                        }
+            }
+            if (hit) {
+                ++n.SlursOnNotes;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": slur through a note in measure " +
+                                  std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
             }
         }
 

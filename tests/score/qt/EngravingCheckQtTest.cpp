@@ -66,7 +66,8 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
     o << Name << ": overlapping systems " << n.SystemOverlaps << "/" << n.Systems << ", marks on notes or lines "
       << n.MarksOnNotes << "/" << n.Marks << ", marks on marks " << n.MarksOnMarks << ", slur ends away "
       << n.SlurEndsAway << "/" << n.SlurEnds << ", slur ends past their note " << n.SlurEndsPast
-      << ", slurs across systems " << n.SlursAcross << ", grace notes on main notes " << n.GraceOnMain
+      << ", slurs across systems " << n.SlursAcross << ", slurs through notes " << n.SlursOnNotes << "/" << n.Slurs
+      << ", grace notes on main notes " << n.GraceOnMain
       << ", notes touching signatures " << n.NotesOnSigns << ", short systems " << n.ShortSystems << "/"
       << n.OpenSystems << ", hairpins through dynamics " << n.HairpinsOnDynamics << "/" << n.Hairpins
       << ", hairpins through beams or stems " << n.HairpinsOnBeams << ", chord symbols on chord symbols "
@@ -89,6 +90,7 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"slur ends away", n.SlurEndsAway},
         {"slur ends past their note", n.SlurEndsPast},
         {"slurs across systems", n.SlursAcross},
+        {"slurs through notes", n.SlursOnNotes},
         {"grace notes on main notes", n.GraceOnMain},
         {"notes touching signatures", n.NotesOnSigns},
         {"hairpins through dynamics", n.HairpinsOnDynamics},
@@ -99,7 +101,9 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"rehearsal marks on measure numbers", n.RehearsalsOnNumbers},
         {"systems in the bottom margin", n.SystemsPastMargin},
     };
-    for (const auto& [what, count] : counts) EXPECT_EQ(count, 0) << what << "; " << Row(Name, n);
+    std::string found;
+    for (const std::string& note : n.Notes) found += "\n    " + note;
+    for (const auto& [what, count] : counts) EXPECT_EQ(count, 0) << what << "; " << Row(Name, n) << found;
 }
 
 // A small page of 180 by 120 in 4/4 with a treble clef, opened for changes.
@@ -326,6 +330,51 @@ TEST(EngravingCheck, SlursAcrossBarlinesEndAtTheirNotes)
     EXPECT_EQ(n.Systems, 2) << Row("slurs", n);
     ExpectInkApart(n, "slurs");
     EXPECT_GE(n.SlurEnds, 5) << Row("slurs", n);
+}
+
+// Slurs over a melody that leaves their end notes' line arch over the heads
+// and accidentals between (above notes with stems down, below notes with
+// stems up, as the stems leave the slur's side free), at scale 100 and 200:
+// one to the end of the next measure over a half note, one over a note with
+// an accidental.
+TEST(EngravingCheck, SlursClearTheNotesUnderThem)
+{
+    for (const int scale : {100, 200})
+        for (const bool below : {false, true}) {
+            SCOPED_TRACE(std::to_string(scale) + (below ? " below" : " above"));
+            TLayoutScore t;
+            TCvScore& s = t.Score;
+            s.BeginUpdate();
+            s.Page()->SetDimension(TCvPage::diWidth, 180);
+            s.Page()->SetDimension(TCvPage::diHeight, 120);
+            s.SetScale(scale);
+            t.Mark(0, ikClef, 0, 1, 0x00);
+            t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0304);
+            // Steps from C4 (35): B4 and F5, E5 above; G4 and C4, D4 below.
+            const int end = below ? 39 : 41, far = below ? 35 : 45, near = below ? 36 : 44;
+            const int sign = below ? -1 : 1;
+            std::vector<TCvNote*> notes = {t.Note(0, 0, 128, end),   t.Note(0, 128, 256, far),
+                                           t.Note(1, 0, 256, near),  t.Note(1, 256, 128, end),
+                                           t.Note(2, 0, 128, end),   t.Note(2, 128, 128, end + 2 * sign),
+                                           t.Note(2, 256, 128, end)};
+            TLayoutScore::Attach(notes[5], ikAccidental, below ? 3 : 1);
+            if (!below)
+                for (TCvNote* n : notes) n->PutU8(NoteBlock::Flags, n->GetU8(NoteBlock::Flags) | nfStemDown);
+            auto slur = [&](int From, int Extent) {
+                TCvItem* liga = CvEditor::CreateItem(ikSlur, notes[From]);
+                liga->PutU16(LigaBlock::Extent, static_cast<uint16_t>(Extent));
+                liga->PutU8(LigaBlock::Flags, below ? lfStemUp : 0);
+            };
+            slur(0, 384 + 256);
+            slur(4, 256);
+            for (int m = 3; m < 8; ++m) t.Rest(m, 0, 384);
+            s.EndUpdate();
+            const Engraving::TCounts n = Engraving::Check(
+                t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slur-arch-" + std::to_string(scale) +
+                    (below ? "-below" : "-above") + ".png");
+            EXPECT_EQ(n.Slurs, 2) << Row("arch", n);
+            ExpectInkApart(n, "arch");
+        }
 }
 
 // Grace notes take room before their main note, and what stands before a
