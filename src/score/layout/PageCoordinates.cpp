@@ -639,9 +639,14 @@ void TCvPageLayouter::SlursClearOfNotes()
             if (el.Flags == pfPageX || !note || note->Kind() != ikNote || graceNote(*note)) continue;
             if (el.Role != prItem && !(kind == ikNote && el.Role == prStem)) continue;
             const int slot = record->SlotX(CvPlaced::NotePosition(*note));
-            const int left = el.Role == prStem ? slot + el.Box.Left : record->SlotX(CvPlaced::Position(*el.Item)) + el.Box.Left;
+            const int left = el.Role == prStem ? slot + el.Box.Left
+                                               : record->SlotX(CvPlaced::Position(*el.Item)) + el.Box.Left;
             if (el.Box.Right <= 0 || el.Box.Bottom <= el.Box.Top) continue;
-            under.push_back({el.FirstRow, slot, {left, el.Box.Top, left + el.Box.Right, el.Box.Bottom}});
+            // A stem's flag reaches a head's width to its right.
+            const bool flag = el.Role == prStem && static_cast<const TCvNote*>(note)->BeamGroup == 0 &&
+                note->GetU16(NoteBlock::Length) < 256;
+            const int width = el.Box.Right + (flag ? LineSpace8 * (el.StaffScale ? el.StaffScale : 100) / 100 : 0);
+            under.push_back({el.FirstRow, slot, {left, el.Box.Top, left + width, el.Box.Bottom}});
         }
     }
     for (const TSlur& s : slurs) {
@@ -688,7 +693,7 @@ void TCvPageLayouter::SlursClearOfNotes()
                 obstacles.push_back(u.Box);
         int raised[4] = {controls[0], controls[1], controls[2], controls[3]};
         const bool moved = CvPlaced::ClearSlurControls({left, E.Box2.Top}, {right, E.Box2.Bottom}, below, SDiv(),
-                                                       obstacles, std::max(space / 4, 8), 8 * space, own, raised);
+                                                       obstacles, std::max(space * 3 / 8, 8), 8 * space, own, raised);
         if (!own && !moved) continue;
         FSlurArches[&item] = {raised[0], raised[1], raised[2], raised[3]};
     }

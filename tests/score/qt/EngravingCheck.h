@@ -315,7 +315,7 @@ struct TCounts {
     int Systems = 0, SystemOverlaps = 0;
     int Marks = 0, MarksOnNotes = 0, MarksOnMarks = 0;
     int SlurEnds = 0, SlurEndsAway = 0, SlurEndsPast = 0, SlursAcross = 0;
-    int Slurs = 0, SlursOnNotes = 0;
+    int Slurs = 0, SlursOnNotes = 0, SlursOnHeads = 0;
     int GraceOnMain = 0, NotesOnSigns = 0;
     int OpenSystems = 0, ShortSystems = 0;
     int Hairpins = 0, HairpinsOnDynamics = 0, HairpinsOnBeams = 0;
@@ -332,7 +332,7 @@ struct TCounts {
         MarksOnMarks += O.MarksOnMarks;
         SlurEnds += O.SlurEnds, SlurEndsAway += O.SlurEndsAway, OpenSystems += O.OpenSystems;
         SlurEndsPast += O.SlurEndsPast, SlursAcross += O.SlursAcross;
-        Slurs += O.Slurs, SlursOnNotes += O.SlursOnNotes;
+        Slurs += O.Slurs, SlursOnNotes += O.SlursOnNotes, SlursOnHeads += O.SlursOnHeads;
         GraceOnMain += O.GraceOnMain, NotesOnSigns += O.NotesOnSigns;
         Hairpins += O.Hairpins, HairpinsOnDynamics += O.HairpinsOnDynamics, HairpinsOnBeams += O.HairpinsOnBeams;
         ChordsOnChords += O.ChordsOnChords, ChordsOnNumbers += O.ChordsOnNumbers, ChordsOffLine += O.ChordsOffLine;
@@ -694,7 +694,7 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                     if (head->Box.Left - reach <= x && x <= head->Box.Right + reach) return true;
                 return false;
             };
-            const TInk* hit = nullptr;
+            bool hit = false, onHead = false;
             for (const auto& [o, oInks] : byElement) {
                 if (o->Row != e->Row || systemOf(o) != systemOf(e)) continue;
                 const TCvItem* note = nullptr;
@@ -706,23 +706,27 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                 const TCvItemOwner* noteOwner = note->Owner();
                 const TCvItem* noteGroup = noteOwner ? noteOwner->AsItem() : nullptr;
                 if (noteGroup && noteGroup->Kind() == ikGraceGroup) continue;
-                for (const TInk* ink : inks)
-                    for (size_t k = 0; k + 1 < ink->Outline.size() && !hit; ++k)
-                        for (const TInk* q : oInks) {
-                            if (o->Role == prItem && KindOf(o) == ikNote && q->Pass != 1) continue;
-                            // What stands between the ends lies inside the arch: the
-                            // curve passing on its far side is as wrong as through it.
-                            TRect inside = Grow(q->Box, -1);
-                            (below ? inside.Top : inside.Bottom) = below ? INT_MIN / 2 : INT_MAX / 2;
+                const bool head = KindOf(o) == ikNote && o->Role == prItem;
+                for (const TInk* q : oInks) {
+                    if (head && q->Pass != 1) continue;
+                    // What stands between the ends lies inside the arch: the
+                    // curve passing on its far side is as wrong as through it.
+                    TRect inside = Grow(q->Box, -1);
+                    (below ? inside.Top : inside.Bottom) = below ? INT_MIN / 2 : INT_MAX / 2;
+                    for (const TInk* ink : inks)
+                        for (size_t k = 0; k + 1 < ink->Outline.size(); ++k)
                             if (SegmentMeets(ink->Outline[k], ink->Outline[k + 1], inside)) {
-                                hit = q;
+                                hit = true;
+                                onHead = onHead || head;
                                 break;
                             }
-                        }
+                }
             }
             if (hit) {
                 ++n.SlursOnNotes;
-                n.Notes.push_back("page " + std::to_string(p + 1) + ": slur through a note in measure " +
+                if (onHead) ++n.SlursOnHeads;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": slur through a note" +
+                                  (onHead ? "head" : "'s stem or accidental") + " in measure " +
                                   std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
             }
         }

@@ -255,6 +255,7 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.SlurEndsAway, 0);
     EXPECT_EQ(total.SlurEndsPast, 0);
     EXPECT_EQ(total.SlursAcross, 0);
+    EXPECT_EQ(total.SlursOnNotes, 0);
     EXPECT_EQ(total.GraceOnMain, 0);
     EXPECT_EQ(total.NotesOnSigns, 0);
     EXPECT_EQ(total.ShortSystems, 0);
