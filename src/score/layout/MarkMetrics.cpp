@@ -28,6 +28,7 @@ namespace {
 
 constexpr uint8_t msAttached = 0x10; // mark flag: stands at a note
 constexpr int SpanThreshold = 32;    // end offset beyond which a line's box opens one way
+constexpr size_t FrameX = 2;         // chord frame: i16 horizontal offset
 
 // Marks that stand at their note.
 bool AtNote(int Kind)
@@ -427,7 +428,9 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
     case ikTechnique: {
         static const char* const Letters[4] = {"H", "P", "T", "S"};
         const int w = TextWidth(LetterMarkFont(Item, FScore), sub > 9 ? 80 : 64, 0, sub <= 3 ? Letters[sub] : "");
-        e->Box = {X(Item) - w / 2, Y(Item) - 48, w, Y(Item) + 48};
+        // Drawn at the score's size like a fingering: box and offsets scale with it.
+        e->Box = Scaled(-w / 2, -48, w, 48);
+        MoveByOffsets(e->Box, X(Item), Y(Item));
         break;
     }
     case ikOpenHat:
@@ -604,9 +607,7 @@ void TCvMeasureFormatter::Frame(TCvItem& Item, PCvCalcItem E)
         h = 48 * rows + (numbered ? 80 : 96);
     }
     E->Box = Scaled(-w / 2, -48, w, h - 48);
-    E->Box.Top += frame.GetI16(4);
-    E->Box.Bottom += frame.GetI16(4);
-    E->Box.Left += frame.GetI16(2);
+    MoveByOffsets(E->Box, frame.GetI16(FrameX), frame.GetI16(FrameBlock::VerticalOffset));
 }
 
 // The performance terms of texts and user symbols: dynamics, tempo changes

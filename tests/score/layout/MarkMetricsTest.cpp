@@ -3,6 +3,7 @@
 
 #include "LayoutFixture.h"
 #include "score/model/items/Chord.h"
+#include "score/model/items/Frame.h"
 #include "score/model/items/Lyric.h"
 
 #include <gtest/gtest.h>
@@ -488,6 +489,45 @@ TEST(MarkMetrics, MarksAtOneNoteStackAwayFromIt)
         else
             EXPECT_LT(second.Bottom, first.Top) << c.What;
     }
+}
+
+} // namespace MarkMetricsTestCases
+
+namespace MarkMetricsTestCases {
+
+// Marks are drawn at the score's size: at Scale 50 and 200 their boxes, offsets
+// included, are those of Scale 100 times the scale (give or take the rounding).
+TEST(MarkMetrics, MarksScaleWithTheScoreOffsetsIncluded)
+{
+    auto box = [](int Scale, uint8_t Kind, int Sub) {
+        TLayoutScore t;
+        t.Score.SetScale(Scale);
+        TCvItem* item = t.Add(0, Kind, 128, 0);
+        if (Kind == ikChordFrame) {
+            item->PutI16(2, 40);
+            item->PutI16(FrameBlock::VerticalOffset, -400);
+        } else {
+            item->PutU8(MarkBlock::Value, static_cast<uint8_t>(Sub));
+            item->PutI16(MarkBlock::OffsetX, 40);
+            item->PutI16(MarkBlock::OffsetY, -400);
+        }
+        TCodeMetricsScope metrics;
+        t.FormatMeasures();
+        return item->Placement()->Box;
+    };
+    const struct {
+        uint8_t Kind;
+        int Sub;
+    } marks[] = {{ikTechnique, 1}, {ikTechnique, 11}, {ikFingering, 3}, {ikDynamic, 4}, {ikChordFrame, 0}};
+    for (const auto& m : marks)
+        for (int scale : {50, 200}) {
+            SCOPED_TRACE(std::to_string(m.Kind) + "/" + std::to_string(m.Sub) + " at " + std::to_string(scale));
+            const TRect full = box(100, m.Kind, m.Sub), scaled = box(scale, m.Kind, m.Sub);
+            EXPECT_NEAR(scaled.Left, full.Left * scale / 100, 1);
+            EXPECT_NEAR(scaled.Top, full.Top * scale / 100, 1);
+            EXPECT_NEAR(scaled.Right, full.Right * scale / 100, 1);
+            EXPECT_NEAR(scaled.Bottom, full.Bottom * scale / 100, 1);
+        }
 }
 
 } // namespace MarkMetricsTestCases
