@@ -530,4 +530,46 @@ TEST(MarkMetrics, MarksScaleWithTheScoreOffsetsIncluded)
         }
 }
 
+// Marks at the stem end of a note in a staff of two voices stand as far from
+// the head as the stem is long at the scale; a text from the top line stays
+// above the staff at every scale, as its height does not scale.
+TEST(MarkMetrics, MarksKeepTheirPlaceAtNotesAtEveryScale)
+{
+    struct TPlace {
+        int Accent, Staccato, TextTop;
+    };
+    auto place = [](int Scale) {
+        TLayoutScore t(1, 2);
+        t.Score.SetScale(Scale);
+        // A high note of the upper voice, a low one of the lower voice.
+        TCvNote* high = t.Note(0, 0, 128, MiddleC + 10, 0x00);
+        high->PutU8(NoteBlock::StemLength, 4);
+        TCvNote* low = t.Note(0, 128, 128, MiddleC - 4, 0x01);
+        low->PutU8(NoteBlock::Flags, nfStemDown);
+        low->PutU8(NoteBlock::StemLength, 4);
+        t.Note(0, 128, 128, MiddleC + 8, 0x00);
+        TCvMark* accent = t.Mark(0, ikAccent, 0, 0, 0x00);
+        TCvMark* staccato = t.Mark(0, ikStaccato, 128, 0, 0x01);
+        for (TCvMark* m : {accent, staccato}) m->PutU8(MarkBlock::Flags, 0x10);
+        auto* text = static_cast<TCvLyric*>(t.Add(0, 34, 256, 0));
+        text->Lines() = {"dolce"};
+        text->PutU16(18, 300);
+        text->PutU16(20, 100);
+        t.Measure(0)->UpdateStaffVoices(0);
+        TCodeMetricsScope metrics;
+        t.FormatMeasures();
+        auto middle = [](const TCvItem* I) { return (I->Placement()->Box.Top + I->Placement()->Box.Bottom) / 2; };
+        return TPlace{high->Placement()->Box.Top - middle(accent), middle(staccato) - low->Placement()->Box.Bottom,
+                      text->Placement()->Box.Top};
+    };
+    const TPlace full = place(100);
+    for (int scale : {50, 200}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const TPlace scaled = place(scale);
+        EXPECT_NEAR(scaled.Accent, full.Accent * scale / 100, 2);
+        EXPECT_NEAR(scaled.Staccato, full.Staccato * scale / 100, 2);
+        EXPECT_LT(scaled.TextTop + 100, 0);
+    }
+}
+
 } // namespace MarkMetricsTestCases
