@@ -127,8 +127,7 @@ TEST(ColumnItems, SignsKeepTheirWidthsAtEveryScale)
         }
         t.FormatMeasures();
         const int x = 40 * c.Scale / 100, y = -80 * c.Scale / 100;
-        EXPECT_EQ(clef->Placement()->Box,
-                  (TRect{x, y - 96 * c.Scale / 100, c.ClefPixels * 8, y + 96 * c.Scale / 100}));
+        EXPECT_EQ(clef->Placement()->Box, (TRect{x, y - 96 * c.Scale / 100, c.ClefPixels * 8, y + 96 * c.Scale / 100}));
         EXPECT_EQ(time->Placement()->Box, (TRect{x, y, c.TimeWidth, y}));
     }
 }
