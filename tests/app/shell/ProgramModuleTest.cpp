@@ -576,6 +576,13 @@ TEST_F(MainWindow, KeysInsertModeAndDocumentTabs)
     // A change of tab gives the new document the settings.
     m.PCFiles->SetActivePage(m.PCFiles->GetPage(2));
     EXPECT_EQ(m.Editors()[2]->CvScore.AutoFillMeasure, fmAll);
+
+    // The pitch tip reaches the views of the active document with the Notes tool at once.
+    m.PCTools->SetActivePage(m.ToolSheets[TFProgramModule::tpNotes]);
+    for (bool hint : {false, true}) {
+        m.SetBoolSetting(psShowNoteHint, hint);
+        EXPECT_EQ(m.Editors()[2]->CvWindow().ShowPitchHint(), hint);
+    }
 }
 
 TEST_F(MainWindow, PaletteSheetAndAreaHeightAreKept)
