@@ -566,6 +566,36 @@ TEST_F(MainWindow, KeysInsertModeAndDocumentTabs)
     }
     EXPECT_FALSE(m.FormKeyDown(Qt::Key_A, Qt::NoModifier));
 
+    // With modifiers: F1 is help and Ctrl+digit a bookmark whatever else is
+    // held, Alt+Insert switches the mode; Ctrl+Insert and Shift+Insert go on
+    // to the focused control, whose clipboard keys they are.
+    std::vector<std::string> helpShown;
+    BrevantInterface::SetHelpDisplay([&](const std::string& Path) { helpShown.push_back(Path); });
+    TRestoreOnExit noHelp{[] { BrevantInterface::SetHelpDisplay(nullptr); }};
+    for (Qt::KeyboardModifiers held :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::AltModifier)}) {
+        helpShown.clear();
+        EXPECT_TRUE(m.FormKeyDown(Qt::Key_F1, held));
+        ASSERT_EQ(helpShown.size(), 1u) << held.toInt();
+        EXPECT_NE(helpShown[0].find("Introduction.htm"), std::string::npos) << helpShown[0];
+    }
+    const int page = m.PCFiles->ActivePage()->GetPageIndex();
+    TCvScore& marked = m.GetActiveEditor()->CvScore;
+    EXPECT_FALSE(marked.IsBookmarkSet(1));
+    EXPECT_TRUE(m.FormKeyDown(Qt::Key_1, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(marked.IsBookmarkSet(1));
+    EXPECT_TRUE(m.FormKeyDown(Qt::Key_1, Qt::ControlModifier | Qt::AltModifier));
+    EXPECT_EQ(m.PCFiles->ActivePage()->GetPageIndex(), page);
+    const int mode = m.IntSetting(psAddState);
+    EXPECT_TRUE(m.FormKeyDown(Qt::Key_Insert, Qt::AltModifier));
+    EXPECT_NE(m.IntSetting(psAddState), mode);
+    for (Qt::KeyboardModifiers held : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        EXPECT_FALSE(m.FormKeyDown(Qt::Key_Insert, held));
+        EXPECT_NE(m.IntSetting(psAddState), mode);
+    }
+    m.SetAddState(mode);
+
     // The automatic switches reach the active score and the file.
     TCvScore& active = m.GetActiveEditor()->CvScore;
     m.SetBoolSetting(psAutoVelocity, !active.AutoVelocity);
