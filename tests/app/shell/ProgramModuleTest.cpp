@@ -12,6 +12,8 @@
 #include "dialogs/NewComposition.h"
 #include "ModalAnswer.h"
 #include "palettes/DrumStyles.h"
+#include "palettes/Notes.h"
+#include "palettes/Piano.h"
 #include "platform/Midi.h"
 #include "score/exchange/MidiImport.h"
 #include "score/model/items/Note.h"
@@ -612,6 +614,33 @@ TEST_F(MainWindow, KeysInsertModeAndDocumentTabs)
     for (bool hint : {false, true}) {
         m.SetBoolSetting(psShowNoteHint, hint);
         EXPECT_EQ(m.Editors()[2]->CvWindow().ShowPitchHint(), hint);
+    }
+}
+
+// The drum note of the active palette is its chosen drum style, the score's
+// drum instrument of that index; 255 when its drum-note button is up.
+TEST_F(MainWindow, TheActivePalettesDrumNote)
+{
+    TFProgramModule& m = Create();
+    TFNotes& notes = *m.Notes();
+    TFPiano& piano = *m.Piano();
+    notes.DrumStyle = 3;
+    piano.DrumStyle = 4;
+    notes.CBDrumNote->SetDown(true);
+    piano.CBDrumNote->SetDown(true);
+    const struct {
+        TFProgramModule::TPalette Sheet;
+        bool NotesDown, PianoDown;
+        int Expected;
+    } rows[] = {{TFProgramModule::tpNotes, true, true, 3},   {TFProgramModule::tpNotes, false, true, 255},
+                {TFProgramModule::tpPiano, true, true, 4},   {TFProgramModule::tpPiano, true, false, 255},
+                {TFProgramModule::tpChords, true, true, 255}};
+    for (const auto& r : rows) {
+        m.PCTools->SetActivePage(m.ToolSheets[r.Sheet]);
+        m.SetActiveToolSheet(m.ToolSheets[r.Sheet]);
+        notes.CBDrumNote->SetDown(r.NotesDown);
+        piano.CBDrumNote->SetDown(r.PianoDown);
+        EXPECT_EQ(m.GetActiveDrumNote(), r.Expected) << r.Sheet;
     }
 }
 
