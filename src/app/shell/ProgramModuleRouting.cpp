@@ -332,6 +332,7 @@ void TFProgramModule::SetActiveToolSheet(TECTabSheet* Sheet)
     if (FCreated) {
         ReapplyActiveTool();
         UpdatePaletteToolBar();
+        UpdateHelperContext();
     }
     if (PCTools->ActivePage() && FCreated && !FPaletteCreation)
         ProgramSettings()->WriteInteger("FProgramModule", "ActiveTool", PCTools->ActivePage()->GetPageIndex());

@@ -644,6 +644,22 @@ TEST_F(MainWindow, TheActivePalettesDrumNote)
     }
 }
 
+// A palette that becomes the active one, a floating one included, names its
+// page in the helper's topics of the open document.
+TEST_F(MainWindow, TheActivePaletteReachesTheHelperTopics)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    TFProgramModule& m = Create();
+    ASSERT_TRUE(m.OpenFile(NativeScore("Pitches.sfd"), false));
+    for (TFProgramModule::TPalette p : {TFProgramModule::tpChords, TFProgramModule::tpDesign}) {
+        m.SetActiveToolSheet(m.ToolSheets[p]);
+        const std::vector<std::string>& topics = BrevantInterface::HelperTopics();
+        ASSERT_GE(topics.size(), 2u);
+        EXPECT_EQ(topics[0], "Opened");
+        EXPECT_EQ(topics[1], TFProgramModule::PaletteName(p));
+    }
+}
+
 TEST_F(MainWindow, PaletteSheetAndAreaHeightAreKept)
 {
     TFProgramModule& m = Create();
