@@ -592,7 +592,8 @@ TEST_F(MainWindow, KeysInsertModeAndDocumentTabs)
     const int mode = m.IntSetting(psAddState);
     EXPECT_TRUE(m.FormKeyDown(Qt::Key_Insert, Qt::AltModifier));
     EXPECT_NE(m.IntSetting(psAddState), mode);
-    for (Qt::KeyboardModifiers held : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    for (Qt::KeyboardModifiers held :
+         {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
         EXPECT_FALSE(m.FormKeyDown(Qt::Key_Insert, held));
         EXPECT_NE(m.IntSetting(psAddState), mode);
     }
@@ -632,8 +633,10 @@ TEST_F(MainWindow, TheActivePalettesDrumNote)
         TFProgramModule::TPalette Sheet;
         bool NotesDown, PianoDown;
         int Expected;
-    } rows[] = {{TFProgramModule::tpNotes, true, true, 3},   {TFProgramModule::tpNotes, false, true, 255},
-                {TFProgramModule::tpPiano, true, true, 4},   {TFProgramModule::tpPiano, true, false, 255},
+    } rows[] = {{TFProgramModule::tpNotes, true, true, 3},
+                {TFProgramModule::tpNotes, false, true, 255},
+                {TFProgramModule::tpPiano, true, true, 4},
+                {TFProgramModule::tpPiano, true, false, 255},
                 {TFProgramModule::tpChords, true, true, 255}};
     for (const auto& r : rows) {
         m.PCTools->SetActivePage(m.ToolSheets[r.Sheet]);
