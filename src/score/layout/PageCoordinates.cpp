@@ -633,14 +633,14 @@ void TCvPageLayouter::SlursClearOfNotes()
                 if (el.Role == prItem) slurs.push_back({record, &el});
                 continue;
             }
-            const TCvItem* note = kind == ikNote ? el.Item
+            const TCvItem* note = kind == ikNote           ? el.Item
                 : kind == ikAccidental && el.Item->Owner() ? el.Item->Owner()->AsItem()
-                                                          : nullptr;
+                                                           : nullptr;
             if (el.Flags == pfPageX || !note || note->Kind() != ikNote || graceNote(*note)) continue;
             if (el.Role != prItem && !(kind == ikNote && el.Role == prStem)) continue;
             const int slot = record->SlotX(CvPlaced::NotePosition(*note));
-            const int left = el.Role == prStem ? slot + el.Box.Left
-                                               : record->SlotX(CvPlaced::Position(*el.Item)) + el.Box.Left;
+            const int left =
+                el.Role == prStem ? slot + el.Box.Left : record->SlotX(CvPlaced::Position(*el.Item)) + el.Box.Left;
             if (el.Box.Right <= 0 || el.Box.Bottom <= el.Box.Top) continue;
             // A stem's flag reaches a head's width to its right.
             const bool flag = el.Role == prStem && static_cast<const TCvNote*>(note)->BeamGroup == 0 &&
@@ -657,8 +657,8 @@ void TCvPageLayouter::SlursClearOfNotes()
         // A slur past its measure has its ends once the system's spanners are placed.
         if (E.Flags != pfPageX && (!own || E.Reach >= s.M->Length)) continue;
         const TCvItem* start = item.Owner() ? item.Owner()->AsItem() : nullptr;
-        if ((item.GetU8(LigaBlock::Flags) & (lfTie | 0x0C)) || !start || start->Kind() != ikNote ||
-            graceNote(*start) || E.Flags == pfShapedTie || E.Flags == pfShapedTieEnd)
+        if ((item.GetU8(LigaBlock::Flags) & (lfTie | 0x0C)) || !start || start->Kind() != ikNote || graceNote(*start) ||
+            E.Flags == pfShapedTie || E.Flags == pfShapedTieEnd)
             continue;
         const TCvLayoutRow* row = ElementRow(system, E.FirstRow);
         if (!row || (row->Staff && row->Staff->Tablature())) continue;

@@ -165,15 +165,15 @@ void DefaultSlurControls(int Length, bool Below, int (&Controls)[4])
     Controls[3] = -static_cast<int>(std::nearbyint(d * std::sin(a)));
 }
 
-bool ClearSlurControls(const TPoint& From, const TPoint& To, bool Below, int Scale,
-                       const std::vector<TRect>& Obstacles, int Gap, int Limit, bool Inward, int (&Controls)[4])
+bool ClearSlurControls(const TPoint& From, const TPoint& To, bool Below, int Scale, const std::vector<TRect>& Obstacles,
+                       int Gap, int Limit, bool Inward, int (&Controls)[4])
 {
     if (To.X <= From.X || Scale <= 0) return false;
     const double x0 = From.X, y0 = From.Y, x3 = To.X, y3 = To.Y;
     const double side = Below ? 1 : -1;
     // The lift an obstacle asks of both control points, for the control
     // offsets (layout units) given: the curve at t moves by 3t(1 - t) of it.
-    auto lift = [&](const double (&C)[4]) {
+    auto lift = [&](const double(&C)[4]) {
         const double x1 = x0 + C[0], y1 = y0 + C[1], x2 = x3 + C[2], y2 = y3 + C[3];
         auto at = [](double A, double B, double C2, double D, double T) {
             const double u = 1 - T;

@@ -71,8 +71,8 @@ void DefaultSlurControls(int Length, bool Below, int (&Controls)[4]);
 // stands between its ends, on the slur's side of them; the arch grows by no
 // more than Limit. Inward takes the control points in from the ends as it
 // rises. False, Controls unchanged, when nothing is in its way.
-bool ClearSlurControls(const TPoint& From, const TPoint& To, bool Below, int Scale,
-                       const std::vector<TRect>& Obstacles, int Gap, int Limit, bool Inward, int (&Controls)[4]);
+bool ClearSlurControls(const TPoint& From, const TPoint& To, bool Below, int Scale, const std::vector<TRect>& Obstacles,
+                       int Gap, int Limit, bool Inward, int (&Controls)[4]);
 
 // A lyric placement with what orders it: the part and measure of its item's
 // measure, its position, lyric line and voice.

@@ -140,7 +140,7 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale,
                     c1 = arch->second[1];
                     c2 = arch->second[3];
                 } else if (c1 == 0 && c2 == 0 && item.GetI16(LigaBlock::Control1X) == 0 &&
-                    item.GetI16(LigaBlock::Control2X) == 0) {
+                           item.GetI16(LigaBlock::Control2X) == 0) {
                     // The shape the page coordinates will give it, so that
                     // this pass sees the ink every later one sees.
                     int left = ends.Left, right = ends.Right;

@@ -47,10 +47,10 @@ struct TInk {
     const TCvCalcItem* Element = nullptr;
     int Pass = 0; // 0: the first pass (stems, beams, ledger lines), 1: the second
     TRect Box;
-    bool Horizontal = false;   // a line along x without an element: a staff line
-    std::vector<TPointF> Ends;  // a curve's two ends
+    bool Horizontal = false;     // a line along x without an element: a staff line
+    std::vector<TPointF> Ends;   // a curve's two ends
     std::vector<TPoint> Outline; // a curve's or a filled path's outline, sampled
-    int Baseline = INT_MIN;     // a text's baseline y
+    int Baseline = INT_MIN;      // a text's baseline y
 };
 
 inline TRect Grow(const TRect& R, int D) { return {R.Left - D, R.Top - D, R.Right + D, R.Bottom + D}; }

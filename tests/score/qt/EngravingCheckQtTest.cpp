@@ -67,15 +67,14 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << n.MarksOnNotes << "/" << n.Marks << ", marks on marks " << n.MarksOnMarks << ", slur ends away "
       << n.SlurEndsAway << "/" << n.SlurEnds << ", slur ends past their note " << n.SlurEndsPast
       << ", slurs across systems " << n.SlursAcross << ", slurs through notes " << n.SlursOnNotes << "/" << n.Slurs
-      << ", grace notes on main notes " << n.GraceOnMain
-      << ", notes touching signatures " << n.NotesOnSigns << ", short systems " << n.ShortSystems << "/"
-      << n.OpenSystems << ", hairpins through dynamics " << n.HairpinsOnDynamics << "/" << n.Hairpins
-      << ", hairpins through beams or stems " << n.HairpinsOnBeams << ", chord symbols on chord symbols "
-      << n.ChordsOnChords << ", chord symbols on measure numbers " << n.ChordsOnNumbers
-      << ", chord symbols off their staff's line " << n.ChordsOffLine << ", rehearsal marks on measure numbers "
-      << n.RehearsalsOnNumbers << ", systems in the bottom margin " << n.SystemsPastMargin << ", thin pages "
-      << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn << "/" << n.Heads << ", chord symbols drawn "
-      << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", page fill";
+      << ", grace notes on main notes " << n.GraceOnMain << ", notes touching signatures " << n.NotesOnSigns
+      << ", short systems " << n.ShortSystems << "/" << n.OpenSystems << ", hairpins through dynamics "
+      << n.HairpinsOnDynamics << "/" << n.Hairpins << ", hairpins through beams or stems " << n.HairpinsOnBeams
+      << ", chord symbols on chord symbols " << n.ChordsOnChords << ", chord symbols on measure numbers "
+      << n.ChordsOnNumbers << ", chord symbols off their staff's line " << n.ChordsOffLine
+      << ", rehearsal marks on measure numbers " << n.RehearsalsOnNumbers << ", systems in the bottom margin "
+      << n.SystemsPastMargin << ", thin pages " << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn
+      << "/" << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -354,9 +353,9 @@ TEST(EngravingCheck, SlursClearTheNotesUnderThem)
             // Steps from C4 (35): B4 and F5, E5 above; G4 and C4, D4 below.
             const int end = below ? 39 : 41, far = below ? 35 : 45, near = below ? 36 : 44;
             const int sign = below ? -1 : 1;
-            std::vector<TCvNote*> notes = {t.Note(0, 0, 128, end),   t.Note(0, 128, 256, far),
-                                           t.Note(1, 0, 256, near),  t.Note(1, 256, 128, end),
-                                           t.Note(2, 0, 128, end),   t.Note(2, 128, 128, end + 2 * sign),
+            std::vector<TCvNote*> notes = {t.Note(0, 0, 128, end),  t.Note(0, 128, 256, far),
+                                           t.Note(1, 0, 256, near), t.Note(1, 256, 128, end),
+                                           t.Note(2, 0, 128, end),  t.Note(2, 128, 128, end + 2 * sign),
                                            t.Note(2, 256, 128, end)};
             TLayoutScore::Attach(notes[5], ikAccidental, below ? 3 : 1);
             if (!below)
@@ -370,9 +369,10 @@ TEST(EngravingCheck, SlursClearTheNotesUnderThem)
             slur(4, 256);
             for (int m = 3; m < 8; ++m) t.Rest(m, 0, 384);
             s.EndUpdate();
-            const Engraving::TCounts n = Engraving::Check(
-                t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slur-arch-" + std::to_string(scale) +
-                    (below ? "-below" : "-above") + ".png");
+            const Engraving::TCounts n =
+                Engraving::Check(t.Score,
+                                 std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slur-arch-" + std::to_string(scale) +
+                                     (below ? "-below" : "-above") + ".png");
             EXPECT_EQ(n.Slurs, 2) << Row("arch", n);
             ExpectInkApart(n, "arch");
         }
