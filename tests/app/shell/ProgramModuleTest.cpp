@@ -520,8 +520,11 @@ TEST_F(MainWindow, CtrlShiftDigitTogglesABookmarkWhateverShiftTypes)
         QApplication::sendEvent(m.PCFiles, &release);
         EXPECT_TRUE(score.IsBookmarkSet(static_cast<uint16_t>(k.Bookmark)));
     }
-    // Without Ctrl the key stays what it is.
-    EXPECT_EQ(TFProgramModule::CommandKey(Qt::Key_NumberSign, Qt::ShiftModifier, 12), Qt::Key_NumberSign);
+    // Shift alone gives the digit too (the palettes' Shift+digit keys); a key
+    // off the digit row, or without Ctrl and Shift, stays what it is.
+    EXPECT_EQ(TFProgramModule::CommandKey(Qt::Key_NumberSign, Qt::ShiftModifier, 12), Qt::Key_3);
+    EXPECT_EQ(TFProgramModule::CommandKey(Qt::Key_NumberSign, Qt::ShiftModifier, 51), Qt::Key_NumberSign);
+    EXPECT_EQ(TFProgramModule::CommandKey(Qt::Key_Ampersand, Qt::NoModifier, 10), Qt::Key_Ampersand);
     EXPECT_EQ(TFProgramModule::CommandKey(Qt::Key_A, Qt::ControlModifier, 38), Qt::Key_A);
 }
 
