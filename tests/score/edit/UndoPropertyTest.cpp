@@ -842,6 +842,14 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
         {3190,
          {"MovePart", "InsertBend", "InsertPiece with a section copied in", "Handle edit of a staff group's barline",
           "MoveStaff"}},
+        // A new scale rescales the offsets of the texts beside the systems:
+        // its undo gives them back as they were.
+        {3507,
+         {"Lyric lane: a space splits a syllable", "SetPerformanceValues velocity", "AddVoiceText", "SetMeasureUnion",
+          "ChangeScoreProperties"}},
+        {5657,
+         {"AddVoiceText", "ApplySelectionMove re-anchoring", "ChangeScoreProperties", "Handle edit of a volta",
+          "Lyric lane: font colour of the selected syllables", "Handle edit of a slur"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seed);
