@@ -850,6 +850,11 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
         {5657,
          {"AddVoiceText", "ApplySelectionMove re-anchoring", "ChangeScoreProperties", "Handle edit of a volta",
           "Lyric lane: font colour of the selected syllables", "Handle edit of a slur"}},
+        // Deleting a time signature re-bars the measures into new objects:
+        // the step keeps their places' states from before the deletion.
+        {7705,
+         {"DeleteMIDIEvents", "RecordNote", "SetMIDIEventData", "ChangeSettings of a staff", "DeleteSelection",
+          "ResizeSelection larger at the cursor", "MovePiece", "SetEmptyStaffs"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seed);
