@@ -855,6 +855,11 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
         {7705,
          {"DeleteMIDIEvents", "RecordNote", "SetMIDIEventData", "ChangeSettings of a staff", "DeleteSelection",
           "ResizeSelection larger at the cursor", "MovePiece", "SetEmptyStaffs"}},
+        // A note recorded into a measure on a page before the cursor's is laid out:
+        // its tie gets its shape as it does after the redo.
+        {9220,
+         {"SetPageBreak", "InsertVoice", "SetTextSize", "InsertPiece with a section copied in", "Lyric lane: Delete",
+          "RecordNote"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seed);
