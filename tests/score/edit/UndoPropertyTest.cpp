@@ -705,6 +705,7 @@ bool RunSeed(unsigned Seed, const std::vector<std::string>* Names = nullptr)
     if (trimmed) t.Score.MaxUndo = 4;
     const TBytes before = t.Saved();
     std::string done;
+    bool unrecorded = false;
     // The bytes before the step of each entry of the undo list; unknown for
     // the later steps of a row that records several (lyric entry moving on
     // to the next syllable, then typing into it).
@@ -741,7 +742,16 @@ bool RunSeed(unsigned Seed, const std::vector<std::string>* Names = nullptr)
                     added = now - 1 - i;
                     break;
                 }
-            if (added == 0) continue;
+            if (added == 0) {
+                // A change that records no step on purpose (a rest's hidden
+                // bit at the cursor): the undos keep it, so the states before
+                // are not met again.
+                if (t.Saved() != bytes) {
+                    unrecorded = true;
+                    for (std::optional<TBytes>& known : chain) known.reset();
+                }
+                continue;
+            }
             chain.push_back(std::move(bytes));
             chain.resize(chain.size() + static_cast<size_t>(added - 1));
             while (static_cast<int>(chain.size()) > now) chain.erase(chain.begin());
@@ -753,7 +763,7 @@ bool RunSeed(unsigned Seed, const std::vector<std::string>* Names = nullptr)
     EXPECT_EQ(static_cast<int>(chain.size()), steps);
     if (steps == 0) {
         // Operations that found nothing to do record nothing and change nothing.
-        EXPECT_EQ(t.Saved(), before);
+        if (!unrecorded) EXPECT_EQ(t.Saved(), before);
         return false;
     }
     if (steps != static_cast<int>(chain.size())) return true;
@@ -860,6 +870,10 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
         {9220,
          {"SetPageBreak", "InsertVoice", "SetTextSize", "InsertPiece with a section copied in", "Lyric lane: Delete",
           "RecordNote"}},
+        // Hiding the rests at the cursor records no step: the undos before keep them hidden.
+        {2030,
+         {"InsertChordNotes", "SetStaffLeftOffset", "PasteSectionFromClipboard of the copied piece",
+          "Typing, Enter, Backspace, Delete and pasting in a text", "ToggleHidden"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seed);
