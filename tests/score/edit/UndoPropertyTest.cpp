@@ -874,6 +874,11 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
         {2030,
          {"InsertChordNotes", "SetStaffLeftOffset", "PasteSectionFromClipboard of the copied piece",
           "Typing, Enter, Backspace, Delete and pasting in a text", "ToggleHidden"}},
+        // A note entered at a cursor whose page the fixture left behind: the
+        // cursor's page follows the cursor, as the view's setters keep it.
+        {10541,
+         {"ApplyTempoMark", "Typing into a text and leaving it", "ApplyMeasureProperties",
+          "InsertUserSymbol of a user symbols palette symbol", "InsertNote", "DeleteVoice"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seed);
