@@ -241,6 +241,9 @@ void TFFileEditor::CvWindowChoosePage(TCvWindow& View)
     };
     // Under the "Active part only" button (a character button, reached as a widget here).
     if (auto* button = findChild<QWidget*>("CBPart")) BrevantInterface::PlacePopupUnder(button, chooser);
+    // A narrow chooser moves right until it reaches the view's page-choice button.
+    const int right = View.FPageButtonRects[3].Right;
+    if (chooser->width() < right) chooser->move(chooser->x() + right - chooser->width(), chooser->y());
     chooser->show();
     chooser->activateWindow();
     FPageChooser = chooser;
