@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -55,6 +56,15 @@ void TFHelpViewer::UpdateButtons()
 {
     BBack->setEnabled(HHelp->HistoryPosition() >= 2);
     BForward->setEnabled(HHelp->HistoryPosition() < HHelp->HistoryCount());
+}
+
+void TFHelpViewer::keyPressEvent(QKeyEvent* Event)
+{
+    if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(Event);
 }
 
 void TFHelpViewer::ShowPage(const std::string& File, const std::string& Page)

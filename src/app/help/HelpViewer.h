@@ -11,6 +11,7 @@
 
 #include <string>
 
+class QKeyEvent;
 class QPushButton;
 
 class TFHelpViewer : public QWidget {
@@ -22,6 +23,10 @@ public:
     void ShowPage(const std::string& File, const std::string& Page);
     TECXMLHelp* HHelp = nullptr;
     QPushButton *BBack = nullptr, *BForward = nullptr;
+
+protected:
+    // Esc closes the window.
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     void UpdateButtons();

@@ -318,6 +318,13 @@ void TECMarkupView::DrawPage(TCanvas& Canvas)
         if (IsTextKind(kind) || kind == nkMore || kind == 22) {
             Canvas.SetBrushStyle(bsClear);
             SelectFont(Canvas, item.Node->Font);
+            if (item.Node->LinkKind != lkNone && !item.Node->LinkTarget.empty()) {
+                // A link reads as one: underlined, blue unless its markup gives a colour.
+                TFont f = Canvas.Font();
+                f.Style |= fsUnderline;
+                if (f.Color == static_cast<TColor>(FFont.Color) || f.Color == clBlack) f.Color = clBlue;
+                Canvas.SetFont(f);
+            }
             Canvas.TextOut(item.Rect.Left, item.Rect.Top, Text::AnsiToUtf8(item.Text));
         } else if (kind == nkPicture && item.Node->Picture) {
             item.Node->Picture->Draw(Canvas, item.Rect.Left, item.Rect.Top + 1, true);

@@ -454,7 +454,8 @@ void TCvMeasureFormatter::EndTimeSignature(TCvMark& Mark)
         PCvCalcItem e = FScore.NewMeasureElement(*R, &Mark, true, staff);
         e->Next = Mark.Placement();
         Mark.SetPlacement(e);
-        e->Box = {X(Mark), Y(Mark), w, Y(Mark)};
+        // Offsets at the score's size, as the signature is drawn and dragged.
+        e->Box = {ByScale(X(Mark)), ByScale(Y(Mark)), w, ByScale(Y(Mark))};
     }
     FStaff = current;
 }

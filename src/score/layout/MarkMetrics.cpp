@@ -28,6 +28,7 @@ namespace {
 
 constexpr uint8_t msAttached = 0x10; // mark flag: stands at a note
 constexpr int SpanThreshold = 32;    // end offset beyond which a line's box opens one way
+constexpr size_t FrameX = 2;         // chord frame: i16 horizontal offset
 
 // Marks that stand at their note.
 bool AtNote(int Kind)
@@ -221,7 +222,7 @@ void TCvMeasureFormatter::StackAtNotes(int First)
 
 // Dynamics and texts that would be drawn on the staff, on its notes or on an
 // earlier of them at their time position leave that ink: dynamics go below
-// it, texts above it when they stand above the staff's middle, else below;
+// it, texts above it when their top stands above the staff's middle, else below;
 // texts at one place thus stack.
 void TCvMeasureFormatter::ClearOfNotes(int First)
 {
@@ -266,7 +267,9 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
                 }
             const int gap = D / 4;
             if (e->Box.Bottom > high - gap && e->Box.Top < low + gap) {
-                const bool up = text && (e->Box.Top + e->Box.Bottom) / 2 < (top + bottom) / 2;
+                // The text's top, where its offset puts it, decides: its
+                // height does not scale with the score.
+                const bool up = text && e->Box.Top < (top + bottom) / 2;
                 const int dy = up ? high - gap - e->Box.Bottom : low + gap - e->Box.Top;
                 e->Box.Top += dy;
                 e->Box.Bottom += dy;
@@ -427,7 +430,9 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
     case ikTechnique: {
         static const char* const Letters[4] = {"H", "P", "T", "S"};
         const int w = TextWidth(LetterMarkFont(Item, FScore), sub > 9 ? 80 : 64, 0, sub <= 3 ? Letters[sub] : "");
-        e->Box = {X(Item) - w / 2, Y(Item) - 48, w, Y(Item) + 48};
+        // Drawn at the score's size like a fingering: box and offsets scale with it.
+        e->Box = Scaled(-w / 2, -48, w, 48);
+        MoveByOffsets(e->Box, X(Item), Y(Item));
         break;
     }
     case ikOpenHat:
@@ -604,9 +609,7 @@ void TCvMeasureFormatter::Frame(TCvItem& Item, PCvCalcItem E)
         h = 48 * rows + (numbered ? 80 : 96);
     }
     E->Box = Scaled(-w / 2, -48, w, h - 48);
-    E->Box.Top += frame.GetI16(4);
-    E->Box.Bottom += frame.GetI16(4);
-    E->Box.Left += frame.GetI16(2);
+    MoveByOffsets(E->Box, frame.GetI16(FrameX), frame.GetI16(FrameBlock::VerticalOffset));
 }
 
 // The performance terms of texts and user symbols: dynamics, tempo changes
@@ -685,7 +688,8 @@ void TCvMeasureFormatter::NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W
     }
     const uint8_t flags = note->Item->GetU8(NoteBlock::Flags);
     if (flags & nfHeadDisplaced) E->Box.Left += flags & nfStemDown ? -note->Box.Right : note->Box.Right;
-    const int ext = 8 * note->Item->GetU8(NoteBlock::StemLength);
+    // The stem's length at the staff's size, as the stem is drawn.
+    const int ext = Scaled(8 * note->Item->GetU8(NoteBlock::StemLength));
     int dy;
     if (FStaff->VoiceCount() < 2)
         dy = flags & nfStemDown ? note->Box.Top - D : note->Box.Bottom + D;
@@ -727,14 +731,15 @@ void TCvMeasureFormatter::BelowAboveMark(const TCvItem& Mark, PCvCalcItem E, int
         MoveByOffsets(E->Box, X(Mark), Y(Mark));
         return;
     }
-    const int ext = 8 * note->Item->GetU8(NoteBlock::StemLength);
+    // The stem's length at the staff's size, as the stem is drawn.
+    const int stem = Scaled(8 * note->Item->GetU8(NoteBlock::StemLength) + FScore.OffsetStem());
     const bool voices =
         FStaffIndex < static_cast<int>(FMeasure->StaffVoices.size()) && (FMeasure->StaffVoices[FStaffIndex] & 0x01);
     const bool below = voices ? (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) != 0
                               : (note->Item->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
     int dy;
     if (voices)
-        dy = below ? note->Box.Bottom + ext + FScore.OffsetStem() : note->Box.Top - ext - FScore.OffsetStem();
+        dy = below ? note->Box.Bottom + stem : note->Box.Top - stem;
     else
         dy = below ? note->Box.Bottom + 4 * D : note->Box.Top - 4 * D;
     // A dot or a line inside the staff stands in a space, further out from

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -175,10 +177,42 @@ bool AsksImportOptions(const std::string& FileName)
     return extension == ".mid" || extension == ".midi" || extension == ".kar" || extension == ".rmi";
 }
 
+bool HoldsMidiHeader(const std::string& FileName)
+{
+    std::ifstream file(FileName, std::ios::binary);
+    if (!file) return false;
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0);
+    // A RIFF wrapper is left to the reader.
+    char head[12];
+    if (size >= 12 && file.read(head, 12) && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "RMID", 4) == 0)
+        return true;
+    // Chunks up to the header chunk, as the reader walks them: a track
+    // before it or a chunk longer than the file is not a MIDI file.
+    std::streamoff at = 0;
+    while (size - at >= 8) {
+        file.clear();
+        file.seekg(at);
+        unsigned char chunk[8];
+        if (!file.read(reinterpret_cast<char*>(chunk), 8)) return false;
+        const std::streamoff length =
+            static_cast<std::streamoff>(chunk[4]) << 24 | chunk[5] << 16 | chunk[6] << 8 | chunk[7];
+        at += 8;
+        if (length > size - at) return false;
+        if (std::memcmp(chunk, "MThd", 4) == 0) return true;
+        if (std::memcmp(chunk, "MTrk", 4) == 0) return false;
+        at += length;
+    }
+    return false;
+}
+
 bool OpenAskingImportOptions(const std::string& FileName, TIniFile* Settings, QWidget* Parent,
                              const std::function<void(const TFImportMIDI* Choices)>& Open)
 {
-    if (!AsksImportOptions(FileName)) {
+    // A file that is no MIDI file goes straight to the reader, which says so:
+    // there is nothing to ask about it.
+    if (!AsksImportOptions(FileName) || !HoldsMidiHeader(FileName)) {
         Open(nullptr);
         return true;
     }

@@ -53,9 +53,14 @@ private:
 // ".kar" and ".rmi" files (the case of the extension does not matter).
 bool AsksImportOptions(const std::string& FileName);
 
-// Opens a file the user chose: a file that asks for import options shows the
-// dialog modally first. On OK Open runs with the dialog, whose choices it
-// copies into the new score before reading; on Cancel nothing is opened and
-// the result is False. Other files go to Open at once, with nil.
+// Whether the file's chunks reach a MIDI header chunk (or it is a RIFF MIDI
+// file): false for an empty, unreadable or foreign file.
+bool HoldsMidiHeader(const std::string& FileName);
+
+// Opens a file the user chose: a file that asks for import options and holds
+// a MIDI header shows the dialog modally first. On OK Open runs with the
+// dialog, whose choices it copies into the new score before reading; on Cancel
+// nothing is opened and the result is False. Other files go to Open at once,
+// with nil (the reader reports a file that is no MIDI file).
 bool OpenAskingImportOptions(const std::string& FileName, TIniFile* Settings, QWidget* Parent,
                              const std::function<void(const TFImportMIDI* Choices)>& Open);

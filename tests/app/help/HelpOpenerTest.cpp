@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 
@@ -60,6 +61,30 @@ TEST(HelpOpener, TopicsOpenInTheViewerOnlyOnceHelpIsLoaded)
     BrevantInterface::FreeHtmlHelp();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(HelpViewer::Window(), nullptr);
+}
+
+// Esc in the page closes the window; with a modifier, or another key, it stays.
+TEST(HelpOpener, EscClosesTheViewer)
+{
+    ASSERT_TRUE(BrevantInterface::LoadHtmlHelp());
+    BrevantInterface::ShowHelpTopic("Notes");
+    QPointer<TFHelpViewer> viewer = HelpViewer::Window();
+    ASSERT_TRUE(viewer);
+    auto press = [&](int Key, Qt::KeyboardModifiers Modifiers) {
+        QKeyEvent event(QEvent::KeyPress, Key, Modifiers);
+        QApplication::sendEvent(viewer->HHelp, &event);
+    };
+    for (const auto& [key, modifiers] : std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>{
+             {Qt::Key_Escape, Qt::ShiftModifier}, {Qt::Key_Escape, Qt::ControlModifier}, {Qt::Key_Down, {}}}) {
+        press(key, modifiers);
+        ASSERT_TRUE(viewer);
+        EXPECT_TRUE(viewer->isVisible()) << key << " " << modifiers.toInt();
+    }
+    press(Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(viewer);
+    EXPECT_EQ(HelpViewer::Window(), nullptr);
+    BrevantInterface::FreeHtmlHelp();
 }
 
 // Help asked for from a modal dialog opens in a window of that dialog, which

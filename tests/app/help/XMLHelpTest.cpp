@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,28 @@ TEST(XMLHelp, APaintedPage)
     EXPECT_GT(navy, 20);
     EXPECT_TRUE(v.Item("More..."));
     EXPECT_FALSE(v.Item("hidden text"));
+}
+
+// Links are drawn blue and underlined; a link's own colour stays, plain text is untouched.
+TEST(XMLHelp, LinksAreBlueAndUnderlined)
+{
+    TView v("<xml><p>plain <gref><url>a.htm</url>link</gref> "
+            "<lref><url>b</url><font><color>FF0000</color>red link</font></lref></p></xml>");
+    TRecordingCanvas canvas;
+    v.Help.DrawPage(canvas);
+    std::map<std::string, const TCanvasCall*> runs;
+    for (const TCanvasCall* c : canvas.Find("TextOut")) {
+        const size_t first = c->Text.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        runs[c->Text.substr(first, c->Text.find_last_not_of(' ') + 1 - first)] = c;
+    }
+    ASSERT_TRUE(runs.count("plain") && runs.count("link") && runs.count("red link")) << runs.size();
+    EXPECT_FALSE(runs["plain"]->Font.Style & fsUnderline);
+    EXPECT_NE(runs["plain"]->Font.Color, clBlue);
+    EXPECT_TRUE(runs["link"]->Font.Style & fsUnderline);
+    EXPECT_EQ(runs["link"]->Font.Color, clBlue);
+    EXPECT_TRUE(runs["red link"]->Font.Style & fsUnderline);
+    EXPECT_EQ(runs["red link"]->Font.Color, static_cast<TColor>(0x0000FF));
 }
 
 // A paint draws the lines the window shows, not the whole document: 2,000

@@ -116,6 +116,19 @@ TEST(ColumnItems, SignsKeepTheirWidthsAtEveryScale)
             EXPECT_EQ(time->Placement()->Box.Right, c.TimeWidth);
             EXPECT_EQ(t.Record(0).TimeWidth, c.TimeWidth);
         }
+        // Offsets, as the pointer drags them, scale with the signs.
+        TLayoutScore t;
+        t.Score.SetScale(c.Scale);
+        TCvMark* clef = t.Mark(0, 2, 0, 1);
+        TCvMark* time = t.ColumnMark(0, 4, 0, 0, 0x0304);
+        for (TCvMark* m : {clef, time}) {
+            m->PutI16(MarkBlock::OffsetX, 40);
+            m->PutI16(MarkBlock::OffsetY, -80);
+        }
+        t.FormatMeasures();
+        const int x = 40 * c.Scale / 100, y = -80 * c.Scale / 100;
+        EXPECT_EQ(clef->Placement()->Box, (TRect{x, y - 96 * c.Scale / 100, c.ClefPixels * 8, y + 96 * c.Scale / 100}));
+        EXPECT_EQ(time->Placement()->Box, (TRect{x, y, c.TimeWidth, y}));
     }
 }
 

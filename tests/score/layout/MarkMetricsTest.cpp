@@ -3,6 +3,7 @@
 
 #include "LayoutFixture.h"
 #include "score/model/items/Chord.h"
+#include "score/model/items/Frame.h"
 #include "score/model/items/Lyric.h"
 
 #include <gtest/gtest.h>
@@ -487,6 +488,87 @@ TEST(MarkMetrics, MarksAtOneNoteStackAwayFromIt)
             EXPECT_GT(second.Top, first.Bottom) << c.What;
         else
             EXPECT_LT(second.Bottom, first.Top) << c.What;
+    }
+}
+
+} // namespace MarkMetricsTestCases
+
+namespace MarkMetricsTestCases {
+
+// Marks are drawn at the score's size: at Scale 50 and 200 their boxes, offsets
+// included, are those of Scale 100 times the scale (give or take the rounding).
+TEST(MarkMetrics, MarksScaleWithTheScoreOffsetsIncluded)
+{
+    auto box = [](int Scale, uint8_t Kind, int Sub) {
+        TLayoutScore t;
+        t.Score.SetScale(Scale);
+        TCvItem* item = t.Add(0, Kind, 128, 0);
+        if (Kind == ikChordFrame) {
+            item->PutI16(2, 40);
+            item->PutI16(FrameBlock::VerticalOffset, -400);
+        } else {
+            item->PutU8(MarkBlock::Value, static_cast<uint8_t>(Sub));
+            item->PutI16(MarkBlock::OffsetX, 40);
+            item->PutI16(MarkBlock::OffsetY, -400);
+        }
+        TCodeMetricsScope metrics;
+        t.FormatMeasures();
+        return item->Placement()->Box;
+    };
+    const struct {
+        uint8_t Kind;
+        int Sub;
+    } marks[] = {{ikTechnique, 1}, {ikTechnique, 11}, {ikFingering, 3}, {ikDynamic, 4}, {ikChordFrame, 0}};
+    for (const auto& m : marks)
+        for (int scale : {50, 200}) {
+            SCOPED_TRACE(std::to_string(m.Kind) + "/" + std::to_string(m.Sub) + " at " + std::to_string(scale));
+            const TRect full = box(100, m.Kind, m.Sub), scaled = box(scale, m.Kind, m.Sub);
+            EXPECT_NEAR(scaled.Left, full.Left * scale / 100, 1);
+            EXPECT_NEAR(scaled.Top, full.Top * scale / 100, 1);
+            EXPECT_NEAR(scaled.Right, full.Right * scale / 100, 1);
+            EXPECT_NEAR(scaled.Bottom, full.Bottom * scale / 100, 1);
+        }
+}
+
+// Marks at the stem end of a note in a staff of two voices stand as far from
+// the head as the stem is long at the scale; a text from the top line stays
+// above the staff at every scale, as its height does not scale.
+TEST(MarkMetrics, MarksKeepTheirPlaceAtNotesAtEveryScale)
+{
+    struct TPlace {
+        int Accent, Staccato, TextTop;
+    };
+    auto place = [](int Scale) {
+        TLayoutScore t(1, 2);
+        t.Score.SetScale(Scale);
+        // A high note of the upper voice, a low one of the lower voice.
+        TCvNote* high = t.Note(0, 0, 128, MiddleC + 10, 0x00);
+        high->PutU8(NoteBlock::StemLength, 4);
+        TCvNote* low = t.Note(0, 128, 128, MiddleC - 4, 0x01);
+        low->PutU8(NoteBlock::Flags, nfStemDown);
+        low->PutU8(NoteBlock::StemLength, 4);
+        t.Note(0, 128, 128, MiddleC + 8, 0x00);
+        TCvMark* accent = t.Mark(0, ikAccent, 0, 0, 0x00);
+        TCvMark* staccato = t.Mark(0, ikStaccato, 128, 0, 0x01);
+        for (TCvMark* m : {accent, staccato}) m->PutU8(MarkBlock::Flags, 0x10);
+        auto* text = static_cast<TCvLyric*>(t.Add(0, 34, 256, 0));
+        text->Lines() = {"dolce"};
+        text->PutU16(18, 300);
+        text->PutU16(20, 100);
+        t.Measure(0)->UpdateStaffVoices(0);
+        TCodeMetricsScope metrics;
+        t.FormatMeasures();
+        auto middle = [](const TCvItem* I) { return (I->Placement()->Box.Top + I->Placement()->Box.Bottom) / 2; };
+        return TPlace{high->Placement()->Box.Top - middle(accent), middle(staccato) - low->Placement()->Box.Bottom,
+                      text->Placement()->Box.Top};
+    };
+    const TPlace full = place(100);
+    for (int scale : {50, 200}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const TPlace scaled = place(scale);
+        EXPECT_NEAR(scaled.Accent, full.Accent * scale / 100, 2);
+        EXPECT_NEAR(scaled.Staccato, full.Staccato * scale / 100, 2);
+        EXPECT_LT(scaled.TextTop + 100, 0);
     }
 }
 

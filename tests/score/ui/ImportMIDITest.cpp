@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,50 @@ TEST(ImportMIDI, OpeningAMidiFileAsksFirstAndCancelLeavesItUnopened)
     EXPECT_TRUE(OpenAskingImportOptions("score.sfd", &ini, nullptr,
                                         [&](const TFImportMIDI* Choices) { plain = Choices == nullptr; }));
     EXPECT_TRUE(plain);
+}
+
+// Files named as MIDI that hold no MIDI header go to the reader without the
+// options dialog; a header after a foreign chunk or in a RIFF file still asks.
+TEST(ImportMIDI, AFileWithoutAMidiHeaderIsNotAskedAbout)
+{
+    TIniFile ini(FreshSettings("header"));
+    const std::string header("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14);
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        bool Asks;
+    } cases[] = {
+        {"empty.mid", "", false},
+        {"text.mid", "not a MIDI file at all, only words\n", false},
+        {"short.midi", "MTh", false},
+        {"track-first.mid", std::string("MTrk\0\0\0\0", 8) + header, false},
+        {"too-long.kar", std::string("XXXX\x7F\0\0\0", 8) + header, false},
+        {"header.mid", header, true},
+        {"after-chunk.mid", std::string("XFIH\0\0\0\x02zz", 10) + header, true},
+        {"wrapped.rmi", std::string("RIFF\x16\0\0\0RMIDdata\x0E\0\0\0", 20) + header, true},
+        {"missing.mid", "", false},
+    };
+    for (const TCase& c : cases) {
+        const std::string file = Folder + "/" + c.Name;
+        std::filesystem::remove(file);
+        if (std::string(c.Name) != "missing.mid") std::ofstream(file, std::ios::binary) << c.Bytes;
+        EXPECT_EQ(HoldsMidiHeader(file), c.Asks) << c.Name;
+        bool asked = false, plain = false;
+        QTimer cancel; // closes the dialog if one shows; gone with the case
+        cancel.setSingleShot(true);
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            if (auto* d = dynamic_cast<TFImportMIDI*>(QApplication::activeModalWidget())) {
+                asked = true;
+                Click(d->BBCancel);
+            }
+        });
+        cancel.start(0);
+        const bool opened =
+            OpenAskingImportOptions(file, &ini, nullptr, [&](const TFImportMIDI* Choices) { plain = !Choices; });
+        EXPECT_EQ(asked, c.Asks) << c.Name;
+        EXPECT_EQ(opened, !c.Asks) << c.Name;
+        EXPECT_EQ(plain, !c.Asks) << c.Name;
+    }
 }
 
 TEST(ImportMIDI, Picture)
