@@ -327,6 +327,8 @@ void TFCompositionProperties::BuildPage()
     GBSample = new QGroupBox(" Sample", TSPage);
     GBSample->setObjectName("GBSample");
     GBSample->setMinimumSize(140, 130);
+    // The sample stands in the middle of the group at whatever size the sheet gives it.
+    GBSample->installEventFilter(this);
     SPaper = new TShape(GBSample, "SPaper", Qt::black, Qt::white);
     SMargin = new TShape(GBSample, "SMargin", Qt::black, Qt::white);
     SMargin1 = new TShape(GBSample, "SMargin1", Qt::blue, Qt::white);
@@ -816,6 +818,7 @@ void TFCompositionProperties::ToggleUse(int ARow)
 
 bool TFCompositionProperties::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Watched == GBSample && Event->type() == QEvent::Resize) DrawSample();
     if (Event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(Watched)) {
         auto* key = static_cast<QKeyEvent*>(Event);
         const QString text = key->text();

@@ -76,6 +76,10 @@ TCvInstrumentDescription* RowInstrument(const QTreeWidgetItem* Item)
 
 // ---- TGlyphButton ----
 
+namespace {
+constexpr int KeyNameHeight = 14; // a line of the glyph painters' 8-point name
+} // namespace
+
 TGlyphButton::TGlyphButton(TKind Kind, QWidget* AParent) : QPushButton(AParent), FKind(Kind) {}
 
 void TGlyphButton::SetValue(int Value)
@@ -99,7 +103,9 @@ void TGlyphButton::paintEvent(QPaintEvent* Event)
     if (FKind == gkClef)
         ProgramModule::DrawClefGlyph(canvas, r, !isEnabled(), FValue);
     else if (FKind == gkKey)
-        ProgramModule::DrawKeySignatureGlyph(canvas, r, !isEnabled(), r.Top, FMinor, FValue, &DialogServices::Tones());
+        // The staff in the upper part, the key's name under it.
+        ProgramModule::DrawKeySignatureGlyph(canvas, {r.Left, r.Top, r.Right, r.Bottom - KeyNameHeight}, !isEnabled(),
+                                             r.Top, FMinor, FValue, &DialogServices::Tones());
     else
         ProgramModule::DrawAccoladeGlyph(canvas, r, !isEnabled(), FValue);
 }

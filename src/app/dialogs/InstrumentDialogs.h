@@ -26,6 +26,8 @@ class TGlyphButton : public QPushButton {
 public:
     // A clef, an accolade, or a staff with a key signature.
     enum TKind { gkClef, gkAccolade, gkKey };
+    // A key's staff with the key's name under it.
+    static constexpr int KeyHeight = 46;
     TGlyphButton(TKind Kind, QWidget* AParent);
     int Value() const { return FValue; }
     void SetValue(int Value);

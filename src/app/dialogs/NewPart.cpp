@@ -205,7 +205,9 @@ TFNewPart::TFNewPart(QWidget* AParent) : QDialog(AParent)
     auto glyph = [&](const char* Name, TGlyphButton::TKind Kind) {
         auto* b = new TGlyphButton(Kind, data);
         b->setObjectName(Name);
-        b->setMinimumHeight(Kind == TGlyphButton::gkAccolade ? 30 : 36);
+        b->setMinimumHeight(Kind == TGlyphButton::gkAccolade  ? 30
+                                : Kind == TGlyphButton::gkKey ? TGlyphButton::KeyHeight
+                                                              : 36);
         return b;
     };
     CBTone = glyph("CBTone", TGlyphButton::gkKey);

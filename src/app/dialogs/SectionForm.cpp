@@ -367,7 +367,9 @@ void TFSectionForm::BuildCommon(QWidget* Data, QGridLayout* Grid, int& Row)
     auto glyph = [&](const char* Name, TGlyphButton::TKind Kind) {
         auto* b = new TGlyphButton(Kind, Data);
         b->setObjectName(Name);
-        b->setMinimumHeight(Kind == TGlyphButton::gkAccolade ? 30 : 36);
+        b->setMinimumHeight(Kind == TGlyphButton::gkAccolade  ? 30
+                                : Kind == TGlyphButton::gkKey ? TGlyphButton::KeyHeight
+                                                              : 36);
         return b;
     };
     CBTone = glyph("CBTone", TGlyphButton::gkKey);

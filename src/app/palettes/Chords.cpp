@@ -572,6 +572,7 @@ void TFChords::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
         ReleaseParts(false, true);
         return;
     case Qt::Key_R: AdditionClick(); return;
+    case Qt::Key_W: InputModeClick(); return;
     case Qt::Key_U:
         ChordAbove = !ChordAbove;
         CBChordAbove->SetGlyph(Picture(ChordAbove ? "above" : "below"));

@@ -266,7 +266,10 @@ void TFGuitar::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
     case Qt::Key_Left:
     case Qt::Key_Up:
     case Qt::Key_Right:
-    case Qt::Key_Down: PaletteViews::ViewEditKey(editor->DocumentScore(), Key); break;
+    case Qt::Key_Down:
+        // The six keys are consumed when they moved the cursor of a view without the focus.
+        if (PaletteViews::ViewEditKey(editor->DocumentScore(), Key)) TakeKey();
+        break;
     default: break;
     }
 }

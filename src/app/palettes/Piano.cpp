@@ -20,6 +20,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -113,6 +114,7 @@ void TFPiano::BuildForm()
         MKKeyboardKeyClick(Octave, Note, Tone);
     };
     MKKeyboard->OnTrackMouse = [this](TObject*, bool Keys) { MKKeyboardTrackMouse(Keys); };
+    MKKeyboard->installEventFilter(this);
     MKKeyboard->OnOffsetChanged = [this](TObject*) {
         if (FSettingsLoading) return;
         WriteInt("OffsetDuration", MKKeyboard->OffsetDuration());
@@ -476,6 +478,20 @@ void TFPiano::ArrangeControls()
 bool TFPiano::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == PClient && Event->type() == QEvent::Resize) ArrangeControls();
+    // The pointer height does not choose the value here, so the keyboard
+    // reports no pointer over its keys: the pointer there still shows the
+    // note or rest a key enters, the scroll buttons the default pointer.
+    if (Watched == MKKeyboard && Event->type() == QEvent::MouseMove && !MKKeyboard->MouseTrack()) {
+        const int x = static_cast<int>(static_cast<QMouseEvent*>(Event)->position().x());
+        const bool scrolls = (MKKeyboard->Style() & msScrollOctave) != 0;
+        const int keysEnd = MKKeyboard->KeyboardEnd() - MKKeyboard->SettingWidth();
+        const int left = scrolls ? TECMusicKeyboard::ButtonWidth : 0;
+        const int right = keysEnd - (scrolls ? TECMusicKeyboard::ButtonWidth : 0);
+        if (x >= left && x < right)
+            MKKeyboardTrackMouse(true);
+        else if (x >= 0 && x < keysEnd)
+            SetKeyboardCursor("");
+    }
     return TFPalette::eventFilter(Watched, Event);
 }
 

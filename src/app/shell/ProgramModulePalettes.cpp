@@ -276,9 +276,14 @@ void TFProgramModule::SetNotesDuration(int Ticks)
 
 int TFProgramModule::GetActiveDrumNote()
 {
+    // The chosen drum style is the score's drum instrument of the same index
+    // (the drum map's slot), 255 the standard style.
     TFNotes* notes = Notes();
     if (notes && GetActiveToolSheet() == ToolSheets[tpNotes] && notes->Down(notes->CBDrumNote))
-        return notes->ActiveDrumNote();
+        return notes->DrumStyle & 0xFF;
+    TFPiano* piano = Piano();
+    if (piano && GetActiveToolSheet() == ToolSheets[tpPiano] && piano->Down(piano->CBDrumNote))
+        return piano->DrumStyle & 0xFF;
     TFRecording* recording = RecordingPalette();
     if (recording && GetActiveToolSheet() == ToolSheets[tpRecording] && recording->Choices().DrumNote)
         return recording->DrumStyle();

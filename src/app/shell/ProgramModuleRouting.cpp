@@ -332,6 +332,7 @@ void TFProgramModule::SetActiveToolSheet(TECTabSheet* Sheet)
     if (FCreated) {
         ReapplyActiveTool();
         UpdatePaletteToolBar();
+        UpdateHelperContext();
     }
     if (PCTools->ActivePage() && FCreated && !FPaletteCreation)
         ProgramSettings()->WriteInteger("FProgramModule", "ActiveTool", PCTools->ActivePage()->GetPageIndex());
@@ -434,8 +435,8 @@ bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift, bool Tex
     const bool alt = (Shift & Qt::AltModifier) != 0;
     // 1: a document editing a text takes its keys itself.
     if (editor && editor->TakesKeys()) return false;
-    // 2: bookmarks.
-    if (editor && ctrl && !alt && Key >= Qt::Key_0 && Key <= Qt::Key_9) {
+    // 2: bookmarks, whatever else is held.
+    if (editor && ctrl && Key >= Qt::Key_0 && Key <= Qt::Key_9) {
         const auto n = static_cast<uint16_t>(Key - Qt::Key_0);
         if (shift)
             editor->CvScore.ToggleBookmark(n);
@@ -444,14 +445,15 @@ bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift, bool Tex
         return true;
     }
     // 3: help.
-    if (Key == Qt::Key_F1 && !(Shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+    if (Key == Qt::Key_F1) {
         BrevantInterface::ShowHelpTopic("Introduction");
         return true;
     }
     // 4: Esc ends a running lesson.
     if (Key == Qt::Key_Escape && FLesson) FLesson->Stop();
-    // 5: insert or overwrite.
-    if (Key == Qt::Key_Insert && !(Shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+    // 5: insert or overwrite. Ctrl+Insert and Shift+Insert are the clipboard
+    // keys of the score view and of text boxes: they go on to the control.
+    if (Key == Qt::Key_Insert && !ctrl && !shift) {
         SetAddState(IntSetting(psAddState) != 1 ? 1 : 0);
         return true;
     }

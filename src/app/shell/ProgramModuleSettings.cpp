@@ -118,6 +118,8 @@ void TFProgramModule::SetIntSetting(TProgramSettingId Id, int Value)
     }
     ApplyPlaySetting(Id, Value);
     WriteSetting(Id);
+    // The pitch tip is one of the view flags the active palette's tool sets.
+    if (Id == psShowNoteHint) ReapplyActiveTool();
 }
 
 void TFProgramModule::SetStrSetting(TProgramSettingId Id, const std::string& Value)

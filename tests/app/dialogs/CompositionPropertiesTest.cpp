@@ -8,8 +8,10 @@
 #include "score/model/Page.h"
 #include "score/model/UndoStep.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -181,8 +183,13 @@ TEST_F(CompositionProperties, UnitsPaperAndSample)
 
     d.show();
     d.PCProperties->setCurrentWidget(d.TSPage);
-    d.DrawSample();
+    QApplication::processEvents();
     EXPECT_EQ(d.SPaper->size(), QSize(100, 70));
+    // The sheet laid out after the dialog showed: the paper stands in the
+    // middle of its group as large as the sheet makes it.
+    EXPECT_GT(d.GBSample->width(), 300);
+    EXPECT_NEAR(d.SPaper->geometry().center().x(), d.GBSample->width() / 2, 1);
+    EXPECT_NEAR(d.SPaper->geometry().center().y(), d.GBSample->height() / 2, 1);
     EXPECT_LT(d.SMargin->width(), d.SPaper->width());
     EXPECT_TRUE(SavePicture(d, "composition-page.png"));
     // A margin wider than the paper: the margin shape covers the paper.

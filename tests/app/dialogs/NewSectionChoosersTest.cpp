@@ -13,6 +13,7 @@
 #include "palettes/NoteChoosers.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -81,6 +82,22 @@ TEST_F(NewSectionChoosers, TheDropButtonsOpenThePalettesChoosers)
     EXPECT_TRUE(toneButton->Minor());
     EXPECT_EQ(d->CBTone->toolTip(), "G minor");
     EXPECT_TRUE(d->CBTone->text().isEmpty());
+    // The key's name stands whole under its staff: a blank row follows its ink
+    // inside the button's frame.
+    d->CBTone->resize(200, d->CBTone->minimumHeight());
+    const QImage face = d->CBTone->grab().toImage();
+    auto inked = [&](int Y) {
+        int dark = 0;
+        for (int x = 10; x < face.width() - 10; ++x) dark += qGray(face.pixel(x, Y)) < 110;
+        return dark;
+    };
+    int lastInk = -1, staffLines = 0;
+    for (int y = 0; y < face.height() - 3; ++y) {
+        if (inked(y) > 0) lastInk = y;
+        if (inked(y) > (face.width() - 20) * 3 / 4) ++staffLines;
+    }
+    EXPECT_GE(staffLines, 5);
+    EXPECT_LT(lastInk, face.height() - 4) << "the key's name is cut by the button's edge";
 
     d->CBChooseAccolade->click();
     auto* accolade = ChooserOf<TFChooseAccolade>(*d);

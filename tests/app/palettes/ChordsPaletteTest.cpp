@@ -205,6 +205,12 @@ TEST_F(ChordsPalette, KeysToggleCycleAndWrap)
     Key(Qt::Key_R);
     EXPECT_EQ(c.AdditionMode(), TFChords::amNotes);
     EXPECT_EQ(Ini("ChordAddition"), "1");
+    // W steps the input mode as the shown mode button does: quick, single, multiple, quick.
+    for (int mode : {TFPalette::imSingle, TFPalette::imMultiple, TFPalette::imQuick}) {
+        Key(Qt::Key_W);
+        EXPECT_EQ(c.InputMode(), mode);
+        EXPECT_EQ(Ini("ChordsRegime"), std::to_string(mode));
+    }
     // The duration glyphs.
     const std::pair<int, int> glyphs[] = {{8, 48}, {16, 47}, {32, 46}, {64, 45}, {128, 44}, {256, 43}, {100, 42}};
     for (const auto& [ticks, glyph] : glyphs) {

@@ -312,10 +312,11 @@ TEST_F(GuitarPaletteTest, KeysKindAndDuration)
     EXPECT_EQ(G().GuitarDuration, 512);
     EXPECT_EQ(ButtonProbe::Byte(G().CBGuitarDuration), 42);
     EXPECT_FALSE(Ini().ValueExists("Guitar", "GuitarDuration"));
-    // Ctrl+arrows move the unfocused view's cursor.
+    // Ctrl+arrows move the unfocused view's cursor, and go no further.
     View().SetCursorMeasure(1, 0, false);
-    G().FormKeyDown(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_TRUE(G().RouteKey(Qt::Key_Right, Qt::ControlModifier));
     EXPECT_TRUE(View().FCursorMeasure > 1 || View().FCursorTime > 0);
+    EXPECT_FALSE(G().RouteKey(Qt::Key_Delete, Qt::ControlModifier));
     // The lesson start.
     Board().SetFret(0, 3);
     const int steps = Score().GetUndoCount();

@@ -4,6 +4,7 @@
 // reached through the palettes.)
 #include "PaletteTestSupport.h"
 
+#include "controls/ECPageControl.h"
 #include "palettes/ECMusicKeyboard.h"
 #include "palettes/Keyboard.h"
 #include "palettes/PaletteEntry.h"
@@ -660,10 +661,13 @@ namespace {
 // moves over the keys at any height and clicks one: a clicked key enters it.
 TEST_F(PaletteEntryTest, AClickedPianoKeyTakesThePressedValue)
 {
+    Main->PCTools->SetActivePage(Main->ToolSheets[TFProgramModule::tpPiano]);
     TECMusicKeyboard& keys = *Piano().MKKeyboard;
+    ASSERT_TRUE(keys.isEnabled());
     keys.resize(900, 120);
     keys.CalcGeometry();
     for (int row : {0, 3, 5}) {
+        const int steps = Score().GetUndoCount();
         keys.SetDurationPosition(2); // the quarter
         TPoint p;
         ASSERT_TRUE(keys.GetKeyPoint(5, 0, row, false, p));
@@ -674,9 +678,23 @@ TEST_F(PaletteEntryTest, AClickedPianoKeyTakesThePressedValue)
         QMouseEvent release(QEvent::MouseButtonRelease, at, keys.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                             Qt::NoModifier);
         QApplication::sendEvent(&keys, &move);
+        // The pointer over the keys shows the value a key enters.
+        EXPECT_EQ(Piano().KeyboardCursor(), "KNOTE4") << row;
         QApplication::sendEvent(&keys, &press);
         QApplication::sendEvent(&keys, &release);
         EXPECT_EQ(keys.DurationPosition(), 2) << row;
+        EXPECT_EQ(Score().GetUndoCount(), steps + 1) << row;
+        EXPECT_EQ(Score().FLastEntryDuration, 128) << row;
+    }
+    // Over a scroll button and over the duration column the pointer is the default one.
+    for (const QPointF at : {QPointF(4, 20), QPointF(keys.KeyboardEnd() - 4, 20)}) {
+        QMouseEvent over(QEvent::MouseMove, QPointF(300, 20), keys.mapToGlobal(QPointF(300, 20)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&keys, &over);
+        ASSERT_EQ(Piano().KeyboardCursor(), "KNOTE4");
+        QMouseEvent move(QEvent::MouseMove, at, keys.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&keys, &move);
+        EXPECT_EQ(Piano().KeyboardCursor(), "") << at.x();
     }
 }
 

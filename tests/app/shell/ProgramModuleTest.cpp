@@ -12,6 +12,8 @@
 #include "dialogs/NewComposition.h"
 #include "ModalAnswer.h"
 #include "palettes/DrumStyles.h"
+#include "palettes/Notes.h"
+#include "palettes/Piano.h"
 #include "platform/Midi.h"
 #include "score/exchange/MidiImport.h"
 #include "score/model/items/Note.h"
@@ -566,6 +568,37 @@ TEST_F(MainWindow, KeysInsertModeAndDocumentTabs)
     }
     EXPECT_FALSE(m.FormKeyDown(Qt::Key_A, Qt::NoModifier));
 
+    // With modifiers: F1 is help and Ctrl+digit a bookmark whatever else is
+    // held, Alt+Insert switches the mode; Ctrl+Insert and Shift+Insert go on
+    // to the focused control, whose clipboard keys they are.
+    std::vector<std::string> helpShown;
+    BrevantInterface::SetHelpDisplay([&](const std::string& Path) { helpShown.push_back(Path); });
+    TRestoreOnExit noHelp{[] { BrevantInterface::SetHelpDisplay(nullptr); }};
+    for (Qt::KeyboardModifiers held :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::AltModifier)}) {
+        helpShown.clear();
+        EXPECT_TRUE(m.FormKeyDown(Qt::Key_F1, held));
+        ASSERT_EQ(helpShown.size(), 1u) << held.toInt();
+        EXPECT_NE(helpShown[0].find("Introduction.htm"), std::string::npos) << helpShown[0];
+    }
+    const int page = m.PCFiles->ActivePage()->GetPageIndex();
+    TCvScore& marked = m.GetActiveEditor()->CvScore;
+    EXPECT_FALSE(marked.IsBookmarkSet(1));
+    EXPECT_TRUE(m.FormKeyDown(Qt::Key_1, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(marked.IsBookmarkSet(1));
+    EXPECT_TRUE(m.FormKeyDown(Qt::Key_1, Qt::ControlModifier | Qt::AltModifier));
+    EXPECT_EQ(m.PCFiles->ActivePage()->GetPageIndex(), page);
+    const int mode = m.IntSetting(psAddState);
+    EXPECT_TRUE(m.FormKeyDown(Qt::Key_Insert, Qt::AltModifier));
+    EXPECT_NE(m.IntSetting(psAddState), mode);
+    for (Qt::KeyboardModifiers held :
+         {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        EXPECT_FALSE(m.FormKeyDown(Qt::Key_Insert, held));
+        EXPECT_NE(m.IntSetting(psAddState), mode);
+    }
+    m.SetAddState(mode);
+
     // The automatic switches reach the active score and the file.
     TCvScore& active = m.GetActiveEditor()->CvScore;
     m.SetBoolSetting(psAutoVelocity, !active.AutoVelocity);
@@ -576,6 +609,58 @@ TEST_F(MainWindow, KeysInsertModeAndDocumentTabs)
     // A change of tab gives the new document the settings.
     m.PCFiles->SetActivePage(m.PCFiles->GetPage(2));
     EXPECT_EQ(m.Editors()[2]->CvScore.AutoFillMeasure, fmAll);
+
+    // The pitch tip reaches the views of the active document with the Notes tool at once.
+    m.PCTools->SetActivePage(m.ToolSheets[TFProgramModule::tpNotes]);
+    for (bool hint : {false, true}) {
+        m.SetBoolSetting(psShowNoteHint, hint);
+        EXPECT_EQ(m.Editors()[2]->CvWindow().ShowPitchHint(), hint);
+    }
+}
+
+// The drum note of the active palette is its chosen drum style, the score's
+// drum instrument of that index; 255 when its drum-note button is up.
+TEST_F(MainWindow, TheActivePalettesDrumNote)
+{
+    TFProgramModule& m = Create();
+    TFNotes& notes = *m.Notes();
+    TFPiano& piano = *m.Piano();
+    notes.DrumStyle = 3;
+    piano.DrumStyle = 4;
+    notes.CBDrumNote->SetDown(true);
+    piano.CBDrumNote->SetDown(true);
+    const struct {
+        TFProgramModule::TPalette Sheet;
+        bool NotesDown, PianoDown;
+        int Expected;
+    } rows[] = {{TFProgramModule::tpNotes, true, true, 3},
+                {TFProgramModule::tpNotes, false, true, 255},
+                {TFProgramModule::tpPiano, true, true, 4},
+                {TFProgramModule::tpPiano, true, false, 255},
+                {TFProgramModule::tpChords, true, true, 255}};
+    for (const auto& r : rows) {
+        m.PCTools->SetActivePage(m.ToolSheets[r.Sheet]);
+        m.SetActiveToolSheet(m.ToolSheets[r.Sheet]);
+        notes.CBDrumNote->SetDown(r.NotesDown);
+        piano.CBDrumNote->SetDown(r.PianoDown);
+        EXPECT_EQ(m.GetActiveDrumNote(), r.Expected) << r.Sheet;
+    }
+}
+
+// A palette that becomes the active one, a floating one included, names its
+// page in the helper's topics of the open document.
+TEST_F(MainWindow, TheActivePaletteReachesTheHelperTopics)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    TFProgramModule& m = Create();
+    ASSERT_TRUE(m.OpenFile(NativeScore("Pitches.sfd"), false));
+    for (TFProgramModule::TPalette p : {TFProgramModule::tpChords, TFProgramModule::tpDesign}) {
+        m.SetActiveToolSheet(m.ToolSheets[p]);
+        const std::vector<std::string>& topics = BrevantInterface::HelperTopics();
+        ASSERT_GE(topics.size(), 2u);
+        EXPECT_EQ(topics[0], "Opened");
+        EXPECT_EQ(topics[1], TFProgramModule::PaletteName(p));
+    }
 }
 
 TEST_F(MainWindow, PaletteSheetAndAreaHeightAreKept)
