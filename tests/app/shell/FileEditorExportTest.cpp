@@ -257,8 +257,12 @@ TEST(FileEditorExport, TheSecondViewsPageChooserMovesThatView)
     TFFileEditor editor;
     LoadFixture(editor);
     editor.CvScore.SetMinPageCount(4);
-    editor.resize(900, 700);
-    editor.show();
+    // The client panel lives on a tab sheet of the main window, outside the document window.
+    QWidget sheet;
+    sheet.resize(900, 700);
+    editor.PClient->setParent(&sheet);
+    editor.PClient->resize(sheet.size());
+    sheet.show();
     editor.ToggleSecondView();
     ASSERT_NE(editor.SecondView(), nullptr);
     TCvWindow& main = editor.CvWindow();
@@ -277,6 +281,11 @@ TEST(FileEditorExport, TheSecondViewsPageChooserMovesThatView)
     auto* chooser = dynamic_cast<TFChoosePage*>(editor.PageChooser());
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->GetPage(), 1);
+    // Under the "Active part only" button, moved right up to the view's page-choice button.
+    const QPoint under = editor.CBPart->mapToGlobal(QPoint(0, editor.CBPart->height()));
+    EXPECT_EQ(chooser->y(), under.y());
+    ASSERT_LT(chooser->width(), r.Right);
+    EXPECT_EQ(chooser->x() + chooser->width(), under.x() + r.Right);
     auto* button = chooser->findChild<QWidget*>("Page4");
     ASSERT_NE(button, nullptr);
     const QPointF at(5, 5);
