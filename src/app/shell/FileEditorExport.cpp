@@ -1,5 +1,6 @@
 // The document window's exports: pages as pictures, the score as a PDF, the
 // performance as a wave file; and the page chooser of its view.
+#include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"
 #include "dialogs/ExportDialogs.h"
 #include "dialogs/ExportWave.h"

@@ -254,11 +254,12 @@ TEST(FileEditorExport, TheSecondViewsPageChooserMovesThatView)
 {
     CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
     CleanFolder("choose-page-second");
+    // The client panel lives on a tab sheet of the main window, outside the
+    // document window (which frees it first).
+    QWidget sheet;
     TFFileEditor editor;
     LoadFixture(editor);
     editor.CvScore.SetMinPageCount(4);
-    // The client panel lives on a tab sheet of the main window, outside the document window.
-    QWidget sheet;
     sheet.resize(900, 700);
     editor.PClient->setParent(&sheet);
     editor.PClient->resize(sheet.size());
