@@ -286,7 +286,9 @@ void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeB
 
     Walk(first);
     Doc.reset();
-    if (FirstUncounted && Piece->ColumnCount() > 1) {
+    // (The second measure's column may hold nothing yet: a document without
+    // time signatures or barlines.)
+    if (FirstUncounted && MostMeasures > 1) {
         // The numbers count from the second measure.
         for (TCvItem* item : ColumnAt(0)->Items())
             if (item->Kind() == ikMeasureNumber) {
