@@ -18,6 +18,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // A count shown in a read-only edit that only its arrows change.
@@ -135,6 +137,7 @@ TFMeasureProperties::TFMeasureProperties(QWidget* AParent) : QDialog(AParent)
 
 void TFMeasureProperties::SetTimeSignature(uint16_t Value)
 {
+    FLoadedSignature = Value;
     CBSizeActive->setChecked(Value != 0);
     if (Value != 0) {
         UDNotesCount->setValue(Value >> 8);
@@ -150,10 +153,20 @@ void TFMeasureProperties::SetTimeSignature(uint16_t Value)
 uint16_t TFMeasureProperties::GetTimeSignature() const
 {
     if (!CBSizeActive->isChecked()) return 0;
+    // What the controls cannot show (a numerator beyond the count's range, a
+    // denominator the list lacks) stays as loaded while it is not changed.
+    const int loadedNumerator = FLoadedSignature >> 8;
+    int numerator = UDNotesCount->value();
+    if (FLoadedSignature != 0 &&
+        numerator == std::clamp(loadedNumerator, UDNotesCount->minimum(), UDNotesCount->maximum()))
+        numerator = loadedNumerator;
     bool number = false;
     int denominator = CBSizeDoles->currentText().toInt(&number);
-    if (!number) denominator = 4;
-    return static_cast<uint16_t>(UDNotesCount->value() * 256 + denominator);
+    if (CBSizeDoles->currentIndex() < 0 && FLoadedSignature != 0)
+        denominator = FLoadedSignature & 0xFF;
+    else if (!number)
+        denominator = 4;
+    return static_cast<uint16_t>(numerator * 256 + denominator);
 }
 
 void TFMeasureProperties::SetStaffBreak(uint16_t Flag)

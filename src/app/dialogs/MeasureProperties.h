@@ -54,4 +54,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    uint16_t FLoadedSignature = 0;
 };

@@ -59,6 +59,14 @@ QListWidgetItem* FindEntry(QListWidget* List, const QString& Text)
     return nullptr;
 }
 
+// The entry that shows Text is the selected one; none is when no entry shows it.
+void SelectEntry(QListWidget* List, const QString& Text)
+{
+    QListWidgetItem* item = FindEntry(List, Text);
+    List->setCurrentItem(item);
+    if (!item) List->clearSelection();
+}
+
 std::vector<std::string> LinesOf(const QPlainTextEdit* Memo)
 {
     std::vector<std::string> lines;
@@ -168,7 +176,7 @@ void TFTextInput::Build(QWidget* Client)
         QFont font = MText->font();
         font.setPointSize(Value);
         SetMemoFont(font);
-        if (QListWidgetItem* item = FindEntry(LBSize, UDSize->text().trimmed())) LBSize->setCurrentItem(item);
+        SelectEntry(LBSize, UDSize->text().trimmed());
     });
     connect(LBSize, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* Item) { UDSize->setValue(Item->text().toInt()); });
@@ -176,7 +184,7 @@ void TFTextInput::Build(QWidget* Client)
         QFont font = MText->font();
         font.setFamily(Text);
         SetMemoFont(font);
-        if (QListWidgetItem* item = FindEntry(LBName, Text.trimmed())) LBName->setCurrentItem(item);
+        SelectEntry(LBName, Text.trimmed());
     });
     connect(LBName, &QListWidget::itemClicked, this, [this](QListWidgetItem* Item) { EName->setText(Item->text()); });
     const std::pair<QCheckBox*, void (QFont::*)(bool)> styles[] = {{CBBold, &QFont::setBold},
@@ -242,9 +250,9 @@ void TFTextInput::FormShow()
     QFont sized = MText->font();
     sized.setPointSize(UDSize->value());
     MText->setFont(sized);
-    if (QListWidgetItem* item = FindEntry(LBSize, UDSize->text().trimmed())) LBSize->setCurrentItem(item);
+    SelectEntry(LBSize, UDSize->text().trimmed());
     if (!font.family().isEmpty()) {
-        if (QListWidgetItem* item = FindEntry(LBName, font.family())) LBName->setCurrentItem(item);
+        SelectEntry(LBName, font.family());
         EName->setText(font.family());
     }
     QFont named = MText->font();

@@ -38,8 +38,11 @@ TEST_F(MeasureProperties, ValuesShowAsTheyAreStoredAndComeBackOut)
         {0, false, 4, "4", 0},
         {3 * 256 + 8, true, 3, "8", 3 * 256 + 8},
         {6 * 256 + 64, true, 6, "64", 6 * 256 + 64},
-        // A denominator the list lacks selects nothing and comes back as 4.
-        {5 * 256 + 12, true, 5, "", 5 * 256 + 4},
+        // A denominator the list lacks selects nothing and comes back as it
+        // was, and so does a numerator beyond the count's range.
+        {5 * 256 + 12, true, 5, "", 5 * 256 + 12},
+        {4 * 256 + 1, true, 4, "", 4 * 256 + 1},
+        {200 * 256 + 8, true, 128, "8", 200 * 256 + 8},
     };
     for (const auto& c : signatures) {
         TFMeasureProperties d;
@@ -48,6 +51,15 @@ TEST_F(MeasureProperties, ValuesShowAsTheyAreStoredAndComeBackOut)
         EXPECT_EQ(d.UDNotesCount->value(), c.Notes) << c.Signature;
         EXPECT_EQ(d.CBSizeDoles->currentText().toStdString(), c.Size) << c.Signature;
         EXPECT_EQ(d.GetTimeSignature(), c.Back) << c.Signature;
+    }
+    // A size chosen replaces the one the list lacked; a count changed replaces the numerator.
+    {
+        TFMeasureProperties d;
+        d.SetTimeSignature(200 * 256 + 12);
+        d.UDNotesCount->setValue(7);
+        EXPECT_EQ(d.GetTimeSignature(), 7 * 256 + 12);
+        d.CBSizeDoles->setCurrentIndex(d.CBSizeDoles->findText("16"));
+        EXPECT_EQ(d.GetTimeSignature(), 7 * 256 + 16);
     }
     // No change offers 4/4 once the check is on.
     TFMeasureProperties d;

@@ -63,9 +63,17 @@ TEST_F(TextDialogs, TheMemoFontIsWhatComesBack)
     EXPECT_EQ(d.FontStyle(), 6);
     d.CBItalic->setChecked(false);
     EXPECT_EQ(d.FontStyle(), 4);
-    // A typed name is the memo's font.
+    // A typed name is the memo's font; the list shows it selected, or
+    // nothing when it does not hold it.
     d.EName->setText("Monospace");
     EXPECT_EQ(d.FontName(), "Monospace");
+    d.EName->setText(d.LBName->item(1)->text());
+    EXPECT_EQ(d.LBName->selectedItems().value(0), d.LBName->item(1));
+    d.EName->setText("No such face");
+    EXPECT_TRUE(d.LBName->selectedItems().isEmpty());
+    EXPECT_EQ(d.FontName(), "No such face");
+    d.UDSize->setValue(13);
+    EXPECT_TRUE(d.LBSize->selectedItems().isEmpty());
     // White text on money green; black on white.
     EXPECT_EQ(d.MText->palette().color(QPalette::Base), ToQColor(clMoneyGreen));
     d.SetColor(clBlack);

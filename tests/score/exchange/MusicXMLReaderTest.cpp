@@ -606,6 +606,23 @@ TEST(MusicXMLReader, PickupMeasure)
     EXPECT_EQ(U16(ColumnItems(score, 0, 157).at(0), MarkBlock::Position), 128);
 }
 
+// A pickup the document does not count stays uncounted also in a document
+// without time signatures or barlines (no column marks after the first):
+// the next measure is number 1, and the pickup is written back as implicit.
+TEST(MusicXMLReader, AnUncountedPickupWithoutColumnMarks)
+{
+    TCvScore score;
+    Read(score,
+         Doc("<measure implicit=\"yes\" number=\"0\"><attributes><divisions>1</divisions></attributes>" +
+             NoteXml("C5", 1) + "</measure>" + Measure(NoteXml("C5", 1) + NoteXml("A4", 1))));
+    const auto& records = score.GetPiece(0)->MeasureLayouts;
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_EQ(records[1]->Number, 1);
+    const std::string written = WriteText(score);
+    EXPECT_NE(written.find("<measure number=\"0\" implicit=\"yes\">"), std::string::npos) << written;
+    EXPECT_NE(written.find("<measure number=\"1\">"), std::string::npos);
+}
+
 TEST(MusicXMLReader, LyricsKeepTheirVerse)
 {
     TCvScore score;
