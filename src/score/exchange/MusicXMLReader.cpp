@@ -119,6 +119,11 @@ int AdditiveBeats(const std::string& Text)
     }
 }
 
+// The staff line distances a document's scaling may set, tenths of a
+// millimetre: staves 2 to 16 mm high. Others keep a new score's distance.
+constexpr double MinScaledLineSpace = 5;
+constexpr double MaxScaledLineSpace = 40;
+
 // A tenths value of the document in tenths of a millimetre, within what the page holds.
 bool PageLength(double Value, double Millimeters, double Tenths, double& Result)
 {
@@ -1258,6 +1263,12 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
             // A scale of zero or less would make every length infinite: refused.
             const double v = DecimalOf(Tag.Text);
             if (v > 0) (Name == xnMillimeters ? Millimeters : Tenths) = v;
+            ScalingGiven |= Name == xnMillimeters ? 1 : 2;
+            // Forty tenths are the height of a staff: the staff lines stand
+            // ten tenths apart, at a size a page can show.
+            const double space = Millimeters * 100 / Tenths;
+            if (ScalingGiven == 3 && space >= MinScaledLineSpace && space <= MaxScaledLineSpace)
+                Extended::FromDouble(space, &Score.Page()->Block()[TCvPage::TBlock::LineSpace]);
         }
         break;
     case xnPageHeight:

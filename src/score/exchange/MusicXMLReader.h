@@ -298,6 +298,7 @@ private:
     std::string CreatorText;
     double Millimeters = 1.0;
     double Tenths = 10.0;
+    int ScalingGiven = 0;               // 1: millimeters read, 2: tenths read
     int StaffLayoutNumber = 1;          // the staff a <staff-layout> gives the distance above
     bool LayoutInDefaults = false;      // the open <system-layout> or <staff-layout> is the defaults' one
     bool DefaultSystemDistance = false; // the defaults gave the distance between systems

@@ -159,7 +159,8 @@ void TCvPageLayouter::SystemStartElements()
                 n->Reach = 0;
                 RememberPlacement(&clef);
                 clef.SetPlacement(n);
-                n->Box = ScaledRect(XOffset(clef), shape.Top + YOffset(clef), w, shape.Bottom + YOffset(clef));
+                n->Box = ScaledRect(XOffset(clef), shape.Top + YOffset(clef), 0, shape.Bottom + YOffset(clef));
+                n->Box.Right = w; // measured at the scaled size already
                 if (sr.ClefPlacement == p) {
                     Remember(sr.ClefPlacement);
                     sr.ClefPlacement = n;
@@ -182,7 +183,8 @@ void TCvPageLayouter::SystemStartElements()
                 e->Reach = static_cast<int16_t>(staff->Index);
                 RememberPlacement(key);
                 key->SetPlacement(e);
-                e->Box = ScaledRect(0, -120, w, 192);
+                e->Box = ScaledRect(0, -120, 0, 192);
+                e->Box.Right = w; // scaled already
                 e->Box.Left += static_cast<int>(static_cast<int64_t>(XOffset(*key)) * S / 100);
                 const int dy = static_cast<int>(static_cast<int64_t>(YOffset(*key)) * S / 100);
                 e->Box.Top += dy;

@@ -3,6 +3,7 @@
 // at every page size and system break.
 
 #include "MusicXMLTestScore.h"
+#include "platform/Stream.h"
 #include "score/model/Page.h"
 #include "TestSupport.h"
 
@@ -305,8 +306,17 @@ std::vector<int> AllSoundingKeys(const TCvScore& Score)
 
 } // namespace
 
-// What every corpus file sounds never depends on the page: the same keys on
-// an A4 page as on a page four times as wide.
+// The performance as the MIDI writer writes it: keys, velocities and times.
+std::vector<uint8_t> Performance(TCvScore& Score)
+{
+    TMemoryStream stream;
+    Score.WriteMidiFile(stream);
+    return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.GetSize());
+}
+
+// What every corpus file sounds never depends on the page: the same keys and
+// the same performance on an A4 page as on a page four times as wide, and at
+// Scale 50 and 200 as at 100.
 TEST(MusicXMLPiano, EveryCorpusFileSoundsTheSameOnEveryPageSize)
 {
     CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml");
@@ -320,10 +330,21 @@ TEST(MusicXMLPiano, EveryCorpusFileSoundsTheSameOnEveryPageSize)
             score.LoadFromFile(entry.path().string());
             if (score.PieceCount() == 0) continue;
             score.Page()->SetPaperSize(A4);
+            score.SetScale(100);
             score.Recalculate(0);
             const std::vector<int> narrow = AllSoundingKeys(score);
+            const std::vector<uint8_t> performance = Performance(score);
+            for (const int scale : {50, 200}) {
+                SCOPED_TRACE("scale " + std::to_string(scale));
+                score.SetScale(scale);
+                score.Recalculate(0);
+                EXPECT_EQ(AllSoundingKeys(score), narrow);
+                EXPECT_TRUE(Performance(score) == performance);
+            }
+            score.SetScale(100);
             WidenPage(score, 4);
             EXPECT_EQ(AllSoundingKeys(score), narrow);
+            EXPECT_TRUE(Performance(score) == performance);
             ++files;
         }
     EXPECT_GT(files, 100);

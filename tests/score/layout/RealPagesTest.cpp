@@ -1,5 +1,5 @@
-// Pages of music other programs wrote: rests that fill a measure in any
-// metre.
+// Pages of music other programs wrote: the staff size, page and staff
+// distances the file gives, rests that fill a measure in any metre.
 
 #include "platform/RecordingCanvas.h"
 #include "score/layout/PlacedItems.h"
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ std::map<const TCvCalcItem*, std::vector<std::string>> CallsByElement(TCvScore& 
     return calls;
 }
 
+// A length in tenths of a millimetre in the layout's eighths of a pixel.
+double Eighths(double Tenths) { return Tenths * 96 / 254 * 8; }
+
 bool Has(const std::vector<std::string>& Calls, const std::string& Name)
 {
     return std::find(Calls.begin(), Calls.end(), Name) != Calls.end();
@@ -96,6 +100,57 @@ TEST(RealPages, RestsFillingTheirMeasureAreWholeMeasureRests)
         ASSERT_NE(found, calls.end());
         EXPECT_TRUE(Has(found->second, "FillRect"));
         EXPECT_FALSE(Has(found->second, "TextOut"));
+    }
+}
+
+// The file's scaling (5.6 mm to forty tenths) is the staff's size: its
+// lines stand 1.4 mm apart, and the page, margins and staff distance in
+// tenths are the file's at that size. A scaling given in part, or one that
+// would make a staff smaller than 2 mm or larger than 16 mm, keeps a new
+// score's line distance.
+TEST(RealPages, TheFilesScalingSizesTheStaves)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("scaling.xml"));
+    const TCvPage& page = *score.Page();
+    EXPECT_NEAR(page.Tenths(TCvPage::diLineSpace), 14, 1e-6);
+    EXPECT_NEAR(page.Tenths(TCvPage::diWidth), 2100, 1e-6);
+    EXPECT_NEAR(page.Tenths(TCvPage::diLeftMargin), 140, 1e-6);
+    EXPECT_NEAR(page.Tenths(TCvPage::diInterval), 84, 1e-6);
+    ASSERT_GE(score.PageCount, 1);
+    const TCvLayoutPage& first = *score.PageRecords()[0];
+    ASSERT_GE(first.RowCount, 2);
+    for (int r = 0; r < 2; ++r) {
+        const TCvLayoutRow& row = *first.Rows[r];
+        EXPECT_NEAR(row.LineSpace, Eighths(14), 8) << "row " << r;
+        EXPECT_NEAR(row.BottomLine - row.TopLine, Eighths(56), 8) << "row " << r;
+    }
+    // Notes inside their staves leave the rows the file's distance apart.
+    EXPECT_NEAR(first.Rows[1]->TopLine - first.Rows[0]->BottomLine, Eighths(84), 8);
+
+    const struct {
+        const char* Scaling;
+        double LineSpace;
+    } cases[] = {
+        {"<millimeters>7</millimeters><tenths>40</tenths>", 17.5},
+        {"<tenths>40</tenths><millimeters>7</millimeters>", 17.5},
+        {"<millimeters>7</millimeters>", 15.875},
+        {"<millimeters>0.4</millimeters><tenths>40</tenths>", 15.875},
+        {"<millimeters>20</millimeters><tenths>40</tenths>", 15.875},
+        {"<millimeters>-7</millimeters><tenths>40</tenths>", 15.875},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Scaling);
+        const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/scaling-case.xml";
+        std::ofstream(path, std::ios::binary)
+            << R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><defaults><scaling>)" << c.Scaling
+            << R"(</scaling></defaults><part-list><score-part id="P1"><part-name>Piano</part-name>)"
+            << R"(</score-part></part-list><part id="P1"><measure number="1"><attributes><divisions>1</divisions>)"
+            << R"(</attributes><note><rest measure="yes"/><duration>4</duration></note></measure></part>)"
+            << "</score-partwise>";
+        TCvScore s;
+        s.LoadFromFile(path);
+        EXPECT_NEAR(s.Page()->Tenths(TCvPage::diLineSpace), c.LineSpace, 1e-6);
     }
 }
 

@@ -115,6 +115,29 @@ TEST(SystemStarts, TheKeyInForceIsRepeatedButNotForATablaturePart)
     }
 }
 
+// At Scale 50 and 200 the repeated clef and key are as wide as the room
+// they take: their widths scale once.
+TEST(SystemStarts, RepeatedClefAndKeyScaleOnce)
+{
+    for (const int scale : {50, 100, 200}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        TLayoutScore t(1);
+        t.Score.SetScale(scale);
+        t.Mark(0, 2, 0, 1);
+        t.Mark(0, 3, 0, 3);
+        Systems(t, 6, {2});
+        t.Format();
+        const auto clefs = t.Elements(3, 2);
+        const auto keys = t.Elements(3, 3);
+        ASSERT_EQ(clefs.size(), 1u);
+        ASSERT_EQ(keys.size(), 1u);
+        // In page coordinates: the widths the record keeps for them.
+        EXPECT_EQ(clefs[0]->Box.Right - clefs[0]->Box.Left, t.Record(3).ClefWidth);
+        EXPECT_EQ(keys[0]->Box.Right - keys[0]->Box.Left, (3 * 40 + 8) * scale / 100);
+        EXPECT_EQ(t.Record(3).KeyWidth, (3 * 40 + 8) * scale / 100);
+    }
+}
+
 TEST(SystemStarts, AKeyChangeAtTheSystemStartIsNotRepeated)
 {
     TLayoutScore t;
