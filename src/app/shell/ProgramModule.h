@@ -600,7 +600,7 @@ public:
     void AAddMeasureExecute();
     void ADeleteMeasureExecute();
     void ACopyMeasureExecute();
-    void AGuitarListExecute();
+    void AGuitarsExecute();
     void ATransportsExecute();
     void ATonesExecute();
     void AInstrumentsExecute();
