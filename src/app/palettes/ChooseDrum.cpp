@@ -5,6 +5,7 @@
 #include "palettes/ButtonGlyphs.h"
 #include "palettes/DrumStyles.h"
 #include "services/BrevantInterface.h"
+#include "services/ProgramServices.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -179,6 +180,7 @@ void TFChooseDrum::closeEvent(QCloseEvent* Event)
 {
     if (DrumStyles::SharedPopup() == this) DrumStyles::SharedPopup() = nullptr;
     TFChooserPopup::closeEvent(Event);
+    if (ProgramServices()) ProgramServices()->UpdateHelperContext();
 }
 
 TFChooseDrum* DrumStyles::ShowPalettePopup(QWidget* DropButton, int DrumStyle,

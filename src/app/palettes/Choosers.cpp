@@ -1,20 +1,18 @@
 #include "palettes/Choosers.h"
 
-#include "controls/ECFormLanguage.h"
 #include "libraries/DialogServices.h"
 #include "libraries/Guitars.h"
 #include "palettes/ChooseTembr.h"
+#include "palettes/GetName.h"
 #include "palettes/GuitarName.h"
 #include "palettes/NoteChoosers.h"
 #include "platform/Text.h"
+#include "score/model/ClefKeyNames.h"
 #include "score/model/TimbreNames.h"
 #include "services/BrevantInterface.h"
 
 #include <QCheckBox>
-#include <QInputDialog>
 #include <QLineEdit>
-
-#include <array>
 
 namespace Choosers {
 
@@ -31,56 +29,18 @@ template <class TPopup> TPopup* ShowUnder(TPopup* Popup, QWidget* Button)
     return Popup;
 }
 
-// The built-in keys: code, major name, minor name.
-struct TKey {
-    uint8_t Code;
-    const char* Major;
-    const char* Minor;
-};
-constexpr std::array<TKey, 15> Keys{{{0, "C major", "A minor"},
-                                     {1, "G major", "E minor"},
-                                     {2, "D major", "B minor"},
-                                     {3, "A major", "F# minor"},
-                                     {4, "E major", "C# minor"},
-                                     {5, "B major", "G# minor"},
-                                     {6, "F# major", "D# minor"},
-                                     {7, "C# major", "A# minor"},
-                                     {11, "F major", "D minor"},
-                                     {12, "Bb major", "G minor"},
-                                     {13, "Eb major", "C minor"},
-                                     {14, "Ab major", "F minor"},
-                                     {15, "Db major", "Bb minor"},
-                                     {16, "Gb major", "Eb minor"},
-                                     {17, "Cb major", "Ab minor"}}};
-
-// The clefs by code minus 1, as the English language file names them.
-constexpr std::array<const char*, 15> ClefNames{
-    "Treble",  "Bass",          "Alto",         "Treble 8va",    "Treble 8vb", "Bass 8vb",     "Baritone (F)", "Tenor",
-    "Soprano", "Mezzo-soprano", "Baritone (C)", "Double treble", "Tablature",  "Percussion 1", "Percussion 2"};
-
-// Message Index of the window Form in the interface language, English when it has none.
-std::string Translated(const char* Form, int Index, const char* English)
-{
-    std::string text = TECFormLanguage::FormMessage(Form, Index);
-    return text.empty() ? English : text;
-}
-
 } // namespace
 
 std::string ClefName(int Code)
 {
-    if (Code < 1 || Code > static_cast<int>(ClefNames.size())) return {};
-    return Translated("FChooseClef", Code - 1, ClefNames[static_cast<size_t>(Code - 1)]);
+    if (Code < 1 || Code > static_cast<int>(CvTypes::ClefNames.size())) return {};
+    return CvTypes::ClefNames[static_cast<size_t>(Code - 1)];
 }
 
 std::string KeyName(int Code, bool Minor)
 {
-    // The chooser's messages: the major names in button order, then the minor names.
-    for (size_t i = 0; i < Keys.size(); ++i)
-        if (Keys[i].Code == Code)
-            return Minor ? Translated("FChooseTone", static_cast<int>(i + Keys.size()), Keys[i].Minor)
-                         : Translated("FChooseTone", static_cast<int>(i), Keys[i].Major);
-    return {};
+    if (Code < 0 || Code >= static_cast<int>(CvTypes::MajorKeyNames.size())) return {};
+    return (Minor ? CvTypes::MinorKeyNames : CvTypes::MajorKeyNames)[static_cast<size_t>(Code)];
 }
 
 TFChooserPopup* ShowAccolades(QWidget* Owner, QWidget* Button, uint8_t Current, std::function<void(uint8_t)> Chosen)
@@ -144,11 +104,10 @@ bool ChooseTimbre(QWidget* Owner, uint8_t& Program, uint16_t& Bank)
 
 bool AskName(QWidget* Owner, std::string& Name)
 {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(Owner, "Name", QString(), QLineEdit::Normal, QString::fromStdString(Name), &ok);
-    if (!ok) return false;
-    Name = text.toStdString();
+    TFGetName dialog(Owner);
+    dialog.EName->setText(QString::fromStdString(Name));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    Name = dialog.EName->text().toStdString();
     return true;
 }
 

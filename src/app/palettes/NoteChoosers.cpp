@@ -11,9 +11,11 @@
 #include "platform/StringList.h"
 #include "platform/SymbolFont.h"
 #include "services/BrevantInterface.h"
+#include "services/ProgramServices.h"
 #include "services/Routins.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -350,11 +352,15 @@ void TFChooseTone::SetModify(bool Modify)
 
 void TFChooseTone::keyPressEvent(QKeyEvent* Event)
 {
-    // The digit of the key as typed, also when Shift turned it into a sign.
+    // The digit of the key, also when Shift turned it into a sign: by the
+    // digit row's key codes (10 for 1 to 19 for 0), else by the US signs.
     static const QString shifted = ")!@#$%^&*(";
+    const quint32 scan = Event->nativeScanCode();
     int digit = -1;
     if (Event->key() >= Qt::Key_0 && Event->key() <= Qt::Key_9)
         digit = Event->key() - Qt::Key_0;
+    else if (scan >= 10 && scan <= 19)
+        digit = static_cast<int>((scan - 9) % 10);
     else if (Event->modifiers() & Qt::ShiftModifier)
         digit = static_cast<int>(shifted.indexOf(QChar(Event->key())));
     if (Event->modifiers() & Qt::ShiftModifier && digit >= 0 && digit <= 7) {
@@ -720,6 +726,12 @@ void TFChooseVorschlag::showEvent(QShowEvent* Event)
     TFNotifyChooser::showEvent(Event);
     const QRect r = frameGeometry();
     BrevantInterface::SetHelperTopics({"Vorschlag"}, false, r.left(), r.top(), r.width(), r.height());
+}
+
+void TFChooseVorschlag::closeEvent(QCloseEvent* Event)
+{
+    TFNotifyChooser::closeEvent(Event);
+    if (ProgramServices()) ProgramServices()->UpdateHelperContext();
 }
 
 // ---- microtones ----

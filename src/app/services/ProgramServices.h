@@ -136,6 +136,8 @@ public:
     virtual int ToolAreaHeight() const = 0;
     virtual void SetToolCursor(const std::string& Name) = 0;
     virtual void ApplyToolLevelToViews() = 0;
+    // The helper window's topics back from the active document and palette.
+    virtual void UpdateHelperContext() = 0;
     // The popup of all user chords, placed under Under.
     virtual void ShowAllChords(QWidget* Under) = 0;
     // The Modify palette's pop-ups under Control, loaded with the values

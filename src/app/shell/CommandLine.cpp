@@ -17,8 +17,9 @@ bool NewDocumentFromWizard(TFProgramModule& Main)
             // What plays stops before the new document comes.
             Main.AStopExecute();
             auto editor = std::make_unique<TFFileEditor>();
-            TFProgramModule::LoadDrumMap(editor->CvScore);
             editor->CvScore.Assign(Sample);
+            // The drum setup after the sample, whose drum list the assignment takes.
+            TFProgramModule::LoadDrumMap(editor->CvScore);
             // A lesson names the document it makes: its sample.
             const std::string lesson = Main.TakeLessonDocumentName();
             if (!lesson.empty()) {

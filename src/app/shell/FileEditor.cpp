@@ -4,6 +4,7 @@
 #include "controls/ECFormLanguage.h"
 #include "controls/ECPageControl.h"
 #include "controls/ECPropertyView.h"
+#include "palettes/Notes.h"
 #include "palettes/Playing.h"
 #include "palettes/PlayViews.h"
 #include "platform/CaseFold.h"
@@ -11,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "score/model/Page.h"
+#include "score/model/Piece.h"
 #include "score/model/UndoStep.h"
 #include "score/play/RecordInput.h"
 #include "services/BrevantInterface.h"
@@ -57,6 +59,9 @@ void PackPanel(QWidget* Panel, std::initializer_list<QWidget*> Buttons)
 
 TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
 {
+    // The form's own score defaults, before any handler of the score is set.
+    CvScore.MaxUndo = 32;
+    CvScore.SetAlign(11);
     FSection = ClaimSection();
     setObjectName(QString::fromStdString(FSection));
     BrevantInterface::ApplyFormSkin(this, 0);
@@ -84,6 +89,11 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
             static_cast<TCvFrameOrientation>(FProgramModule->IntSetting(psFrameOrientation) & 3));
         CvScore.SetTabulatureStyle(FProgramModule->IntSetting(psTabulatureStyle) ? tsStandard : tsSpecial);
         CvScore.SetAddState(static_cast<TCvAddState>(FProgramModule->IntSetting(psAddState) ? 1 : 0));
+        // The key-signature regime of note entry is the Notes palette's.
+        if (const TFNotes* notes = FProgramModule->Notes())
+            CvScore.ToneModify = notes->ToneModify;
+        else if (TIniFile* ini = ProgramSettings())
+            CvScore.ToneModify = ini->ReadBool("Notes", "ToneModify", true);
     }
     // The strip kind opened last comes back.
     RestoreStrip();
@@ -287,14 +297,26 @@ void TFFileEditor::SBHideToolsClick()
     if (FProgramModule) FProgramModule->ShowToolsArea(false);
 }
 
+void TFFileEditor::ShowSeparatedPieceNodes(bool Shown)
+{
+    for (int p = 0; p < CvScore.PieceCount(); ++p) {
+        TCvPiece* piece = CvScore.GetPiece(p);
+        if (piece->SeparatedStaves() != 1) continue;
+        if (TECPropertyNode* node = TreeNodeOf(piece)) node->SetVisible(Shown);
+    }
+}
+
 void TFFileEditor::CBPieceClick()
 {
     CBPiece->SetDown(true);
+    ShowSeparatedPieceNodes(true);
     CvScore.SetViewStyle(vsComposition);
 }
 
 void TFFileEditor::CBPartClick()
 {
     CBPart->SetDown(true);
+    // The part view leaves the separated sections out: so does the tree.
+    ShowSeparatedPieceNodes(false);
     CvScore.SetViewStyle(vsPart);
 }

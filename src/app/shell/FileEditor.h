@@ -395,6 +395,8 @@ public:
     // The tree's node of a score object (of a voice's second staff when
     // OnStaff is that staff); nil when none.
     TECPropertyNode* TreeNodeOf(TObject* Object, TCvStaff* OnStaff = nullptr) const;
+    // Shows or hides the tree nodes of the separated sections (the part view leaves them out).
+    void ShowSeparatedPieceNodes(bool Shown);
     bool MuteToggle() const { return FMuteToggle; }
     int SelectedRow() const { return FSelectedRow; }
     // A program, volume or pan as the tree shows it: 255 is "--".

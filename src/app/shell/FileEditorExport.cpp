@@ -1,5 +1,6 @@
 // The document window's exports: pages as pictures, the score as a PDF, the
 // performance as a wave file; and the page chooser of its view.
+#include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"
 #include "dialogs/ExportDialogs.h"
 #include "dialogs/ExportWave.h"
@@ -239,8 +240,11 @@ void TFFileEditor::CvWindowChoosePage(TCvWindow& View)
         else if (FSecondView)
             FSecondView->View().SetActivePage(chooser->GetPage());
     };
-    // Under the "Active part only" button (a character button, reached as a widget here).
-    if (auto* button = findChild<QWidget*>("CBPart")) BrevantInterface::PlacePopupUnder(button, chooser);
+    // Under the "Active part only" button, which lives on the tab sheet with the client panel.
+    BrevantInterface::PlacePopupUnder(CBPart, chooser);
+    // A narrow chooser moves right until it reaches the view's page-choice button.
+    const int right = View.FPageButtonRects[3].Right;
+    if (chooser->width() < right) chooser->move(chooser->x() + right - chooser->width(), chooser->y());
     chooser->show();
     chooser->activateWindow();
     FPageChooser = chooser;

@@ -79,6 +79,7 @@ void TFFileEditor::SetUpView()
         if (v.FCursorPart != FStripVoice[0] || v.FCursorStaff != FStripVoice[1] || v.FCursorVoice != FStripVoice[2])
             CvScoreRecalculate();
         StripsFollowCursor();
+        if (FProgramModule) FProgramModule->RefreshSelectionPalettes();
         if (TFPlaying* playing = PlayingPalette()) {
             playing->SetPlayTime(PlayViews::PlayTime(CvScore));
             playing->SetFullTime(PlayViews::PlayDuration(CvScore));
@@ -87,6 +88,7 @@ void TFFileEditor::SetUpView()
     view.OnSelectedChanged = [this](TObject*) {
         RefreshSaveActions();
         if (FProgramModule) FProgramModule->UpdateActionStates();
+        UpdateTextStyleControls();
         for (TQtLaneStrip* strip : {FVelocityStrip, FPlaybackStrip})
             if (strip) strip->Strip().SyncSelection();
         if (FLyricStrip) static_cast<TCvLyricEditor&>(FLyricStrip->Control()).RepaintSelection();

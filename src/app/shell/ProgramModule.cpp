@@ -269,7 +269,7 @@ std::vector<TMenuEntry> MainMenu()
             Separator,
             {"MIChordList", "Chord list", "AChordList", {}}}},
           {"MIDrumMap", "Drum Map", "ADrumMap", {}},
-          {"MIGuitarList", "Guitar list", "AGuitarList", {}},
+          {"MIGuitarList", "Guitar list", "AGuitars", {}},
           {"MITransports", "Transpositions", "ATransports", {}},
           {"MIInstruments", "Instruments", "AInstruments", {}},
           {"MITones", "Key signatures", "ATones", {}}}},

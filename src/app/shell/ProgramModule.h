@@ -373,7 +373,7 @@ public:
     void UpdateActionStates();
     // The helper window's topic path from the active document, palette and
     // lane strip; without a document the tip of the day (ProgramModuleHelper.cpp).
-    void UpdateHelperContext();
+    void UpdateHelperContext() override;
     // The Help menu: the help's contents, the references page, the helper
     // window (made when there is none) and the quick tour of the language.
     void AContentsExecute();
@@ -553,9 +553,9 @@ public:
     // Keys typed into a text box (TextBox) keep their meaning there: they run
     // the window's global keys but neither Undo nor a palette's tools.
     bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift, bool TextBox = false);
-    // The key a press names for the window's keys: with Ctrl held, a key of
-    // the digit row is its digit whatever Shift makes of it (Shift+3 types
-    // "#" on many layouts), found by its scan code (X11 and Wayland key codes).
+    // The key a press names for the window's keys: with Ctrl or Shift held, a
+    // key of the digit row is its digit whatever Shift makes of it (Shift+3
+    // types "#" on many layouts), found by its scan code (X11 and Wayland key codes).
     static int CommandKey(int Key, Qt::KeyboardModifiers Shift, quint32 ScanCode);
     // A control that takes typed text and has its own undo (line edit, spin
     // box, text edit not read-only, the editor of a tree cell).
@@ -600,7 +600,7 @@ public:
     void AAddMeasureExecute();
     void ADeleteMeasureExecute();
     void ACopyMeasureExecute();
-    void AGuitarListExecute();
+    void AGuitarsExecute();
     void ATransportsExecute();
     void ATonesExecute();
     void AInstrumentsExecute();

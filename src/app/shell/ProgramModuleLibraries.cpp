@@ -46,7 +46,7 @@ void TFProgramModule::CreateLibraries()
         }
     }
     if (TCustomAction* a = Action("AChordList")) a->SetOnExecute([this](TObject*) { AChordListExecute(); });
-    if (TCustomAction* a = Action("AGuitarList")) a->SetOnExecute([this](TObject*) { AGuitarListExecute(); });
+    if (TCustomAction* a = Action("AGuitars")) a->SetOnExecute([this](TObject*) { AGuitarsExecute(); });
     if (TCustomAction* a = Action("ATransports")) a->SetOnExecute([this](TObject*) { ATransportsExecute(); });
     if (TCustomAction* a = Action("ATones")) a->SetOnExecute([this](TObject*) { ATonesExecute(); });
     if (TCustomAction* a = Action("AInstruments")) a->SetOnExecute([this](TObject*) { AInstrumentsExecute(); });
@@ -124,7 +124,7 @@ void TFProgramModule::AChordListExecute()
     list.exec();
 }
 
-void TFProgramModule::AGuitarListExecute()
+void TFProgramModule::AGuitarsExecute()
 {
     {
         TFGuitarList list(this);

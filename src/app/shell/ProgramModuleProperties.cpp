@@ -4,6 +4,7 @@
 #include "dialogs/NewPart.h"
 #include "dialogs/PropertyDialogs.h"
 #include "score/model/Part.h"
+#include "score/model/Voice.h"
 #include "score/ui/QtCvWindow.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
@@ -27,7 +28,7 @@ void TFProgramModule::AAddPartExecute()
     TFFileEditor* editor = GetActiveEditor();
     if (!editor) return;
     // The document window follows the part that came in.
-    if (AddPartFromDialog(editor->CvScore, this)) editor->CvWindow().DoActiveChanged(editor->CvScore.ActivePart());
+    if (AddPartFromDialog(editor->CvScore, this)) editor->CvWindow().DoActiveChanged(editor->CvScore.ActiveVoice());
 }
 
 void TFProgramModule::APiecePropertiesExecute()

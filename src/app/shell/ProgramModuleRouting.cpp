@@ -422,7 +422,8 @@ int TFProgramModule::CommandKey(int Key, Qt::KeyboardModifiers Shift, quint32 Sc
 {
     // Key codes 10 to 19 are the keys 1 to 9 and 0 of the digit row.
     constexpr quint32 FirstDigitCode = 10, LastDigitCode = 19;
-    if (!(Shift & Qt::ControlModifier) || (Key >= Qt::Key_0 && Key <= Qt::Key_9)) return Key;
+    // Ctrl or Shift may turn a digit into a sign; the key is still the digit's.
+    if (!(Shift & (Qt::ControlModifier | Qt::ShiftModifier)) || (Key >= Qt::Key_0 && Key <= Qt::Key_9)) return Key;
     if (ScanCode < FirstDigitCode || ScanCode > LastDigitCode) return Key;
     return ScanCode == LastDigitCode ? Qt::Key_0 : Qt::Key_1 + static_cast<int>(ScanCode - FirstDigitCode);
 }

@@ -286,6 +286,14 @@ private:
         }
     }
 
+    // A new object in the place of a recorded one: the step holds that
+    // place's state from before already, so later records of the new object
+    // are left out, and the freed object's address is free for others.
+    void Replaced(const void* Old, const void* New, int64_t Key)
+    {
+        if (FStep && FStep->Recorded.erase({Old, Key})) FStep->Recorded.insert({New, Key});
+    }
+
     static void Dot(TCvNote* Note, int Value)
     {
         CvEditor::CreateItem(ikDots, Note)->PutU8(MarkBlock::Value, static_cast<uint8_t>(Value));
@@ -298,7 +306,9 @@ private:
             const int x = FStart + static_cast<int>(i);
             TCvMeasure* measure = list[i];
             if (x < Part->MeasureCount() && x <= Last) {
-                delete Part->GetMeasure(x);
+                TCvMeasure* old = Part->GetMeasure(x);
+                Replaced(old, measure, utMeasure);
+                delete old;
                 Part->InsertMeasure(measure, x);
             } else {
                 Part->InsertMeasure(measure, x < Part->MeasureCount() ? x : -1);
@@ -324,7 +334,9 @@ private:
             const int x = FStart + static_cast<int>(i);
             TCvColumn* column = FColumns[i];
             if (x < FPiece->ColumnCount() && x <= Last) {
-                delete FPiece->GetColumn(x);
+                TCvColumn* old = FPiece->GetColumn(x);
+                Replaced(old, column, utColumn);
+                delete old;
                 FPiece->InsertColumn(column, x);
             } else {
                 FPiece->InsertColumn(column, x < FPiece->ColumnCount() ? x : -1);

@@ -373,7 +373,8 @@ void TCvScore::SetObjectsPage(bool OnEveryPage)
                 std::vector<TCvItem*> others = list->Items();
                 others.erase(others.begin() + from);
                 list->MoveItem(from, FirstIndex(others, [&](uint16_t p) { return p > own; }));
-                frame.Touch(view->FCursorPage);
+                // It leaves every other page, those before the cursor's too.
+                frame.Touch(0);
             }
         }
     });

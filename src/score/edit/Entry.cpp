@@ -33,15 +33,6 @@ enum : uint8_t {
 };
 constexpr int LastPowerOfTwo = WholeNote;
 
-// The page a measure's own layout record stands on; -1 when it has none.
-int PageOfMeasure(const TCvPiece& Piece, int Index)
-{
-    if (Index < 0 || Index >= static_cast<int>(Piece.MeasureLayouts.size())) return -1;
-    const TCvMeasureLayout* record = Piece.MeasureLayouts[Index].get();
-    if (!record || record->Index != Index || !record->System || !record->System->Page) return -1;
-    return record->System->Page->PageIndex;
-}
-
 const TCvMeasureLayout* OwnRecord(const TCvPiece& Piece, int Index)
 {
     if (Index < 0 || Index >= static_cast<int>(Piece.MeasureLayouts.size())) return nullptr;
@@ -50,6 +41,14 @@ const TCvMeasureLayout* OwnRecord(const TCvPiece& Piece, int Index)
 }
 
 } // namespace
+
+int PageOfMeasure(const TCvPiece& Piece, int Index)
+{
+    if (Index < 0 || Index >= static_cast<int>(Piece.MeasureLayouts.size())) return -1;
+    const TCvMeasureLayout* record = Piece.MeasureLayouts[Index].get();
+    if (!record || record->Index != Index || !record->System || !record->System->Page) return -1;
+    return record->System->Page->PageIndex;
+}
 
 bool InsertMode(const TCvScore& Score) { return Score.AddState == asInsert && Score.FForceOverwrite == 0; }
 

@@ -35,6 +35,9 @@ struct TEntry {
 
 bool InsertMode(const TCvScore& Score);
 
+// The page a measure's own layout record stands on; -1 when it has none.
+int PageOfMeasure(const TCvPiece& Piece, int Index);
+
 // The entry at the cursor of the frame's view, in the score's active part;
 // nothing without a view or a part in a piece.
 std::optional<TEntry> EntryAtCursor(TCvScore& Score, TCvEditFrame& Frame, bool Insert);

@@ -302,6 +302,14 @@ bool ShowsRests(const TCvScore& Score, int Key)
     return Score.AutoFillMeasure == fmNone || (Score.AutoFillMeasure == fmFirst && Key % 16 != 0);
 }
 
+// The page a recording lays out from: the cursor's, or the recorded measure's
+// when that stands earlier (a note played just before the cursor turned the page).
+int RecordedPage(const TCvPart& Part, const TCvScoreView& View, int MeasureIndex)
+{
+    const int page = Part.Piece() ? PageOfMeasure(*Part.Piece(), MeasureIndex) : -1;
+    return page >= 0 ? std::min(page, View.FCursorPage) : View.FCursorPage;
+}
+
 } // namespace
 
 void TCvScore::RecordNote(uint16_t MeasureIndex, uint16_t Time, int Octave, int Step, int Duration,
@@ -365,7 +373,7 @@ void TCvScore::RecordNote(uint16_t MeasureIndex, uint16_t Time, int Octave, int 
             if (ShowsRests(*this, k)) last->ShowRests(k);
         },
         [&] {
-            Recalculate(view->FCursorPage);
+            Recalculate(RecordedPage(*part, *view, MeasureIndex));
             InvalidateWindows();
             Changed();
         });
@@ -374,7 +382,8 @@ void TCvScore::RecordNote(uint16_t MeasureIndex, uint16_t Time, int Octave, int 
 void TCvScore::RecordRest(uint16_t MeasureIndex, uint16_t Time, int Duration, std::vector<int>* Modifiers)
 {
     TCvScoreView* view = ActiveWindow();
-    if (!view || !ActivePart()) return;
+    TCvPart* part = ActivePart();
+    if (!view || !part) return;
     std::unique_lock<std::mutex> lock;
     const TCvScoreView::TRecordFlags flags = view->LockRecordFlags(lock);
     const TQuantised Q = Quantise(*this, flags, Time, Duration, Modifiers, true);
@@ -402,7 +411,7 @@ void TCvScore::RecordRest(uint16_t MeasureIndex, uint16_t Time, int Duration, st
             if (ShowsRests(*this, k)) last->ShowRests(k);
         },
         [&] {
-            Recalculate(view->FCursorPage);
+            Recalculate(RecordedPage(*part, *view, MeasureIndex));
             InvalidateWindows();
             Changed();
         });

@@ -5,6 +5,9 @@
 #include "platform/Exception.h"
 #include "platform/Stream.h"
 #include "score/model/Item.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/items/Lyric.h"
+#include "score/model/Measure.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -125,10 +128,45 @@ void TCvScore::ReadScoreProperties(TStream& Stream)
 void TCvScore::ChangeScoreProperties(const std::function<void()>& Change)
 {
     const std::vector<uint8_t> before = ScorePropertyBytes();
+    // A new scale rescales the offsets of the texts beside the systems, which
+    // live in their measures: those measures join the step as they were.
+    struct TNameOffset {
+        TCvMeasure* Measure;
+        TCvItem* Item;
+        int16_t OffsetX;
+    };
+    std::vector<TNameOffset> names;
+    for (TCvPiece* piece : FPieces)
+        for (TCvPart* part : piece->Parts())
+            for (TCvMeasure* measure : part->Measures())
+                for (TCvItem* item : measure->Items())
+                    if (item->Kind() == ikInstrumentName)
+                        names.push_back({measure, item, item->GetI16(LyricBlock::OffsetX)});
     Bracketed([&] {
         TryFinally(Change, [&] {
             if (!ActiveWindow() || ScorePropertyBytes() == before) return;
-            NeverRaise([&] { SnapshotScoreProperties(BeginUndoStep(ukScoreProperties, ""), before); });
+            NeverRaise([&] {
+                TCvUndoStep* step = BeginUndoStep(ukScoreProperties, "");
+                SnapshotScoreProperties(step, before);
+                TCvMeasure* recorded = nullptr;
+                for (size_t k = 0; k < names.size(); ++k) {
+                    if (names[k].Measure == recorded) continue;
+                    bool moved = false;
+                    for (size_t j = k; j < names.size() && names[j].Measure == names[k].Measure; ++j)
+                        moved = moved || names[j].Item->GetI16(LyricBlock::OffsetX) != names[j].OffsetX;
+                    if (!moved) continue;
+                    recorded = names[k].Measure;
+                    // The measure's snapshot holds its offsets before the change.
+                    std::vector<int16_t> now;
+                    for (size_t j = k; j < names.size() && names[j].Measure == recorded; ++j) {
+                        now.push_back(names[j].Item->GetI16(LyricBlock::OffsetX));
+                        names[j].Item->PutI16(LyricBlock::OffsetX, names[j].OffsetX);
+                    }
+                    SnapshotMeasure(step, recorded, -1);
+                    for (size_t j = k; j < names.size() && names[j].Measure == recorded; ++j)
+                        names[j].Item->PutI16(LyricBlock::OffsetX, now[j - k]);
+                }
+            });
         });
     });
 }

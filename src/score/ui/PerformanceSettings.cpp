@@ -25,7 +25,7 @@ int PerformanceAnswer(const TPerformanceSettings& Settings, int ItemType, int Ki
         if (Kind == 51) return value(pfDiminuendo);
         return 64;
     case ikAccent: return Kind == 0 || Kind == 3 ? value(pfAccentus) : 64;
-    case ikSlur: return Kind == 0 ? value(pfBracket) : 64;
+    case ikSlur: return value(pfBracket);
     case ikArpeggio: return value(pfArpeggio);
     case ikFermata: return value(pfFermata);
     case ikStaccato: {
@@ -33,7 +33,7 @@ int PerformanceAnswer(const TPerformanceSettings& Settings, int ItemType, int Ki
         const int staccato = std::min(value(pfStaccato), 31);
         return staccato < 2 ? 1 : 1 << (staccato - 1);
     }
-    case ikTremolo: return Kind == 0 ? value(pfTremolo) : 64;
+    case ikTremolo: return value(pfTremolo);
     default: return 64;
     }
 }

@@ -3,6 +3,7 @@
 #include "controls/Action.h"
 #include "dialogs/NewComposition.h"
 #include "dialogs/NewPiece.h"
+#include "palettes/DrumStyles.h"
 #include "score/model/Page.h"
 #include "shell/CommandLine.h"
 #include "shell/FileEditor.h"
@@ -60,6 +61,9 @@ TEST_F(NewCommand, NewOpensTheWizardsScoreInATabAndAddSectionAddsOne)
     EXPECT_EQ(score.GetPiece(0)->PartCount(), 2);
     EXPECT_EQ(ItemsOf(&score, ikPageMark).size(), 1u);
     EXPECT_EQ(score.Page()->PaperSize(), A4);
+    // The new score has the palette's drum styles as its drum instruments.
+    ASSERT_GT(DrumStyles::PaletteStyles().Count(), 0);
+    EXPECT_EQ(score.DrumInstruments.Count(), DrumStyles::PaletteStyles().Count());
 
     WhenShown<TFNewPiece>([](TFNewPiece& Dialog) { Dialog.BBOk->click(); });
     main.Action("AAddPiece")->Execute();

@@ -2,8 +2,12 @@
 #include "DialogFixture.h"
 
 #include "controls/Action.h"
+#include "controls/ECPropertyView.h"
 #include "dialogs/NewPart.h"
 #include "dialogs/PropertyDialogs.h"
+#include "score/model/Part.h"
+#include "score/model/Staff.h"
+#include "score/model/Voice.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
@@ -62,6 +66,10 @@ TEST_F(PropertyCommands, TheCommandsOpenTheirDialogsOnTheActiveDocument)
     main.Action("AAddPart")->Execute();
     ASSERT_EQ(piece.PartCount(), 2);
     EXPECT_EQ(piece.GetPart(1)->Channel(), channel);
+    // The project tree follows the new part's voice.
+    ASSERT_NE(editor->PVTracks->GetSelectedNode(), nullptr);
+    EXPECT_EQ(editor->PVTracks->GetSelectedNode(), editor->TreeNodeOf(score.ActiveVoice()));
+    EXPECT_EQ(score.ActiveVoice()->Staff()->Part(), piece.GetPart(1));
     // The cursor is on the new part: its properties.
     main.Action("APartProperties")->Execute();
     EXPECT_EQ(piece.GetPart(1)->Name(), "Viola da gamba");

@@ -32,24 +32,24 @@ namespace ChoosersTestCases {
 
 namespace {
 
-// Clef and key names are the English interface's, one for each clef.
-TEST(ChooserNames, ClefsAndKeysInEnglish)
+// Clef and key names are the score model's tables, whatever the interface
+// language; the two treble clefs share their name.
+TEST(ChooserNames, ClefsAndKeysFromTheModelTables)
 {
-    const char* clefs[] = {"Treble",       "Bass",          "Alto",      "Treble 8va",   "Treble 8vb",
-                           "Bass 8vb",     "Baritone (F)",  "Tenor",     "Soprano",      "Mezzo-soprano",
-                           "Baritone (C)", "Double treble", "Tablature", "Percussion 1", "Percussion 2"};
-    std::set<std::string> distinct;
-    for (int code = 1; code <= 15; ++code) {
-        EXPECT_EQ(Choosers::ClefName(code), clefs[code - 1]) << code;
-        distinct.insert(Choosers::ClefName(code));
-    }
-    EXPECT_EQ(distinct.size(), 15u);
+    const char* clefs[] = {
+        "Violin",        "Bass",         "Alt",         "Violin octava", "Violin octava basso", "Bass octava basso",
+        "Bariton(Bass)", "Tenor",        "Soprano",     "Mezzosoprano",  "Bariton(C)",          "Violin",
+        "Tablature",     "Percussion 1", "Percussion 2"};
+    for (int code = 1; code <= 15; ++code) EXPECT_EQ(Choosers::ClefName(code), clefs[code - 1]) << code;
     EXPECT_EQ(Choosers::ClefName(0), "");
+    EXPECT_EQ(Choosers::ClefName(16), "");
     const struct {
         int Code;
         bool Minor;
         const char* Name;
-    } keys[] = {{0, false, "C major"}, {0, true, "A minor"}, {6, false, "F# major"}, {17, true, "Ab minor"}};
+    } keys[] = {{0, false, "C-dur"},   {0, true, "a-moll"},  {5, false, "H-dur"},  {6, false, "Fis-dur"},
+                {7, true, "ais-moll"}, {11, false, "F-dur"}, {12, false, "B-dur"}, {17, true, "as-moll"},
+                {9, false, ""},        {18, false, ""},      {-1, true, ""}};
     for (const auto& k : keys) {
         EXPECT_EQ(Choosers::KeyName(k.Code, k.Minor), k.Name) << k.Code;
         // The key-signature button's face names it the same way.
@@ -253,6 +253,28 @@ TEST(GetName, TheOwnersCheckKeepsTheDialogOpen)
         EXPECT_EQ(checks, 1);
         EXPECT_EQ(dialog.result(), accept ? QDialog::Accepted : QDialog::Rejected);
         EXPECT_EQ(dialog.EName->text(), "Bass");
+    }
+}
+
+// The new-score wizard names its template through the program's name dialog.
+TEST(GetName, AskNameShowsTheNameDialog)
+{
+    for (const char* button : {"&Ok", "Cancel"}) {
+        AppTest::TModalAnswers answers;
+        std::string shown;
+        answers.Add([&](QWidget* Modal) {
+            auto* dialog = dynamic_cast<TFGetName*>(Modal);
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->EName->text().toStdString();
+            dialog->EName->setText("Quartet");
+            answers.Click(button)(Modal);
+        });
+        std::string name = "Trio";
+        const bool ok = Choosers::AskName(nullptr, name);
+        EXPECT_EQ(answers.Answered(), 1u);
+        EXPECT_EQ(shown, "Trio");
+        EXPECT_EQ(ok, std::string(button) == "&Ok");
+        EXPECT_EQ(name, ok ? "Quartet" : "Trio");
     }
 }
 

@@ -15,6 +15,7 @@
 #include "score/model/Measure.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Score.h"
+#include "score/model/Voice.h"
 #include "score/render/Window.h"
 #include "services/ProgramSettings.h"
 
@@ -316,6 +317,35 @@ TEST_F(ChordsPalette, ChordNotesReadBackAsTheirCode)
     BP::SetDown(c.CBChordMinor, true);
     c.ShowSelectedChord();
     for (TECCharButton* b : c.PartToggles()) EXPECT_FALSE(BP::Down(b)) << BP::Widget(b)->objectName().toStdString();
+}
+
+// In the sixteenth voice of a staff the chord goes into that voice and reads
+// back from it; a second document takes its own chord.
+TEST_F(ChordsPalette, TheSixteenthVoiceAndASecondDocumentTakeTheirChords)
+{
+    TFFileEditor& editor = NewDocument();
+    for (int i = 0; i < 15; ++i) ASSERT_NE(editor.CvScore.InsertVoice(), nullptr);
+    ASSERT_EQ(editor.CvWindow().FCursorVoice, 15);
+    editor.CvWindow().SetCursorMeasure(1, 0, false);
+    Page(TFProgramModule::tpChords);
+    TFChords& c = Chords();
+    Press("CBDefChordAddition");
+    const TBytes code = {3, 0, 0x00, 0x20, 0x12};
+    c.DecodeChord(code.data());
+    c.CBChordNoteClick();
+    EXPECT_EQ(CursorPitches(editor), (std::vector<int>{60, 63, 67, 70}));
+    ASSERT_NE(editor.CvWindow().CursorVoice(), nullptr);
+    EXPECT_EQ(editor.CvWindow().CursorVoice()->Index, 15);
+    c.DecodeChord(nullptr);
+    c.ShowSelectedChord();
+    EXPECT_EQ(Code(), code);
+    // A second document takes the next chord; the first keeps its own.
+    TFFileEditor& second = NewDocument();
+    const TBytes seventh = {2, 0, 0x00, 0x12};
+    c.DecodeChord(seventh.data());
+    c.CBChordNoteClick();
+    EXPECT_EQ(CursorPitches(second), (std::vector<int>{60, 64, 67, 70}));
+    EXPECT_EQ(CursorPitches(editor), (std::vector<int>{60, 63, 67, 70}));
 }
 
 TEST_F(ChordsPalette, ChordNotesTakeTheirOctaveFromTheCursorStep)

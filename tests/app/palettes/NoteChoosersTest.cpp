@@ -37,9 +37,9 @@ void Click(QWidget* W)
     QApplication::sendEvent(W, &release);
 }
 
-void Key(QWidget* W, int K, Qt::KeyboardModifiers Mods = Qt::NoModifier)
+void Key(QWidget* W, int K, Qt::KeyboardModifiers Mods = Qt::NoModifier, quint32 ScanCode = 0)
 {
-    QKeyEvent press(QEvent::KeyPress, K, Mods);
+    QKeyEvent press(QEvent::KeyPress, K, Mods, ScanCode, 0, 0);
     QApplication::sendEvent(W, &press);
 }
 
@@ -175,17 +175,22 @@ TEST(NoteChoosers, KeySignatureCodesUserKeysAndShortcuts)
     EXPECT_TRUE(popup.IsMinor());
     EXPECT_EQ(popup.Buttons()[15]->toolTip(), "mine-moll");
 
+    // The digit row by its key code (10 for 1 to 19 for 0) whatever sign the
+    // layout types: Shift+6 gives "&" and Shift+7 "/" on a German keyboard.
     const struct {
         int Key;
         Qt::KeyboardModifiers Mods;
         int Tone;
-    } keys[] = {{Qt::Key_0, Qt::ShiftModifier, 0}, {Qt::Key_Exclam, Qt::ShiftModifier, 1},
-                {Qt::Key_7, Qt::ShiftModifier, 7}, {Qt::Key_1, Qt::AltModifier, 11},
-                {Qt::Key_7, Qt::AltModifier, 17},  {Qt::Key_NumberSign, Qt::ShiftModifier, 3}};
+        quint32 ScanCode;
+    } keys[] = {{Qt::Key_0, Qt::ShiftModifier, 0, 0},          {Qt::Key_Exclam, Qt::ShiftModifier, 1, 0},
+                {Qt::Key_7, Qt::ShiftModifier, 7, 0},          {Qt::Key_1, Qt::AltModifier, 11, 0},
+                {Qt::Key_7, Qt::AltModifier, 17, 0},           {Qt::Key_NumberSign, Qt::ShiftModifier, 3, 0},
+                {Qt::Key_Ampersand, Qt::ShiftModifier, 6, 15}, {Qt::Key_Slash, Qt::ShiftModifier, 7, 16},
+                {Qt::Key_Equal, Qt::ShiftModifier, 0, 19}};
     int reports = 0;
     popup.OnChoose = [&](TObject*) { ++reports; };
     for (const auto& k : keys) {
-        Key(&popup, k.Key, k.Mods);
+        Key(&popup, k.Key, k.Mods, k.ScanCode);
         EXPECT_EQ(popup.GetTone(), k.Tone) << k.Key;
     }
     EXPECT_EQ(reports, 0); // the keys only press

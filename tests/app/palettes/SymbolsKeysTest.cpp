@@ -9,7 +9,9 @@
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 
+#include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 using namespace PaletteTest;
@@ -152,6 +154,17 @@ TEST_F(SymbolsKeys, ShiftOnlyPressesAndOtherKeysLeaveTheToolAlone)
     EXPECT_EQ(DownButtons(), (TNames{"CBForzando", "CBPointSymbols"}));
     EXPECT_EQ(view.FInsertKind, 0);
     Key(Qt::Key_3, Qt::ShiftModifier);
+    EXPECT_EQ(DownButtons(), (TNames{"CBThree", "CBPointSymbols"}));
+    // Through the main window Shift+3 comes as the sign it types (US layout,
+    // key code 12); it is still the key 3.
+    Key(Qt::Key_Q);
+    Main->show();
+    Main->activateWindow();
+    QApplication::processEvents();
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_NumberSign, Qt::ShiftModifier, 12, 0, 0, "#");
+        QApplication::sendEvent(Main->PCFiles, &key);
+    }
     EXPECT_EQ(DownButtons(), (TNames{"CBThree", "CBPointSymbols"}));
 
     // Keys that do nothing: other letters, digits past 5, the numeric pad.

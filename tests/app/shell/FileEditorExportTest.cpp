@@ -8,6 +8,7 @@
 #include "platform/Printer.h"
 #include "platform/qt/QtPictures.h"
 #include "score/render/Window.h"
+#include "score/ui/QtCvWindow.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 #include "services/RadioGroup.h"
@@ -245,6 +246,56 @@ TEST(FileEditorExport, ThePageChooserMovesTheView)
     QCoreApplication::sendEvent(button, &press);
     QCoreApplication::sendEvent(button, &release);
     EXPECT_EQ(view.FCursorPage, 2);
+}
+
+// The split window's second view: its page button opens the chooser on its
+// own page, and the page chosen moves that view only.
+TEST(FileEditorExport, TheSecondViewsPageChooserMovesThatView)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    CleanFolder("choose-page-second");
+    // The client panel lives on a tab sheet of the main window, outside the
+    // document window (which frees it first).
+    QWidget sheet;
+    TFFileEditor editor;
+    LoadFixture(editor);
+    editor.CvScore.SetMinPageCount(4);
+    sheet.resize(900, 700);
+    editor.PClient->setParent(&sheet);
+    editor.PClient->resize(sheet.size());
+    sheet.show();
+    editor.ToggleSecondView();
+    ASSERT_NE(editor.SecondView(), nullptr);
+    TCvWindow& main = editor.CvWindow();
+    TCvWindow& split = editor.SecondView()->View();
+    QCoreApplication::processEvents();
+    split.SetActivePage(1);
+    ASSERT_EQ(split.FCursorPage, 1);
+    ASSERT_EQ(main.FCursorPage, 0);
+    // The user presses and releases the second view's page-choice button.
+    const TRect& r = split.FPageButtonRects[3];
+    ASSERT_TRUE(split.FPageButtonEnabled[3]);
+    const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+    ASSERT_EQ(split.PageButtonAt(x, y), 3);
+    split.MouseDown(mbLeft, {}, x, y);
+    split.MouseUp(mbLeft, {}, x, y);
+    auto* chooser = dynamic_cast<TFChoosePage*>(editor.PageChooser());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->GetPage(), 1);
+    // Under the "Active part only" button, moved right up to the view's page-choice button.
+    const QPoint under = editor.CBPart->mapToGlobal(QPoint(0, editor.CBPart->height()));
+    EXPECT_EQ(chooser->y(), under.y());
+    ASSERT_LT(chooser->width(), r.Right);
+    EXPECT_EQ(chooser->x() + chooser->width(), under.x() + r.Right);
+    auto* button = chooser->findChild<QWidget*>("Page4");
+    ASSERT_NE(button, nullptr);
+    const QPointF at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, {}, {});
+    QCoreApplication::sendEvent(button, &press);
+    QCoreApplication::sendEvent(button, &release);
+    EXPECT_EQ(split.FCursorPage, 3);
+    EXPECT_EQ(main.FCursorPage, 0);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "controls/ECPageControl.h"
 #include "help/NewsModule.h"
 #include "HostsFixture.h"
+#include "palettes/ChooseDrum.h"
+#include "palettes/NoteChoosers.h"
 #include "services/BrevantInterface.h"
 #include "shell/ProgramModule.h"
 
@@ -79,6 +81,25 @@ TEST_F(HelpCommands, APalettePageChangeGivesTheHelperItsTopics)
     ASSERT_EQ(topics.size(), 17u);
     EXPECT_EQ(topics[0], "Main");
     EXPECT_EQ(topics[3], "Tips");
+}
+
+// The grace-note and drum-style choosers name their topics while open and
+// give the main window's back when they close.
+TEST_F(HelpCommands, TopicChoosersGiveTheHelperContextBackWhenTheyClose)
+{
+    TFProgramModule main;
+    auto* grace = new TFChooseVorschlag(&main);
+    grace->show();
+    EXPECT_EQ(BrevantInterface::HelperTopics(), std::vector<std::string>{"Vorschlag"});
+    grace->close();
+    ASSERT_FALSE(BrevantInterface::HelperTopics().empty());
+    EXPECT_EQ(BrevantInterface::HelperTopics()[0], "Main");
+
+    TFChooseDrum* drum = DrumStyles::ShowPalettePopup(nullptr, 0, nullptr);
+    EXPECT_EQ(BrevantInterface::HelperTopics(), std::vector<std::string>{"DrumStyle"});
+    drum->close();
+    ASSERT_FALSE(BrevantInterface::HelperTopics().empty());
+    EXPECT_EQ(BrevantInterface::HelperTopics()[0], "Main");
 }
 
 // A dialog that names its helper topics when it shows, as the program's dialogs do.

@@ -13,6 +13,7 @@
 #include "dialogs/SymbolDialogs.h"
 #include "HostsFixture.h"
 #include "ModalAnswer.h"
+#include "palettes/Notes.h"
 #include "palettes/Terms.h"
 #include "platform/Clock.h"
 #include "score/model/Score.h"
@@ -124,6 +125,18 @@ TEST_F(MainTimer, AutosaveSavesModifiedDocumentsWithAFileOnceTheIntervalIsOver)
     EXPECT_TRUE(fresh.Modified());
     EXPECT_FALSE(fresh.HasFile());
     EXPECT_FALSE(clean.Modified());
+}
+
+// A new document takes the Notes palette's key-signature regime.
+TEST_F(MainTimer, ANewDocumentTakesTheNotesPalettesKeyRegime)
+{
+    TFProgramModule& m = Create();
+    ASSERT_NE(m.Notes(), nullptr);
+    for (const bool modify : {true, false}) {
+        m.Notes()->ToneModify = modify;
+        TFFileEditor& editor = New();
+        EXPECT_EQ(editor.CvScore.ToneModify, modify);
+    }
 }
 
 TEST_F(MainTimer, AFailingAutosaveIsReportedOnceAndTriedAgainAfterTheInterval)

@@ -522,8 +522,11 @@ TEST_F(MainWindow, CtrlShiftDigitTogglesABookmarkWhateverShiftTypes)
         QApplication::sendEvent(m.PCFiles, &release);
         EXPECT_TRUE(score.IsBookmarkSet(static_cast<uint16_t>(k.Bookmark)));
     }
-    // Without Ctrl the key stays what it is.
-    EXPECT_EQ(TFProgramModule::CommandKey(Qt::Key_NumberSign, Qt::ShiftModifier, 12), Qt::Key_NumberSign);
+    // Shift alone gives the digit too (the palettes' Shift+digit keys); a key
+    // off the digit row, or without Ctrl and Shift, stays what it is.
+    EXPECT_EQ(TFProgramModule::CommandKey(Qt::Key_NumberSign, Qt::ShiftModifier, 12), Qt::Key_3);
+    EXPECT_EQ(TFProgramModule::CommandKey(Qt::Key_NumberSign, Qt::ShiftModifier, 51), Qt::Key_NumberSign);
+    EXPECT_EQ(TFProgramModule::CommandKey(Qt::Key_Ampersand, Qt::NoModifier, 10), Qt::Key_Ampersand);
     EXPECT_EQ(TFProgramModule::CommandKey(Qt::Key_A, Qt::ControlModifier, 38), Qt::Key_A);
 }
 
@@ -773,6 +776,15 @@ TEST_F(MainWindow, ActiveDocumentFallbackAndStatesOfARealDocument)
     m.AActualScaleExecute();
     EXPECT_EQ(split.Zoom(), 100);
     EXPECT_EQ(editor.CvWindow().Zoom(), own);
+    // The second view's Insert/Overwrite button turns the entry mode, as the first view's does.
+    const int state = m.IntSetting(psAddState);
+    const TRect& r = split.FAddStateRect;
+    const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+    ASSERT_EQ(split.PageButtonAt(x, y), 8);
+    split.MouseDown(mbLeft, {}, x, y);
+    split.MouseUp(mbLeft, {}, x, y);
+    EXPECT_EQ(m.IntSetting(psAddState), state == 1 ? 0 : 1);
+    EXPECT_EQ(static_cast<int>(editor.CvScore.AddState), state == 1 ? 0 : 1);
 }
 
 // A MIDI output and input that accept everything.

@@ -96,6 +96,27 @@ TEST(ProjectTree, TypedValuesAreReadWithinTheirRange)
     EXPECT_EQ(TFFileEditor::TreeValueText(64), "64");
 }
 
+// A new document's score starts from the form's defaults; the part view
+// leaves the separated sections out of the tree, the composition view shows them.
+TEST(ProjectTree, ThePartViewHidesSeparatedSections)
+{
+    TFFileEditor window;
+    EXPECT_EQ(window.CvScore.MaxUndo, 32);
+    EXPECT_EQ(window.CvScore.Align(), 11);
+    EXPECT_FALSE(window.Modified());
+    TCvScore& score = window.CvScore;
+    ASSERT_NE(score.InsertPiece(), nullptr);
+    ASSERT_NE(score.InsertPiece(), nullptr);
+    score.GetPiece(1)->SetSeparatedStaves(1);
+    window.CBPartClick();
+    EXPECT_EQ(score.ViewStyle(), vsPart);
+    EXPECT_TRUE(window.TreeNodeOf(score.GetPiece(0))->Visible());
+    EXPECT_FALSE(window.TreeNodeOf(score.GetPiece(1))->Visible());
+    window.CBPieceClick();
+    EXPECT_EQ(score.ViewStyle(), vsComposition);
+    EXPECT_TRUE(window.TreeNodeOf(score.GetPiece(1))->Visible());
+}
+
 // A corpus score's rows, and rows that follow adding, moving and deleting.
 TEST(ProjectTree, RowsFollowTheScore)
 {

@@ -188,6 +188,9 @@ TEST_F(SettingsDialog, OkWritesExactlyTheKeysOfEveryPage)
 {
     TFSettingsModule& d = Open();
     ChangeEverything(d);
+    // The palette page in use is remembered (and its index written) by the
+    // first routing call, as in a running program: only the dialog's keys remain.
+    Main->GetActiveToolSheet();
     const TKeys before = Keys();
     d.BBOkClick();
     EXPECT_EQ(d.result(), QDialog::Accepted);

@@ -41,6 +41,8 @@ struct TPagedScore : TUndoScore {
         }
         Score.Page()->SetDimension(TCvPage::diHeight, 90);
         Lay();
+        // The rows' cursor stays on the first page (see RunSeed).
+        CursorPageFollows = false;
     }
 };
 
@@ -124,6 +126,8 @@ TEST(LayoutStopProperty, SequencesOfLongRunsLeaveTheLayoutOfAFullRecalculation)
         std::vector<std::string> Rows;
     } cases[] = {
         {113, {"AlignSelectionHorizontally", "InsertKeySignature", "InsertKeySignature"}},
+        // An object moved from every page to one leaves the pages before the cursor's too.
+        {1561, {"PasteSectionFromClipboard of the copied piece", "SetObjectsPage", "SplitNotePairs split"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seed);

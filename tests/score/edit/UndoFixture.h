@@ -92,6 +92,9 @@ struct TUndoScore : TViewedLayout {
         Lay();
     }
 
+    // Whether Cursor() moves the cursor's page with it.
+    bool CursorPageFollows = true;
+
     std::vector<uint8_t> Saved()
     {
         TMemoryStream s;
@@ -117,6 +120,18 @@ struct TUndoScore : TViewedLayout {
         View.FCursorVoice = Voice;
         View.FCursorTime = Time;
         if (moved && Score.ViewStyle() == vsPart) Score.Recalculate(0);
+        // The page follows, as the view's cursor setters have it; the fields
+        // stay as asked, in range or not.
+        if (!CursorPageFollows) return;
+        const int32_t fields[] = {View.FCursorPiece, View.FCursorPart,  View.FCursorMeasure,
+                                  View.FCursorStaff, View.FCursorVoice, View.FCursorTime};
+        View.ValidateCursor(false, 0);
+        View.FCursorPiece = fields[0];
+        View.FCursorPart = fields[1];
+        View.FCursorMeasure = fields[2];
+        View.FCursorStaff = fields[3];
+        View.FCursorVoice = fields[4];
+        View.FCursorTime = fields[5];
     }
     // The part view, every part of every piece laid out once; the cursor
     // then on the first part.

@@ -705,6 +705,7 @@ bool RunSeed(unsigned Seed, const std::vector<std::string>* Names = nullptr)
     if (trimmed) t.Score.MaxUndo = 4;
     const TBytes before = t.Saved();
     std::string done;
+    bool unrecorded = false;
     // The bytes before the step of each entry of the undo list; unknown for
     // the later steps of a row that records several (lyric entry moving on
     // to the next syllable, then typing into it).
@@ -741,7 +742,16 @@ bool RunSeed(unsigned Seed, const std::vector<std::string>* Names = nullptr)
                     added = now - 1 - i;
                     break;
                 }
-            if (added == 0) continue;
+            if (added == 0) {
+                // A change that records no step on purpose (a rest's hidden
+                // bit at the cursor): the undos keep it, so the states before
+                // are not met again.
+                if (t.Saved() != bytes) {
+                    unrecorded = true;
+                    for (std::optional<TBytes>& known : chain) known.reset();
+                }
+                continue;
+            }
             chain.push_back(std::move(bytes));
             chain.resize(chain.size() + static_cast<size_t>(added - 1));
             while (static_cast<int>(chain.size()) > now) chain.erase(chain.begin());
@@ -753,7 +763,7 @@ bool RunSeed(unsigned Seed, const std::vector<std::string>* Names = nullptr)
     EXPECT_EQ(static_cast<int>(chain.size()), steps);
     if (steps == 0) {
         // Operations that found nothing to do record nothing and change nothing.
-        EXPECT_EQ(t.Saved(), before);
+        if (!unrecorded) EXPECT_EQ(t.Saved(), before);
         return false;
     }
     if (steps != static_cast<int>(chain.size())) return true;
@@ -842,6 +852,33 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
         {3190,
          {"MovePart", "InsertBend", "InsertPiece with a section copied in", "Handle edit of a staff group's barline",
           "MoveStaff"}},
+        // A new scale rescales the offsets of the texts beside the systems:
+        // its undo gives them back as they were.
+        {3507,
+         {"Lyric lane: a space splits a syllable", "SetPerformanceValues velocity", "AddVoiceText", "SetMeasureUnion",
+          "ChangeScoreProperties"}},
+        {5657,
+         {"AddVoiceText", "ApplySelectionMove re-anchoring", "ChangeScoreProperties", "Handle edit of a volta",
+          "Lyric lane: font colour of the selected syllables", "Handle edit of a slur"}},
+        // Deleting a time signature re-bars the measures into new objects:
+        // the step keeps their places' states from before the deletion.
+        {7705,
+         {"DeleteMIDIEvents", "RecordNote", "SetMIDIEventData", "ChangeSettings of a staff", "DeleteSelection",
+          "ResizeSelection larger at the cursor", "MovePiece", "SetEmptyStaffs"}},
+        // A note recorded into a measure on a page before the cursor's is laid out:
+        // its tie gets its shape as it does after the redo.
+        {9220,
+         {"SetPageBreak", "InsertVoice", "SetTextSize", "InsertPiece with a section copied in", "Lyric lane: Delete",
+          "RecordNote"}},
+        // Hiding the rests at the cursor records no step: the undos before keep them hidden.
+        {2030,
+         {"InsertChordNotes", "SetStaffLeftOffset", "PasteSectionFromClipboard of the copied piece",
+          "Typing, Enter, Backspace, Delete and pasting in a text", "ToggleHidden"}},
+        // A note entered at a cursor whose page the fixture left behind: the
+        // cursor's page follows the cursor, as the view's setters keep it.
+        {10541,
+         {"ApplyTempoMark", "Typing into a text and leaving it", "ApplyMeasureProperties",
+          "InsertUserSymbol of a user symbols palette symbol", "InsertNote", "DeleteVoice"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seed);

@@ -101,7 +101,8 @@ void Mutate(TBytes& Bytes, const TMutation& M)
 }
 
 // Reads the bytes into a score (a failure to read counted); whatever was read
-// saves, reads back and saves the same.
+// saves as a native file, opens as the program opens it (one layout when all
+// is in) and saves the same.
 void ExpectStableSaves(const TBytes& Bytes, int& Failures)
 {
     TCvScore score;
@@ -110,10 +111,14 @@ void ExpectStableSaves(const TBytes& Bytes, int& Failures)
     } catch (const Exception&) {
         ++Failures;
     }
-    const TBytes saved = Save(score);
-    TCvScore again;
-    Reload(again, saved);
-    EXPECT_EQ(Save(again), saved);
+    TMemoryStream first;
+    score.WriteScoreStream(first);
+    TCvScore opened;
+    first.SetPosition(0);
+    opened.LoadFromStream(first, "again.sfd");
+    TMemoryStream second;
+    opened.WriteScoreStream(second);
+    EXPECT_EQ(second.Bytes(), first.Bytes());
 }
 
 } // namespace

@@ -71,8 +71,8 @@ TEST(PerformanceAnswer, EachCodeTakesItsSetting)
     } cases[] = {
         {ikStaccato, 0, 4},  {ikDynamic, 2, 127}, {ikDynamic, 0, 50},  {ikDynamic, 12, 99}, {ikDynamic, 13, 64},
         {ikDynamic, 49, 64}, {ikDynamic, 50, 11}, {ikDynamic, 51, 12}, {ikDynamic, 52, 64}, {ikDynamic, -1, 64},
-        {ikAccent, 0, 13},   {ikAccent, 3, 13},   {ikAccent, 1, 64},   {ikSlur, 0, -7},     {ikSlur, 1, 64},
-        {ikArpeggio, 5, 3},  {ikFermata, 0, 2},   {ikTremolo, 0, -9},  {ikTremolo, 2, 64},  {ikNote, 0, 64},
+        {ikAccent, 0, 13},   {ikAccent, 3, 13},   {ikAccent, 1, 64},   {ikSlur, 0, -7},     {ikSlur, 1, -7},
+        {ikArpeggio, 5, 3},  {ikFermata, 0, 2},   {ikTremolo, 0, -9},  {ikTremolo, 2, -9},  {ikNote, 0, 64},
         {999, 0, 64},
     };
     for (const auto& c : cases)
