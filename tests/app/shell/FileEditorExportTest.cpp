@@ -220,6 +220,18 @@ TEST(FileEditorExport, WaveExportRendersIntoTheNamedFile)
     EXPECT_FALSE(editor.Modified());
 }
 
+// Presses and releases the chooser's page button of that name.
+void ClickPage(TFChoosePage& Chooser, const char* Name)
+{
+    auto* button = Chooser.findChild<QWidget*>(Name);
+    ASSERT_NE(button, nullptr);
+    const QPointF at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, {}, {});
+    QCoreApplication::sendEvent(button, &press);
+    QCoreApplication::sendEvent(button, &release);
+}
+
 // The view's page button opens the chooser with the view's page down; a
 // chosen page becomes the view's page.
 TEST(FileEditorExport, ThePageChooserMovesTheView)
@@ -238,13 +250,7 @@ TEST(FileEditorExport, ThePageChooserMovesTheView)
     EXPECT_EQ(chooser->PageCount(), editor.CvScore.PageCount);
     EXPECT_EQ(chooser->GetPage(), 0);
     // The user clicks page 3.
-    auto* button = chooser->findChild<QWidget*>("Page3");
-    ASSERT_NE(button, nullptr);
-    const QPointF at(5, 5);
-    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, {}, {});
-    QCoreApplication::sendEvent(button, &press);
-    QCoreApplication::sendEvent(button, &release);
+    ClickPage(*chooser, "Page3");
     EXPECT_EQ(view.FCursorPage, 2);
 }
 
@@ -287,13 +293,7 @@ TEST(FileEditorExport, TheSecondViewsPageChooserMovesThatView)
     EXPECT_EQ(chooser->y(), under.y());
     ASSERT_LT(chooser->width(), r.Right);
     EXPECT_EQ(chooser->x() + chooser->width(), under.x() + r.Right);
-    auto* button = chooser->findChild<QWidget*>("Page4");
-    ASSERT_NE(button, nullptr);
-    const QPointF at(5, 5);
-    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, {}, {});
-    QCoreApplication::sendEvent(button, &press);
-    QCoreApplication::sendEvent(button, &release);
+    ClickPage(*chooser, "Page4");
     EXPECT_EQ(split.FCursorPage, 3);
     EXPECT_EQ(main.FCursorPage, 0);
 }
