@@ -155,8 +155,12 @@ void TCvWindow::ZoomScrollBars(bool FireEvent)
         const TRect A = GetPageArea();
         const int64_t across = static_cast<int64_t>(FPageRects[0].Width()) * FPagePerHorz * (BookSheets() ? 2 : 1);
         SetBarRange(FHorzScrollBar, Clamp32(across), A.Width());
-        const TCvPageRect& last = FStyle == wsPreview ? FPageRects[0] : FPageRects[FPageCount - 1];
-        SetBarRange(FVertScrollBar, last.Bottom, A.Height());
+        // The lowest page: the last one, except on book sheets, whose last
+        // page may stand on an outer side above the inner side of its sheet.
+        int bottom = FPageRects[0].Bottom;
+        if (FStyle != wsPreview)
+            for (int i = 0; i < FPageCount; ++i) bottom = std::max(bottom, FPageRects[i].Bottom);
+        SetBarRange(FVertScrollBar, bottom, A.Height());
     }
     if (FireEvent && OnZoomChanged) OnZoomChanged(this);
 }

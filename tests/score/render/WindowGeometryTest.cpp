@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         TArrangeCase{
             "BookSheetsInThePreview", 6, 1, wsPreview, true, {{1, 0}, {0, 0}, {1, 0}, {0, 0}, {1, 0}, {0, 0}}, 5, 2, 1},
         TArrangeCase{"BookOfOnePage", 1, 1, wsView, true, {{1, 0}}, 3, 2, 1},
+        // [4 | 1], [2 | 3]: the last page stands above the inner side, which the range still reaches.
+        TArrangeCase{"BookSheetOfFourPages", 4, 1, wsView, true, {{1, 0}, {0, 1}, {1, 1}, {0, 0}}, 3, 2, 2},
         // The editing view shows book pages one by one, each half a sheet wide.
         TArrangeCase{"BookPagesInTheEditor", 2, 1, wsNormal, true, {{0, 0}, {0, 1}}, 3, 1, 2}),
     [](const auto& info) { return std::string(info.param.Name); });
