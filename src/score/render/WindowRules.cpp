@@ -194,12 +194,18 @@ void TCvWindow::PaintRules(TCanvas& Canvas, const TRect& R)
                 previous = d;
                 if (d >= rw + printRight + width) break;
             }
-            DrawRuleMarker(Canvas, FRuleSystemLeft - 4, UpperMarkerY, FRuleDrag == 1, 2);
-            DrawRuleMarker(Canvas, FRuleSystemRight - 4, UpperMarkerY, FRuleDrag == 2, 2);
-            DrawRuleMarker(Canvas, FRuleNoteOffset - 4, UpperMarkerY, FRuleDrag == 5, 2);
-            DrawRuleMarker(Canvas, FRuleMeasureOffset - 4, LowerMarkerY, FRuleDrag == 4, 1);
             Canvas.RestoreDC(saved);
         }
+        // The markers stand where the cursor is, once, whichever page column holds it.
+        const int saved = Canvas.SaveDC();
+        Canvas.IntersectClipRect(Rect(rw, 0, R.Right, rw));
+        const TPoint org = Canvas.ViewportOrg();
+        Canvas.SetViewportOrg({org.X - h, org.Y});
+        DrawRuleMarker(Canvas, FRuleSystemLeft - 4, UpperMarkerY, FRuleDrag == 1, 2);
+        DrawRuleMarker(Canvas, FRuleSystemRight - 4, UpperMarkerY, FRuleDrag == 2, 2);
+        DrawRuleMarker(Canvas, FRuleNoteOffset - 4, UpperMarkerY, FRuleDrag == 5, 2);
+        DrawRuleMarker(Canvas, FRuleMeasureOffset - 4, LowerMarkerY, FRuleDrag == 4, 1);
+        Canvas.RestoreDC(saved);
     }
 
     if (FRuleDrag == 0 || FRuleDrag == 3 || FRuleDrag == 6) {
@@ -236,10 +242,15 @@ void TCvWindow::PaintRules(TCanvas& Canvas, const TRect& R)
                 previous = e;
                 if (e >= rw + printBottom + textHeight) break;
             }
-            DrawRuleMarker(Canvas, UpperMarkerY, FRuleStaffTop - 4, FRuleDrag == 3, 4);
-            DrawRuleMarker(Canvas, LowerMarkerY, FRuleStaffTop + FObjectLevel / 8 - 4, FRuleDrag == 6, 3);
             Canvas.RestoreDC(saved);
         }
+        const int saved = Canvas.SaveDC();
+        Canvas.IntersectClipRect(Rect(0, rw, rw, R.Bottom));
+        const TPoint org = Canvas.ViewportOrg();
+        Canvas.SetViewportOrg({org.X, org.Y - v});
+        DrawRuleMarker(Canvas, UpperMarkerY, FRuleStaffTop - 4, FRuleDrag == 3, 4);
+        DrawRuleMarker(Canvas, LowerMarkerY, FRuleStaffTop + FObjectLevel / 8 - 4, FRuleDrag == 6, 3);
+        Canvas.RestoreDC(saved);
     }
 
     const int saved = Canvas.SaveDC();
@@ -347,8 +358,9 @@ void TCvWindow::ArrangePageButtons()
         FPageButtonRects[i] = r;
         r = OffsetRect(r, b, 0);
     }
+    // The indicator's room: a square and its text, measured as the label is.
     const std::string& state = FScore->AddState == asInsert ? FScore->InsertName : FScore->OverwriteName;
-    FAddStateRect = Rect(r.Left, r.Top, r.Right + MeasureText("MS Sans Serif", 8, state), r.Bottom);
+    FAddStateRect = Rect(r.Left, r.Top, r.Right + MeasureText("Arial", 10, Text::AnsiToUtf8(state)), r.Bottom);
 }
 
 void TCvWindow::UpdatePageButtons()

@@ -175,6 +175,55 @@ TEST(RuleMarkers, OnlyTheDraggedMarkerIsGrey)
     EXPECT_EQ(canvas.Find("Polyline").size(), 3u);
 }
 
+// The markers show the cursor's page wherever it stands in the arrangement:
+// drawn once, at their own positions less the scrolling, above the bands of
+// every page column and row (a cursor on the second page in a row, or on a
+// page below the first, lost its markers under the next page's bands).
+TEST(RuleMarkers, StandOnceAtTheCursorsPageWhereverItIs)
+{
+    struct {
+        const char* Name;
+        int PerRow, Zoom;
+    } const cases[] = {{"SecondPageOfARow", 2, 100}, {"PageBelowTheFirst", 1, 100}, {"PageBelowAtZoom50", 1, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLaidOutScore t({{}}, 4, 1200, 800);
+        t.AddSystem(0, 0, 2, 80, 2400, 400);
+        t.AddSystem(1, 2, 2, 80, 2400, 400);
+        t.View.SetPagePerHorz(c.PerRow);
+        t.View.SetZoom(c.Zoom);
+        t.Show();
+        t.View.FCursorPage = 1;
+        t.View.FCursorMeasure = 2;
+        t.View.ComputeRuleMarkers();
+        const TCvPageRect& P = t.View.FPageRects[1];
+        t.View.HorzScrollBar().SetPosition(P.Left);
+        t.View.VertScrollBar().SetPosition(P.Top);
+        const int h = t.View.HorzScrollBar().Position(), v = t.View.VertScrollBar().Position();
+        TRecordingCanvas canvas;
+        t.View.PaintRules(canvas, t.View.GetClientArea());
+        std::vector<TPoint> corners;
+        for (const TCanvasCall* call : canvas.Find("Polygon"))
+            if (call->Pen.Color == clBlack)
+                corners.push_back({call->Points[0].X + call->Offset.X, call->Points[0].Y + call->Offset.Y});
+        const std::vector<TPoint> expected{
+            {t.View.FRuleSystemLeft - 4 - h, 3},
+            {t.View.FRuleSystemRight - 4 - h, 3},
+            {t.View.FRuleNoteOffset - 4 - h, 3},
+            {t.View.FRuleMeasureOffset - 4 - h, 12 + 8}, // shape 1's outline starts at its bottom
+            {3, t.View.FRuleStaffTop - 4 - v},
+            {12, t.View.FRuleStaffTop + t.View.FObjectLevel / 8 - 4 + 4}, // shape 3's at its point
+        };
+        EXPECT_EQ(corners, expected);
+        // Both land on the rulers in view.
+        const TRect area = t.View.GetClientArea();
+        EXPECT_GT(t.View.FRuleSystemLeft - h, Ruler);
+        EXPECT_LT(t.View.FRuleSystemLeft - h, area.Right);
+        EXPECT_GT(t.View.FRuleStaffTop - v, Ruler);
+        EXPECT_LT(t.View.FRuleStaffTop - v, area.Bottom);
+    }
+}
+
 TEST(RuleMarkers, ShapesAreCentredOnTheirPosition)
 {
     TCvWindow view;
@@ -272,6 +321,15 @@ TEST(PageButtons, RowOfSquaresWithALabelAsWideAsTheLastPage)
     t.View.ArrangePageButtons();
     EXPECT_EQ(t.View.FPageButtonRects[0].Width(), measure.TextWidth("12-12"));
     EXPECT_EQ(t.View.FAddStateRect.Left, r[7].Right);
+    // The insert/overwrite indicator: a square and its text, measured in the label's font.
+    for (const TCvAddState state : {asInsert, asOverwrite}) {
+        t.Score.AddState = state;
+        t.View.ArrangePageButtons();
+        const std::string& name = state == asInsert ? t.Score.InsertName : t.Score.OverwriteName;
+        ASSERT_FALSE(name.empty());
+        EXPECT_EQ(t.View.FAddStateRect,
+                  Rect(r[7].Right, r[7].Top, r[7].Right + b + measure.TextWidth(name), r[7].Bottom));
+    }
 }
 
 TEST(PageButtons, PreviewShowsOnlyTheStrip)
