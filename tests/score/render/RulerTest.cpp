@@ -212,7 +212,7 @@ TEST(RuleMarkers, StandOnceAtTheCursorsPageWhereverItIs)
             {t.View.FRuleNoteOffset - 4 - h, 3},
             {t.View.FRuleMeasureOffset - 4 - h, 12 + 8}, // shape 1's outline starts at its bottom
             {3, t.View.FRuleStaffTop - 4 - v},
-            {12, t.View.FRuleStaffTop + t.View.FObjectLevel / 8 - 4 + 4}, // shape 3's at its point
+            {12, t.View.FRuleStaffTop + t.View.FObjectLevel / 8 - v}, // shape 3 starts at its point
         };
         EXPECT_EQ(corners, expected);
         // Both land on the rulers in view.
