@@ -235,16 +235,17 @@ void TFChordProperties::BBSaveClick()
     }
     const std::string target = Template::PathFor(fileName, Template::ChordFile.Extension);
     std::error_code error;
-    if (EFileName->isVisible() && std::filesystem::exists(target, error)) {
-        if (MessageBlock::ShowMessageBlock(caption, DialogText::Format(FLChordProperties->GetMessage(1), target), 1,
-                                           nullptr, nullptr,
-                                           TFMessageBlock::mbYes | TFMessageBlock::mbNo) != TFMessageBlock::mrYes)
-            return;
-        if (FChords) FChords->RemoveUserChord(fileName);
-    }
+    const bool replaces = EFileName->isVisible() && std::filesystem::exists(target, error);
+    if (replaces &&
+        MessageBlock::ShowMessageBlock(caption, DialogText::Format(FLChordProperties->GetMessage(1), target), 1,
+                                       nullptr, nullptr,
+                                       TFMessageBlock::mbYes | TFMessageBlock::mbNo) != TFMessageBlock::mrYes)
+        return;
     takeValues();
     FChord->FileName = fileName;
     if (!Failures::Reporting([&] { FChord->Save(); }, caption)) return;
+    // The palette lets go of the chord it replaces only once the new file is written.
+    if (replaces && FChords) FChords->RemoveUserChord(fileName);
     accept();
 }
 

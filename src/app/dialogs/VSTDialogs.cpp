@@ -143,6 +143,7 @@ TFVSTProperies::TFVSTProperies(TCvVST& List, QWidget* AParent) : QDialog(AParent
     SDVSTProperty = new TFPlugInChooser(this);
     LibraryList::CentreOnScreen(this);
     FormPlace::ReadBounds(this, "VSTProperies", false);
+    FormPlace::KeepBounds(this, "VSTProperies");
 }
 
 std::string TFVSTProperies::GetName() const { return EName->text().toStdString(); }

@@ -407,8 +407,10 @@ void TECChordEditor::keyPressEvent(QKeyEvent* Event)
     case Qt::Key_Backspace: KeyDown(Event->key(), shift, ctrl); return;
     default: break;
     }
+    // A character comes with Shift alone: Ctrl, Alt and Meta make commands, not text.
+    const bool command = Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const QString text = Event->text();
-    if (!text.isEmpty() && !ctrl) {
+    if (!text.isEmpty() && !command) {
         for (char32_t c : text.toUcs4()) TypeChar(c);
         return;
     }

@@ -1,11 +1,13 @@
 #include "score/model/Routins.h"
 
-#include "platform/AtomicFile.h"
 #include "platform/Text.h"
 #include "score/model/Item.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numeric>
+#include <random>
 
 namespace CvRoutins {
 
@@ -107,13 +109,43 @@ void WriteCount(TStream& Stream, size_t Count)
     Stream.WriteU16(static_cast<uint16_t>(Count));
 }
 
+namespace {
+
+bool TempFileTaken(const std::string& File)
+{
+    try {
+        TFileStream existing(File, fmOpenRead);
+        return true;
+    } catch (const EStreamError&) {
+        return false;
+    }
+}
+
+} // namespace
+
 std::string MakeTempName(const std::string& Folder, const std::string& Extension)
 {
-    std::string name = MakeTempFileName(Folder, Extension);
-    size_t slash = name.rfind('/');
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-    if (name.size() >= Extension.size()) name.resize(name.size() - Extension.size());
-    return name;
+    // "md" and a number below 100, in random order; the file is made at once,
+    // so that no other writer takes the name. With every name taken the
+    // search ends.
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::string folder = Folder.empty() ? "./" : Folder;
+    if (folder.back() != '/') folder += '/';
+    std::array<int, 100> numbers;
+    std::iota(numbers.begin(), numbers.end(), 0);
+    std::shuffle(numbers.begin(), numbers.end(), generator);
+    for (int n : numbers) {
+        const std::string name = "md" + std::to_string(n);
+        const std::string file = folder + name + Extension;
+        try {
+            TFileStream created(file, fmCreateExclusive);
+            return name;
+        } catch (const EFCreateError&) {
+            // A name that is taken gives way to the next; any other failure is the folder's.
+            if (!TempFileTaken(file)) throw;
+        }
+    }
+    throw EFCreateError("No free temporary file name in " + folder);
 }
 
 TFont CreateRotatedFont(const TFont& Font, double Angle)

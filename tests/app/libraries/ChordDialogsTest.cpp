@@ -140,6 +140,31 @@ TEST_F(ChordDialogs, SavingAsksWhereItMustAndWritesTheLibraryFile)
     EXPECT_EQ(Files(), std::vector<std::string>{}) << "Yes took the palette's chord of that file away";
 }
 
+// Saving over a chord whose file cannot be replaced: the reason is told, the
+// dialog stays open and the palette keeps the chord it holds.
+TEST_F(ChordDialogs, AChordThatCannotReplaceItsFileLeavesThePaletteAsItWas)
+{
+    AddChord("held", "", "7", false);
+    std::filesystem::create_directories(Templates() / "held.chd");
+    TCvChordDescription chord;
+    TFChordProperties dialog;
+    dialog.SetChord(&chord);
+    dialog.SetShowFileName(true);
+    dialog.show();
+    dialog.EFileName->setText("held");
+    AppTest::TModalAnswers answers;
+    answers.Add(answers.Click("Yes"));
+    answers.Add(answers.Click("Ok"));
+    dialog.setResult(QDialog::Rejected);
+    dialog.BBSaveClick();
+    EXPECT_EQ(answers.Answered(), 2u);
+    ASSERT_EQ(answers.Texts.size(), 2u);
+    EXPECT_NE(answers.Texts[1].find((Templates() / "held.chd").string()), std::string::npos) << answers.Texts[1];
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Files(), std::vector<std::string>{"held"});
+    std::filesystem::remove_all(Templates() / "held.chd");
+}
+
 TEST_F(ChordDialogs, BrowseModeExportsAnywhereAndClosesWithoutOk)
 {
     TCvChordDescription chord;

@@ -2,8 +2,10 @@
 
 #include "libraries/ECChordEditor.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,25 @@ TEST(ECChordEditor, ClicksChooseTheTokenAndCaret)
     for (int x = root.Left; x < root.Right; ++x)
         for (int y = root.Top; y < root.Bottom; ++y) EXPECT_NE(image.pixelColor(x, y), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(199, 59), QColor(Qt::white));
+}
+
+TEST(ECChordEditor, OnlyPlainAndShiftedKeysType)
+{
+    TEditor t;
+    struct {
+        Qt::KeyboardModifiers Modifiers;
+        const char* Text;
+        const char* Typed;
+    } keys[] = {{Qt::NoModifier, "m", "m"},       {Qt::ShiftModifier, "M", "mM"},
+                {Qt::ControlModifier, "m", "mM"}, {Qt::AltModifier, "m", "mM"},
+                {Qt::MetaModifier, "m", "mM"},    {Qt::ControlModifier | Qt::ShiftModifier, "M", "mM"},
+                {Qt::KeypadModifier, "7", "mM7"}};
+    for (const auto& k : keys) {
+        QKeyEvent press(QEvent::KeyPress, k.Text[0] == '7' ? Qt::Key_7 : Qt::Key_M, k.Modifiers,
+                        QString::fromLatin1(k.Text));
+        QCoreApplication::sendEvent(&t.E, &press);
+        EXPECT_EQ(Described(t.E), k.Typed) << k.Modifiers.toInt();
+    }
 }
 
 } // namespace

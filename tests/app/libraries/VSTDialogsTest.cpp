@@ -294,6 +294,16 @@ TEST_F(VSTDialogs, EntryDialogTakesPlugInsAndRefusesEmptyFields)
         } else
             EXPECT_EQ(q.result(), QDialog::Accepted);
     }
+    // The place is kept after Save and after Cancel alike.
+    for (bool save : {true, false}) {
+        ProgramSettings()->WriteString("VSTProperies", "Bounds", "");
+        TFVSTProperies q(List);
+        q.SetName("Piano");
+        q.SetFileName("urn:test:piano");
+        q.move(31, 42);
+        (save ? q.BBSave : q.BBCancel)->click();
+        EXPECT_EQ(ProgramSettings()->ReadString("VSTProperies", "Bounds", "").rfind("31,42,", 0), 0u) << save;
+    }
 }
 
 TEST_F(VSTDialogs, TheWindowIsTheEntrysWhileItExists)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
 
 using namespace CvRoutins;
 
@@ -240,6 +242,27 @@ TEST(Routins, StringListsAndTempNames)
         EXPECT_TRUE(fs::exists(dir / (name + ".tmp"))); // taken: no other writer gets it
         fs::remove(dir / (name + ".tmp"));
     }
+}
+
+TEST(Routins, TempNamesAreMdAndANumberBelowAHundred)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(CV_TEST_OUTPUT_DIR) / "md-names";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // Every name but md57 taken: that one is found, and none is made twice.
+    for (int n = 0; n < 100; ++n)
+        if (n != 57) std::ofstream(dir / ("md" + std::to_string(n) + ".tmp")).put('x');
+    EXPECT_EQ(MakeTempName(dir.string(), ".tmp"), "md57");
+    EXPECT_EQ(fs::file_size(dir / "md57.tmp"), 0u);
+    EXPECT_EQ(fs::file_size(dir / "md3.tmp"), 1u); // a taken name keeps its file
+    // All taken: a failure, not an endless search.
+    EXPECT_THROW(MakeTempName(dir.string(), ".tmp"), EFCreateError);
+    // Another extension is another set of names.
+    EXPECT_TRUE(std::regex_match(MakeTempName(dir.string(), ".bak"), std::regex("md([0-9]|[1-9][0-9])")));
+    // A folder that is a plain file takes no file.
+    EXPECT_THROW(MakeTempName((dir / "md3.tmp").string(), ".tmp"), EFCreateError);
+    fs::remove_all(dir);
 }
 
 TEST(Routins, Rectangles)
