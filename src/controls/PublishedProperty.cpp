@@ -1,5 +1,6 @@
 #include "controls/PublishedProperty.h"
 
+#include "controls/Action.h"
 #include "platform/qt/QtStrings.h"
 
 #include <QAction>
@@ -48,6 +49,13 @@ TPublishedProperty TPublishedProperty::Find(QObject* object, const QString& name
     for (int i = 0; i < meta->propertyCount(); ++i)
         if (Named(meta->property(i).name(), name)) return FromMetaProperty(object, meta->property(i));
 
+    if (dynamic_cast<TCustomAction*>(object)) {
+        if (name.compare(QLatin1String("Caption"), Qt::CaseInsensitive) == 0)
+            return TPublishedProperty(object, pkText, paActionCaption);
+        if (name.compare(QLatin1String("Hint"), Qt::CaseInsensitive) == 0)
+            return TPublishedProperty(object, pkText, paActionHint);
+        return TPublishedProperty();
+    }
     if (name.compare(QLatin1String("Caption"), Qt::CaseInsensitive) == 0) {
         if (TabsOfPage(object)) return TPublishedProperty(object, pkText, paTabText);
         for (const char* alias : {"text", "title", "windowTitle"}) {
@@ -89,6 +97,12 @@ TPublishedProperty TPublishedProperty::FromMetaProperty(QObject* object, const Q
 
 void TPublishedProperty::SetText(const QString& text) const
 {
+    // Through the command, so that its menu items and buttons follow.
+    if (FAccess == paActionCaption || FAccess == paActionHint) {
+        auto* action = dynamic_cast<TCustomAction*>(FObject);
+        FAccess == paActionCaption ? action->SetCaption(text) : action->SetHint(text);
+        return;
+    }
     if (FAccess == paHint) {
         // "short|long": the short part shows as the tool tip, the long one in the status bar
         const qsizetype bar = text.indexOf(QLatin1Char('|'));

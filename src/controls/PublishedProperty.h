@@ -12,7 +12,8 @@
 // A property of a Qt object as windows publish them to the language data: a
 // Qt property found by name without regard to case, or one of the names the
 // records use for what standard widgets hold outside Qt properties ("Caption",
-// "Hint", "Items", "Lines"; "Caption" of a tab page is its tab's text).
+// "Hint", "Items", "Lines"; "Caption" of a tab page is its tab's text, that of
+// a command its caption, which its menu items and buttons show).
 class TPublishedProperty {
 public:
     enum TKind {
@@ -36,7 +37,17 @@ public:
     QObjectList Collection() const;
 
 private:
-    enum TAccess { paProperty, paHint, paTabText, paComboItems, paListItems, paPlainTextLines, paTextEditLines };
+    enum TAccess {
+        paProperty,
+        paHint,
+        paTabText,
+        paComboItems,
+        paListItems,
+        paPlainTextLines,
+        paTextEditLines,
+        paActionCaption,
+        paActionHint
+    };
 
     TPublishedProperty() = default;
     TPublishedProperty(QObject* object, TKind kind, TAccess access) : FObject(object), FKind(kind), FAccess(access) {}

@@ -186,7 +186,7 @@ std::vector<TMenuEntry> MainMenu()
         {"MIFormat",
          "Format",
          "",
-         {{"MISymbols",
+         {{"MIFormatSymbols",
            "Symbols",
            "",
            {{"MIStemUp", "Stem up", "ALineUp", {}},
@@ -907,6 +907,7 @@ void TFProgramModule::FormCreate()
     ProgramModule::AddStyleButtonImages(*ILButtons);
     FLProgramModule = new TECFormLanguage(this);
     FLProgramModule->setObjectName("FLProgramModule");
+    FLProgramModule->SetLanguage("ENU");
     // 5: window state and place.
     ReadWindowPlace();
     // 6: the caption. 7: the symbol fonts are registered with the application by main.

@@ -1,13 +1,19 @@
 // The languages shipped beside English: each holds every text English has,
 // and each loads beside the program with its own texts.
 
+#include "controls/Action.h"
+#include "controls/ECFormLanguage.h"
 #include "controls/ECLanguage.h"
+#include "controls/ECMenuItem.h"
 #include "controls/LanguageFile.h"
 #include "controls/LanguageSource.h"
+#include "HostsFixture.h"
 #include "platform/Text.h"
+#include "shell/ProgramModule.h"
 
 #include <gtest/gtest.h>
 #include <QObject>
+#include <QWidget>
 
 #include <algorithm>
 #include <fstream>
@@ -62,11 +68,17 @@ TEST(ShippedLanguages, EachHoldsEveryEnglishText)
                 EXPECT_EQ(other.Messages[i].empty(), form.Messages[i].empty()) << form.Name << " " << i;
             }
             for (const TLanguageEntry& entry : form.Entries) {
-                const bool there =
-                    std::any_of(other.Entries.begin(), other.Entries.end(), [&](const TLanguageEntry& e) {
+                const auto there =
+                    std::find_if(other.Entries.begin(), other.Entries.end(), [&](const TLanguageEntry& e) {
                         return e.Path == entry.Path && e.Value.index() == entry.Value.index();
                     });
-                EXPECT_TRUE(there) << form.Name << " " << entry.Path;
+                if (there == other.Entries.end()) {
+                    ADD_FAILURE() << "no entry " << form.Name << " " << entry.Path;
+                    continue;
+                }
+                if (const auto* text = std::get_if<std::string>(&entry.Value))
+                    EXPECT_EQ(std::get<std::string>(there->Value).empty(), text->empty())
+                        << form.Name << " " << entry.Path;
             }
         }
     }
@@ -94,5 +106,62 @@ TEST(ShippedLanguages, EachLoadsItsTextsBesideTheProgram)
         const std::optional<std::string> cancel = record->Message(1);
         ASSERT_TRUE(cancel.has_value());
         EXPECT_EQ(Text::CodePageToUtf8(*cancel, engine.CodePage()), c.Cancel);
+    }
+}
+
+namespace {
+
+// What the window shows for the entry's path: a caption, or a widget's tool tip.
+std::string Shown(QObject* window, const std::string& Path)
+{
+    const size_t dot = Path.find('.');
+    QObject* object = window->findChild<QObject*>(QString::fromStdString(Path.substr(0, dot)));
+    if (!object) return "(no " + Path.substr(0, dot) + ")";
+    const std::string property = Path.substr(dot + 1);
+    if (const auto* action = dynamic_cast<const TCustomAction*>(object))
+        return (property == "Hint" ? action->Hint() : action->Caption()).toStdString();
+    if (property == "Hint" && qobject_cast<QWidget*>(object))
+        return object->property("toolTip").toString().toStdString();
+    return object->property(property.c_str()).toString().toStdString();
+}
+
+} // namespace
+
+class MainWindowLanguage : public HostsTest {};
+
+// Choosing a language puts its texts on the main window: every entry of the
+// window's record reaches its menu item, command, page or button, the menu
+// items and tool-bar buttons of a command show its caption, and English
+// comes back as it was.
+TEST_F(MainWindowLanguage, MenusCommandsAndButtonsShowTheChosenLanguage)
+{
+    TFProgramModule main;
+    const struct {
+        const char* Code;
+        const char* File;
+        const char* Open;
+    } cases[] = {{"DEU", "Datei", "\u00d6ffnen"},
+                 {"FRA", "Fichier", "Ouvrir"},
+                 {"ITA", "File", "Apri"},
+                 {"RUS", "\u0424\u0430\u0439\u043b", "\u041e\u0442\u043a\u0440\u044b\u0442\u044c"},
+                 {"UKR", "\u0424\u0430\u0439\u043b", "\u0412\u0456\u0434\u043a\u0440\u0438\u0442\u0438"},
+                 {"ENU", "File", "Open"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        main.SetInterfaceLanguage(c.Code);
+        ASSERT_EQ(main.InterfaceLanguage(), c.Code);
+        const std::optional<TLanguageRecord> record = GlobalLanguage()->FindFormRecord("FProgramModule");
+        ASSERT_TRUE(record.has_value());
+        const std::vector<TLanguageEntry> entries = record->Entries();
+        EXPECT_GT(entries.size(), 150u);
+        EXPECT_TRUE(main.FLProgramModule->UnreachedEntries(entries).empty());
+        for (const TLanguageEntry& entry : entries) {
+            const std::string text =
+                Text::CodePageToUtf8(std::get<std::string>(entry.Value), GlobalLanguage()->CodePage());
+            EXPECT_EQ(Shown(&main, entry.Path), text) << entry.Path;
+        }
+        EXPECT_EQ(main.MenuItem("MIFile")->Caption().toStdString(), c.File);
+        EXPECT_EQ(main.MenuItem("MIOpen")->Caption().toStdString(), c.Open);
+        EXPECT_EQ(main.MenuItem("TBOpen")->Caption().toStdString(), c.Open);
     }
 }
