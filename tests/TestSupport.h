@@ -21,6 +21,16 @@ inline int Rounds(int Default)
     return static_cast<int>(std::min<long>(static_cast<long>(Default) * n, 100000000L));
 }
 
+// The one seed a seeded property run is to replay, from CV_TEST_SEED; zero
+// when that is unset, and the run then goes through its usual seeds.
+inline unsigned Seed()
+{
+    const char* seed = std::getenv("CV_TEST_SEED");
+    if (!seed || !*seed) return 0;
+    const long n = std::strtol(seed, nullptr, 10);
+    return n > 0 ? static_cast<unsigned>(n) : 0;
+}
+
 // True when CV_REQUIRE_CORPUS=1: a missing corpus is then a failure, not a skip.
 inline bool CorpusRequired()
 {

@@ -819,6 +819,11 @@ bool RunSeed(unsigned Seed, const std::vector<std::string>* Names = nullptr)
 TEST(UndoProperty, UndoingAndRedoingRandomEditsGivesBackTheBytes)
 {
     // CV_TEST_ROUNDS=17 makes a long run of some 5,000 seeds.
+    // CV_TEST_SEED=N replays seed N alone.
+    if (const unsigned one = CvTest::Seed()) {
+        RunSeed(one);
+        return;
+    }
     const unsigned Seeds = static_cast<unsigned>(CvTest::Rounds(300));
     unsigned recorded = 0;
     for (unsigned seed = 1; seed <= Seeds; ++seed)
