@@ -7,8 +7,11 @@
 #include "score/model/items/Pause.h"
 #include "score/model/items/Rectangle.h"
 #include "score/model/items/UserSymbol.h"
+#include "score/model/items/Vorschlag.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace MarkPainterTestCases {
 
@@ -175,6 +178,48 @@ TEST(NoteMarkPainter, TupletsLeaveAGapForTheirNumber)
     EXPECT_TRUE(nothing->Find("TextOut").empty());
     EXPECT_TRUE(nothing->Find("Polyline").empty());
     EXPECT_TRUE(nothing->Find("Rectangle").empty());
+}
+
+// An accidental of a grace note is drawn at F(14), of any other note at
+// F(18); its bracket pair stands at L - page u(3) and at R, page u(6) + page
+// u(1) above its baseline, in the text font at page F(8).
+TEST(NoteMarkPainter, AccidentalsOfGraceNotesAreSmallerAndBracketed)
+{
+    TPainterFixture t;
+    auto* group = t.Make(ikGraceGroup, t.Measure());
+    auto* grace = t.Make<TCvNote>(ikNote, static_cast<TCvVorschlag*>(group));
+    t.Place(t.Mark(50, 0, grace), Box);
+    TCvNote* n = t.Note(128, 4);
+    TCvMark* flat = t.Mark(50, 0, n);
+    t.Place(flat, Box);
+    const auto canvas = t.Paint();
+    const auto glyphs = Glyphs(*canvas);
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[0].Call->Font.Size(), 14);
+    EXPECT_EQ(glyphs[1].Call->Font.Size(), 18);
+    EXPECT_EQ(Texts(*canvas).size(), 2u); // no brackets without the bits
+
+    const struct {
+        int Flags;
+        const char *Open, *Close;
+    } pairs[] = {{0x04, "(", ")"}, {0x08, "[", "]"}, {0x0C, "{", "}"}};
+    for (const auto& pair : pairs) {
+        flat->PutU8(MarkBlock::Flags, static_cast<uint8_t>(pair.Flags));
+        const auto bracketed = t.Paint();
+        const auto signs = Glyphs(*bracketed);
+        std::vector<const TCanvasCall*> texts;
+        for (const TCanvasCall* c : bracketed->Find("TextOut"))
+            if (std::none_of(signs.begin(), signs.end(), [&](const TGlyphCall& g) { return g.Call == c; }))
+                texts.push_back(c);
+        ASSERT_EQ(texts.size(), 2u) << pair.Open;
+        // The flat's baseline T + 2h = 112; the brackets' top 112 - 6 - 1.
+        EXPECT_EQ(texts[0]->Text, pair.Open);
+        EXPECT_EQ(texts[0]->Args, (std::vector<int>{197, 105}));
+        EXPECT_EQ(texts[1]->Text, pair.Close);
+        EXPECT_EQ(texts[1]->Args, (std::vector<int>{220, 105}));
+        EXPECT_EQ(texts[1]->Font.Name, t.Score.TextFont);
+        EXPECT_EQ(texts[1]->Font.Size(), 8);
+    }
 }
 
 TEST(NoteMarkPainter, TremoloStrokesAndOnlyVoiceTestsForStaccato)
