@@ -2,6 +2,7 @@
 #include "platform/SymbolFont.h"
 #include "platform/Text.h"
 #include "score/layout/MeasureFormatter.h"
+#include "score/layout/PlacedItems.h"
 #include "score/layout/TimeSignature.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemRoutines.h"
@@ -19,21 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-
-namespace {
-
-constexpr int MaxScale = 10000; // percent
-
-// Line distance in eighths: the nearest whole pixel of a tenth-millimetre
-// distance at the score's scale and the staff's size.
-int LineDistance(double TenthsMM, int Scale, int Percent, int Factor)
-{
-    double v = TenthsMM * Factor * 96.0 * Scale * Percent / (2540000.0 * 10);
-    if (!std::isfinite(v)) v = 0;
-    return static_cast<int>(std::nearbyint(std::clamp(v, -1e6, 1e6))) * 8;
-}
-
-} // namespace
 
 bool TCvScore::FormatMeasure(int PieceIndex, int MeasureIndex)
 {
@@ -54,8 +40,7 @@ TCvMeasureFormatter::~TCvMeasureFormatter() = default;
 
 bool TCvMeasureFormatter::Run()
 {
-    // Scales and spacings beyond these give boxes past the integer range.
-    S = std::clamp(FScore.Scale(), -MaxScale, MaxScale);
+    S = CvPlaced::LayoutScale(FScore);
     FCanvas = CreateScreenCanvas();
     TFont font;
     font.Name = FScore.SymbolFont;
@@ -352,8 +337,8 @@ void TCvMeasureFormatter::SelectStaff(int J)
     FStaffIndex = J;
     P = StaffPercent(FStaff);
     const double lineSpace = FScore.Page()->Tenths(TCvPage::diLineSpace);
-    D = LineDistance(lineSpace, S, P, 10);
-    DT = LineDistance(lineSpace, S, P, 13);
+    D = CvPlaced::LineDistance(lineSpace, S, P, 10);
+    DT = CvPlaced::LineDistance(lineSpace, S, P, 13);
 }
 
 void TCvMeasureFormatter::StaffPass(int J)

@@ -663,7 +663,7 @@ void TCvMeasureFormatter::Rest(TCvItem& Rest)
     // The fixed widths take the score's and the staff's size; D and DT have it already.
     TRect box;
     if (whole)
-        box = tab ? TRect{Scaled(-24), 2 * DT, Scaled(48), DT / 2 + 2 * DT} : TRect{Scaled(-24), D, D, D / 2 + D};
+        box = tab ? TRect{Scaled(-24), 2 * DT, Scaled(48), DT / 2 + 2 * DT} : CvPlaced::WholeRestBox(D, S, P);
     else if (length == 256)
         box = tab ? TRect{Scaled(-24), 3 * DT - D / 2, Scaled(48), 3 * DT}
                   : TRect{Scaled(-24), -D / 2 + 2 * D, Scaled(48), 2 * D};

@@ -359,7 +359,7 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
             E.RowFlags = rfRestOutside;
         MoveY(E.Box, top);
         if (measureRest && CvPlaced::AloneOnStaff(M, E))
-            shiftX((M.Left + M.Right + header) / 2);
+            shiftX(CvPlaced::MeasureRestX(M));
         else
             shiftX(M.SlotX(position));
         ToRightEdge(E.Box);

@@ -85,6 +85,30 @@ bool MeasureRest(const TCvMeasureLayout& Record, const TCvItem& Rest)
     return !(Record.Index == 0 && piece && piece->Pickup() >= 256);
 }
 
+int MeasureRestX(const TCvMeasureLayout& Record)
+{
+    return (Record.Left + Record.Right + Record.ClefWidth + Record.KeyWidth + Record.TimeWidth) / 2;
+}
+
+int LayoutScale(const TCvScore& Score)
+{
+    constexpr int MaxScale = 10000;
+    return std::clamp(Score.Scale(), -MaxScale, MaxScale);
+}
+
+int LineDistance(double TenthsMM, int Scale, int Percent, int Factor)
+{
+    double v = TenthsMM * Factor * 96.0 * Scale * Percent / (2540000.0 * 10);
+    if (!std::isfinite(v)) v = 0;
+    return static_cast<int>(std::nearbyint(std::clamp(v, -1e6, 1e6))) * 8;
+}
+
+TRect WholeRestBox(int D, int Scale, int Percent)
+{
+    const int left = Scale == 100 && Percent == 100 ? -24 : static_cast<int>(-24LL * Scale * Percent / 10000);
+    return {left, D, D, D / 2 + D};
+}
+
 int SlurEndTick(const TCvMeasureLayout& Record, const TCvItem& Slur, int Tick)
 {
     return TSlurEndNotes(Record).EndTick(Slur, Tick);

@@ -36,6 +36,21 @@ bool AloneOnStaff(const TCvMeasureLayout& Record, const TCvCalcItem& Element);
 // A rest that fills its measure from its start, in any metre (a pickup
 // measure aside): drawn as the whole-measure rest.
 bool MeasureRest(const TCvMeasureLayout& Record, const TCvItem& Rest);
+// The page x a whole-measure rest alone on its staff is centred at: the
+// middle of the measure's room after its clef, key and time signature.
+int MeasureRestX(const TCvMeasureLayout& Record);
+// The score's scale as the layout computes with it, in percent: scales
+// beyond its bounds would give boxes past the integer range.
+int LayoutScale(const TCvScore& Score);
+// A staff's line distance in eighths: the nearest whole pixel of a distance
+// in tenths of a millimetre (x Factor / 10) at the score's Scale and the
+// staff's size Percent.
+int LineDistance(double TenthsMM, int Scale, int Percent, int Factor);
+// The box of a whole rest on a staff whose lines stand D apart, at the
+// score's Scale and the staff's size Percent: x from where it is centred, y
+// from the row's top line, the width in Right. The block hangs from the
+// second line.
+TRect WholeRestBox(int D, int Scale, int Percent);
 // The tick a slur's end stands at in Record: the latest note of the end's
 // staff at or before Tick, so that an end given past its last note (a drag
 // let go near the barline) stays on that note; Tick when there is none.

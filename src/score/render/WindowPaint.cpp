@@ -1,14 +1,17 @@
 #include "platform/Canvas.h"
 #include "platform/Colors.h"
 #include "platform/Exception.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/Item.h"
 #include "score/model/ItemKinds.h"
+#include "score/model/items/Pause.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
+#include "score/render/ItemPaint.h"
 #include "score/render/ItemPainter.h"
 #include "score/render/Nearest.h"
 #include "score/render/PageDrawContext.h"
@@ -432,7 +435,7 @@ void TCvWindow::PaintEmptyStaffRests(PageDrawContext& C)
     if (record.Flags & mlMultiRest) return;
     const int rows = std::min<int>(page.RowCount, static_cast<int>(page.Rows.size()));
     for (int r = system.FirstRow; r <= system.LastRow && r < rows; ++r) {
-        const TCvLayoutRow* row = page.Rows[r].get();
+        TCvLayoutRow* row = page.Rows[r].get();
         if (!row || !(row->Flags & lrShown) || !row->Staff || row->Staff->Tablature() || row->Staff->LineCount() < 3)
             continue;
         bool timed = false;
@@ -452,17 +455,33 @@ void TCvWindow::PaintEmptyStaffRests(PageDrawContext& C)
             }
         }
         if (timed) continue;
-        // The block hangs from the second line, in the middle of the measure's room for notes.
-        const int s = row->PaintedLineSpace;
-        if (s <= 0) continue;
-        const int y = ToDevice(row->TopLine, C.ScaleY) + s;
-        const int x = (ToDevice(record.SlotX(0), C.ScaleX) + ToDevice(record.Right, C.ScaleX)) / 2;
-        const int w = std::max(2, s * 6 / 5);
-        TCanvas& canvas = *C.Canvas;
-        const TBrush brush = canvas.Brush();
-        canvas.SetBrush({clBlack, bsSolid});
-        canvas.FillRect(Rect(x - w / 2, y, x - w / 2 + w, y + std::max(1, s / 2)));
-        canvas.SetBrush(brush);
+        // A whole rest of the staff's first voice, placed as the layout places
+        // one alone on its staff, drawn by the rest painter.
+        const TCvStaff& staff = *row->Staff;
+        const int percent = staff.Scale() ? staff.Scale() : 100;
+        const int scale = CvPlaced::LayoutScale(*FScore);
+        const int d = CvPlaced::LineDistance(FScore->Page()->Tenths(TCvPage::diLineSpace), scale, percent, 10);
+        TCvPause rest(nullptr);
+        rest.PutI16(PauseBlock::Length, 512);
+        rest.PutI16(PauseBlock::Duration, static_cast<int16_t>(record.Length));
+        rest.PutU8(PauseBlock::VoiceKey, static_cast<uint8_t>((staff.Index & 0x0F) << 4));
+        TCvCalcItem e{};
+        e.Role = prItem;
+        e.Item = &rest;
+        e.Layout = C.Measure;
+        e.Row = row;
+        e.StaffScale = static_cast<uint8_t>(std::min(percent, 255));
+        e.Box = CvPlaced::WholeRestBox(d, scale, percent);
+        e.Box.Left += CvPlaced::MeasureRestX(record);
+        e.Box.Right += e.Box.Left;
+        e.Box.Top += row->TopLine;
+        e.Box.Bottom += row->TopLine;
+        const TBrush brush = C.Canvas->Brush();
+        const int lineSpace = C.PixelLineSpace;
+        CvPaint::TItemPaint paint(C, e);
+        CvPaint::PaintRest(paint);
+        C.Canvas->SetBrush(brush);
+        C.PixelLineSpace = lineSpace;
     }
 }
 

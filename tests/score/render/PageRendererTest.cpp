@@ -134,15 +134,16 @@ TEST(PageRenderer, EmptyStavesOfTheMusicShowWholeRests)
                     std::to_string(c->Args[2] - c->Args[0]) + "x" + std::to_string(c->Args[3] - c->Args[1]));
         return found;
     };
-    // Measure 0 runs from x 100 to 350; lines 6 apart from y 100 and 160.
-    EXPECT_EQ(blocks(), (std::vector<std::string>{"222,106 7x3", "222,166 7x3"}));
+    // Measure 0 runs from x 100 to 350; lines 6 apart from y 100 and 160: a
+    // whole rest a line space wide and half one high, as the rest painter draws it.
+    EXPECT_EQ(blocks(), (std::vector<std::string>{"222,106 6x3", "222,166 6x3"}));
     TCvMeasureLayout& record = *t.Piece->MeasureLayouts[0];
     TCvItem* note = CvEditor::CreateItem(ikNote, t.Piece->GetPart(0)->GetMeasure(0));
     TCvCalcItem* e = record.TakeElement();
     e->Role = prItem;
     e->Item = note;
     e->Row = t.Page(0).Rows[0].get();
-    EXPECT_EQ(blocks(), (std::vector<std::string>{"222,166 7x3"}));
+    EXPECT_EQ(blocks(), (std::vector<std::string>{"222,166 6x3"}));
     t.Score.AutoFillMeasure = fmNone;
     EXPECT_TRUE(blocks().empty());
     // A note whose stem alone stands on the second staff is music there too.
@@ -152,7 +153,7 @@ TEST(PageRenderer, EmptyStavesOfTheMusicShowWholeRests)
     stem->Item = CvEditor::CreateItem(ikNote, t.Piece->GetPart(1)->GetMeasure(0));
     stem->Row = t.Page(0).Rows[1].get();
     const auto withStem = blocks();
-    EXPECT_EQ(std::count(withStem.begin(), withStem.end(), "222,166 7x3"), 0);
+    EXPECT_EQ(std::count(withStem.begin(), withStem.end(), "222,166 6x3"), 0);
 }
 
 // The whole rests of empty staves are ink only: painting a laid-out score on
