@@ -1014,7 +1014,11 @@ void TMusicXMLReader::ColumnElement(size_t Index, int Name, int Parent, bool& Op
                 if (!(*Doc)[k].IsAttribute &&
                     (SameText(Trimmed((*Doc)[k].Name), "bar-style") || SameText(Trimmed((*Doc)[k].Name), "repeat")))
                     drawn = true;
-            if (drawn) MarkInHand = NewItem<TCvMark>(ikDoubleBar, ColumnAt(Measure->Index));
+            if (drawn) {
+                // A barline stands at the measure's end unless it says left.
+                MarkInHand = NewItem<TCvMark>(ikDoubleBar, ColumnAt(Measure->Index));
+                MarkInHand->PutU16(MarkBlock::Position, BarlineLeft ? 0 : ToU16(MeasureLen));
+            }
         }
         break;
     case xnBarStyle:

@@ -815,6 +815,26 @@ TEST(MusicXMLReader, TempoBarlinesAndBreaks)
     EXPECT_EQ(score.GetPiece(0)->GetColumn(1)->PageBreak(), 0);
 }
 
+// A barline stands where its location says, at the measure's end when it
+// names none (the default): a final bar there, a forward repeat at the left.
+TEST(MusicXMLReader, BarlinesWithoutALocationStandAtTheEnd)
+{
+    const std::string doc =
+        R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="A"/></part-list>
+<part id="A"><measure><attributes><divisions>1</divisions><time><beats>3</beats><beat-type>4</beat-type></time>
+</attributes><note><rest/><duration>3</duration></note></measure>
+<measure><barline location="left"><repeat direction="forward"/></barline><note><rest/><duration>3</duration></note>
+<barline><bar-style>light-heavy</bar-style></barline></measure></part></score-partwise>)";
+    TCvScore score;
+    Read(score, doc);
+    const std::vector<TCvItem*> finals = ColumnItems(score, 1, ikFinalBar);
+    ASSERT_EQ(finals.size(), 1u);
+    EXPECT_EQ(finals[0]->GetU16(MarkBlock::Position), 384);
+    const std::vector<TCvItem*> repeats = ColumnItems(score, 1, ikBeginRepeat);
+    ASSERT_EQ(repeats.size(), 1u);
+    EXPECT_EQ(repeats[0]->GetU16(MarkBlock::Position), 0);
+}
+
 // Rehearsal marks as written: letters and numbers with their frame, the
 // first part's alone; a text of neither kind, or a second mark of one
 // measure, stands as words above the staff.
