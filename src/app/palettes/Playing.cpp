@@ -5,6 +5,7 @@
 #include "controls/ECFormLanguage.h"
 #include "controls/ECImageTrack.h"
 #include "palettes/PlayViews.h"
+#include "score/render/Window.h"
 #include "score/ui/SettingsPopup.h"
 #include "services/ProgramServices.h"
 #include "services/ProgramSettings.h"
@@ -15,8 +16,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QToolTip>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -40,16 +44,64 @@ TFPlaying::TFPlaying(QWidget* AParent) : TFPalette("FPlaying", "Play", "", APare
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(136, 82);
     BuildForm();
+    FPlaced = !ProgramSettings()->ReadString(FormName(), "Bounds", "").empty();
     ReadBounds();
     if (ProgramServices()) CBMetronome->SetDown(ProgramServices()->BoolSetting(psPlayMetronome));
     MoveTrack(-100);
     FLoading = false;
 }
 
-// Docked or floating, the place is kept.
+// Docked or floating, the place is kept; a floating form never shown has
+// none yet, and its first showing places it.
 void TFPlaying::WriteBounds()
 {
+    if (!FPlaced && !Docked()) return;
     ProgramSettings()->WriteString(FormName(), "Bounds", BoundsToText({x(), y(), width(), height()}));
+}
+
+void TFPlaying::PlaceBesideMusic(const QWidget* Host, const TCvWindow& View, const QWidget* Main)
+{
+    if (FPlaced || Docked() || !Host || !Host->isVisible() || !Main) return;
+    FPlaced = true;
+    // The pages across the view; the music is taken to fill its height.
+    int left = INT_MAX, right = INT_MIN;
+    const int count = std::min<int>(View.FPageCount, static_cast<int>(View.FPageRects.size()));
+    for (int i = 0; i < count; ++i) {
+        const int x = View.ModelXToClient(0, i);
+        left = std::min(left, x);
+        right = std::max(right, x + View.FPageRects[i].Width());
+    }
+    const QRect place(Host->mapToGlobal(QPoint(0, 0)), Host->size());
+    left = std::max(left, 0);
+    right = std::min(right, Host->width());
+    const QRect music = left < right ? QRect(place.left() + left, place.top(), right - left, place.height()) : QRect();
+    const QRect screen = Main->screen() ? Main->screen()->availableGeometry() : Main->frameGeometry();
+    move(Beside(frameGeometry().size(), music, place, Main->frameGeometry(), screen));
+}
+
+QPoint TFPlaying::Beside(const QSize& Size, const QRect& Music, const QRect& View, const QRect& Frame,
+                         const QRect& Screen)
+{
+    constexpr int Gap = 8;
+    const int w = Size.width(), h = Size.height();
+    struct TCandidate {
+        QPoint At;
+        const QRect& Within;
+    };
+    const TCandidate candidates[] = {
+        {{Music.right() + 1 + Gap, View.top() + Gap}, View},      // in the view, right of the pages
+        {{Music.left() - Gap - w, View.top() + Gap}, View},       // left of them
+        {{Frame.right() + 1, Frame.top()}, Screen},               // outside the main window
+        {{Frame.left() - w, Frame.top()}, Screen},                //
+        {{View.right() + 1 - w, View.bottom() + 1 + Gap}, Frame}, // in the main window, under the view
+        {{View.right() + 1 - w, View.top() - Gap - h}, Frame},    // over it
+    };
+    for (const TCandidate& c : candidates) {
+        const QRect place(c.At, Size);
+        if (c.Within.contains(place) && !place.intersects(Music) && (&c.Within == &View || !place.intersects(View)))
+            return place.topLeft();
+    }
+    return {View.right() + 1 - Gap - w, View.bottom() + 1 - Gap - h};
 }
 
 void TFPlaying::BuildForm()
@@ -163,6 +215,7 @@ void TFPlaying::FormKeyDown(int Key, Qt::KeyboardModifiers)
 void TFPlaying::showEvent(QShowEvent* Event)
 {
     TFPalette::showEvent(Event);
+    FPlaced = true;
     if (TCvScore* score = Score()) SetFullTime(PlayViews::PlayDuration(*score));
 }
 

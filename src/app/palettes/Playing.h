@@ -3,6 +3,7 @@
 #include "palettes/Palette.h"
 
 class QLabel;
+class TCvWindow;
 class TECCharButton;
 class TECFormLanguage;
 class TECImageTrack;
@@ -13,8 +14,19 @@ class TECImageTrack;
 class TFPlaying : public TFPalette {
 public:
     explicit TFPlaying(QWidget* AParent = nullptr);
-    // Docked or floating, the place is kept.
+    // Docked or floating, the place is kept once it has one.
     void WriteBounds() override;
+    // Without a place of its own yet, the floating form goes beside the music
+    // that View (shown by Host in the main window Main) plays, not onto it.
+    void PlaceBesideMusic(const QWidget* Host, const TCvWindow& View, const QWidget* Main);
+    // Where a window of Size first stands beside a view without covering its
+    // Music (the part of View that shows pages), all in screen pixels: in
+    // the view right of the music, else left of it, both at the view's top;
+    // else outside Frame (the main window) on its right or its left, inside
+    // Screen; else inside Frame under the view or over it; else in the view's
+    // bottom right corner.
+    static QPoint Beside(const QSize& Size, const QRect& Music, const QRect& View, const QRect& Frame,
+                         const QRect& Screen);
 
     QWidget* PClient = nullptr;
     TECCharButton* CBMetronome = nullptr;
@@ -54,4 +66,5 @@ private:
     void MoveTrack(int Position);
 
     bool FChanging = false; // the palette itself moves the track
+    bool FPlaced = false;   // the form has a place: stored, given or moved to
 };

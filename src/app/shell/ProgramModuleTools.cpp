@@ -7,6 +7,7 @@
 #include "palettes/Playing.h"
 #include "platform/Midi.h"
 #include "score/render/Window.h"
+#include "score/ui/QtCvWindow.h"
 #include "services/ProgramSettings.h"
 #include "services/Routins.h"
 #include "shell/FileEditor.h"
@@ -166,6 +167,13 @@ void TFProgramModule::APlayExecute()
     FPlaying = true;
     if (TECMenuItem* item = MenuItem("MIPlaying")) item->SetChecked(true);
     FPageBeforePlay = PCTools->ActivePage();
+    if (playing && !Attached(tpPlaying)) {
+        // The view that plays: the split window's when it has it.
+        TQtCvWindow* host = editor->SecondView() && &editor->SecondView()->View() == &editor->PlayView()
+            ? editor->SecondView()
+            : editor->CvWindowHost;
+        playing->PlaceBesideMusic(host, editor->PlayView(), this);
+    }
     if (PaletteForm(tpPlaying)) PaletteMenuClick(tpPlaying);
     if (playing) playing->SetFullTime(editor->PlayView().GetPlayDuration());
 }

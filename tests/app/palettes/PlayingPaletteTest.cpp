@@ -10,6 +10,8 @@
 #include "palettes/PlayViews.h"
 #include "platform/Midi.h"
 #include "score/model/Score.h"
+#include "score/render/Window.h"
+#include "score/ui/QtCvWindow.h"
 #include "services/Routins.h"
 
 #include <QImage>
@@ -147,6 +149,52 @@ TEST_F(PlayingPalette, PlayShowsItWithTheTrackScaleAndStopHidesIt)
     EXPECT_FALSE(Play().isVisible());
     EXPECT_FALSE(Main->MenuItem("MIPlaying")->Checked());
     Main->SetMidiDevices(nullptr);
+}
+
+// The first Play shows the floating form beside the pages in sight, not on
+// them, in a wide window and in a narrow one; the place the user then gives
+// it stays for the next Play and is kept in the settings for the next run. A
+// form never shown keeps no place.
+TEST_F(PlayingPalette, FirstShownBesideTheMusicThenWhereTheUserLeftIt)
+{
+    std::vector<CvTest::TMidiMessage> log;
+    TMidiDevices devices;
+    devices.AddBackend(std::make_unique<CvTest::TRecordingBackend>(&log));
+    for (const QSize size : {QSize(1300, 800), QSize(760, 560)}) {
+        SCOPED_TRACE(size.width());
+        Main = std::make_unique<TFProgramModule>();
+        Main->SetMidiDevices(&devices);
+        Main->setGeometry(QRect(QPoint(20, 20), size));
+        Main->show();
+        TFFileEditor& editor = NewDocument();
+        QApplication::processEvents();
+        Play().WriteBounds();
+        EXPECT_EQ(Ini().ReadString("FPlaying", "Bounds", ""), "");
+        Main->APlayExecute();
+        ASSERT_TRUE(Play().isVisible());
+        // No page of the view, from its top to its bottom, lies under the form.
+        const TCvWindow& view = editor.CvWindow();
+        ASSERT_GT(view.FPageCount, 0);
+        const QRect frame = Play().frameGeometry();
+        for (int i = 0; i < view.FPageCount; ++i) {
+            const QPoint at = editor.CvWindowHost->mapToGlobal(QPoint(view.ModelXToClient(0, i), 0));
+            const QRect page(at, QSize(view.FPageRects[i].Width(), editor.CvWindowHost->height()));
+            EXPECT_FALSE(frame.intersects(page))
+                << frame.x() << "," << frame.y() << " page " << page.x() << "-" << page.right();
+        }
+        Main->AStopExecute();
+        Play().move(Play().pos() + QPoint(-30, 40));
+        const QPoint left = Play().pos();
+        Main->APlayExecute();
+        EXPECT_EQ(Play().pos(), left);
+        Main->AStopExecute();
+        Main->SetMidiDevices(nullptr);
+        Main.reset(); // the run ends
+        Main = std::make_unique<TFProgramModule>();
+        EXPECT_EQ(Play().pos(), left);
+        Main.reset();
+        Ini().EraseSection("FPlaying");
+    }
 }
 
 TEST_F(PlayingPalette, ClosingTheFloatingFormUnchecksItsMenuItem)
