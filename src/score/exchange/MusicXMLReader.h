@@ -51,18 +51,19 @@ private:
     // narrow, as a large score holds one for each of its notes.
     struct TReadFlags {
         bool Grace = false;
-        bool OwnChord = false;  // the note carried its own chord element
-        bool Timed = false;     // its duration element gave its time
-        bool Unpitched = false; // placed by its display step and octave
-        bool Hidden = false;    // the document does not print it
-        bool NoBracket = false; // the tuplet it starts shows its number alone
-        uint8_t Tuplet = 0;     // actual-notes of its time modification
-        uint8_t Normal = 0;     // normal-notes of it (up to 255), 0 when not given
-        int16_t NormalType = 0; // ticks of its normal-type (up to 2048), 0 when not given
-        int16_t String = 0;     // its string element (up to 256): 1 the highest string, 0 none
-        int8_t Alter = 0;       // chromatic alteration from the pitch (-63 to 63)
-        int8_t Stem = -1;       // its stem element: 0 up, 1 down, -1 none
-        int8_t BeamLevel = 0;   // the number of the beam element that joins it (1 to 8), 0 none yet
+        bool OwnChord = false;    // the note carried its own chord element
+        bool Timed = false;       // its duration element gave its time
+        bool Unpitched = false;   // placed by its display step and octave
+        bool Hidden = false;      // the document does not print it
+        bool NoBracket = false;   // the tuplet it starts shows its number alone
+        bool TupletStart = false; // a tuplet starts at it
+        uint8_t Tuplet = 0;       // actual-notes of its time modification
+        uint8_t Normal = 0;       // normal-notes of it (up to 255), 0 when not given
+        int16_t NormalType = 0;   // ticks of its normal-type (up to 2048), 0 when not given
+        int16_t String = 0;       // its string element (up to 256): 1 the highest string, 0 none
+        int8_t Alter = 0;         // chromatic alteration from the pitch (-63 to 63)
+        int8_t Stem = -1;         // its stem element: 0 up, 1 down, -1 none
+        int8_t BeamLevel = 0;     // the number of the beam element that joins it (1 to 8), 0 none yet
     };
     // What the walk notes about a slur.
     struct TSlurState {
@@ -160,7 +161,12 @@ private:
     void FitMeasureLengths();
     void GatherGraceNotes(TCvMeasure* M);
     void SetStems(TCvMeasure* M);
-    void AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFlags& F);
+    struct TTupletGroup {
+        int Start = 0;
+        bool NoBracket = false;
+    };
+    std::map<const TCvItem*, TTupletGroup> TupletGroups(const TCvMeasure* M) const;
+    void AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFlags& F, const TTupletGroup& Group);
     void MapDrum(TCvNote* Note);
     void DetectPickup();
     void PlaceSpanners(TCvNote* Note, int Position);

@@ -190,6 +190,7 @@ void TMusicXMLReader::HideNotes(TCvMeasure* M)
 // Voices, empty items, chord texts and tuplets, in list order.
 void TMusicXMLReader::FinishItems(TCvMeasure* M)
 {
+    const std::map<const TCvItem*, TTupletGroup> groups = TupletGroups(M);
     for (int i = 0; i < M->ItemCount();) {
         TCvItem* item = M->GetItem(i);
         const uint8_t kind = item->Kind();
@@ -212,7 +213,11 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
             if (kind == ikNote && read && read->String > 0 && staff && staff->Tablature())
                 item->PutU8(NoteBlock::StringNumber,
                             static_cast<uint8_t>(std::max(staff->LineCount() - read->String, 0)));
-            if (read && read->Tuplet > 0) AddTupletMark(M, item, TReadFlags(*read));
+            if (read && read->Tuplet > 0) {
+                const auto group = groups.find(item);
+                AddTupletMark(M, item, TReadFlags(*read),
+                              group != groups.end() ? group->second : TTupletGroup{Start(item), read->NoBracket});
+            }
         } else if (kind == ikChordSymbol) {
             auto* chord = static_cast<TCvChord*>(item);
             auto text = ChordTexts.find(chord);
@@ -280,28 +285,85 @@ void TMusicXMLReader::PlaceOctaveLine(TOctaveSpan& Span, int Staff)
     Span.Line->PutI16(MarkBlock::OffsetY, ToI16(Span.Line->GetI16(MarkBlock::OffsetY) + (Span.Staff - Staff) * down));
 }
 
-// The group spans normal-notes of the normal type (the item's own type when
-// none is given). The mark's span is its count's factor times its word: a
-// ratio the mark cannot draw gets the word whose span covers the group.
-void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFlags& F)
+namespace {
+
+// The time a tuplet group of the item's time modification spans: normal-notes
+// of the normal type (the item's own type when none is given).
+int TupletGroupSpan(const TCvItem* Item, uint8_t Count, uint8_t Normal, int NormalType)
 {
-    const int key = Key(Item), position = Start(Item);
-    if (M->FindTuplet(key, position)) return;
+    const bool note = Item->Kind() == ikNote;
+    const int unit = NormalType ? NormalType : Item->GetU16(note ? NoteBlock::Length : PauseBlock::Length);
+    return std::clamp(Normal > 0 ? Normal * unit
+                                 : static_cast<int>(CvRoutins::TupletSpan(Count, static_cast<uint16_t>(unit))),
+                      1, 0xFFFF);
+}
+
+} // namespace
+
+// The tuplet group of each tuplet member of the measure: a document voice's
+// members in time order, a group beginning where the file starts one, where the
+// count changes or where the last group's time has passed. A voice moving
+// between the staves keeps its groups, so that the members on each staff take
+// the group's start (and bracket) whichever staff holds its first note.
+std::map<const TCvItem*, TMusicXMLReader::TTupletGroup> TMusicXMLReader::TupletGroups(const TCvMeasure* M) const
+{
+    struct TMember {
+        const TCvItem* Item;
+        int Voice, Start, Span;
+        const TReadFlags* Read;
+    };
+    std::vector<TMember> members;
+    for (const TCvItem* item : M->Items()) {
+        if (item->Kind() != ikNote && item->Kind() != ikPause) continue;
+        const TReadFlags* read = Flags.Find(item);
+        if (!read || read->Tuplet == 0 || read->Grace) continue;
+        // Before the voices are bound, the key's low bits are the document's voice.
+        members.push_back({item, Key(item) & 15, Start(item),
+                           TupletGroupSpan(item, read->Tuplet, read->Normal, read->NormalType), read});
+    }
+    std::stable_sort(members.begin(), members.end(), [](const TMember& A, const TMember& B) {
+        return A.Voice != B.Voice ? A.Voice < B.Voice : A.Start < B.Start;
+    });
+    std::vector<TTupletGroup> list;
+    std::vector<size_t> of(members.size());
+    int voice = -1, count = 0, end = 0;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const TMember& m = members[i];
+        // Chord notes share their group; the start of any of them hides its bracket.
+        const bool chord = !list.empty() && m.Voice == voice && m.Start == list.back().Start;
+        if (m.Voice != voice || m.Read->Tuplet != count || m.Start >= end || (m.Read->TupletStart && !chord)) {
+            voice = m.Voice, count = m.Read->Tuplet, end = m.Start + m.Span;
+            list.push_back({m.Start, false});
+        }
+        if (m.Read->NoBracket && m.Start == list.back().Start) list.back().NoBracket = true;
+        of[i] = list.size() - 1;
+    }
+    std::map<const TCvItem*, TTupletGroup> groups;
+    for (size_t i = 0; i < members.size(); ++i) groups[members[i].Item] = list[of[i]];
+    return groups;
+}
+
+// The mark's span is its count's factor times its word: a ratio the mark
+// cannot draw gets the word whose span covers the group. It starts where the
+// group starts, also when its first note stands on the other staff.
+void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFlags& F, const TTupletGroup& Group)
+{
+    const int key = Key(Item);
+    if (M->FindTuplet(key, Start(Item))) return;
+    // A group start some other mark of the staff's voice covers (a damaged file) stays at the item.
+    const int position = Group.Start <= Start(Item) && !M->FindTuplet(key, Group.Start) ? Group.Start : Start(Item);
     const uint8_t count = F.Tuplet;
     const bool note = Item->Kind() == ikNote;
-    const uint16_t display = Item->GetU16(note ? NoteBlock::Length : PauseBlock::Length);
     const uint8_t flags = Item->GetU8(note ? NoteBlock::Flags : PauseBlock::Flags);
-    const int unit = F.NormalType ? F.NormalType : display;
     const int factor = CvRoutins::TupletSpan(count, 1);
-    const int span = std::clamp(
-        F.Normal > 0 ? F.Normal * unit : static_cast<int>(CvRoutins::TupletSpan(count, static_cast<uint16_t>(unit))), 1,
-        0xFFFF);
+    const int span = TupletGroupSpan(Item, count, F.Normal, F.NormalType);
     auto* mark = static_cast<TCvMark*>(CvEditor::CreateItem(ikTuplet, M));
     mark->PutU8(MarkBlock::Value, count);
     mark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(key));
     mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(position));
     // Bit 5: the number alone, without its bracket.
-    mark->PutU8(MarkBlock::Flags, static_cast<uint8_t>(((flags & nfStemDown) ? 0x10 : 0) | (F.NoBracket ? 0x20 : 0)));
+    mark->PutU8(MarkBlock::Flags,
+                static_cast<uint8_t>(((flags & nfStemDown) ? 0x10 : 0) | (Group.NoBracket ? 0x20 : 0)));
     mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(std::max(span / std::max(factor, 1), 1)));
     mark->Table().assign(count, 0);
     for (int i = 0; i < count; ++i)

@@ -528,7 +528,10 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             if (SameText((*Doc)[i].Name, "type")) start = SameText((*Doc)[i].Text, "start");
             if (SameText((*Doc)[i].Name, "bracket")) bracket = !SameText((*Doc)[i].Text, "no");
         }
-        if (start && !bracket) Flags[Note ? static_cast<TCvItem*>(Note) : static_cast<TCvItem*>(Rest)].NoBracket = true;
+        if (!start) break;
+        TReadFlags& flags = Flags[Note ? static_cast<TCvItem*>(Note) : static_cast<TCvItem*>(Rest)];
+        flags.TupletStart = true;
+        if (!bracket) flags.NoBracket = true;
         break;
     }
     case xnTie: Open = inNote; break;

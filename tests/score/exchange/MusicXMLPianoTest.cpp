@@ -4,12 +4,15 @@
 
 #include "MusicXMLTestScore.h"
 #include "platform/Stream.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
+#include "score/model/Routins.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
 namespace MusicXMLPianoTestCases {
 
@@ -284,6 +287,66 @@ TEST(MusicXMLPiano, TupletsWithoutBracketShowTheirNumberAlone)
     ASSERT_EQ(tuplets.size(), 2u);
     EXPECT_EQ(tuplets[0]->GetU8(MarkBlock::Flags) & 0x20, 0x20);
     EXPECT_EQ(tuplets[1]->GetU8(MarkBlock::Flags) & 0x20, 0);
+}
+
+// A tuplet of one voice whose notes stand on both staves is a tuplet mark on
+// each staff over the group's time, no later; the next group of the voice on
+// the lower staff gets its own. Every bracket stands on its own staff's row
+// over its own notes only: none reaches a note of another group, a staff it
+// does not hold or a system it does not stand on.
+TEST(MusicXMLPiano, TupletBracketsStayOnTheirStaffAndSystem)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("tuplet-staves-systems.xml"));
+    std::string marks;
+    for (const TCvItem* tuplet : ItemsOf(score, 0, 0, ikTuplet))
+        marks += "staff" + std::to_string(tuplet->GetU8(MarkBlock::VoiceKey) / 16 + 1) + "@" +
+            std::to_string(tuplet->GetU16(MarkBlock::Position)) + " ";
+    EXPECT_EQ(marks, "staff1@0 staff2@0 staff2@128 ");
+
+    const TCvPiece& piece = *score.GetPiece(0);
+    std::set<const TCvLayoutSystem*> systems;
+    int brackets = 0;
+    for (const auto& record : piece.MeasureLayouts)
+        for (int k = 0; k < record->CalcCount; ++k) {
+            const TCvCalcItem& e = record->CalcItems[k];
+            if (e.Role != prItem || !e.Item || e.Item->Kind() != ikTuplet || !e.Row) continue;
+            SCOPED_TRACE("measure " + std::to_string(record->Index + 1) + " tuplet at " +
+                         std::to_string(e.Item->GetU16(MarkBlock::Position)));
+            ++brackets;
+            const int key = e.Item->GetU8(MarkBlock::VoiceKey);
+            const int from = e.Item->GetU16(MarkBlock::Position);
+            const int to =
+                from + CvRoutins::TupletSpan(e.Item->GetU8(MarkBlock::Value), e.Item->GetU16(MarkBlock::Length));
+            const TCvLayoutRow& row = *e.Row;
+            EXPECT_EQ(row.Staff, score.GetPiece(0)->GetPart(0)->GetStaff(key / 16));
+            systems.insert(row.System);
+            ASSERT_LT(e.Box2.Left, e.Box2.Right);
+            EXPECT_GE(e.Box2.Left, record->Left);
+            EXPECT_LE(e.Box2.Right, record->SlotX(record->Length));
+            // Nearer its own staff than the other one.
+            for (const int y : {e.Box2.Top, e.Box2.Bottom}) {
+                EXPECT_GT(y, row.TopLine - 6 * row.LineSpace);
+                EXPECT_LT(y, row.BottomLine + 6 * row.LineSpace);
+            }
+            int members = 0;
+            for (int j = 0; j < record->CalcCount; ++j) {
+                const TCvCalcItem& n = record->CalcItems[j];
+                if (n.Role != prItem || !n.Item || n.Item->Kind() != ikNote) continue;
+                const int at = n.Item->GetU16(NoteBlock::Position);
+                const bool member = n.Item->GetU8(NoteBlock::VoiceKey) == key && at >= from && at < to;
+                if (member) {
+                    ++members;
+                    EXPECT_EQ(n.Row, e.Row);
+                } else if (n.Row == e.Row) {
+                    EXPECT_FALSE(n.Box.Left >= e.Box2.Left && n.Box.Left < e.Box2.Right)
+                        << PitchName(n.Item) << " at " << at << " lies under the bracket";
+                }
+            }
+            EXPECT_GT(members, 0);
+        }
+    EXPECT_EQ(brackets, 5);
+    EXPECT_EQ(systems.size(), 2u);
 }
 
 namespace {
