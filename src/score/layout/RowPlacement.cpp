@@ -899,10 +899,9 @@ void TCvPageLayouter::RowPlacement()
         int need = 0;
         for (const TCvCalcItem* t : texts) {
             const TRect& box = t->Box;
-            // A text that begins above the row's bottom line (a credit the
-            // first system reaches, however tall) is in its way as one above
-            // it is.
-            if (box.Top >= Row.TopLine + 4 * LineSpace8) continue;
+            // A text standing beside the staff's lines (a credit the first
+            // system reaches) is in its way as one above it is.
+            if ((box.Top + box.Bottom) / 2 >= Row.TopLine + 4 * LineSpace8) continue;
             int top = box.Left < linesRight && linesLeft < box.Right ? Row.TopLine : INT_MAX;
             if (box.Bottom > static_cast<int64_t>(Row.TopLine) + highest) {
                 if (!gathered) {
