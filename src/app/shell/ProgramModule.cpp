@@ -1031,10 +1031,11 @@ void TFProgramModule::FormDestroy()
 {
     if (FDestroyed) return;
     FDestroyed = true;
-    // Playback or recording stops first, also when no close query ran.
-    AStopExecute();
     if (TMain) TMain->stop();
+    // The sounding preview notes are switched off while the output is open;
+    // then playback or recording stops, also when no close query ran.
     EndPreviewNotes();
+    if (FPlaying || FRecording) AStopExecute();
     EndThreads();
     BrevantInterface::FreeHtmlHelp();
     qApp->removeEventFilter(this);

@@ -316,7 +316,7 @@ TEST(QtCanvas, AFontOfAGivenWidthStretchesItsGlyphs)
     EXPECT_NEAR(stretched.Right - stretched.Left, 2 * (plain.Right - plain.Left), 4);
     EXPECT_NEAR(squeezed.Right - squeezed.Left, (plain.Right - plain.Left) / 2, 4);
     EXPECT_EQ(stretched.Bottom - stretched.Top, plain.Bottom - plain.Top);
-    EXPECT_EQ(stretched.Left, plain.Left);
+    EXPECT_NEAR(stretched.Left - 10, 2 * (plain.Left - 10), 1); // the side bearing stretches too
     EXPECT_LT(narrow, natural);
     (void)ownAverage, (void)twice, (void)half;
 }
