@@ -268,7 +268,8 @@ void TFNotes::BuildForm()
         if (row.Owner) {
             b->SetCustomDraw(true);
             b->OnDrawCharButton = [this, b](TObject*, TCanvas& Canvas, TRect R) {
-                if (b->MouseInside() && !b->DropPressed() && !b->Down()) {
+                // Raised while the mouse is over it and not held down, pressed or not.
+                if (DrumStyles::HoverFace(*b) && !b->DropPressed()) {
                     TRect grey = R;
                     grey.Left += 1, grey.Right += 1, grey.Top += 1, grey.Bottom += 1;
                     PaintFace(b, Canvas, grey, true);
@@ -1059,7 +1060,7 @@ void TFNotes::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, 
     } else if (Button == CBTremolo) {
         ProgramModule::DrawTremoloGlyph(Canvas, R, ink, UDTremolo->Position());
     } else if (Button == CBRepeatBar || Button == CBRepeatNote) {
-        const int count = (Button == CBRepeatBar ? UDRepeatBar->Position() : 0) + 1;
+        const int count = (Button == CBRepeatBar ? UDRepeatBar : UDRepeatNote)->Position() + 1;
         const int width = 11, gap = 4, total = count * width - (count - 1) * (width - gap);
         int x = cx - total / 2;
         const int bottom = R.Bottom - 7, top = R.Top + 7;

@@ -168,8 +168,8 @@ TFTermList::TFTermList(TFTerms* Palette, QWidget* AParent) : QDialog(AParent), F
 {
     setObjectName("FTermList");
     setWindowTitle("Expression list");
-    resize(330, 300);
-    SGTermList = new TECStringGrid(this);
+    FClient = FormPlace::SkinForm(this, BrevantInterface::skNormal, 330, 300);
+    SGTermList = new TECStringGrid(FClient);
     SGTermList->setObjectName("SGTermList");
     SGTermList->SetColCount(2);
     SGTermList->SetFixedCols(0);
@@ -198,10 +198,10 @@ TFTermList::TFTermList(TFTerms* Palette, QWidget* AParent) : QDialog(AParent), F
             SGTermList->SetCells(1, i + 1, KindNames()[static_cast<size_t>(term.Kind)]);
     }
     auto button = [&](QPushButton*& Field, const char* Name, const char* Caption, int Y, void (TFTermList::*Click)()) {
-        Field = new QPushButton(Caption, this);
+        Field = new QPushButton(Caption, FClient);
         Field->setObjectName(Name);
         Field->setAutoDefault(false);
-        Field->setGeometry(width() - 88, Y, 80, 25);
+        Field->setGeometry(FClient->width() - 88, Y, 80, 25);
         if (Click) connect(Field, &QPushButton::clicked, this, [this, Click] { (this->*Click)(); });
     };
     button(BBAdd, "BBAdd", "Add", 8, &TFTermList::BBAddClick);
@@ -215,16 +215,22 @@ TFTermList::TFTermList(TFTerms* Palette, QWidget* AParent) : QDialog(AParent), F
         move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
     FormPlace::ReadBounds(this, "TermList", false);
     FormPlace::KeepBounds(this, "TermList");
+    ArrangeClient();
+}
+
+void TFTermList::ArrangeClient()
+{
+    // The grid fills the client area's height inside a margin of its top.
+    const int top = 8;
+    SGTermList->setGeometry(8, top, 222, std::max(0, FClient->height() - 2 * top));
+    for (QPushButton* b : {BBAdd, BBRemove, BBOk, BBCancel, BBHelp})
+        if (b) b->move(FClient->width() - 88, b->y());
 }
 
 void TFTermList::resizeEvent(QResizeEvent* Event)
 {
     QDialog::resizeEvent(Event);
-    if (!SGTermList) return;
-    const int top = 8;
-    SGTermList->setGeometry(8, top, 222, std::max(0, height() - 2 * top));
-    for (QPushButton* b : {BBAdd, BBRemove, BBOk, BBCancel, BBHelp})
-        if (b) b->move(width() - 88, b->y());
+    if (SGTermList && FClient) ArrangeClient();
 }
 
 void TFTermList::keyPressEvent(QKeyEvent* Event)

@@ -150,7 +150,12 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
+    // The grid and the buttons to the client area's size.
+    void ArrangeClient();
+
     TFTerms* FPalette;
+    // The client area inside the dialog skin.
+    QWidget* FClient = nullptr;
     // The term of each data row; nil for a row added here.
     std::vector<TECTermDescription*> FRowTerms;
 };

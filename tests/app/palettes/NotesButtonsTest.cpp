@@ -6,6 +6,10 @@
 #include "controls/SpeedButton.h"
 #include "palettes/ECMusicKeyboard.h"
 #include "palettes/Piano.h"
+#include "platform/FixedFontMetrics.h"
+#include "platform/RecordingCanvas.h"
+
+#include <QEnterEvent>
 
 using namespace PaletteTest;
 
@@ -325,6 +329,50 @@ TEST_F(NotesButtons, TheKeysDriveTheButtons)
     // W cycles the input mode.
     Key(Qt::Key_W);
     EXPECT_EQ(Notes().InputMode(), TFPalette::imQuick);
+}
+
+// The faces the palette paints: the repeat buttons show one slash more than
+// their up-down's position; a face is drawn raised (a grey pass, then the
+// black one) while the mouse is over its button, pressed or not, and flat
+// otherwise.
+TEST_F(NotesButtons, PaintedFacesFollowTheirCountsAndTheMouse)
+{
+    TFixedFontMetrics metrics;
+    const TRect R{0, 0, 24, 26};
+    auto slashes = [&](TECCharButton* Button) {
+        TRecordingCanvas canvas(&metrics);
+        Notes().PaintFace(Button, canvas, R, false);
+        return canvas.Find("Polygon").size();
+    };
+    for (int position = 0; position <= 2; ++position) {
+        Notes().UDRepeatNote->SetPosition(position);
+        EXPECT_EQ(slashes(Notes().CBRepeatNote), static_cast<size_t>(position + 1)) << position;
+    }
+    for (int position = 0; position <= 1; ++position) {
+        Notes().UDRepeatBar->SetPosition(position);
+        EXPECT_EQ(slashes(Notes().CBRepeatBar), static_cast<size_t>(position + 1)) << position;
+    }
+
+    // Grey passes drawn by the button's own paint handler.
+    auto greyPasses = [&](TECCharButton* Button) {
+        TRecordingCanvas canvas(&metrics);
+        Button->OnDrawCharButton(Button, canvas, R);
+        size_t n = 0;
+        for (const TCanvasCall* call : canvas.Find("SetPen")) n += call->Pen.Color == RGB(128, 128, 128);
+        return n;
+    };
+    TECCharButton* dot = Notes().CBDot;
+    EXPECT_EQ(greyPasses(dot), 0u);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(dot, &enter);
+    ASSERT_TRUE(dot->MouseInside());
+    EXPECT_GT(greyPasses(dot), 0u);
+    dot->SetDown(true);
+    ASSERT_TRUE(dot->Down());
+    EXPECT_GT(greyPasses(dot), 0u) << "a pressed button under the mouse is raised too";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(dot, &leave);
+    EXPECT_EQ(greyPasses(dot), 0u);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/ScreenCursors.h"
 
 #include <QCheckBox>
+#include <QListWidget>
 #include <QRadioButton>
 
 #include <functional>
@@ -114,6 +115,28 @@ TEST_F(NotesDropParts, EachChooserStoresItsChoiceAndArmsTheTool)
              EXPECT_EQ(Key("SizeStyle"), 0);
          },
          "SIZE"},
+        // Cut time chosen at 4/4 stays with the signature on its way to 2/2,
+        // where both symbol buttons are disabled: 2/2 in cut time.
+        {"CBSize",
+         [] {
+             auto* p = Shown<TFChooseSize>();
+             ASSERT_NE(p, nullptr);
+             p->UDNumerator->Click(TUpDown::btNext); // 4/4
+             ClickWidget(p->CBCut);
+             p->LBDenominator->setCurrentRow(0);     // 4/2
+             p->UDNumerator->Click(TUpDown::btPrev); // 3/2
+             p->UDNumerator->Click(TUpDown::btPrev); // 2/2
+             EXPECT_FALSE(p->CBCut->isEnabled());
+             EXPECT_TRUE(p->CBCut->Down());
+             p->close();
+         },
+         [&] {
+             EXPECT_EQ(n.Size, 2 << 8 | 2);
+             EXPECT_EQ(n.SizeStyle, 2);
+             EXPECT_EQ(Key("Size"), 514);
+             EXPECT_EQ(Key("SizeStyle"), 2);
+         },
+         "SIZE2"},
         {"CBTempo",
          [] {
              auto* p = Shown<TFChooseTempo>();

@@ -4,6 +4,7 @@
 
 #include "app/ModalAnswers.h"
 #include "controls/ECCharButton.h"
+#include "controls/ECFormDesigner.h"
 #include "controls/ECStringGrid.h"
 #include "palettes/Term.h"
 #include "palettes/Terms.h"
@@ -11,7 +12,9 @@
 #include "platform/IniFile.h"
 #include "score/ui/TermList.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 
 #include <filesystem>
 
@@ -223,6 +226,34 @@ TEST_F(TermLibrary, RemovingTheOnlyRowLeavesAnEmptyRow)
     EXPECT_EQ(Terms().Library()->Items(0).Kind, 0);
     EXPECT_EQ(Terms().Library()->Items(0).Value1, 0);
     EXPECT_EQ(Entry(0), ",0,0,0,");
+}
+
+// The editor wears the dialog skin: its grid and buttons stand in the skin's
+// client area, the grid as high as that area less twice its top, also after
+// the dialog is resized; Esc still closes it.
+TEST_F(TermLibrary, TheEditorWearsTheDialogSkin)
+{
+    Load({"a,1,1,0,"});
+    TFTermList editor(&Terms());
+    auto* skin = editor.findChild<TECFormDesigner*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_TRUE(skin->Active());
+    QWidget* client = skin->Client();
+    EXPECT_EQ(client->size(), QSize(330, 300));
+    EXPECT_EQ(editor.SGTermList->parentWidget(), client);
+    EXPECT_EQ(editor.SGTermList->geometry(), QRect(8, 8, 222, 300 - 16));
+    for (QPushButton* b : {editor.BBAdd, editor.BBRemove, editor.BBOk, editor.BBCancel, editor.BBHelp}) {
+        EXPECT_EQ(b->parentWidget(), client);
+        EXPECT_EQ(b->x(), 330 - 88);
+    }
+    editor.resize(editor.width() + 40, editor.height() + 60);
+    EXPECT_EQ(editor.SGTermList->height(), client->height() - 16);
+    EXPECT_EQ(editor.BBOk->x(), client->width() - 88);
+    editor.show();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&editor, &esc);
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(editor.result(), QDialog::Rejected);
 }
 
 // A text with a comma, or a second term of one name, is refused: the
