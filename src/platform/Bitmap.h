@@ -62,6 +62,8 @@ public:
     virtual void WriteGif(TStream& Stream, const TBitmap& Bitmap) = 0;
     // A JFIF file; Grey writes one channel.
     virtual void WriteJpeg(TStream& Stream, const TBitmap& Bitmap, bool Grey, int Quality) = 0;
+    // A PNG file whose pixels of colour Key (0x00RRGGBB) are transparent.
+    virtual void WriteKeyedPng(TStream& Stream, const TBitmap& Bitmap, uint32_t Key) = 0;
 };
 // The encoder in use (nil until a backend installs one); returns the previous.
 TPictureEncoder* PictureEncoder();

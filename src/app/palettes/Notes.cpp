@@ -1066,7 +1066,7 @@ void TFNotes::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, 
         const int bottom = R.Bottom - 7, top = R.Top + 7;
         if (Button == CBRepeatBar) Canvas.Ellipse(x - 3, top, x, top + 3);
         for (int i = 0; i < count; ++i, x += gap)
-            Canvas.Polygon({{x, bottom}, {x + 3, bottom}, {x + width, top}, {x + width - 3, top}});
+            Canvas.Polygon({{x, bottom}, {x + 2, bottom}, {x + width, top}, {x + width - 2, top}});
         if (Button == CBRepeatBar) Canvas.Ellipse(x + width - gap, bottom - 3, x + width - gap + 3, bottom);
     } else if (Button == CBTempo) {
         TFont note;

@@ -1,4 +1,5 @@
 // The Terms palette's popup of all terms and its editor of the term library.
+#include "controls/DropDownInplaceEdit.h"
 #include "controls/ECCharButton.h"
 #include "controls/ECFormDesigner.h"
 #include "controls/ECScrollWinControl.h"
@@ -10,6 +11,7 @@
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -240,6 +242,33 @@ void TFTermList::keyPressEvent(QKeyEvent* Event)
         return;
     }
     QDialog::keyPressEvent(Event);
+}
+
+void TFTermList::showEvent(QShowEvent* Event)
+{
+    QDialog::showEvent(Event);
+    if (!FPreviewing) qApp->installEventFilter(this);
+    FPreviewing = true;
+}
+
+void TFTermList::hideEvent(QHideEvent* Event)
+{
+    QDialog::hideEvent(Event);
+    if (FPreviewing) qApp->removeEventFilter(this);
+    FPreviewing = false;
+}
+
+bool TFTermList::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape &&
+        Watched != this && Watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(Watched))) {
+        const auto* cell = dynamic_cast<const TDropDownInplaceEdit*>(Watched);
+        if (!cell || !cell->DroppedDown()) {
+            reject();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
 }
 
 int TFTermList::DataRows() const { return SGTermList->RowCount() - SGTermList->FixedRows(); }

@@ -148,6 +148,11 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    // Key preview while shown: Esc closes the editor also from the grid's
+    // cell editor, unless that editor's list is dropped down.
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     // The grid and the buttons to the client area's size.
@@ -156,6 +161,7 @@ private:
     TFTerms* FPalette;
     // The client area inside the dialog skin.
     QWidget* FClient = nullptr;
+    bool FPreviewing = false;
     // The term of each data row; nil for a row added here.
     std::vector<TECTermDescription*> FRowTerms;
 };

@@ -195,6 +195,24 @@ public:
         lib->DestroyCompress(&info);
         TryFinally([&] { Stream.WriteBuffer(buffer, static_cast<int64_t>(size)); }, [&] { std::free(buffer); });
     }
+
+    void WriteKeyedPng(TStream& Stream, const TBitmap& Bitmap, uint32_t Key) override
+    {
+        QImage image(Bitmap.Width, Bitmap.Height, QImage::Format_ARGB32);
+        if (image.isNull()) throw Exception("PNG writer failed");
+        for (int y = 0; y < Bitmap.Height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < Bitmap.Width; ++x) {
+                const uint32_t c = Bitmap.Pixel(x, y) & 0xFFFFFF;
+                line[x] = c == (Key & 0xFFFFFF) ? 0 : 0xFF000000 | c;
+            }
+        }
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG")) throw Exception("PNG writer failed");
+        Stream.WriteBuffer(data.constData(), data.size());
+    }
 };
 
 } // namespace

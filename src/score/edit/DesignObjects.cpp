@@ -314,9 +314,11 @@ void TCvScore::AddMusicalInsertion(int16_t X, int16_t Y)
                 Bytes::PutU16(&column->Block()[TCvColumn::TSettings::TimeSignature], FourFour);
                 TCvPart* part = piece->AddPart();
                 if (!part) return;
-                auto* measure = new TCvMeasure(part);
+                // The staff first: the measure takes one staff-voice byte per
+                // staff when it is made, as a replay of the piece makes it.
                 TCvStaff* staff = part->AddStaff();
                 if (!staff) return;
+                auto* measure = new TCvMeasure(part);
                 // The staff takes the clef of the staff it was placed from.
                 if (clef) {
                     TCvItem* copy = measure->NewUnlistedItem(ikClef);

@@ -268,6 +268,11 @@ TCvStaff* TCvScore::InsertStaff()
         if (TCvMeasure* first = part->GetMeasure(0)) InsertClef(*this, first, part->StaffCount());
         staff = part->AddStaff();
         if (!staff) return;
+        // Every measure keeps one staff-voice byte per staff, as formatting
+        // and a replay of the measures leave them, also where the layout does
+        // not reach the part (another part in the part view).
+        for (TCvMeasure* measure : part->Measures())
+            measure->StaffVoices.resize(static_cast<size_t>(part->StaffCount()), 0);
         staff->AddVoice();
         view->FCursorStaff = staff->Index;
         view->ValidateCursor(false, 0);

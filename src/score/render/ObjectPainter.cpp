@@ -1,7 +1,9 @@
 // The graphic-object painter: texts, pictures, lines, rectangles, ellipses,
 // arcs, embedded objects and page marks, and their selection handles.
 
+#include "platform/Bitmap.h"
 #include "platform/Canvas.h"
+#include "platform/Stream.h"
 #include "platform/Text.h"
 #include "score/model/CalcItem.h"
 #include "score/model/Item.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -173,6 +176,34 @@ void PaintOleObject(TObjectPaint& O)
     O.SizeHandles(O.E ? O.Device(O.E->Box) : r);
 }
 
+// A transparent picture: its pixels of the colour of its bottom-left pixel
+// are left out. Made once per picture of the last few drawn; empty when the
+// picture does not decode or no encoder is installed (it is drawn opaque).
+const std::vector<uint8_t>& KeyedPicture(const std::vector<uint8_t>& Data)
+{
+    struct TEntry {
+        std::vector<uint8_t> Data, Keyed;
+    };
+    thread_local std::deque<TEntry> made;
+    for (const TEntry& e : made)
+        if (e.Data == Data) return e.Keyed;
+    TEntry entry{Data, {}};
+    TBitmap bitmap;
+    TPictureEncoder* encoder = PictureEncoder();
+    if (encoder && ReadPicture(Data.data(), Data.size(), bitmap) && bitmap.Width > 0 && bitmap.Height > 0) {
+        try {
+            TMemoryStream png;
+            encoder->WriteKeyedPng(png, bitmap, bitmap.Pixel(0, bitmap.Height - 1));
+            entry.Keyed = png.TakeBytes();
+        } catch (const std::exception&) {
+            entry.Keyed.clear();
+        }
+    }
+    if (made.size() >= 8) made.pop_back();
+    made.push_front(std::move(entry));
+    return made.front().Keyed;
+}
+
 void PaintPicture(TObjectPaint& O)
 {
     const auto& image = static_cast<const TCvImage&>(O.Item);
@@ -191,7 +222,8 @@ void PaintPicture(TObjectPaint& O)
                   (r.Top + r.Bottom + H) / 2};
     else
         target = {r.Left, r.Top, r.Left + W, r.Top + H};
-    O.Canvas.StretchDraw(target, data);
+    const std::vector<uint8_t>& keyed = flags & 0x20 ? KeyedPicture(data) : data;
+    O.Canvas.StretchDraw(target, keyed.empty() ? data : keyed);
     O.SizeHandles(r);
 }
 

@@ -7,9 +7,11 @@
 #include "palettes/ECMusicKeyboard.h"
 #include "palettes/Piano.h"
 #include "platform/FixedFontMetrics.h"
+#include "platform/qt/QtCanvas.h"
 #include "platform/RecordingCanvas.h"
 
 #include <QEnterEvent>
+#include <QImage>
 
 using namespace PaletteTest;
 
@@ -352,6 +354,21 @@ TEST_F(NotesButtons, PaintedFacesFollowTheirCountsAndTheMouse)
         Notes().UDRepeatBar->SetPosition(position);
         EXPECT_EQ(slashes(Notes().CBRepeatBar), static_cast<size_t>(position + 1)) << position;
     }
+    // The three slashes stand apart in the ink: three dark runs across the face's middle row.
+    Notes().UDRepeatNote->SetPosition(2);
+    QImage face(24, 26, QImage::Format_RGB32);
+    face.fill(Qt::white);
+    {
+        TQtCanvas canvas(&face);
+        Notes().PaintFace(Notes().CBRepeatNote, canvas, R, false);
+    }
+    int runs = 0;
+    for (int x = 0, dark = 0; x < face.width(); ++x) {
+        const int now = qGray(face.pixel(x, 13)) < 128;
+        runs += now && !dark;
+        dark = now;
+    }
+    EXPECT_EQ(runs, 3);
 
     // Grey passes drawn by the button's own paint handler.
     auto greyPasses = [&](TECCharButton* Button) {

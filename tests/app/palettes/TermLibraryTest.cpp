@@ -14,6 +14,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <filesystem>
@@ -230,7 +231,7 @@ TEST_F(TermLibrary, RemovingTheOnlyRowLeavesAnEmptyRow)
 
 // The editor wears the dialog skin: its grid and buttons stand in the skin's
 // client area, the grid as high as that area less twice its top, also after
-// the dialog is resized; Esc still closes it.
+// the dialog is resized; Esc closes it also from a cell being edited.
 TEST_F(TermLibrary, TheEditorWearsTheDialogSkin)
 {
     Load({"a,1,1,0,"});
@@ -249,11 +250,17 @@ TEST_F(TermLibrary, TheEditorWearsTheDialogSkin)
     editor.resize(editor.width() + 40, editor.height() + 60);
     EXPECT_EQ(editor.SGTermList->height(), client->height() - 16);
     EXPECT_EQ(editor.BBOk->x(), client->width() - 88);
+    // Esc typed into the grid's cell editor closes the editor unchanged.
     editor.show();
+    editor.SGTermList->ShowEditor();
+    auto* cell = editor.SGTermList->findChild<QLineEdit*>();
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->isVisible());
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(&editor, &esc);
+    QApplication::sendEvent(cell, &esc);
     EXPECT_FALSE(editor.isVisible());
     EXPECT_EQ(editor.result(), QDialog::Rejected);
+    EXPECT_EQ(Terms().Library()->Count(), 1);
 }
 
 // A text with a comma, or a second term of one name, is refused: the

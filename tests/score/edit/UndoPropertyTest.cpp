@@ -879,6 +879,15 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
         {2030,
          {"InsertChordNotes", "SetStaffLeftOffset", "PasteSectionFromClipboard of the copied piece",
           "Typing, Enter, Backspace, Delete and pasting in a text", "ToggleHidden"}},
+        // A musical insertion's measure and a staff inserted into a part
+        // the part view does not show: each measure has one staff-voice byte
+        // per staff at once, as a replay of the measures makes them.
+        {7086,
+         {"AddMusicalInsertion", "MovePartToPiece", "SplitNotePairs join", "SetStaffLeftOffset",
+          "Handle edit of mark 149", "SetDoleOffset"}},
+        {11931,
+         {"ResizeSelection larger of hairpins", "PasteSectionFromClipboard of the copied piece", "InsertStaff",
+          "StepTabFret on the tablature staff", "ApplyChordSymbolTokens", "ResizeSelection larger of hairpins"}},
         // A note entered at a cursor whose page the fixture left behind: the
         // cursor's page follows the cursor, as the view's setters keep it.
         {10541,

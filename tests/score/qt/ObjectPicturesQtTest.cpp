@@ -5,6 +5,7 @@
 // test output folder for a person to look at.
 
 #include "platform/qt/QtCanvas.h"
+#include "platform/qt/QtPictures.h"
 #include "score/model/CalcItem.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"
@@ -213,6 +214,49 @@ TEST(ObjectPictures, EveryGraphicObjectKind)
     // The stretched picture fills its frame: its middle is the picture's ink or fill.
     const QColor stretched = image.pixelColor((260 + 50) * Zoom / 100, (170 + 5) * Zoom / 100);
     EXPECT_NE(stretched, QColor(Qt::white));
+}
+
+// A transparent picture leaves out the pixels of its bottom-left pixel's
+// colour, so the page shows through them; its other pixels, and every pixel of
+// the same picture without the flag, are drawn.
+TEST(ObjectPictures, TransparentPictureLeavesItsKeyColourOut)
+{
+    InstallQtPictures();
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0, 255));
+    for (int y = 3; y < 7; ++y)
+        for (int x = 6; x < 14; ++x) picture.setPixel(x, y, qRgb(0, 0, 0));
+    for (const char* format : {"BMP", "PNG"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, format);
+        for (uint8_t flags : {0x20, 0x00, 0x60}) {
+            SCOPED_TRACE(testing::Message() << format << " flags " << int(flags));
+            TObjectPage t;
+            auto& item = t.Box<TCvImage>(201, 10, 10, 40, 20);
+            item.PutU8(ImageBlock::Flags, flags);
+            item.SetGraphic(gcBitmap, {bytes.begin(), bytes.end()});
+            TCvCalcItem* element = t.Element(item, 10, 10, 40, 20);
+            QImage page(120, 80, QImage::Format_RGB32);
+            page.fill(QColor(255, 0, 0));
+            {
+                TQtCanvas canvas(&page);
+                PageDrawContext c;
+                c.Window = &t.View;
+                c.Canvas = &canvas;
+                c.Graphics = &canvas;
+                c.ScaleX = c.ScaleY = 100;
+                CvEditor::PaintObject(&item, element, 0, false, 0, c);
+            }
+            // Natural size at the top-left, or stretched into 40 x 20 with bit 6.
+            const int sx = flags & 0x40 ? 2 : 1;
+            const QColor corner = page.pixelColor(10 + 1, 10 + 1);
+            const QColor middle = page.pixelColor(10 + 10 * sx, 10 + 5 * sx);
+            EXPECT_EQ(middle, QColor(0, 0, 0));
+            EXPECT_EQ(corner, flags & 0x20 ? QColor(255, 0, 0) : QColor(0, 0, 255));
+        }
+    }
 }
 
 } // namespace
