@@ -12,6 +12,8 @@
 #include "score/model/ScoreView.h"
 #include "score/model/TimbreNames.h"
 #include "score/model/UndoStep.h"
+#include "services/BrevantInterface.h"
+#include "services/FormPlace.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -48,10 +50,12 @@ TFEmptyStaffs::TFEmptyStaffs(QWidget* AParent) : QDialog(AParent)
 {
     setObjectName("FEmptyStaffs");
     setWindowTitle("Select staves please!");
+    BrevantInterface::ApplyFormSkin(this, BrevantInterface::skNormal);
+    QWidget* client = FormPlace::ClientOf(this);
     FLEmptyStaffs = new TECFormLanguage(this);
     FLEmptyStaffs->setObjectName("FLEmptyStaffs");
     FLEmptyStaffs->SetLanguage("ENU");
-    PVTracks = new TECPropertyView(this);
+    PVTracks = new TECPropertyView(client);
     PVTracks->setObjectName("PVTracks");
     PVTracks->SetColCount(2);
     PVTracks->SetFixedCols(0);
@@ -68,12 +72,12 @@ TFEmptyStaffs::TFEmptyStaffs(QWidget* AParent) : QDialog(AParent)
     shown->SetEditType(ECPropertyView::etBoolean);
     shown->SetEditStyle(ECPropertyView::esEdit);
     shown->SetHint("Hide/Show");
-    BBAll = Button(this, "BBAll", "All");
-    BBClear = Button(this, "BBClear", "Clear");
-    BBOk = Button(this, "BBOk", "&Ok");
+    BBAll = Button(client, "BBAll", "All");
+    BBClear = Button(client, "BBClear", "Clear");
+    BBOk = Button(client, "BBOk", "&Ok");
     BBOk->setDefault(true);
-    BBCancel = Button(this, "BBCancel", "Cancel");
-    auto* layout = new QVBoxLayout(this);
+    BBCancel = Button(client, "BBCancel", "Cancel");
+    auto* layout = new QVBoxLayout(client);
     layout->addWidget(PVTracks, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BBAll);
@@ -87,6 +91,8 @@ TFEmptyStaffs::TFEmptyStaffs(QWidget* AParent) : QDialog(AParent)
     connect(BBOk, &QPushButton::clicked, this, [this] { BBOkClick(); });
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(270, 300);
+    FormPlace::ReadBounds(this, "FEmptyStaffs", false);
+    FormPlace::KeepBounds(this, "FEmptyStaffs");
 }
 
 void TFEmptyStaffs::SetScore(TCvScore* Score)

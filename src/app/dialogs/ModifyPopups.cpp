@@ -5,6 +5,7 @@
 #include "libraries/DialogServices.h"
 #include "libraries/Transports.h"
 #include "palettes/ButtonGlyphs.h"
+#include "platform/Text.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 #include "services/ProgramServices.h"
@@ -145,7 +146,7 @@ TFHeightTranspose::TFHeightTranspose(QWidget* AParent) : TModifyPopup(AParent)
     const TCvTransports& library = DialogServices::Transports();
     for (int i = 0; i < library.Count(); ++i) {
         const TCvTransportDescription* d = library.Get(i);
-        auto* item = new QTreeWidgetItem(LVNames, {QString::fromStdString(d->Name)});
+        auto* item = new QTreeWidgetItem(LVNames, {QString::fromStdString(Text::AnsiToUtf8(d->Name))});
         item->setData(0, Qt::UserRole, i);
         FOffsets.push_back(d->EntryCount() > 0 ? Transport::EntryOffset(d->Entries()[0]) : 0);
     }

@@ -4,6 +4,7 @@
 #include "controls/ECFormDesigner.h"
 #include "controls/QtColor.h"
 #include "palettes/SymbolPopups.h"
+#include "platform/qt/QtFonts.h"
 #include "platform/SymbolFont.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
@@ -80,6 +81,17 @@ void SetLinesOf(QPlainTextEdit* Memo, const std::vector<std::string>& Lines)
     QStringList text;
     for (const std::string& line : Lines) text << QString::fromStdString(line);
     Memo->setPlainText(text.join('\n'));
+}
+
+// The memo's font; a music symbol face takes the letters it lacks from the
+// text face, as the score's canvas draws them.
+void PutMemoFont(QPlainTextEdit* Memo, QFont Font)
+{
+    const QString family = Font.family();
+    if (family.compare(SymbolFont::SymbolsFamily, Qt::CaseInsensitive) == 0 ||
+        family.compare(SymbolFont::JassSymbolsFamily, Qt::CaseInsensitive) == 0)
+        Font.setFamilies({family, TQtFontMetrics::FamilyFor("Arial")});
+    Memo->setFont(Font);
 }
 
 } // namespace
@@ -203,7 +215,7 @@ void TFTextInput::Build(QWidget* Client)
 
 void TFTextInput::SetMemoFont(const QFont& Font)
 {
-    MText->setFont(Font);
+    PutMemoFont(MText, Font);
     FontChanged();
 }
 
@@ -217,7 +229,7 @@ void TFTextInput::SetTextFont(const std::string& Name, int Size, uint8_t Style, 
     font.setUnderline(Style & 4);
     font.setStrikeOut(Style & 8);
     FSetSize = Size;
-    MText->setFont(font);
+    PutMemoFont(MText, font);
     FColor = Color;
 }
 
@@ -249,7 +261,7 @@ void TFTextInput::FormShow()
     // The memo takes the size the up-down allows.
     QFont sized = MText->font();
     sized.setPointSize(UDSize->value());
-    MText->setFont(sized);
+    PutMemoFont(MText, sized);
     SelectEntry(LBSize, UDSize->text().trimmed());
     if (!font.family().isEmpty()) {
         SelectEntry(LBName, font.family());
@@ -257,7 +269,7 @@ void TFTextInput::FormShow()
     }
     QFont named = MText->font();
     named.setFamily(EName->text());
-    MText->setFont(named);
+    PutMemoFont(MText, named);
     SetColor(FColor);
     ++FBusy;
     CBBold->setChecked(font.bold());

@@ -8,6 +8,7 @@
 #include "dialogs/ValueDialogs.h"
 #include "score/model/Page.h"
 #include "score/render/Window.h"
+#include "services/Failures.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
@@ -173,14 +174,17 @@ void TFProgramModule::AShowEmptyStavesExecute()
 namespace {
 
 // The offset dialog in the page's unit with Value; the typed length in
-// layout units on OK, nothing otherwise or when the text is no number.
+// layout units on OK, nothing otherwise. A text that is no number is
+// reported and gives nothing.
 std::optional<int> AskOffset(QWidget* Parent, TCvScore& Score, int16_t Value)
 {
     TFOffsetValue dialog(Parent);
     dialog.SetUnit(Score.Page()->Metrix());
     dialog.SetValue(Value);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.GetValue();
+    const std::optional<int> length = dialog.GetValue();
+    if (!length) Failures::Report("'" + dialog.EStart->text().toStdString() + "' is not a valid floating point value");
+    return length;
 }
 
 template <class G, class S> void OffsetCommand(TFProgramModule& Main, G&& Get, S&& Set)

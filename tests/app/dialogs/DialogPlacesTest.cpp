@@ -5,6 +5,7 @@
 
 #include "dialogs/ChooseInstruments.h"
 #include "dialogs/DrumMap.h"
+#include "dialogs/EmptyStaffs.h"
 #include "dialogs/ModifyPopups.h"
 #include "dialogs/ValueDialogs.h"
 
@@ -31,6 +32,7 @@ TEST_F(DialogPlaces, WrittenWhenTheDialogClosesAndNotWhenItIsDestroyed)
         {"BarNumberForm", [] { return std::make_unique<TFMeasureNumber>(); }},
         {"DrumMap", [] { return std::make_unique<TFDrumMap>(); }},
         {"FChooseInstruments", [] { return std::make_unique<TFChooseInstruments>(); }},
+        {"FEmptyStaffs", [] { return std::make_unique<TFEmptyStaffs>(); }},
         {"BarUnionForm",
          [] {
              auto d = std::make_unique<TFBarUnion>();

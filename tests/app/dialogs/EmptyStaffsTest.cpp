@@ -100,6 +100,15 @@ TEST_F(EmptyStaves, ThePartViewListsTheShownPartOnly)
                   : score.GetPiece(0)->GetPart(1)->Name());
 }
 
+// The dialog opens where it was last closed: left and top of its place.
+TEST_F(EmptyStaves, TheDialogOpensWhereItWasClosed)
+{
+    Ini().WriteString("FEmptyStaffs", "Bounds", "57,63,900,700");
+    TFEmptyStaffs d;
+    EXPECT_EQ(d.pos(), QPoint(57, 63));
+    EXPECT_NE(d.size(), QSize(900, 700));
+}
+
 TEST_F(EmptyStaves, TheCommandsOpenTheDialogInTheirMode)
 {
     TFProgramModule main;

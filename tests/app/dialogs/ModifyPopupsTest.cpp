@@ -47,10 +47,12 @@ TEST_F(ModifyPopups, TransposeFindsTheLibraryEntryAndReportsItsOffset)
 {
     AddTransposition("Fifth", 7);
     AddTransposition("Octave", 12);
+    AddTransposition("Cor en fa\xE0", -7); // the library's names are 8-bit text
     std::vector<int> reports;
     auto* popup = new TFHeightTranspose;
     QPointer<TFHeightTranspose> alive(popup);
-    EXPECT_EQ(popup->LVNames->topLevelItemCount(), 2);
+    EXPECT_EQ(popup->LVNames->topLevelItemCount(), 3);
+    EXPECT_EQ(popup->LVNames->topLevelItem(2)->text(0), QString::fromUtf8("Cor en fa\u00E0"));
     // Reverse transposition by 12: the entry of +12 is chosen.
     popup->SetDirect(0);
     popup->SetPitch(-12);

@@ -166,6 +166,29 @@ TEST_F(NewScore, CancelKeepsPartZerosLayoutForTheNextWizard)
     EXPECT_EQ(SectionOf(*lesson).GetPart(0)->StaffCount(), 1);
 }
 
+// The wizard's Add stops at a staff of 16 voices, and the next wizard opens
+// that staff with its 16 voices.
+TEST_F(NewScore, SixteenVoicesStopAddAndOpenAgainAsSixteen)
+{
+    {
+        auto d = Open();
+        TCvStaff& staff = *SectionOf(*d).GetPart(0)->GetStaff(0);
+        d->SelectNode(staff.GetVoice(0)->TreeNode);
+        for (int v = 1; v < 16; ++v) {
+            ASSERT_TRUE(d->SBAdd->isEnabled()) << v;
+            d->AddSelected();
+        }
+        ASSERT_EQ(staff.VoiceCount(), 16);
+        EXPECT_FALSE(d->SBAdd->isEnabled());
+        d->AddSelected();
+        EXPECT_EQ(staff.VoiceCount(), 16);
+        d->reject();
+    }
+    EXPECT_EQ(Ini().ReadInteger("FNewComposition", "VoiceCount00", 0), 16);
+    auto d = Open();
+    EXPECT_EQ(SectionOf(*d).GetPart(0)->GetStaff(0)->VoiceCount(), 16);
+}
+
 TEST_F(NewScore, TitleAndAuthorStandAtTheTopMarginAndOkAddsThePageNumber)
 {
     auto d = Open();

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -299,6 +300,30 @@ TEST_F(TextDialogs, AnInstrumentNameWithItsAbbreviation)
         EXPECT_EQ(name->GetU8(LyricBlock::FontStyle), clicked ? 0 : 2);
     }
     EXPECT_EQ(brief, 1);
+}
+
+// The letters of a music text stand in the memo in the text face, as the
+// score draws them beside the signs: the memo shows what the score will show.
+TEST_F(TextDialogs, TheLettersOfAMusicTextShowInTheTextFace)
+{
+    // The inked part of the memo (its line stands where the face's metrics put it).
+    auto ink = [](const char* Face) {
+        TFTextProperties d;
+        d.SetTextFont(Face, 20, 0, clBlack);
+        d.SetLines({"Hello, Jq"});
+        d.FormShow();
+        d.MText->setFixedSize(320, 90);
+        d.MText->ensurePolished();
+        const QImage image = d.MText->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QRect inked;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) inked |= QRect(x, y, 1, 1);
+        return image.copy(inked);
+    };
+    const QImage text = ink("Arial");
+    ASSERT_GT(text.width(), 40);
+    EXPECT_EQ(ink("Brevant Symbols"), text);
 }
 
 TEST_F(TextDialogs, Pictures)

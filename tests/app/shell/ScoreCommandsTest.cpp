@@ -5,6 +5,7 @@
 #include "controls/ECMenuItem.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
+#include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Staff.h"
@@ -12,6 +13,8 @@
 #include "services/ProgramSettings.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
+
+#include <QLineEdit>
 
 #include <filesystem>
 
@@ -148,6 +151,33 @@ TEST_F(ScoreCommands, CommandsReachTheirOperations)
     for (int i = 0; i < menu->Count(); ++i) EXPECT_EQ(menu->Items(i)->Checked(), i == 3);
     Run("ASelectSymbolsAll");
     EXPECT_EQ(score.FSelectScope, 0);
+}
+
+// An offset typed as no number (a lone minus sign) is reported when the
+// dialog is confirmed and leaves the offset as it was; a number reaches it.
+TEST_F(ScoreCommands, AnOffsetThatIsNoNumberIsReportedAndChangesNothing)
+{
+    TCvScore& score = Document().CvScore;
+    const int16_t before = score.GetMeasureOffset();
+    AppTest::TModalAnswers answers;
+    auto type = [](const char* Text) {
+        return [Text](QWidget* Modal) {
+            Modal->findChild<QLineEdit*>("EStart")->setText(Text);
+            Modal->findChild<QPushButton*>("BBOk")->click();
+        };
+    };
+    answers.Add(type("-"));
+    answers.Add(answers.Click("Ok"));
+    Run("AMeasureOffset");
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_NE(answers.Texts[0].find("'-'"), std::string::npos) << answers.Texts[0];
+    EXPECT_EQ(score.GetMeasureOffset(), before);
+    EXPECT_EQ(score.GetUndoCount(), 0);
+    ASSERT_EQ(score.Page()->Metrix(), rmMM);
+    answers.Add(type("3"));
+    Run("AMeasureOffset");
+    EXPECT_EQ(answers.Texts.size(), 1u);
+    EXPECT_EQ(score.GetMeasureOffset(), 91); // round(3 * 8 * 96 / 25.4)
 }
 
 } // namespace
