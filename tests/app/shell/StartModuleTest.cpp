@@ -402,6 +402,9 @@ TEST_F(FirstStart, ChoosingALanguageSwitchesTheDialogsTexts)
         EXPECT_EQ(dialog.GBDevices->title().toStdString(), c.Devices);
         EXPECT_EQ(dialog.CBShowExamples->text().toStdString(), c.Examples);
         EXPECT_EQ(dialog.LOutput->text().toStdString(), c.Output);
+        // The Service menu marks the language chosen here.
+        const char* const actions[] = {"AEnglish", "ADeutsch", "AFrench", "AItalian", "ARussian", "AUkranian"};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(m.Action(actions[i])->Checked(), i == c.Item) << actions[i];
         TFStartModule later(m);
         EXPECT_EQ(later.windowTitle().toStdString(), c.Title);
         EXPECT_EQ(later.CBShowExamples->text().toStdString(), c.Examples);
