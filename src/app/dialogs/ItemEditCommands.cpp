@@ -24,9 +24,12 @@ bool EditText(TCvScore& Score, QWidget* Parent, TTextItem Item)
     std::string name;
     int32_t size = 0, color = 0;
     uint8_t style = 0, flags = 0;
-    auto get = Item == tiText   ? &TCvScore::GetTextProperties
-        : Item == tiInscription ? &TCvScore::GetInscriptionProperties
-                                : &TCvScore::GetLyricProperties;
+    // An instrument name is of the inscription class (kinds 34 and 35): the
+    // lyric pair would find no item to show or change.
+    const bool inscriptionClass = Item == tiInscription || Item == tiInstrumentName;
+    auto get = Item == tiText ? &TCvScore::GetTextProperties
+        : inscriptionClass    ? &TCvScore::GetInscriptionProperties
+                              : &TCvScore::GetLyricProperties;
     (Score.*get)(lines, name, size, style, flags, color);
     TFTextProperties dialog(Parent);
     dialog.CBAlignmentNote->hide();
@@ -40,7 +43,7 @@ bool EditText(TCvScore& Score, QWidget* Parent, TTextItem Item)
         flags = static_cast<uint8_t>((flags & ~8) | (dialog.CBInvertText->isChecked() ? 8 : 0));
     if (Item == tiLyric) flags = static_cast<uint8_t>((flags & ~1) | (dialog.CBContinue->isChecked() ? 1 : 0));
     auto apply = Item == tiText ? &TCvScore::ApplyTextProperties
-        : Item == tiInscription ? &TCvScore::ApplyInscriptionProperties
+        : inscriptionClass      ? &TCvScore::ApplyInscriptionProperties
                                 : &TCvScore::ApplyLyricProperties;
     (Score.*apply)(dialog.Lines(), dialog.FontName(), static_cast<uint8_t>(dialog.FontSize()), dialog.FontStyle(),
                    flags, dialog.FontColor());

@@ -148,6 +148,7 @@ TFChords::TFChords(QWidget* AParent) : TFPalette("FChords", ChordsSection, "Chor
     ReadBounds();
     LoadSettings();
     if (!FChords) FChords = this;
+    PreviewKeys();
     FLoading = false;
 }
 

@@ -69,6 +69,7 @@ TFGuitar::TFGuitar(QWidget* AParent) : TFPalette("FGuitar", GuitarSection, "", A
         // An unreadable list leaves the palette with no guitars.
     }
     LoadSettings();
+    PreviewKeys();
     FLoading = false;
     ArrangeControls();
 }

@@ -81,6 +81,7 @@ TFIntervals::TFIntervals(QWidget* AParent) : TFPalette("FIntervals", IntervalsSe
     BuildForm();
     ReadBounds();
     LoadSettings();
+    PreviewKeys();
     FLoading = false;
     ArrangeControls();
 }

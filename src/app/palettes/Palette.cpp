@@ -15,9 +15,11 @@
 #include "services/ProgramServices.h"
 #include "services/ProgramSettings.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPolygonF>
 #include <QVBoxLayout>
@@ -188,6 +190,28 @@ bool TFPalette::RouteKey(int Key, Qt::KeyboardModifiers Shift)
     const bool taken = FKeyTaken;
     FKeyTaken = false;
     return taken;
+}
+
+void TFPalette::PreviewKeys()
+{
+    if (FPreviewKeys) return;
+    FPreviewKeys = true;
+    qApp->installEventFilter(this);
+}
+
+bool TFPalette::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (FPreviewKeys && Event->type() == QEvent::KeyRelease) FPreviewed = nullptr;
+    if (FPreviewKeys && Event->type() == QEvent::KeyPress && Event != FPreviewed && isWindow()) {
+        // Docked, the client panel is the main window's and the main window hands the keys on.
+        auto* widget = qobject_cast<QWidget*>(Watched);
+        if (widget && widget->window() == this) {
+            FPreviewed = Event;
+            const auto* key = static_cast<QKeyEvent*>(Event);
+            if (RouteKey(key->key(), key->modifiers())) return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void TFPalette::ApplySkin()

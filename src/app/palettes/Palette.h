@@ -46,6 +46,9 @@ public:
     bool RouteKey(int Key, Qt::KeyboardModifiers Shift);
     // The keys of FormKeyDown that are meant with Ctrl held.
     virtual bool TakesCtrlKey(int /*Key*/, Qt::KeyboardModifiers /*Shift*/) const { return false; }
+    // While the palette floats, the keys typed into its form reach RouteKey
+    // before the control with the focus sees them; a key taken goes no further.
+    void PreviewKeys();
     // The main window's hook after it docked or floated the palette.
     virtual void UpdateAttached() {}
     // The vertical insertion level the palette gives the views, when it has one.
@@ -132,6 +135,7 @@ protected:
     void TakeKey() { FKeyTaken = true; }
     void changeEvent(QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
 
 private:
@@ -139,6 +143,10 @@ private:
     TECTabSheet* FSheet = nullptr;
     TECFormDesigner* FDesigner = nullptr;
     bool FKeyTaken = false;
+    bool FPreviewKeys = false;
+    // The key press last previewed: it passes the filter again for each
+    // control it is offered to on its way up to the form.
+    const QEvent* FPreviewed = nullptr;
     bool FUnplaced = false;
     QPoint FUnplacedAt;
     void ApplySkin();

@@ -420,7 +420,6 @@ public:
     void FretItemClick(int Fret);
     void MIPointClick();
     void MINoteClick(int Ticks);
-    void MIInsertObjectClick();
     void AEditTextExecute();
     void AEditLyricExecute();
     void AEditBarreExecute();

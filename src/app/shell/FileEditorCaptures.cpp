@@ -33,10 +33,11 @@
 
 namespace {
 
-// A note of the selection that a chord may take: no grace note.
+// A note of the selection that a chord may take: the note's own placement
+// (its stem is no note of its own), no grace note.
 TCvNote* ChordCandidate(const TCvCalcItem* Element)
 {
-    TCvItem* item = Element ? Element->Item : nullptr;
+    TCvItem* item = Element && Element->Role == prItem ? Element->Item : nullptr;
     if (!item || item->Kind() != ikNote) return nullptr;
     const TCvItemOwner* owner = item->Owner();
     if (owner && owner->AsItem() && owner->AsItem()->Kind() == ikGraceGroup) return nullptr;

@@ -140,9 +140,9 @@ void TFFileEditor::SetUpContextMenu()
         item(root, menuName.c_str(), FActions[name]->Caption(), FActions[name]);
     }
     item(root, "MIFunction", "Action", FActions["AFunction"]);
-    TECMenuItem* ole = item(root, "MIEditOleObject", "OLE object", nullptr);
-    item(ole, "MIInsertObject", "Insert Object", nullptr)->SetOnClick([this](TObject*) { MIInsertObjectClick(); });
-    item(ole, "", "-", nullptr);
+    // Object embedding does not exist on this system: an embedded object kept
+    // from a file has no verbs and nothing can be inserted, so there is no
+    // object sub-menu.
     item(root, "MIWindowSeparator0", "-", nullptr);
     item(root, "MICut", "Cut", main("ACut"));
     item(root, "MICopy", "Copy", main("ACopy"));
@@ -234,12 +234,6 @@ void TFFileEditor::MINoteClick(int Ticks)
     if (FProgramModule) FProgramModule->SetNotesDuration(Ticks);
 }
 
-void TFFileEditor::MIInsertObjectClick()
-{
-    // Object embedding does not exist on this system: no selected object has
-    // a container to insert into, so there is nothing to do.
-}
-
 void TFFileEditor::PopupWindowMenu(int ScreenX, int ScreenY)
 {
     bool anyEdit = false;
@@ -250,12 +244,7 @@ void TFFileEditor::PopupWindowMenu(int ScreenX, int ScreenY)
     }
     const bool function = CvScore.SelectionHasKind(ikInscription, 0) || CvScore.SelectionHasKind(ikUserSymbol, 0);
     FActions["AFunction"]->SetVisible(function);
-    const bool ole = CvScore.SelectionHasKind(ikOleObject, 0);
-    TECMenuItem* oleItem = MenuItem("MIEditOleObject");
-    oleItem->SetVisible(ole);
-    // The object's verbs follow "Insert Object" and its separator; objects have none here.
-    while (oleItem->Count() > 2) oleItem->Delete(oleItem->Count() - 1);
-    MenuItem("MIWindowSeparator0")->SetVisible(anyEdit || function || ole);
+    MenuItem("MIWindowSeparator0")->SetVisible(anyEdit || function);
     const bool point = !FProgramModule || !FProgramModule->IsPointToolDown();
     const int duration = FProgramModule ? FProgramModule->GetNotesDuration() : 0;
     MenuItem("MIPoint")->SetVisible(point);

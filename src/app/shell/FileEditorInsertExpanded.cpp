@@ -25,6 +25,7 @@ bool TFFileEditor::InsertExpandedItem(bool FromViewClick)
     TFExpanded* expanded = ActiveExpanded(FProgramModule);
     if (!expanded) return false;
     if (FromViewClick && expanded->InputMode() == TFPalette::imQuick) return true;
+    ApplyTextStyle();
     if (const TCvSymbolDescription* symbol = expanded->ChosenSymbol()) {
         auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
         const std::vector<TCvItem*> items(symbol->Items().begin(), symbol->Items().end());

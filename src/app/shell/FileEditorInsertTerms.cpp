@@ -24,6 +24,8 @@ bool TFFileEditor::InsertTermsItem(bool FromViewClick)
     TFTerms* terms = ActiveTerms();
     if (!terms) return false;
     if (FromViewClick && terms->InputMode() == TFPalette::imQuick) return true;
+    // The inscription takes the main window's text font as it is now.
+    ApplyTextStyle();
     const TECTermDescription* term = terms->ChosenTerm();
     auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
     if (term && view) {

@@ -10,9 +10,6 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Stream.h"
-#include "platform/Text.h"
-#include "score/model/ItemKinds.h"
-#include "score/model/items/Text.h"
 #include "score/model/Score.h"
 #include "services/Failures.h"
 #include "services/FileDialogs.h"
@@ -47,24 +44,6 @@ const TSaveKind& KindOf(int FilterIndex)
     case 4: return xml;
     default: return native;
     }
-}
-
-// The score's title, the first line of its first text with one, as a file
-// name: no folder separators or control characters; empty when there is none.
-std::string TitleFileName(const TCvScore& Score)
-{
-    for (const TCvItem* item : Score.ScoreItems()) {
-        if (item->Kind() != ikText) continue;
-        for (const std::string& line : static_cast<const TCvText*>(item)->Lines()) {
-            std::string name;
-            for (char c : Text::AnsiToUtf8(line))
-                if (static_cast<unsigned char>(c) >= 32 && c != '/' && c != '\\') name += c;
-            const size_t first = name.find_first_not_of(' '), last = name.find_last_not_of(" .");
-            if (first != std::string::npos && last != std::string::npos && last >= first)
-                return name.substr(first, last - first + 1);
-        }
-    }
-    return {};
 }
 
 constexpr const char* BackupSection = "Backups";
@@ -231,10 +210,6 @@ bool TFFileEditor::SaveAs(bool FromSave)
     TSaveDialog dialog(this);
     dialog.Filter = FLFileEditor->GetMessage(FromSave ? 77 : 28);
     dialog.FileName = ChangeFileExt(FFileName, "");
-    // A score never saved is offered under its title.
-    if (AnsiSameText(ExtractFileName(FFileName), "Untitled.sfd"))
-        if (const std::string title = TitleFileName(CvScore); !title.empty())
-            dialog.FileName = (std::filesystem::path(FFileName).parent_path() / title).string();
     dialog.FilterIndex = 1;
     if (!dialog.Execute()) return false;
     // The name ends as its kind is written, so that the file opens as it was saved.

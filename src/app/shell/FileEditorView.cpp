@@ -293,6 +293,8 @@ void TFFileEditor::TimerTick()
     }
     StripsFollowCursor();
     if (view.FRecording && FRecordInput) {
+        // What the step enters takes the main window's text style.
+        ApplyTextStyle();
         ReadRecordChoices();
         TCvRecordInput::TChoices choices = FRecordChoices;
         choices.DrumHead = GetRecordingDrumNote();

@@ -392,8 +392,9 @@ void TCvPageLayouter::SystemLoop()
             LyricSpacing();
             ChordSymbolSpacing();
             const bool filler = I >= FPiece->MeasureCount;
+            const bool wide = X + Width >= RightLimit;
             if (FSystem->MeasureCount > 0 &&
-                (FPage->PendingEmpty != 0 || SystemBreak || X + Width >= RightLimit ||
+                (FPage->PendingEmpty != 0 || SystemBreak || wide ||
                  (Spacing > 100 && FSystem->MeasureCount >= Spacing - 100) ||
                  // Filler measures of no width would never fill a system.
                  (filler && Width <= 0 && Spacing <= 100) || I >= 0xFFFF)) {

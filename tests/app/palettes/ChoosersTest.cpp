@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace ChoosersTestCases {
@@ -122,6 +124,61 @@ TEST(ChordChoosers, AChoiceTellsTheOwnerAndCloses)
     EXPECT_TRUE(finger.isNull());
 }
 
+// The style choosers press the given style, ignore one they do not offer, and
+// read back the value of the button the user picks.
+TEST(ChordChoosers, StyleChoosersPressTheirStyleAndReturnTheChosenOne)
+{
+    struct Case {
+        const char* Name;
+        std::function<TFChordPartChooser*()> Make;
+        std::function<void(TFChordPartChooser*, int)> Set;
+        std::function<int(TFChordPartChooser*)> Get;
+        int Opened;        // the style the owner opens it with
+        int DownAtOpening; // the button index shown down; -1 none
+        int Clicked;       // the button the user picks
+        int Chosen;        // the value read back
+    };
+    auto minor = [](TFChordPartChooser* C) { return static_cast<TFChooseChordMinor*>(C); };
+    auto major = [](TFChordPartChooser* C) { return static_cast<TFChooseChordMajor*>(C); };
+    auto sus = [](TFChordPartChooser* C) { return static_cast<TFChooseChordSus*>(C); };
+    auto omit = [](TFChordPartChooser* C) { return static_cast<TFChooseChordOmit*>(C); };
+    const Case cases[] = {
+        {"minor", [] { return new TFChooseChordMinor(); }, [&](auto* C, int S) { minor(C)->SetStyle(S); },
+         [&](auto* C) { return minor(C)->GetStyle(); }, 1, 1, 2, 2},
+        {"major", [] { return new TFChooseChordMajor(); }, [&](auto* C, int S) { major(C)->SetStyle(S); },
+         [&](auto* C) { return major(C)->GetStyle(); }, 1, 1, 0, 0},
+        {"sus2 is not offered", [] { return new TFChooseChordSus(); }, [&](auto* C, int S) { sus(C)->SetStyle(S); },
+         [&](auto* C) { return sus(C)->GetStyle(); }, 1, -1, 1, 2},
+        {"sus4", [] { return new TFChooseChordSus(); }, [&](auto* C, int S) { sus(C)->SetStyle(S); },
+         [&](auto* C) { return sus(C)->GetStyle(); }, 2, 1, 0, 0},
+        {"omit", [] { return new TFChooseChordOmit(); }, [&](auto* C, int S) { omit(C)->SetStyle(S); },
+         [&](auto* C) { return omit(C)->GetStyle(); }, 4, -1, 2, 2},
+    };
+    for (const Case& c : cases) {
+        QPointer<TFChordPartChooser> chooser = c.Make();
+        c.Set(chooser, c.Opened);
+        for (int i = 0; i < chooser->ButtonCount(); ++i)
+            EXPECT_EQ(chooser->Button(i)->Down(), i == c.DownAtOpening) << c.Name << " button " << i;
+        int chosen = -1;
+        chooser->OnChoose = [&](TObject*) { chosen = c.Get(chooser); };
+        chooser->show();
+        ClickButton(chooser->Button(c.Clicked));
+        EXPECT_EQ(chosen, c.Chosen) << c.Name;
+        Settle();
+        EXPECT_TRUE(chooser.isNull()) << c.Name;
+    }
+    // Esc closes a chooser and tells the owner nothing.
+    QPointer<TFChooseChordSus> closed = new TFChooseChordSus();
+    closed->SetStyle(1);
+    int told = 0;
+    closed->OnChoose = [&](TObject*) { ++told; };
+    closed->show();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(closed, &esc);
+    Settle();
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_EQ(told, 0);
+}
 TEST(ChordChoosers, AddedToneLabelsFollowDegreeAndStylePage)
 {
     struct {

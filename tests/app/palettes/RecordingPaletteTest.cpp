@@ -229,8 +229,8 @@ TEST_F(RecordingPalette, Picture)
     EXPECT_GT(ink, 400);
 }
 
-// Real time disables Rest, Dot and Double dot: their faces are drawn greyed,
-// not in black as the enabled buttons' are.
+// Real time disables Chord, Rest, Dot and Double dot, the metronome the dots:
+// their faces are drawn greyed, not in black as the enabled buttons' are.
 TEST_F(RecordingPalette, DisabledButtonsLookDisabled)
 {
     Rec().show();
@@ -243,15 +243,22 @@ TEST_F(RecordingPalette, DisabledButtonsLookDisabled)
             for (int x = inside.left(); x <= inside.right(); ++x) ink += qGray(picture.pixel(x, y)) < 40;
         return ink;
     };
-    for (bool realTime : {false, true, false}) {
-        if (Rec().CBRealTime->Down() != realTime) Press("CBRealTime");
-        SCOPED_TRACE(realTime ? "real time" : "step time");
-        for (TECCharButton* b : {Rec().CBPause, Rec().CBDot, Rec().CBDoubleDot}) {
-            ASSERT_EQ(b->isEnabled(), !realTime);
-            if (realTime)
-                EXPECT_EQ(blackInk(b), 0) << b->objectName().toStdString();
-            else
+    // The metronome disables the dots only; Chord's picture greys with Rest.
+    const struct {
+        bool RealTime, Metronome;
+    } states[] = {{false, false}, {true, false}, {false, false}, {false, true}, {true, true}, {false, false}};
+    for (const auto& s : states) {
+        if (Rec().CBRealTime->Down() != s.RealTime) Press("CBRealTime");
+        if (Rec().CBMetronome->Down() != s.Metronome) Press("CBMetronome");
+        SCOPED_TRACE(std::string(s.RealTime ? "real time" : "step time") + (s.Metronome ? ", metronome" : ""));
+        for (TECCharButton* b : {Rec().CBChord, Rec().CBPause, Rec().CBDot, Rec().CBDoubleDot}) {
+            const bool dots = b == Rec().CBDot || b == Rec().CBDoubleDot;
+            const bool enabled = !s.RealTime && !(dots && s.Metronome);
+            ASSERT_EQ(b->isEnabled(), enabled) << b->objectName().toStdString();
+            if (enabled)
                 EXPECT_GT(blackInk(b), 8) << b->objectName().toStdString();
+            else
+                EXPECT_EQ(blackInk(b), 0) << b->objectName().toStdString();
         }
     }
     QImage picture = Rec().PClient->grab().toImage();

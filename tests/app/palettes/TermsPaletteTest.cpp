@@ -112,6 +112,16 @@ TEST_F(TermsPalette, ATermGoesInAsAnInscriptionInEveryInputMode)
         }
         EXPECT_EQ(DownTools(), r.DownAfter);
     }
+    // The inscription takes the main window's text font as it is at the click.
+    Main->SetStrSetting(psTextFontName, "Liberation Serif");
+    Main->SetIntSetting(psTextFontSize, 17);
+    Main->SetIntSetting(psTextColor, 0x0000C0);
+    Terms().ShowInputMode(TFPalette::imQuick);
+    BP::Click(Button(1));
+    const TCvLyric* styled = Inscriptions(editor).back();
+    EXPECT_EQ(styled->Text(), "Liberation Serif");
+    EXPECT_EQ(styled->GetU8(LyricBlock::FontSize), 17);
+    EXPECT_EQ(styled->GetU32(LyricBlock::Color), 0x0000C0u);
     // A second click on the pressed button releases it: back to Point, the plain pointer.
     Terms().ShowInputMode(TFPalette::imMultiple);
     BP::Click(Button(0));

@@ -6,7 +6,11 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "libraries/ECGuitar.h"
+#include "palettes/Chords.h"
 #include "palettes/ECMusicKeyboard.h"
+#include "palettes/Guitar.h"
+#include "palettes/Intervals.h"
 #include "palettes/Piano.h"
 #include "platform/Stream.h"
 #include "score/model/Score.h"
@@ -14,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -152,6 +157,51 @@ TEST_F(WindowKeys, UndoAndRedoFromThePianoKeyboardButNotFromATextBox)
         {"MIUndo", "Ctrl+Z"}, {"MIRedo", "Ctrl+Y"}, {"MICut", "Ctrl+X"},  {"MICopy", "Ctrl+C"}, {"MIPaste", "Ctrl+V"},
         {"MINew", "Ctrl+N"},  {"MIOpen", "Ctrl+O"}, {"MISave", "Ctrl+S"}, {"MIPrint", "Ctrl+P"}};
     for (const auto& [item, text] : shown) EXPECT_EQ(Main->MenuItem(item)->ShortCutText().toStdString(), text);
+}
+
+// A floating palette that has the focus takes the keys typed into it, once,
+// before its controls do; docked, the main window hands it the keys, once.
+TEST_F(WindowKeys, AFloatingPaletteTakesTheKeysTypedIntoIt)
+{
+    auto& chords = static_cast<TFChords&>(*Main->Palettes[TFProgramModule::tpChords]);
+    TFIntervals& intervals = *Main->Intervals();
+    TFGuitar& guitar = *Main->Guitar();
+    const struct {
+        const char* Name;
+        TFProgramModule::TPalette Palette;
+        std::function<QWidget*()> Focus; // the palette's widget the keyboard types into
+        int Key;
+        Qt::KeyboardModifiers Shift;
+        std::function<int()> Value;
+        std::function<int(int)> Next; // the value after one key
+    } cases[] = {
+        {"Chords N", TFProgramModule::tpChords, [&] { return static_cast<QWidget*>(&chords); }, Qt::Key_N,
+         Qt::NoModifier, [&] { return chords.ChordNote; }, [](int V) { return (V + 1) % 7; }},
+        {"Intervals R", TFProgramModule::tpIntervals, [&] { return static_cast<QWidget*>(&intervals); }, Qt::Key_R,
+         Qt::NoModifier, [&] { return intervals.CBChordAddition->Down() ? 1 : 0; }, [](int V) { return 1 - V; }},
+        {"Guitar numpad +", TFProgramModule::tpGuitar, [&] { return static_cast<QWidget*>(guitar.GGuitar); },
+         Qt::Key_Plus, Qt::KeypadModifier, [&] { return guitar.GuitarDuration; },
+         [](int V) { return V >= 512 ? 8 : V * 2; }},
+    };
+    for (const auto& c : cases) {
+        Main->SetAttached(c.Palette, false);
+        TFPalette& form = *Main->Palettes[c.Palette];
+        form.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(form.isWindow()) << c.Name;
+        int before = c.Value();
+        Type(c.Focus(), c.Key, c.Shift);
+        EXPECT_EQ(c.Value(), c.Next(before)) << c.Name << ", floating";
+
+        Main->SetAttached(c.Palette, true);
+        Page(c.Palette);
+        Main->activateWindow();
+        QApplication::setActiveWindow(Main.get());
+        QApplication::processEvents();
+        before = c.Value();
+        Type(ViewWidget(), c.Key, c.Shift);
+        EXPECT_EQ(c.Value(), c.Next(before)) << c.Name << ", docked";
+    }
 }
 
 } // namespace

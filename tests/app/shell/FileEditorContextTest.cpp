@@ -9,10 +9,14 @@
 #include "libraries/SymbolDescription.h"
 #include "ModalAnswer.h"
 #include "score/model/items/Image.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/items/Line.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/items/Note.h"
+#include "score/model/items/OleObject.h"
 #include "score/model/items/Text.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/render/Window.h"
@@ -156,6 +160,22 @@ TEST(FileEditorCaptures, ChordNotesOfTheSelection)
     Select(view, {chord[0], chord[1], chord[2], other[0]});
     EXPECT_EQ(TFFileEditor::ChordNotesOf(view), chord);
     EXPECT_TRUE(TFFileEditor::CanSaveAsChord(view));
+    // A selected stem is no note of its own: the chord holds each note once,
+    // and one note with its stem is no chord.
+    PCvCalcItem stem = nullptr;
+    const TCvPiece& piece = *window.CvScore.GetPiece(0);
+    for (const auto& layout : piece.MeasureLayouts)
+        for (size_t i = 0; layout && !stem && i < layout->CalcCount; ++i)
+            if (layout->CalcItems[i].Role == prStem && layout->CalcItems[i].Item == chord[0])
+                stem = &layout->CalcItems[i];
+    ASSERT_NE(stem, nullptr);
+    ASSERT_TRUE(view.AddToSelection(stem));
+    EXPECT_EQ(TFFileEditor::ChordNotesOf(view), chord);
+    Select(view, {chord[0]});
+    ASSERT_TRUE(view.AddToSelection(stem));
+    EXPECT_EQ(TFFileEditor::ChordNotesOf(view).size(), 1u);
+    EXPECT_FALSE(TFFileEditor::CanSaveAsChord(view));
+    Select(view, {chord[0], chord[1], chord[2], other[0]});
     // The document's save actions follow the selection.
     window.RefreshSaveActions();
     EXPECT_TRUE(window.Action("ASaveChord")->Enabled());
@@ -251,7 +271,6 @@ TEST_F(ContextMenu, EntriesFollowTheSelectionAndTheBookmarks)
     for (const char* hidden : {"AEditImage", "AEditLyric", "AEditTempo", "AEditChord", "AFunction"})
         EXPECT_FALSE(Window.Action(hidden)->Visible()) << hidden;
     EXPECT_TRUE(Window.MenuItem("MIWindowSeparator0")->Visible());
-    EXPECT_FALSE(Window.MenuItem("MIEditOleObject")->Visible());
     EXPECT_TRUE(Window.MenuItem("MIToggleBookmark3")->Checked());
     EXPECT_FALSE(Window.MenuItem("MIToggleBookmark5")->Checked());
     if (Window.CMWindow->PopupWindow()) Window.CMWindow->PopupWindow()->close();
@@ -269,6 +288,32 @@ TEST_F(ContextMenu, EntriesFollowTheSelectionAndTheBookmarks)
     EXPECT_FALSE(Window.MenuItem("MIWindowSeparator0")->Visible());
     // The menu goes before its window: its timer must not outlive it.
     if (Window.CMWindow->PopupWindow()) Window.CMWindow->PopupWindow()->close();
+}
+
+// An embedded object kept from a file has no verbs on this system and none
+// can be inserted: selected alone, it gives the menu no entry of its own and
+// no separator.
+TEST(ContextMenuObjects, AnEmbeddedObjectAddsNoEntries)
+{
+    TFFileEditor window;
+    window.resize(900, 600);
+    TCvScore& score = window.CvScore;
+    score.InsertPiece();
+    score.Recalculate(0);
+    TCvItem* object = CvEditor::CreateItem(ikOleObject, &score);
+    ASSERT_NE(object, nullptr);
+    object->PutU16(OleObjectBlock::Page, 1);
+    object->PutI16(OleObjectBlock::Width, 800);
+    object->PutI16(OleObjectBlock::Height, 800);
+    score.Recalculate(0);
+    score.SelectDesignObjects(true);
+    ASSERT_TRUE(score.SelectionHasKind(ikOleObject, 0));
+    window.PopupWindowMenu(10, 10);
+    EXPECT_EQ(window.MenuItem("MIEditOleObject"), nullptr);
+    EXPECT_EQ(window.MenuItem("MIInsertObject"), nullptr);
+    EXPECT_FALSE(window.MenuItem("MIWindowSeparator0")->Visible());
+    EXPECT_TRUE(window.MenuItem("MIWindowSeparator1")->Visible());
+    if (window.CMWindow->PopupWindow()) window.CMWindow->PopupWindow()->close();
 }
 
 // "Edit text" of the context menu: the dialog shows the text, OK writes the
@@ -305,6 +350,48 @@ TEST_F(ContextMenu, EditTextThroughTheMenuAndUndo)
     lines.clear();
     score.GetTextProperties(lines, font, size, style, flags, color);
     EXPECT_EQ(lines, std::vector<std::string>{"Allegro"});
+}
+
+// "Edit instrument name" shows the selected instrument name and OK writes the
+// change back to it, its flag byte as it was; Cancel changes nothing.
+TEST(ContextMenuObjects, EditInstrumentNameEditsTheSelectedName)
+{
+    TFFileEditor window;
+    window.resize(900, 600);
+    TCvScore& score = window.CvScore;
+    score.InsertPiece();
+    score.Recalculate(0);
+    const std::vector<std::string> name{"Violin"};
+    TCvLyric* item = score.AddVoiceText(&name, "Liberation Serif", 0, 1, 12, 0, 0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->Kind(), ikInstrumentName);
+    score.Recalculate(0);
+    TCvWindow& view = window.CvWindow();
+    view.ClearSelection();
+    ASSERT_TRUE(view.AddToSelection(item->Placement()));
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        TModalAnswers answers;
+        std::vector<std::string> shown;
+        bool continueShown = true;
+        answers.Add([&](QWidget* Modal) {
+            auto* dialog = dynamic_cast<TFTextProperties*>(Modal);
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->Lines();
+            continueShown = dialog->CBContinue->isVisibleTo(dialog);
+            dialog->MText->setPlainText("Viola");
+            if (ok)
+                dialog->BBOk->click();
+            else
+                dialog->reject();
+        });
+        window.Action("AEditInstrumentName")->Execute();
+        EXPECT_EQ(answers.Seen, 1);
+        EXPECT_EQ(shown, name);
+        EXPECT_FALSE(continueShown);
+        EXPECT_EQ(item->Lines(), std::vector<std::string>{ok ? "Viola" : "Violin"});
+    }
+    EXPECT_EQ(item->GetU8(LyricBlock::Byte3) & 1, 1);
 }
 
 // A double click on the selected text opens its dialog, but not in the page-button bar.

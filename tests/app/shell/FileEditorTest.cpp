@@ -302,20 +302,24 @@ TEST(FileEditorSave, ANameTypedWithAnExchangeExtensionIsSavedAsThatKind)
     for (const auto& c : cases) EXPECT_EQ(TFFileEditor::KindForName(c.Name, c.Filter), c.Kind) << c.Name;
 }
 
-// A score never saved is offered under its title; without a title, as before.
-TEST(FileEditorSave, TheFirstNameOfferedIsTheTitle)
+// Save as offers the document's name without its extension, whatever texts
+// the score holds.
+TEST(FileEditorSave, SaveAsOffersTheNameWithoutItsExtension)
 {
-    const fs::path folder = CleanFolder("save-title");
+    const fs::path folder = CleanFolder("save-offered");
     InitializeProgramSettings((folder / "ProgramSetting.ini").string());
     struct {
+        const char* Name;               // nullptr: a new document
         std::vector<std::string> Lines; // of the first text; none: no text
         const char* Offered;
-    } const cases[] = {{{}, "Untitled"},
-                       {{"Night Song"}, "Night Song"},
-                       {{"  ", "A/B: \x09Waltz. "}, "AB: Waltz"},
-                       {{"\xC9t\xE9"}, "\xC3\x89t\xC3\xA9"}};
+    } const cases[] = {{nullptr, {}, "Untitled"},
+                       {nullptr, {"Night Song"}, "Untitled"},
+                       {"Song.v1.sfd", {"Night Song"}, "Song.v1"},
+                       {"Etude.sfd", {}, "Etude"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.Offered);
         TFFileEditor editor;
+        if (c.Name) editor.SetNewFileName((folder / c.Name).string());
         if (!c.Lines.empty()) {
             auto* text = static_cast<TCvText*>(CvEditor::CreateItem(ikText, &editor.CvScore));
             text->Lines() = c.Lines;

@@ -628,6 +628,27 @@ TEST_F(PlaybackRouting, PlayAfterTheLastNoteStartsFromTheBeginning)
     Main->AStopExecute();
 }
 
+// Each recording step takes the main window's text style before it enters
+// what was played.
+TEST_F(PlaybackRouting, TheRecordingStepTakesTheTextStyle)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    TFFileEditor& editor = Open();
+    Main->SetBoolSetting(psRecordRealTime, false);
+    Main->ARecordExecute();
+    ASSERT_TRUE(Main->Recording());
+    Main->SetStrSetting(psTextFontName, "Liberation Serif");
+    Main->SetIntSetting(psTextFontSize, 19);
+    ASSERT_NE(editor.CvScore.TextFontName, "Liberation Serif");
+    QElapsedTimer clock;
+    clock.start();
+    while (editor.CvScore.TextFontName != "Liberation Serif" && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(editor.CvScore.TextFontName, "Liberation Serif");
+    EXPECT_EQ(editor.CvScore.TextFontSize, 19);
+    Main->AStopExecute();
+}
+
 } // namespace
 
 } // namespace PlaybackRoutingTestCases

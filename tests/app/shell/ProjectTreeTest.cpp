@@ -5,7 +5,9 @@
 #include "controls/ECFormLanguage.h"
 #include "controls/ECPropertyView.h"
 #include "controls/ImageList.h"
+#include "dialogs/ExportDialogs.h"
 #include "ModalAnswer.h"
+#include "palettes/ChooseTembr.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Staff.h"
@@ -16,10 +18,13 @@
 #include "TestSupport.h"
 #include "ViewCursor.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 
 #include <filesystem>
 
@@ -279,6 +284,74 @@ TEST(ProjectTree, KeysTypedIntoACellSetThePart)
         EXPECT_EQ(part->Volume(), c.Volume);
         EXPECT_EQ(part->Pan(), c.Pan);
     }
+}
+
+// The ellipsis buttons: the volume dialog stands under its cell, shows the
+// cell's value and each value it reports reaches the part through the cell
+// (no value: "--"); the instrument dialog offers "none" for a voice, which
+// hides the voice's channel, volume and pan.
+TEST(ProjectTree, EllipsisButtonsOpenTheirDialogs)
+{
+    TFFileEditor window;
+    window.resize(900, 500);
+    TCvScore& score = window.CvScore;
+    ASSERT_NE(score.InsertPiece(), nullptr);
+    TCvPart* part = score.GetPiece(0)->GetPart(0);
+    TCvVoice* voice = part->GetStaff(0)->GetVoice(0);
+    part->SetVolume(40);
+    window.TreeNodeOf(score.GetPiece(0))->SetExpanded(true);
+    window.show();
+    QApplication::processEvents();
+    const int partRow = window.TreeNodeOf(part)->RowIndex() + window.PVTracks->FixedRows();
+    window.PVTracks->FocusCell(4, partRow);
+    window.PVTracks->SelectNode(window.TreeNodeOf(part));
+    window.PVTracks->FocusCell(4, partRow);
+    ASSERT_EQ(window.PVTracks->GetCurrentNode(), window.TreeNodeOf(part));
+    window.PVTracksEditButtonClick();
+    QApplication::processEvents();
+    TFVolumeBalance* balance = nullptr;
+    for (QWidget* child : window.findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<TFVolumeBalance*>(child)) balance = found;
+    ASSERT_NE(balance, nullptr);
+    EXPECT_TRUE(balance->isVisible());
+    EXPECT_FALSE(balance->isModal());
+    EXPECT_EQ(balance->GetValue(), 40);
+    const TRect cell = window.PVTracks->CellRect(4, partRow);
+    const QPoint corner = window.PVTracks->viewport()->mapToGlobal(QPoint(cell.Right, cell.Bottom));
+    EXPECT_EQ(balance->x() + balance->width(), corner.x());
+    EXPECT_EQ(balance->y(), corner.y());
+    balance->TBValue->setValue(90);
+    EXPECT_EQ(part->Volume(), 90);
+    EXPECT_EQ(Cell(window.TreeNodeOf(part), 3), "90");
+    balance->CBLock->click();
+    EXPECT_EQ(part->Volume(), 255);
+    EXPECT_EQ(Cell(window.TreeNodeOf(part), 3), "--");
+    balance->close();
+    QApplication::processEvents();
+
+    // A voice's instrument: "none" is offered and hides channel, volume and pan.
+    voice->SetInstrument(20);
+    TECPropertyNode* voiceNode = window.TreeNodeOf(voice);
+    window.TreeNodeOf(part)->SetExpanded(true);
+    window.TreeNodeOf(part->GetStaff(0))->SetExpanded(true);
+    for (int c : {2, 4, 5}) ASSERT_TRUE(voiceNode->GetCellVisible(c));
+    const int voiceRow = voiceNode->RowIndex() + window.PVTracks->FixedRows();
+    window.PVTracks->SelectNode(voiceNode);
+    window.PVTracks->FocusCell(1, voiceRow);
+    ASSERT_EQ(window.PVTracks->GetCurrentNode(), voiceNode);
+    TModalAnswers answers;
+    answers.Add([](QWidget* Modal) {
+        auto* dialog = dynamic_cast<TFChooseTembr*>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->GetProgram(), 20);
+        dialog->SetProgram(-1);
+        dialog->accept();
+    });
+    window.PVTracksEditButtonClick();
+    EXPECT_EQ(answers.Seen, 1);
+    EXPECT_EQ(voice->Instrument(), 255);
+    EXPECT_EQ(Cell(voiceNode, 0), "--");
+    for (int c : {2, 4, 5}) EXPECT_FALSE(voiceNode->GetCellVisible(c));
 }
 
 // The rows and column headers show the program's pictures of the score's

@@ -321,6 +321,9 @@ struct TCounts {
     int Hairpins = 0, HairpinsOnDynamics = 0, HairpinsOnBeams = 0;
     int ChordsOnChords = 0, ChordsOnNumbers = 0, ChordsOffLine = 0, RehearsalsOnNumbers = 0;
     int Pages = 0, ThinPages = 0, SystemsPastMargin = 0;
+    // Ink past the page's edges; page texts (titles, credits) on a system's
+    // ink or staff lines.
+    int PastPage = 0, TextsOnSystems = 0;
     std::vector<int> PageFill; // each page's ink height, per cent of its printable height
     int Heads = 0, HeadsDrawn = 0;
     int ChordSymbols = 0, ChordSymbolsDrawn = 0;
@@ -338,6 +341,7 @@ struct TCounts {
         ChordsOnChords += O.ChordsOnChords, ChordsOnNumbers += O.ChordsOnNumbers, ChordsOffLine += O.ChordsOffLine;
         RehearsalsOnNumbers += O.RehearsalsOnNumbers, Pages += O.Pages, ThinPages += O.ThinPages;
         SystemsPastMargin += O.SystemsPastMargin;
+        PastPage += O.PastPage, TextsOnSystems += O.TextsOnSystems;
         PageFill.insert(PageFill.end(), O.PageFill.begin(), O.PageFill.end());
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
         ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
@@ -481,6 +485,31 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
             }
         }
         n.Systems += systems;
+        // Ink past the page's edges.
+        for (const TInk& ink : canvas.Inks)
+            if (ink.Box.Left < 0 || ink.Box.Top < 0 || ink.Box.Right > image.width() ||
+                ink.Box.Bottom > image.height()) {
+                ++n.PastPage;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": ink past the page's edge, kind " +
+                                  std::to_string(KindOf(ink.Element)));
+            }
+        // Page texts on a system's ink or on staff lines.
+        for (const auto& [e, inks] : byElement) {
+            if (KindOf(e) != ikText || e->Layout) continue;
+            bool hit = false;
+            for (const TInk* ink : inks) {
+                const TRect r = Grow(ink->Box, -1);
+                for (const auto& [s, boxes] : systemInk)
+                    for (const TRect& q : boxes)
+                        if (Meets(r, q)) hit = true;
+                for (const TInk* l : lines)
+                    if (Meets(r, l->Box)) hit = true;
+            }
+            if (hit) {
+                ++n.TextsOnSystems;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": a page text on a system");
+            }
+        }
         // Systems whose ink reaches into the bottom margin.
         for (const auto& [s, boxes] : systemInk)
             if (std::any_of(boxes.begin(), boxes.end(), [&](const TRect& r) { return r.Bottom > printBottom; })) {
