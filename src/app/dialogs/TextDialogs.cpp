@@ -468,6 +468,8 @@ void TFTextProperties::InsertSymbol(int Code)
 TFNameProperties::TFNameProperties(QWidget* AParent) : TFTextInput(AParent)
 {
     setObjectName("FNameProperties");
+    FLNameProperties = new TECFormLanguage(this);
+    FLNameProperties->setObjectName("FLNameProperties");
     auto* column = new QVBoxLayout(FClient);
     Build(FClient);
     auto* options = static_cast<QGridLayout*>(POptions->layout());
@@ -477,14 +479,20 @@ TFNameProperties::TFNameProperties(QWidget* AParent) : TFTextInput(AParent)
     MBrief->setObjectName("MBrief");
     MBrief->setMinimumHeight(50);
     auto* memos = new QGridLayout;
-    memos->addWidget(new QLabel("Text", POptions), 0, 0);
+    auto* textLabel = new QLabel("Text", POptions);
+    textLabel->setObjectName("LText");
+    auto* briefLabel = new QLabel("Abbr.", POptions);
+    briefLabel->setObjectName("LBrief");
+    memos->addWidget(textLabel, 0, 0);
     memos->addWidget(MText, 1, 0);
-    memos->addWidget(new QLabel("Abbr.", POptions), 2, 0);
+    memos->addWidget(briefLabel, 2, 0);
     memos->addWidget(MBrief, 3, 0);
     options->addLayout(memos, 0, 0, 1, 4);
     column->addWidget(POptions);
     FormPlace::ReadBounds(this, TextInputSection, false);
     FormPlace::KeepBounds(this, TextInputSection);
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLNameProperties->SetLanguage("ENU");
 }
 
 void TFNameProperties::SetBriefLines(const std::vector<std::string>& Lines) { SetLinesOf(MBrief, Lines); }

@@ -91,6 +91,7 @@ public:
     explicit TFNameProperties(QWidget* AParent = nullptr);
 
     QPlainTextEdit* MBrief = nullptr;
+    TECFormLanguage* FLNameProperties = nullptr;
     void SetBriefLines(const std::vector<std::string>& Lines);
     std::vector<std::string> BriefLines() const;
 

@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -130,6 +131,33 @@ TEST_F(TextDialogs, TextPropertiesStandInTheChosenLanguage)
     TFTextProperties later;
     EXPECT_EQ(later.windowTitle().toStdString(), "Propriet\u00e0 del testo");
     EXPECT_EQ(later.BBCancel->text().toStdString(), "Annulla");
+}
+
+// The name dialog shares the text dialog's controls and has its own two
+// captions; it follows the language in the same way.
+TEST_F(TextDialogs, NamePropertiesStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    const struct {
+        const char* Code;
+        const char* Brief;
+        const char* Italic;
+    } cases[] = {{"DEU", "Abk.", "Kursiv"},
+                 {"UKR", "\u0421\u043a\u043e\u0440.", "\u041a\u0443\u0440\u0441\u0438\u0432"},
+                 {"ENU", "Abbr.", "Italic"}};
+    engine.LoadLanguage("DEU");
+    TFNameProperties d;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        engine.LoadLanguage(c.Code);
+        const std::optional<TLanguageRecord> record = engine.FindFormRecord("FNameProperties");
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->Entries().size(), 12u);
+        EXPECT_TRUE(d.FLNameProperties->UnreachedEntries(record->Entries()).empty());
+        EXPECT_EQ(d.findChild<QLabel*>("LBrief")->text().toStdString(), c.Brief);
+        EXPECT_EQ(d.CBItalic->text().toStdString(), c.Italic);
+    }
 }
 
 TEST_F(TextDialogs, MusicSymbolsAndTheirPanel)
