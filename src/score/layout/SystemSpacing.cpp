@@ -12,6 +12,7 @@
 #include "score/model/Score.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -59,6 +60,11 @@ std::vector<bool> TimedTicks(const TCvMeasureLayout& M)
     return ticks;
 }
 
+// The least gap between what stands at two ticks whose widths ask Gap
+// (eighths): a unit less, never less than seven units (two heads and a
+// unit between them) unless the widths ask less.
+int Tight(int Gap) { return Gap - std::clamp(Gap - 56, 0, 8); }
+
 // Units after a note or rest in proportional spacing (k = Spacing - 49).
 int Proportional(int K, int Length)
 {
@@ -100,6 +106,7 @@ void TCvPageLayouter::MeasureWidth()
         BeginRollback();
         SystemStartElements();
         Width = Spacing <= 100 ? FRecord->ClefWidth + FRecord->KeyWidth + FScore.DefaultWidth() : 0;
+        FSpacing[FRecord] = TSpacing{{}, 0, 0, Width};
         return;
     }
     FormatOnDemand();
@@ -149,24 +156,35 @@ void TCvPageLayouter::MeasureWidth()
             }
         }
     }
+    const int length = std::min<int>(r.Length, r.SlotCapacity());
+    TSpacing& spacing = FSpacing[&r];
+    spacing.LeadIn = spacing.LeadOut = 0;
     if (r.Length > 0) {
         // What stands before the first note (accidentals, grace notes) keeps
         // a gap after the clef, key and time signature.
         const int before = High(r.Slots[0]);
+        if (length > 0) spacing.LeadOut = Low(r.Slots[length - 1]);
         RaiseSlot(0, std::max(FScore.DefaultStartDole() / 8, before > 0 ? before + 4 : 0), 0);
         RaiseSlot(r.Length - 1, 0, FScore.DefaultEndDole() / 8);
+        // A squeeze keeps that gap whole: the first note never touches the signs.
+        spacing.LeadIn = static_cast<uint8_t>(std::min<int>(High(r.Slots[0]), 255));
     }
-    const int length = std::min<int>(r.Length, r.SlotCapacity());
-    long long content = 0;
+    long long content = 0, least = 0;
     for (int t = 0; t + 1 < length; ++t) {
         const int g = (Low(r.Slots[t]) + High(r.Slots[t + 1])) * 8;
         long long term = g;
         if (g != 0 && NoteInterval > 0) term += NoteInterval;
         term = term * S / 100;
-        if (g != 0 || Spacing >= 100) term += UserOffset(t);
+        long long tight = static_cast<long long>(Tight(g)) * S / 100;
+        if (g != 0 || Spacing >= 100) {
+            term += UserOffset(t);
+            tight += UserOffset(t);
+        }
         content += term;
+        least += std::min(tight, term);
     }
     content = std::max<long long>(content, 0);
+    least = std::max<long long>(least, 0);
     const int first0 = length > 0 ? High(r.Slots[0]) : 0;
     const int last = length > 0 ? Low(r.Slots[length - 1]) : 0;
     const long long width = first0 * 8LL * S / 100 + content + (last * S / 100) * 8LL;
@@ -178,6 +196,8 @@ void TCvPageLayouter::MeasureWidth()
         if (least > r.Width) Width = header + least;
         Width = std::max<int>(Width, FScore.DefaultWidth());
     }
+    const long long tightest = header + (spacing.LeadIn * 8LL + spacing.LeadOut * 8LL) * S / 100 + least;
+    spacing.MinWidth = static_cast<int>(std::clamp<long long>(std::min<long long>(tightest, Width), 0, 0xFFFF));
     r.Flags |= mlSpaced;
 }
 
@@ -467,40 +487,135 @@ void TCvPageLayouter::SlotPositions()
     TCvMeasureLayout& r = *FRecord;
     if (r.SlotsPlaced) return;
     const int length = std::min<int>(r.Length, r.SlotCapacity());
-    long long p = (length > 0 ? High(r.Slots[0]) : 0) * 8LL * S / 100 + Leading(r);
+    FSpacing[&r].SlotWidths.assign(r.Slots.begin(), r.Slots.begin() + std::max(length, 0));
+    PlaceSlots(r, 1.0, 1.0);
+    r.SlotsPlaced = 1;
+}
+
+int TCvPageLayouter::PlaceSlots(TCvMeasureLayout& r, double Elastic, double Uniform)
+{
+    const TSpacing& spacing = FSpacing[&r];
+    const int length = std::min<int>(static_cast<int>(spacing.SlotWidths.size()), r.SlotCapacity());
+    std::vector<uint16_t> widths(spacing.SlotWidths.begin(), spacing.SlotWidths.begin() + std::max(length, 0));
+    const bool natural = Elastic >= 1.0 && Uniform >= 1.0;
+    // A gap from its least to its natural width.
+    auto squeezed = [&](long long Least, long long Natural) {
+        if (natural) return Natural;
+        Least = std::min(Least, Natural);
+        return static_cast<long long>(std::floor((Least + (Natural - Least) * Elastic) * Uniform));
+    };
+    const int lead = Leading(r);
+    const long long start = (length > 0 ? High(widths[0]) : 0) * 8LL * S / 100;
+    long long p = squeezed(spacing.LeadIn * 8LL * S / 100, start) + lead;
     const bool wideAlign = MeasuresPerSystem(FScore);
     int e = 0;
     if (wideAlign || Wide(r)) {
         e = NoteInterval;
     } else {
         // An empty or rest-only measure: even steps over its free width.
-        const long long free = r.PlacedWidth - p;
+        const long long free = r.PlacedWidth - (start + lead);
         const int step = free <= 256 ? 32 : free <= 512 ? 16 : 8;
-        for (int t = step; t < length; t += step) r.Slots[t] = 1;
+        for (int t = step; t < length; t += step) widths[t] = 1;
     }
+    // The user's offsets are those of this measure.
+    TCvMeasureLayout* const current = FRecord;
+    FRecord = &r;
     for (int t = 0; t < length; ++t) {
-        long long g = (Low(r.Slots[t]) + (t + 1 < length ? High(r.Slots[t + 1]) : 0)) * 8;
+        const int raw = (Low(widths[t]) + (t + 1 < length ? High(widths[t + 1]) : 0)) * 8;
+        long long g = raw;
         if (!wideAlign && g != 0 && e > 0) g += e;
         g = g * S / 100;
+        // The last tick's gap is what its elements need after them.
+        const long long least =
+            t + 1 < length ? static_cast<long long>(Tight(raw)) * S / 100 : spacing.LeadOut * 8LL * S / 100;
+        g = squeezed(least, g);
         if (g != 0 || Spacing >= 100) p += UserOffset(t);
         p = std::max<long long>(p, 0);
         r.Slots[t] = static_cast<uint16_t>(std::min<long long>(p, 0xFFFF));
         p += g;
     }
+    FRecord = current;
     if (length > 0) r.Slots[length - 1] = static_cast<uint16_t>(std::clamp<long long>(p, 0, 0xFFFF));
-    r.SlotsPlaced = 1;
+    return static_cast<int>(std::clamp<long long>(p, 0, 0xFFFF));
+}
+
+bool TCvPageLayouter::Squeeze(int Limit)
+{
+    const int count = FSystem->MeasureCount;
+    auto& measures = FSystem->Measures;
+    if (Spacing > 100 || count == 0 || measures[count - 1]->Right <= Limit) return false;
+    // Only measures spaced in this pass can be spaced again.
+    for (int k = 0; k < count; ++k) {
+        const auto found = FSpacing.find(measures[k]);
+        if (found == FSpacing.end() ||
+            found->second.SlotWidths.size() < std::min<size_t>(measures[k]->Length, measures[k]->Slots.size()))
+            return false;
+    }
+    const long long deficit = measures[count - 1]->Right - Limit;
+    // Each measure squeezed fully (its least width) and as it stands; the
+    // room left after its last tick (a short measure's least content
+    // width) goes as the gaps go.
+    std::vector<long long> least(count), padding(count);
+    long long elastic = 0, content = 0;
+    for (int k = 0; k < count; ++k) {
+        TCvMeasureLayout& m = *measures[k];
+        padding[k] = std::max<long long>(m.PlacedWidth - PlaceSlots(m, 1.0, 1.0) - Trailing(m), 0);
+        least[k] = PlaceSlots(m, 0.0, 1.0) + Trailing(m);
+        elastic += std::max<long long>(m.PlacedWidth - least[k], 0);
+        content += std::max<long long>(least[k] - Leading(m) - Trailing(m), 0);
+    }
+    // Down to the least widths; past them (the line wins) the content
+    // shrinks evenly. Gaps rounded down or not shrinking as the estimate
+    // says are caught up by a further step.
+    double f = elastic > 0 ? std::max(0.0, 1.0 - double(deficit) / elastic) : 0.0;
+    double u = 1.0;
+    std::vector<uint16_t> natural(count);
+    for (int k = 0; k < count; ++k) natural[k] = measures[k]->PlacedWidth;
+    long long over = deficit;
+    for (int step = 0; step < 6 && over > 0; ++step) {
+        if (step > 0) {
+            if (f > 0 && elastic > 0)
+                f = std::max(0.0, f - double(over + 8) / elastic);
+            else if (content > 0)
+                u = std::max(0.05, u - double(over + 8) / content);
+            else
+                break;
+        } else if (deficit > elastic && content > 0) {
+            u = std::max(0.05, 1.0 - double(deficit - elastic) / content);
+        }
+        over = deficit;
+        for (int k = 0; k < count; ++k) {
+            TCvMeasureLayout& m = *measures[k];
+            const long long end =
+                PlaceSlots(m, f, u) + Trailing(m) + static_cast<long long>(std::floor(padding[k] * f * u));
+            m.PlacedWidth = static_cast<uint16_t>(std::clamp<long long>(end, 0, 0xFFFF));
+            over -= natural[k] - m.PlacedWidth;
+        }
+    }
+    // The gaps rounded down leave the last measure what the line has left.
+    if (over < 0) {
+        TCvMeasureLayout& m = *measures[count - 1];
+        m.PlacedWidth = static_cast<uint16_t>(std::clamp<long long>(m.PlacedWidth - over, 0, 0xFFFF));
+    }
+    return true;
 }
 
 void TCvPageLayouter::Justify()
 {
+    const int count = FSystem->MeasureCount;
+    if (count == 0) return;
+    auto& measures = FSystem->Measures;
+    // Measures reaching past the line are squeezed into it: nothing is
+    // printed past the page.
+    if (Squeeze(RightLimit)) {
+        Reposition();
+        return;
+    }
     const bool joined = !CvPlaced::Separated(FPiece);
     const bool fill = FScore.HorzAlign() && FScore.AutoFillPage && joined;
     if (Spacing <= 100 && !Stretch && !fill) return;
     // The score's stretch bit leaves the last system of a piece at its natural width.
     if (Spacing <= 100 && !fill && !OwnSpacing && PieceFinished()) return;
-    const int count = FSystem->MeasureCount;
-    if (count == 0) return;
-    auto& measures = FSystem->Measures;
     const TCvMeasureLayout& last = *measures[count - 1];
     // Syllables reaching past the last bar line keep their room before the
     // system's end: stretching moves the bar line at least as far as them.
@@ -560,8 +675,17 @@ void TCvPageLayouter::Justify()
                     }
         }
     }
+    Reposition();
+    // The last note keeps the room of its syllable up to the bar line.
+    if (overhang > 0 && measures[count - 1]->Right < RightLimit)
+        WidenTail(*FSystem, count - 1, overhangAt, RightLimit - measures[count - 1]->Right);
+}
+
+void TCvPageLayouter::Reposition()
+{
+    auto& measures = FSystem->Measures;
     const TCvLayoutArrays& arrays = Arrays();
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < FSystem->MeasureCount; ++k) {
         TCvMeasureLayout& m = *measures[k];
         if (k > 0) {
             const TCvMeasureLayout& before = *measures[k - 1];
@@ -570,7 +694,4 @@ void TCvPageLayouter::Justify()
         }
         m.Right = m.Left + m.PlacedWidth;
     }
-    // The last note keeps the room of its syllable up to the bar line.
-    if (overhang > 0 && measures[count - 1]->Right < RightLimit)
-        WidenTail(*FSystem, count - 1, overhangAt, RightLimit - measures[count - 1]->Right);
 }

@@ -222,14 +222,16 @@ TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
         const char* Digest;
         const char* LayoutDigest;
     };
+    // The ties' default shapes, which the layout writes into them, follow the
+    // spacing: a measure squeezed into its line changes both digests.
     const TCase cases[] = {
-        {"one chord of 700", OneChord(700), false, "f822714e95ab42ba", "7212b70a6e41297b"},
-        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "35819bb3a991d21c", "5fb17144a53579c1"},
+        {"one chord of 700", OneChord(700), false, "9d69e519d7ba8da6", "72828aa57c2c7c1f"},
+        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "118809ac46f9d2c2", "c8cf7bae7786aec3"},
         {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "7bb63fee307cd447", "44bf5426113e0fbb"},
-        {"chords of triplets", Triplets(12, 120), true, "f236a078447cc4b6", "ea49af6511864a06"},
-        {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "ec25592300e43d09",
-         "ce0b2c2851d408ed"},
-        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "b6af8d320ddc9bf3", "6e944f2aea694419"},
+        {"chords of triplets", Triplets(12, 120), true, "f236a078447cc4b6", "72b6cab14dac11b1"},
+        {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "7dd672f280c1a49d",
+         "9b9197e90806ed09"},
+        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "0c6a4e0c31a399a5", "e36b0e5fd4b4e6bf"},
     };
     for (const TCase& c : cases) {
         const auto [items, layout] = ImportDigests(c.Bytes, c.Triplets);
@@ -254,7 +256,7 @@ TEST(MidiPlacementRecord, CorpusFilesBuildTheScoresRecorded)
         {"test-all-gm-sounds.mid", "9b261c0a91dc6551"},
         {"test-all-gm2-sounds.mid", "0241854ea67809fe"},
         {"test-all-gs-sounds.mid", "508e1af91cb0b943"},
-        {"test-all-microsoft-gs-wavetable-synth-sounds.mid", "c493bf77955886d0"},
+        {"test-all-microsoft-gs-wavetable-synth-sounds.mid", "37ef7fe3e1ebb970"},
         {"test-all-xg-sounds.mid", "2ac8d4968699597d"},
         {"test-c-major-scale.mid", "8665958b91777171"},
         {"test-control-00-20-bank-select.mid", "fd897fca6129cc12"},
@@ -273,9 +275,9 @@ TEST(MidiPlacementRecord, CorpusFilesBuildTheScoresRecorded)
         {"test-gm2-doggy-79-01-7b.mid", "69f6572ab00834bc"},
         {"test-gs-doggy-01-00-7b.mid", "a74717405904aa5d"},
         {"test-illegal-message-all.mid", "93c25a89ccf494fa"},
-        {"test-illegal-message-f1-xx.mid", "7d5d9f5573f58db1"},
-        {"test-illegal-message-f2-xx-xx.mid", "f9c012f0044a522b"},
-        {"test-illegal-message-f3-xx.mid", "5e07b69af9cfd842"},
+        {"test-illegal-message-f1-xx.mid", "8a90b70629068b11"},
+        {"test-illegal-message-f2-xx-xx.mid", "52839f0fbf954db5"},
+        {"test-illegal-message-f3-xx.mid", "a7e16d81c3f7fefa"},
         {"test-illegal-message-f4.mid", "aa4ebae8bc29aea2"},
         {"test-illegal-message-f5.mid", "aa4ebae8bc29aea2"},
         {"test-illegal-message-f6.mid", "d045d967a66eeba7"},
@@ -286,7 +288,7 @@ TEST(MidiPlacementRecord, CorpusFilesBuildTheScoresRecorded)
         {"test-illegal-message-fc.mid", "6058e40c3a48533d"},
         {"test-illegal-message-fd.mid", "aa4ebae8bc29aea2"},
         {"test-illegal-message-fe.mid", "43030bdbd7f2f8c3"},
-        {"test-karaoke-kar.mid", "33b48c9a4e0d2d1d"},
+        {"test-karaoke-kar.mid", "a90f0e5b34e53f31"},
         {"test-multichannel-chords-0.mid", "b3e46feee7f0e0b4"},
         {"test-multichannel-chords-1.mid", "f69228389549a4c0"},
         {"test-multichannel-chords-2.mid", "2178a12c85042869"},

@@ -78,14 +78,15 @@ TEST(PageBreaking, MeasuresGoIntoSystemsWhileTheyFit)
         t.Format();
         EXPECT_EQ(Shape(t.Score), c.Shape) << c.What;
     }
-    // The too-wide measure overruns its system's right edge.
+    // The too-wide measure is squeezed into its system: nothing is printed
+    // past the page.
     TLayoutScore t;
     Rests(t, 1);
     t.Score.SetDefaultWidth(3000);
     t.Format();
     const TCvLayoutSystem& system = *t.Score.PageRecords()[0]->Systems[0];
-    EXPECT_EQ(t.Record(0).Right - t.Record(0).Left, 3000);
-    EXPECT_GT(t.Record(0).Right, system.Right);
+    EXPECT_EQ(t.Record(0).Left, system.Left);
+    EXPECT_EQ(t.Record(0).Right, system.Right);
 }
 
 TEST(PageBreaking, BreaksAndEmptyPages)

@@ -1,5 +1,6 @@
 // Pages of music other programs wrote: the staff size, page and staff
-// distances the file gives, rests that fill a measure in any metre.
+// distances the file gives, rests that fill a measure in any metre,
+// measures wider than their line and the systems a file gives.
 
 #include "platform/RecordingCanvas.h"
 #include "score/layout/PlacedItems.h"
@@ -14,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -68,6 +69,83 @@ std::map<const TCvCalcItem*, std::vector<std::string>> CallsByElement(TCvScore& 
 
 // A length in tenths of a millimetre in the layout's eighths of a pixel.
 double Eighths(double Tenths) { return Tenths * 96 / 254 * 8; }
+
+// A score opened from MusicXML text: one part, Measures after the part list.
+void Open(TCvScore& Score, const std::string& Name, const std::string& Measures)
+{
+    const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/" + Name + ".xml";
+    std::ofstream(path, std::ios::binary)
+        << R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>)"
+        << R"(<score-part id="P1"><part-name>Piano</part-name></score-part></part-list><part id="P1">)" << Measures
+        << "</part></score-partwise>";
+    Score.LoadFromFile(path);
+}
+
+// A measure of Count notes of Type (Divisions to the quarter), sharps on
+// every other one when Sharps, after Before; the first measure sets the time.
+std::string NotesMeasure(int Number, int Count, const char* Type, int Duration, const std::string& Time, bool Sharps,
+                         const std::string& Before = {})
+{
+    std::string m = "<measure number=\"" + std::to_string(Number) + "\">" + Before;
+    if (!Time.empty())
+        m += "<attributes><divisions>4</divisions>" + Time + "<clef><sign>G</sign><line>2</line></clef></attributes>";
+    static const char* const steps[] = {"C", "D", "E", "F", "G", "A", "B"};
+    for (int k = 0; k < Count; ++k) {
+        const bool sharp = Sharps && k % 2 == 1;
+        m += std::string("<note><pitch><step>") + steps[k % 7] + "</step>" + (sharp ? "<alter>1</alter>" : "") +
+            "<octave>5</octave></pitch><duration>" + std::to_string(Duration) + "</duration><voice>1</voice><type>" +
+            Type + "</type>" + (sharp ? "<accidental>sharp</accidental>" : "") + "</note>";
+    }
+    return m + "</measure>";
+}
+
+// The first measure index of each system, page after page.
+std::vector<int> SystemStarts(TCvScore& Score)
+{
+    std::vector<int> starts;
+    for (int p = 0; p < Score.PageCount; ++p) {
+        const TCvLayoutPage& page = *Score.PageRecords()[p];
+        for (int s = 0; s < page.SystemCount; ++s) starts.push_back(page.Systems[s]->FirstMeasure);
+    }
+    return starts;
+}
+
+// Every system's measures end within its line, and on each staff row what
+// stands at successive ticks keeps the least distance its widths ask:
+// heads at least seven units apart, an accidental four units past the head
+// before it.
+void ExpectWithinTheLine(TCvScore& Score)
+{
+    for (int p = 0; p < Score.PageCount; ++p) {
+        const TCvLayoutPage& page = *Score.PageRecords()[p];
+        for (int s = 0; s < page.SystemCount; ++s) {
+            const TCvLayoutSystem& system = *page.Systems[s];
+            SCOPED_TRACE("page " + std::to_string(p + 1) + ", system " + std::to_string(s + 1));
+            std::map<int, int> measureAt;
+            std::map<int, int> reach; // by a note's x: how far its accidental stands out before it
+            for (int k = 0; k < system.MeasureCount; ++k) {
+                const TCvMeasureLayout& m = *system.Measures[k];
+                EXPECT_LE(m.Right, system.Right);
+                for (int e = 0; e < m.CalcCount; ++e) {
+                    const TCvCalcItem& c = m.CalcItems[e];
+                    if (c.Role != prItem || !c.Item) continue;
+                    const int x = m.SlotX(CvPlaced::Position(*c.Item));
+                    measureAt[x] = m.Index * 10000 + CvPlaced::Position(*c.Item);
+                    if (c.Item->Kind() == ikNote) reach.emplace(x, 0);
+                    if (c.Item->Kind() == ikAccidental) reach[x] = std::max(reach[x], x - c.Box.Left);
+                }
+            }
+            int before = INT_MIN;
+            for (const auto& [x, out] : reach) {
+                if (before != INT_MIN) {
+                    EXPECT_GE(x - before, 56) << "at x " << x << " measure " << measureAt[x];
+                    if (out > 0) EXPECT_GE(x - out, before + 32) << "at x " << x;
+                }
+                before = x;
+            }
+        }
+    }
+}
 
 bool Has(const std::vector<std::string>& Calls, const std::string& Name)
 {
@@ -151,6 +229,46 @@ TEST(RealPages, TheFilesScalingSizesTheStaves)
         TCvScore s;
         s.LoadFromFile(path);
         EXPECT_NEAR(s.Page()->Tenths(TCvPage::diLineSpace), c.LineSpace, 1e-6);
+    }
+}
+
+// A measure wider than its line (a cadenza of 44 sixteenths, sharps on
+// every other one) stands alone and is squeezed into the line: its heads
+// and accidentals keep apart, nothing reaches past the line.
+TEST(RealPages, AMeasureWiderThanItsLineIsSqueezedIntoIt)
+{
+    TCvScore score;
+    const std::string time = "<time><beats>11</beats><beat-type>4</beat-type></time>";
+    Open(score, "cadenza", NotesMeasure(1, 44, "16th", 1, time, true) + NotesMeasure(2, 44, "16th", 1, "", false));
+    ASSERT_GE(SystemStarts(score).size(), 2u);
+    EXPECT_EQ(SystemStarts(score)[1], 1);
+    const TCvLayoutSystem& first = *score.PageRecords()[0]->Systems[0];
+    EXPECT_EQ(first.MeasureCount, 1);
+    ExpectWithinTheLine(score);
+}
+
+// A file's systems of four measures each, whose measures need a little more
+// than the line by their natural widths: each system keeps its four
+// measures, squeezed, instead of sending the fourth to a line of its own.
+// Systems of six such measures do not fit even squeezed and are broken by
+// widths, within the line.
+TEST(RealPages, TheFilesSystemsKeepTheirMeasuresBySqueezing)
+{
+    for (const int per : {4, 6}) {
+        SCOPED_TRACE(std::to_string(per) + " measures a system");
+        TCvScore score;
+        std::string measures;
+        for (int m = 1; m <= 2 * per; ++m)
+            measures +=
+                NotesMeasure(m, 16, "16th", 1, m == 1 ? "<time><beats>4</beats><beat-type>4</beat-type></time>" : "",
+                             false, m == per + 1 ? "<print new-system=\"yes\"/>" : "");
+        Open(score, "file-systems", measures);
+        const std::vector<int> starts = SystemStarts(score);
+        if (per == 4)
+            EXPECT_EQ(starts, (std::vector<int>{0, 4}));
+        else
+            EXPECT_GT(starts.size(), 2u);
+        ExpectWithinTheLine(score);
     }
 }
 

@@ -74,7 +74,9 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << n.ChordsOnNumbers << ", chord symbols off their staff's line " << n.ChordsOffLine
       << ", rehearsal marks on measure numbers " << n.RehearsalsOnNumbers << ", systems in the bottom margin "
       << n.SystemsPastMargin << ", thin pages " << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn
-      << "/" << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", page fill";
+      << "/" << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/" << n.ChordSymbols
+      << ", ink past the page " << n.PastPage << ", page texts on systems " << n.TextsOnSystems
+      << ", lone measures cut from the file's system " << n.LoneMeasures << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -99,6 +101,9 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"chord symbols off their staff's line", n.ChordsOffLine},
         {"rehearsal marks on measure numbers", n.RehearsalsOnNumbers},
         {"systems in the bottom margin", n.SystemsPastMargin},
+        {"ink past the page", n.PastPage},
+        {"page texts on systems", n.TextsOnSystems},
+        {"lone measures cut from the file's system", n.LoneMeasures},
     };
     std::string found;
     for (const std::string& note : n.Notes) found += "\n    " + note;
@@ -266,8 +271,100 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.RehearsalsOnNumbers, 0);
     EXPECT_EQ(total.ThinPages, 0);
     EXPECT_EQ(total.SystemsPastMargin, 0);
+    EXPECT_EQ(total.PastPage, 0);
+    EXPECT_EQ(total.TextsOnSystems, 0);
     EXPECT_EQ(total.HeadsDrawn, total.Heads);
     EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
+}
+
+namespace {
+
+// A measure of Count sixteenths (four divisions to the quarter), a sharp on
+// every other one when Sharps; the first measure sets the time Beats/4.
+std::string SixteenthsMeasure(int Number, int Count, int Beats, bool Sharps, const std::string& Before = {})
+{
+    std::string m = "<measure number=\"" + std::to_string(Number) + "\">" + Before;
+    if (Number == 1)
+        m += "<attributes><divisions>4</divisions><time><beats>" + std::to_string(Beats) +
+            "</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+    static const char* const steps[] = {"C", "D", "E", "F", "G", "A", "B"};
+    for (int k = 0; k < Count; ++k) {
+        const bool sharp = Sharps && k % 2 == 1;
+        m += std::string("<note><pitch><step>") + steps[k % 7] + "</step>" + (sharp ? "<alter>1</alter>" : "") +
+            "<octave>5</octave></pitch><duration>1</duration><voice>1</voice><type>16th</type>" +
+            (sharp ? "<accidental>sharp</accidental>" : "") + "</note>";
+    }
+    return m + "</measure>";
+}
+
+} // namespace
+
+// Pages of files other programs wrote: a cadenza wider than its line stays
+// on the page, squeezed; a file's systems keep their measures; titles and
+// credits in Latin, Cyrillic and Greek letters (a part named in Hangul)
+// stand above the first system.
+TEST(EngravingCheck, FilesPagesKeepToThePage)
+{
+    {
+        TCvScore s;
+        OpenMusicXML(s, "cadenza", SixteenthsMeasure(1, 64, 16, true) + SixteenthsMeasure(2, 64, 16, false));
+        const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-cadenza.png");
+        EXPECT_EQ(n.PastPage, 0) << Row("cadenza", n);
+        EXPECT_EQ(n.HeadsDrawn, 128) << Row("cadenza", n);
+        ExpectInkApart(n, "cadenza");
+    }
+    {
+        TCvScore s;
+        std::string measures;
+        for (int m = 1; m <= 8; ++m)
+            measures += SixteenthsMeasure(m, 16, 4, false, m == 5 ? "<print new-system=\"yes\"/>" : "");
+        OpenMusicXML(s, "file-systems", measures);
+        const Engraving::TCounts n =
+            Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-systems.png");
+        EXPECT_EQ(n.Systems, 2) << Row("file systems", n);
+        EXPECT_EQ(n.LoneMeasures, 0) << Row("file systems", n);
+        ExpectInkApart(n, "file systems");
+    }
+    {
+        TCvScore s;
+        s.LoadFromFile(std::string(CV_TEST_DATA_DIR) + "/musicxml/credits-scripts.xml");
+        const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-credits.png");
+        EXPECT_EQ(n.TextsOnSystems, 0) << Row("credits", n);
+        EXPECT_EQ(n.PastPage, 0) << Row("credits", n);
+        ExpectInkApart(n, "credits");
+    }
+}
+
+// Real piano music (the piano corpus, written by another program with its
+// own systems and pages): nothing is printed past the page, and no system
+// of one measure is cut from the file's system before it. Every file's
+// counts (titles or credits on a system among them) and page count go to
+// piano-report.txt, its first page to piano-<file>.png.
+TEST(EngravingCheck, PianoCorpus)
+{
+    const fs::path folder = CvTest::CorpusFolder() / "piano";
+    CV_NEED_CORPUS(folder);
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".musicxml") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::ofstream report(std::string(CV_TEST_OUTPUT_DIR) + "/piano-report.txt");
+    Engraving::TCounts total;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        TCvScore score;
+        score.LoadFromFile(file.string());
+        const std::string name = file.stem().string();
+        Engraving::TCounts n = Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/piano-" + name + ".png");
+        report << Row(name, n) << ", pages " << n.Pages << "\n";
+        for (const std::string& note : n.Notes) report << "    " << note << "\n";
+        total += n;
+    }
+    total.PageFill.clear();
+    report << Row("total", total) << "\n";
+    std::cout << Row("total", total) << "\n";
+    EXPECT_EQ(total.PastPage, 0);
+    EXPECT_EQ(total.LoneMeasures, 0);
 }
 
 // Slurs whose stored ends lie past their last note (as a drag let go near
