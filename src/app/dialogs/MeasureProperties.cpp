@@ -75,7 +75,7 @@ TFMeasureProperties::TFMeasureProperties(QWidget* AParent) : QDialog(AParent)
     auto* pages = new QGridLayout;
     CBPageBreak = new QCheckBox("Page break", this);
     CBPageBreak->setObjectName("CBPageBreak");
-    LPageCount = Label(this, "LPageCount", "Empy pages after break");
+    LPageCount = Label(this, "LPageCount", "Empty pages after break");
     UDPageCount = CountBox(this, "UDPageCount", "EPageCount", 0, 100, 0, EPageCount);
     pages->addWidget(CBPageBreak, 0, 0, 1, 2);
     pages->addWidget(LPageCount, 1, 0);
@@ -133,6 +133,8 @@ TFMeasureProperties::TFMeasureProperties(QWidget* AParent) : QDialog(AParent)
     for (QCheckBox* box : {CBSizeActive, CBPageBreak, CBJoinActive})
         connect(box, &QCheckBox::clicked, this, [this] { UpdateControls(); });
     UpdateControls();
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLMeasureProperties->SetLanguage("ENU");
 }
 
 void TFMeasureProperties::SetTimeSignature(uint16_t Value)

@@ -86,9 +86,11 @@ TFNewComposition::TFNewComposition(QWidget* AParent) : TFSectionForm("FNewCompos
     TSData->setObjectName("TSData");
     auto* grid = new QGridLayout(TSData);
     auto* titleLabel = new QLabel("Title", TSData);
+    titleLabel->setObjectName("LTitle");
     MTitle = new QPlainTextEdit(TSData);
     MTitle->setObjectName("MTitle");
     auto* authorLabel = new QLabel("Author", TSData);
+    authorLabel->setObjectName("LAuthor");
     MAuthor = new QPlainTextEdit(TSData);
     MAuthor->setObjectName("MAuthor");
     for (QPlainTextEdit* m : {MTitle, MAuthor}) m->setMaximumHeight(44);
@@ -129,6 +131,8 @@ TFNewComposition::TFNewComposition(QWidget* AParent) : TFSectionForm("FNewCompos
     buttons->addWidget(BBHelp);
     layout->addLayout(buttons);
     resize(920, 760);
+    // The controls exist now: the chosen language's texts go on them.
+    FLanguage->Translate();
 
     connect(BBOk, &QPushButton::clicked, this, [this] { BBOkClick(); });
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -196,7 +200,9 @@ void TFNewComposition::BuildGeneral()
         return u;
     };
     int row = 0;
-    grid->addWidget(new QLabel("Staff interval", TSGeneral), row, 0);
+    auto* interval = new QLabel("Staff interval", TSGeneral);
+    interval->setObjectName("LInterval");
+    grid->addWidget(interval, row, 0);
     EInterval = edit("EInterval", TSGeneral);
     EInterval->setText("0");
     UDInterval = upDown("UDInterval", TSGeneral, 0, 10000, 0);
@@ -218,9 +224,11 @@ void TFNewComposition::BuildGeneral()
     RGAutoJoin->setObjectName("RGAutoJoin");
     FJoinButtons = new QButtonGroup(RGAutoJoin);
     auto* join = new QGridLayout(RGAutoJoin);
-    const char* joins[] = {"None", "Full measure", "By Time Signature", "Custom devision"};
+    const char* joins[] = {"None", "Full measure", "By Time Signature", "Custom division"};
+    const char* joinNames[] = {"RBJoinNone", "RBJoinMeasure", "RBJoinTimeSignature", "RBJoinCustom"};
     for (int i = 0; i < 4; ++i) {
         auto* b = new QRadioButton(joins[i], RGAutoJoin);
+        b->setObjectName(joinNames[i]);
         FJoinButtons->addButton(b, i);
         join->addWidget(b, i / 2, i % 2);
     }
@@ -239,6 +247,7 @@ void TFNewComposition::BuildGeneral()
     grid->addWidget(DialogServices::AlignmentGroup(TSGeneral, CBHorzAlign, CBVertAlign), row++, 0, 1, 3);
 
     auto* spacing = new QGroupBox(" Note spacing ", TSGeneral);
+    spacing->setObjectName("GBSpacing");
     auto* spacingLayout = new QGridLayout(spacing);
     RBEvenly = new QRadioButton("Evenly", spacing);
     RBEvenly->setObjectName("RBEvenly");
@@ -250,12 +259,14 @@ void TFNewComposition::BuildGeneral()
     spacingLayout->addWidget(RBProportional, 1, 0);
     spacingLayout->addWidget(RBPositional, 2, 0);
     LNoteInterval = new QLabel("Space between notes", spacing);
+    LNoteInterval->setObjectName("LNoteInterval");
     ENoteInterval = edit("ENoteInterval", spacing);
     ENoteInterval->setReadOnly(true);
     ENoteInterval->setText("1");
     // Evenly spaced codes are 10 + n below 50: the interval stays below 40.
     UDNoteInterval = upDown("UDNoteInterval", spacing, 0, 39, 1);
     LMeasureCount = new QLabel("Measure count", spacing);
+    LMeasureCount->setObjectName("LMeasureCount");
     EMeasureCount = edit("EMeasureCount", spacing);
     EMeasureCount->setReadOnly(true);
     EMeasureCount->setText("1");
@@ -320,8 +331,10 @@ void TFNewComposition::BuildPage()
     FMetricButtons = new QButtonGroup(RGMetric);
     auto* metric = new QHBoxLayout(RGMetric);
     const char* metrics[] = {"MM", "Inches", "Pixels"};
+    const char* metricNames[] = {"RBMillimetres", "RBInches", "RBPixels"};
     for (int i = 0; i < 3; ++i) {
         auto* b = new QRadioButton(metrics[i], RGMetric);
+        b->setObjectName(metricNames[i]);
         FMetricButtons->addButton(b, i);
         metric->addWidget(b);
     }

@@ -2,6 +2,7 @@
 #include "libraries/DialogServices.h"
 
 #include "controls/ECFormDesigner.h"
+#include "controls/ECFormLanguage.h"
 #include "controls/QtColor.h"
 #include "palettes/SymbolPopups.h"
 #include "platform/qt/QtFonts.h"
@@ -150,6 +151,7 @@ void TFTextInput::Build(QWidget* Client)
         LBSize->addItem(size);
     LBSize->setMaximumWidth(60);
     auto* style = new QGroupBox(" Style ", POptions);
+    style->setObjectName("GBStyle");
     auto* styleRows = new QVBoxLayout(style);
     CBBold = TextCheck(style, "CBBold", "Bold");
     CBItalic = TextCheck(style, "CBItalic", "Italic");
@@ -166,7 +168,9 @@ void TFTextInput::Build(QWidget* Client)
     grid->addWidget(LBSize, 2, 1);
     grid->addWidget(style, 1, 2, 2, 1);
     auto* color = new QHBoxLayout;
-    color->addWidget(new QLabel("Color", POptions));
+    auto* colorLabel = new QLabel("Color", POptions);
+    colorLabel->setObjectName("LColor");
+    color->addWidget(colorLabel);
     color->addWidget(CBColor);
     color->addStretch();
     grid->addLayout(color, 1, 3);
@@ -330,6 +334,8 @@ void TFTextInput::keyPressEvent(QKeyEvent* Event)
 TFTextProperties::TFTextProperties(QWidget* AParent) : TFTextInput(AParent)
 {
     setObjectName("FTextProperties");
+    FLTextProperties = new TECFormLanguage(this);
+    FLTextProperties->setObjectName("FLTextProperties");
     auto* row = new QHBoxLayout(FClient);
     Build(FClient);
     auto* options = static_cast<QGridLayout*>(POptions->layout());
@@ -410,6 +416,8 @@ TFTextProperties::TFTextProperties(QWidget* AParent) : TFTextInput(AParent)
     connect(CBAlignmentNote, &QCheckBox::clicked, this, &TFTextProperties::WriteAlignment);
     connect(CBContinue, &QCheckBox::clicked, this, &TFTextProperties::WriteAlignment);
     FormPlace::ReadBounds(this, TextInputSection, false);
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLTextProperties->SetLanguage("ENU");
     FormPlace::KeepBounds(this, TextInputSection);
     if (TIniFile* ini = ProgramSettings())
         CBAlignmentNote->setChecked(ini->ReadBool(TextInputSection, "AlignmentNote", true));
@@ -460,6 +468,8 @@ void TFTextProperties::InsertSymbol(int Code)
 TFNameProperties::TFNameProperties(QWidget* AParent) : TFTextInput(AParent)
 {
     setObjectName("FNameProperties");
+    FLNameProperties = new TECFormLanguage(this);
+    FLNameProperties->setObjectName("FLNameProperties");
     auto* column = new QVBoxLayout(FClient);
     Build(FClient);
     auto* options = static_cast<QGridLayout*>(POptions->layout());
@@ -469,14 +479,20 @@ TFNameProperties::TFNameProperties(QWidget* AParent) : TFTextInput(AParent)
     MBrief->setObjectName("MBrief");
     MBrief->setMinimumHeight(50);
     auto* memos = new QGridLayout;
-    memos->addWidget(new QLabel("Text", POptions), 0, 0);
+    auto* textLabel = new QLabel("Text", POptions);
+    textLabel->setObjectName("LText");
+    auto* briefLabel = new QLabel("Abbr.", POptions);
+    briefLabel->setObjectName("LBrief");
+    memos->addWidget(textLabel, 0, 0);
     memos->addWidget(MText, 1, 0);
-    memos->addWidget(new QLabel("Abbr.", POptions), 2, 0);
+    memos->addWidget(briefLabel, 2, 0);
     memos->addWidget(MBrief, 3, 0);
     options->addLayout(memos, 0, 0, 1, 4);
     column->addWidget(POptions);
     FormPlace::ReadBounds(this, TextInputSection, false);
     FormPlace::KeepBounds(this, TextInputSection);
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLNameProperties->SetLanguage("ENU");
 }
 
 void TFNameProperties::SetBriefLines(const std::vector<std::string>& Lines) { SetLinesOf(MBrief, Lines); }

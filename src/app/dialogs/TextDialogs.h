@@ -18,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
+class TECFormLanguage;
 
 // What both text dialogs share: the memo, the font's name, size, style and
 // colour, and the buttons. The memo's font is the font that is stored.
@@ -74,6 +75,7 @@ public:
               *CBInvertText = nullptr;
     QWidget* PNotes = nullptr;
     std::vector<QToolButton*> NoteButtons;
+    TECFormLanguage* FLTextProperties = nullptr;
 
     void FormShow() override;
     void ApplyMusic();
@@ -89,6 +91,7 @@ public:
     explicit TFNameProperties(QWidget* AParent = nullptr);
 
     QPlainTextEdit* MBrief = nullptr;
+    TECFormLanguage* FLNameProperties = nullptr;
     void SetBriefLines(const std::vector<std::string>& Lines);
     std::vector<std::string> BriefLines() const;
 

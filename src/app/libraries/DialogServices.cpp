@@ -46,6 +46,7 @@ QHBoxLayout* OkCancelRow(QDialog* Dialog, QWidget* Parent, QPushButton*& Ok, QPu
 QGroupBox* PaperGroup(QWidget* Parent, const TPageFieldMakers& Make, const TPaperRows& Rows)
 {
     auto* paper = new QGroupBox(" Paper size ", Parent);
+    paper->setObjectName("GBPaper");
     auto* layout = new QGridLayout(paper);
     Rows.Size = new QComboBox(paper);
     Rows.Size->setObjectName("CBPaperSize");
@@ -60,10 +61,14 @@ QGroupBox* PaperGroup(QWidget* Parent, const TPageFieldMakers& Make, const TPape
     Rows.Book = new QCheckBox("Book", paper);
     Rows.Book->setObjectName("CBBook");
     layout->addWidget(Rows.Size, 0, 0, 1, 3);
-    layout->addWidget(new QLabel("Width", paper), 1, 0);
+    auto* width = new QLabel("Width", paper);
+    width->setObjectName("LWidthPaper");
+    layout->addWidget(width, 1, 0);
     layout->addWidget(Rows.Width, 1, 1);
     layout->addWidget(Rows.UDWidth, 1, 2);
-    layout->addWidget(new QLabel("Length", paper), 2, 0);
+    auto* length = new QLabel("Length", paper);
+    length->setObjectName("LLengthPaper");
+    layout->addWidget(length, 2, 0);
     layout->addWidget(Rows.Length, 2, 1);
     layout->addWidget(Rows.UDLength, 2, 2);
     layout->addWidget(Rows.Portrait, 3, 0);
@@ -75,15 +80,18 @@ QGroupBox* PaperGroup(QWidget* Parent, const TPageFieldMakers& Make, const TPape
 QGroupBox* MarginGroup(QWidget* Parent, const TPageFieldMakers& Make, const TMarginRow (&Rows)[4])
 {
     auto* margins = new QGroupBox(" Margin ", Parent);
+    margins->setObjectName("GBMargin");
     auto* layout = new QGridLayout(margins);
-    static const char* const Names[4][3] = {{"ELeftMargin", "UDLeftMargin", "Left"},
-                                            {"ETopMargin", "UDTopMargin", "Top"},
-                                            {"ERightMargin", "UDRightMargin", "Right"},
-                                            {"EBottomMargin", "UDBottomMargin", "Bottom"}};
+    static const char* const Names[4][4] = {{"ELeftMargin", "UDLeftMargin", "Left", "LLeftMargin"},
+                                            {"ETopMargin", "UDTopMargin", "Top", "LTopMargin"},
+                                            {"ERightMargin", "UDRightMargin", "Right", "LRightMargin"},
+                                            {"EBottomMargin", "UDBottomMargin", "Bottom", "LBottomMargin"}};
     for (int row = 0; row < 4; ++row) {
         Rows[row].Edit = Make.Edit(Names[row][0], margins);
         Rows[row].UpDown = Make.UpDown(Names[row][1], margins);
-        layout->addWidget(new QLabel(Names[row][2], margins), row, 0);
+        auto* label = new QLabel(Names[row][2], margins);
+        label->setObjectName(Names[row][3]);
+        layout->addWidget(label, row, 0);
         layout->addWidget(Rows[row].Edit, row, 1);
         layout->addWidget(Rows[row].UpDown, row, 2);
     }
@@ -93,6 +101,7 @@ QGroupBox* MarginGroup(QWidget* Parent, const TPageFieldMakers& Make, const TMar
 QGroupBox* AlignmentGroup(QWidget* Parent, QCheckBox*& Horizontal, QCheckBox*& Vertical)
 {
     auto* align = new QGroupBox(" Alignment ", Parent);
+    align->setObjectName("GBAlignment");
     auto* layout = new QVBoxLayout(align);
     Horizontal = new QCheckBox("Align measures horizontally", align);
     Horizontal->setObjectName("CBHorzAlign");

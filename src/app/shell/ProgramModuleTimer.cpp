@@ -111,6 +111,10 @@ void TFProgramModule::SetInterfaceLanguage(const std::string& Code)
 
 void TFProgramModule::LMainLanguageChange()
 {
+    // The Service menu marks the language in force, also one chosen in the first-run dialog.
+    const std::string code = LMain->GetLanguage();
+    for (const auto& a : LanguageActions)
+        if (TCustomAction* action = Action(a.Action)) action->SetChecked(code == a.Code);
     if (MMProgramModule) MMProgramModule->update();
     UpdateNewsAction();
     BrevantInterface::RefreshHelperWindow();

@@ -1,6 +1,7 @@
 #include "shell/SettingsModule.h"
 
 #include "controls/ECFormDesigner.h"
+#include "controls/ECFormLanguage.h"
 #include "palettes/ChooseTembr.h"
 #include "platform/FormatSettings.h"
 #include "platform/IniFile.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
@@ -85,9 +87,10 @@ const char* const KeyTools[17] = {"Clef \"G\"", "Clef \"C\"", "Clef \"F\"", "Ton
                                   "Note 1/4",   "Note 1/8",   "Note 1/16",  "Note 1/32",  "Note 1/64", "Pause 1/2",
                                   "Pause 1/4",  "Pause 1/8",  "Pause 1/16", "Pause 1/32", "Pause 1/64"};
 
-QLabel* NewLabel(const char* Caption, QWidget* Parent, QRect Place)
+QLabel* NewLabel(const char* Name, const char* Caption, QWidget* Parent, QRect Place)
 {
     auto* l = new QLabel(Caption, Parent);
+    l->setObjectName(Name);
     l->setGeometry(Place);
     return l;
 }
@@ -127,11 +130,21 @@ QPushButton* NewButton(const char* Name, const char* Caption, QWidget* Parent, Q
     return b;
 }
 
-QGroupBox* NewGroup(const char* Caption, QWidget* Parent, QRect Place)
+QGroupBox* NewGroup(const char* Name, const char* Caption, QWidget* Parent, QRect Place)
 {
     auto* g = new QGroupBox(Caption, Parent);
+    g->setObjectName(Name);
     g->setGeometry(Place);
     return g;
+}
+
+// Names the radio buttons of a group, in the order of its items, for the language data.
+void NameItems(TRadioGroup* Group, std::initializer_list<const char*> Names)
+{
+    const QList<QRadioButton*> buttons = Group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+    int i = 0;
+    for (const char* name : Names)
+        if (i < buttons.size()) buttons[i++]->setObjectName(name);
 }
 
 // A number typed into an edit; Default when it is none.
@@ -162,6 +175,8 @@ TFSettingsModule::TFSettingsModule(TFProgramModule& Main, QWidget* AParent) : QD
 {
     setObjectName("FSettingsModule");
     setWindowTitle("Settings");
+    FLSettingsModule = new TECFormLanguage(this);
+    FLSettingsModule->setObjectName("FLSettingsModule");
     setModal(true);
     QFont font(QString::fromStdString(SubstituteFontFace("MS Sans Serif")));
     font.setPixelSize(11);
@@ -215,6 +230,8 @@ TFSettingsModule::TFSettingsModule(TFProgramModule& Main, QWidget* AParent) : QD
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
     FormCreate();
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLSettingsModule->SetLanguage("ENU");
     connect(PCSettings, &QTabWidget::currentChanged, this, [this] { PCSettingsPageChange(); });
 }
 
@@ -225,8 +242,11 @@ void TFSettingsModule::BuildKeys()
     auto* inner = new QTabWidget(TSKeys);
     inner->setGeometry(6, 6, 392, 370);
     auto* notes = new QWidget;
+    notes->setObjectName("TSNotes");
     inner->addTab(notes, "Notes");
-    inner->addTab(new QWidget, "Symbols");
+    auto* symbols = new QWidget;
+    symbols->setObjectName("TSSymbols");
+    inner->addTab(symbols, "Symbols");
     SGNotes = new QTableWidget(31, 2, notes);
     SGNotes->setObjectName("SGNotes");
     SGNotes->setGeometry(4, 4, 378, 334);
@@ -250,36 +270,36 @@ void TFSettingsModule::BuildKeys()
 
 void TFSettingsModule::BuildLayout()
 {
-    QGroupBox* group = NewGroup(" Default ", TSLayout, QRect(8, 8, 390, 60));
-    NewLabel("Stem length", group, QRect(12, 26, 100, 16));
+    QGroupBox* group = NewGroup("GBDefault", " Default ", TSLayout, QRect(8, 8, 390, 60));
+    NewLabel("LStemLength", "Stem length", group, QRect(12, 26, 100, 16));
     SEStemLength = NewUpDown("SEStemLength", group, QRect(120, 22, 80, 22), 0, 1000, 0);
 }
 
 void TFSettingsModule::BuildMail()
 {
-    QGroupBox* from = NewGroup(" Information for field From ", TSMail, QRect(8, 8, 390, 84));
-    NewLabel("Address", from, QRect(12, 26, 90, 16));
+    QGroupBox* from = NewGroup("GBFrom", " Information for field From ", TSMail, QRect(8, 8, 390, 84));
+    NewLabel("LAddress", "Address", from, QRect(12, 26, 90, 16));
     EAddress = NewEdit("EAddress", from, QRect(110, 22, 266, 22));
-    NewLabel("Name", from, QRect(12, 54, 90, 16));
+    NewLabel("LMailName", "Name", from, QRect(12, 54, 90, 16));
     EMailName = NewEdit("EMailName", from, QRect(110, 50, 266, 22));
 
-    QGroupBox* connect = NewGroup(" Connect information ", TSMail, QRect(8, 100, 390, 230));
-    NewLabel("SMTP-server", connect, QRect(12, 26, 90, 16));
+    QGroupBox* connect = NewGroup("GBConnect", " Connect information ", TSMail, QRect(8, 100, 390, 230));
+    NewLabel("LSMTPServer", "SMTP-server", connect, QRect(12, 26, 90, 16));
     ESMTPserver = NewEdit("ESMTPserver", connect, QRect(110, 22, 266, 22));
-    NewLabel("Port", connect, QRect(12, 54, 90, 16));
+    NewLabel("LPort", "Port", connect, QRect(12, 54, 90, 16));
     ESMTPPort = NewEdit("ESMTPPort", connect, QRect(110, 50, 70, 22));
     ESMTPPort->setValidator(new QIntValidator(1, 65535, ESMTPPort));
-    NewLabel("Security", connect, QRect(196, 54, 60, 16));
+    NewLabel("LSecurity", "Security", connect, QRect(196, 54, 60, 16));
     CBSecurity = new QComboBox(connect);
     CBSecurity->setObjectName("CBSecurity");
     CBSecurity->setGeometry(260, 50, 116, 22);
     for (TMailSecurity s : {TMailSecurity::Tls, TMailSecurity::StartTls, TMailSecurity::None})
         CBSecurity->addItem(MailSecurityText(s));
     CBAuthentication = NewCheck("CBAuthentication", "Authentication", connect, QRect(12, 82, 200, 20));
-    GBAuthentication = NewGroup("", connect, QRect(12, 106, 364, 84));
-    LUserId = NewLabel("Usa", GBAuthentication, QRect(12, 22, 84, 16));
+    GBAuthentication = NewGroup("GBAuthentication", "", connect, QRect(12, 106, 364, 84));
+    LUserId = NewLabel("LUserId", "User", GBAuthentication, QRect(12, 22, 84, 16));
     EUserId = NewEdit("EUserId", GBAuthentication, QRect(98, 18, 254, 22));
-    LPassword = NewLabel("Password", GBAuthentication, QRect(12, 50, 84, 16));
+    LPassword = NewLabel("LPassword", "Password", GBAuthentication, QRect(12, 50, 84, 16));
     EPassword = NewEdit("EPassword", GBAuthentication, QRect(98, 46, 254, 22));
     EPassword->setEchoMode(QLineEdit::Password);
     QObject::connect(CBAuthentication, &QCheckBox::clicked, this, [this] { CBAuthenticationClick(); });
@@ -287,11 +307,11 @@ void TFSettingsModule::BuildMail()
 
 void TFSettingsModule::BuildDevices()
 {
-    NewLabel("Input", TSDevices, QRect(12, 22, 60, 16));
+    NewLabel("LInput", "Input", TSDevices, QRect(12, 22, 60, 16));
     CBInput = new QComboBox(TSDevices);
     CBInput->setObjectName("CBInput");
     CBInput->setGeometry(76, 18, 312, 24);
-    NewLabel("Output", TSDevices, QRect(12, 58, 60, 16));
+    NewLabel("LOutput", "Output", TSDevices, QRect(12, 58, 60, 16));
     CBOutput = new QComboBox(TSDevices);
     CBOutput->setObjectName("CBOutput");
     CBOutput->setGeometry(76, 54, 312, 24);
@@ -307,8 +327,8 @@ void TFSettingsModule::BuildDevices()
 
 void TFSettingsModule::BuildRecord()
 {
-    QGroupBox* record = NewGroup(" Record ", TSRecord, QRect(8, 8, 390, 140));
-    NewLabel("Quantize", record, QRect(12, 24, 70, 16));
+    QGroupBox* record = NewGroup("GBRecord", " Record ", TSRecord, QRect(8, 8, 390, 140));
+    NewLabel("LQuantize", "Quantize", record, QRect(12, 24, 70, 16));
     auto* quantize = new QButtonGroup(this);
     for (size_t i = 0; i < CBNotes.size(); ++i) {
         CBNotes[i] = new QToolButton(record);
@@ -324,8 +344,8 @@ void TFSettingsModule::BuildRecord()
     UDDefaultVelocity = NewUpDown("UDDefaultVelocity", record, QRect(170, 102, 70, 22), 0, 127, 64);
     connect(CBDefaultVelocity, &QCheckBox::clicked, this, [this] { CBDefaultVelocityClick(); });
 
-    QGroupBox* metronome = NewGroup(" Metronome ", TSRecord, QRect(8, 156, 390, 224));
-    NewLabel("Duration", metronome, QRect(12, 24, 70, 16));
+    QGroupBox* metronome = NewGroup("GBMetronome", " Metronome ", TSRecord, QRect(8, 156, 390, 224));
+    NewLabel("LDuration", "Duration", metronome, QRect(12, 24, 70, 16));
     auto* durations = new QButtonGroup(this);
     for (size_t i = 0; i < CBDurs.size(); ++i) {
         CBDurs[i] = new QToolButton(metronome);
@@ -335,19 +355,19 @@ void TFSettingsModule::BuildRecord()
         CBDurs[i]->setGeometry(86 + static_cast<int>(i) * 42, 20, 40, 24);
         durations->addButton(CBDurs[i]);
     }
-    NewLabel("First velocity", metronome, QRect(12, 60, 100, 16));
+    NewLabel("LFirstVelocity", "First velocity", metronome, QRect(12, 60, 100, 16));
     UDFirstVelocity = NewUpDown("UDFirstVelocity", metronome, QRect(12, 78, 70, 22), 0, 127, 127);
-    NewLabel("Other velocity", metronome, QRect(200, 60, 100, 16));
+    NewLabel("LOtherVelocity", "Other velocity", metronome, QRect(200, 60, 100, 16));
     UDOtherVelocity = NewUpDown("UDOtherVelocity", metronome, QRect(200, 78, 70, 22), 0, 127, 100);
-    NewLabel("Timbre", metronome, QRect(12, 108, 100, 16));
+    NewLabel("LFirstTembr", "Timbre", metronome, QRect(12, 108, 100, 16));
     EFirstTembr = NewEdit("EFirstTembr", metronome, QRect(12, 126, 70, 22));
     SBFirstTembr = NewButton("SBFirstTembr", "...", metronome, QRect(84, 126, 26, 22));
-    NewLabel("Timbre", metronome, QRect(200, 108, 100, 16));
+    NewLabel("LOtherTembr", "Timbre", metronome, QRect(200, 108, 100, 16));
     EOtherTembr = NewEdit("EOtherTembr", metronome, QRect(200, 126, 70, 22));
     SBOtherTembr = NewButton("SBOtherTembr", "...", metronome, QRect(272, 126, 26, 22));
     for (QLineEdit* e : {EFirstTembr, EOtherTembr}) e->setValidator(new QIntValidator(0, 255, e));
-    NewLabel("Channel", metronome, QRect(12, 156, 100, 16));
-    NewLabel("Channel", metronome, QRect(200, 156, 100, 16));
+    NewLabel("LFirstChannel", "Channel", metronome, QRect(12, 156, 100, 16));
+    NewLabel("LOtherChannel", "Channel", metronome, QRect(200, 156, 100, 16));
     CBFirstChannel = new QComboBox(metronome);
     CBFirstChannel->setObjectName("CBFirstChannel");
     CBFirstChannel->setGeometry(12, 174, 70, 22);
@@ -366,12 +386,12 @@ void TFSettingsModule::BuildRecord()
 
 void TFSettingsModule::BuildGeneral()
 {
-    QGroupBox* save = NewGroup(" Save ", TSGeneral, QRect(8, 4, 390, 76));
+    QGroupBox* save = NewGroup("GBSave", " Save ", TSGeneral, QRect(8, 4, 390, 76));
     CBSaveBackUp = NewCheck("CBSaveBackUp", "Save backup files", save, QRect(12, 20, 160, 20));
     CBCountBackUp = NewCheck("CBCountBackUp", "Count", save, QRect(200, 20, 80, 20));
     UDCountBackUp = NewUpDown("UDCountBackUp", save, QRect(290, 18, 70, 22), 1, 99, 1);
     CBAutosave = NewCheck("CBAutosave", "Autosave files", save, QRect(12, 46, 160, 20));
-    LIntervalAutosave = NewLabel("Interval", save, QRect(200, 48, 60, 16));
+    LIntervalAutosave = NewLabel("LIntervalAutosave", "Interval", save, QRect(200, 48, 60, 16));
     CBIntervalAutosave = new QComboBox(save);
     CBIntervalAutosave->setObjectName("CBIntervalAutosave");
     CBIntervalAutosave->setGeometry(262, 44, 100, 22);
@@ -380,7 +400,7 @@ void TFSettingsModule::BuildGeneral()
     connect(CBCountBackUp, &QCheckBox::clicked, this, [this] { CBCountBackUpClick(); });
     connect(CBAutosave, &QCheckBox::clicked, this, [this] { CBAutosaveClick(); });
 
-    QGroupBox* effects = NewGroup(" Effects ", TSGeneral, QRect(8, 84, 390, 122));
+    QGroupBox* effects = NewGroup("GBEffects", " Effects ", TSGeneral, QRect(8, 84, 390, 122));
     CBPlayMouse = NewCheck("CBPlayMouse", "Playback when entered", effects, QRect(12, 18, 180, 20));
     CBPlayPiano = NewCheck("CBPlayPiano", "Playback for Piano input", effects, QRect(12, 42, 180, 20));
     CBShowNoteHint = NewCheck("CBShowNoteHint", "Show note pitch tip when entered", effects, QRect(12, 66, 190, 20));
@@ -393,7 +413,7 @@ void TFSettingsModule::BuildGeneral()
          {CBPlayMouse, CBPlayPiano, CBShowNoteHint, CBShowPianoNote, CBPlayGuitar, CBPlayMIDI, CBPlayDrag})
         connect(c, &QCheckBox::clicked, this, [this] { CBAutosaveClick(); });
 
-    QGroupBox* calculate = NewGroup(" Calculate ", TSGeneral, QRect(8, 210, 390, 76));
+    QGroupBox* calculate = NewGroup("GBCalculate", " Calculate ", TSGeneral, QRect(8, 210, 390, 76));
     CBAutoEffect = NewCheck("CBAutoEffect", "Auto Playback of Effect Symbols", calculate, QRect(12, 18, 220, 20));
     CBAutovelocity = NewCheck("CBAutovelocity", "Auto Playback of Dynamics Symbols", calculate, QRect(12, 42, 230, 20));
     CBAutoMeasure = NewCheck("CBAutoMeasure", "Auto fill page", calculate, QRect(250, 18, 130, 20));
@@ -407,12 +427,13 @@ void TFSettingsModule::BuildGeneral()
     connect(CBNews, &QCheckBox::clicked, this, [this] { CBNewsClick(); });
     RGAutoFill = new TRadioGroup(" Auto fill measure ", {"None", "First voice only", "All voices"}, 1, TSGeneral);
     RGAutoFill->setObjectName("RGAutoFill");
+    NameItems(RGAutoFill, {"RBAutoFillNone", "RBAutoFillFirst", "RBAutoFillAll"});
     RGAutoFill->setGeometry(232, 290, 166, 96);
 }
 
 void TFSettingsModule::BuildMusic()
 {
-    QGroupBox* notes = NewGroup(" Notes ", TSMusic, QRect(4, 2, 398, 52));
+    QGroupBox* notes = NewGroup("GBNotes", " Notes ", TSMusic, QRect(4, 2, 398, 52));
     for (size_t i = 0; i < ENs.size(); ++i) {
         ENs[i] =
             NewEdit(("EN" + std::to_string(i + 1)).c_str(), notes, QRect(6 + static_cast<int>(i) * 28, 20, 26, 22));
@@ -425,10 +446,10 @@ void TFSettingsModule::BuildMusic()
     connect(SBVariant1, &QPushButton::clicked, this, [this] { SBVariant1Click(); });
     connect(SBVariant2, &QPushButton::clicked, this, [this] { SBVariant2Click(); });
 
-    QGroupBox* flazholet = NewGroup(" Flazholet ", TSMusic, QRect(4, 56, 100, 48));
+    QGroupBox* flazholet = NewGroup("GBFlazholet", " Harmonic ", TSMusic, QRect(4, 56, 100, 48));
     EFlazholetName = NewEdit("EFlazholetName", flazholet, QRect(8, 18, 84, 22));
 
-    QGroupBox* dynamic = NewGroup(" Dynamic ", TSMusic, QRect(4, 106, 398, 196));
+    QGroupBox* dynamic = NewGroup("GBDynamic", " Dynamic ", TSMusic, QRect(4, 106, 398, 196));
     static const char* const DynamicCaptions[13] = {"ppp", "pp",  "p",  "mp",  "fp", "mf",  "f",
                                                     "ff",  "fff", "sf", "sfz", "fz", "sffz"};
     for (int t = 0; t < tkCount; ++t) {
@@ -445,12 +466,13 @@ void TFSettingsModule::BuildMusic()
             track->setGeometry(6 + t * 30, 34, 26, 126);
             label->setParent(dynamic);
             label->setGeometry(2 + t * 30, 160, 34, 14);
-            NewLabel(DynamicCaptions[t], dynamic, QRect(2 + t * 30, 18, 34, 14))->setAlignment(Qt::AlignCenter);
+            NewLabel("", DynamicCaptions[t], dynamic, QRect(2 + t * 30, 18, 34, 14))->setAlignment(Qt::AlignCenter);
         } else if (t <= tkBracket) {
             const int row = t - tkCrechendo;
             const char* caption[4] = {"Crescendo", "Diminuendo", "Accentus", "Bracket"};
+            const char* captionName[4] = {"LTitleCrechendo", "LTitleDiminuendo", "LTitleAccentus", "LTitleBracket"};
             QWidget* parent = TSMusic;
-            NewLabel(caption[row], parent, QRect(112 + (row % 2) * 146, 58 + (row / 2) * 24, 70, 16));
+            NewLabel(captionName[row], caption[row], parent, QRect(112 + (row % 2) * 146, 58 + (row / 2) * 24, 70, 16));
             track->setParent(parent);
             track->setGeometry(178 + (row % 2) * 146, 58 + (row / 2) * 24, 56, 18);
             label->setParent(parent);
@@ -460,11 +482,12 @@ void TFSettingsModule::BuildMusic()
         TrackLabels[static_cast<size_t>(t)] = label;
         connect(track, &QSlider::valueChanged, this, [this, t] { TrackChange(static_cast<TTrack>(t)); });
     }
-    QGroupBox* effects = NewGroup(" Effects ", TSMusic, QRect(4, 304, 190, 86));
+    QGroupBox* effects = NewGroup("GBMusicEffects", " Effects ", TSMusic, QRect(4, 304, 190, 86));
     const char* effectCaptions[3] = {"Staccato", "Fermata", "Arpeggio"};
+    const char* effectNames[3] = {"LTitleStaccato", "LTitleFermata", "LTitleArpeggio"};
     for (int i = 0; i < 3; ++i) {
         const auto t = static_cast<size_t>(tkStaccato + i);
-        NewLabel(effectCaptions[i], effects, QRect(8, 18 + i * 22, 60, 16));
+        NewLabel(effectNames[i], effectCaptions[i], effects, QRect(8, 18 + i * 22, 60, 16));
         Tracks[t]->setParent(effects);
         Tracks[t]->setGeometry(70, 18 + i * 22, 70, 18);
         TrackLabels[t]->setParent(effects);
@@ -472,9 +495,11 @@ void TFSettingsModule::BuildMusic()
     }
     RGOrientation = new TRadioGroup(" Diagram orientation ", {"Vertical", "Horizontal"}, 1, TSMusic);
     RGOrientation->setObjectName("RGOrientation");
+    NameItems(RGOrientation, {"RBVertical", "RBHorizontal"});
     RGOrientation->setGeometry(200, 304, 98, 86);
-    RGTabulature = new TRadioGroup(" Vue de tablature ", {"Special", "Standard"}, 1, TSMusic);
+    RGTabulature = new TRadioGroup(" Tablature view ", {"Special", "Standard"}, 1, TSMusic);
     RGTabulature->setObjectName("RGTabulature");
+    NameItems(RGTabulature, {"RBTabulatureSpecial", "RBTabulatureStandard"});
     RGTabulature->setGeometry(302, 304, 100, 86);
 }
 

@@ -17,6 +17,7 @@ class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
+class TECFormLanguage;
 class TFProgramModule;
 class TMidiOutputTest;
 class TRadioGroup;
@@ -34,6 +35,7 @@ public:
     QWidget *TSKeys = nullptr, *TSLayout = nullptr, *TSMail = nullptr, *TSDevices = nullptr, *TSRecord = nullptr,
             *TSGeneral = nullptr, *TSMusic = nullptr;
     QPushButton *BBOk = nullptr, *BBCancel = nullptr, *BBHelp = nullptr, *BBDefault = nullptr;
+    TECFormLanguage* FLSettingsModule = nullptr;
     // Keys, Layout.
     QTableWidget* SGNotes = nullptr;
     QSpinBox* SEStemLength = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/StartModule.h"
 
 #include "controls/ECFormDesigner.h"
+#include "controls/ECFormLanguage.h"
 #include "controls/ECLanguage.h"
 #include "platform/Canvas.h"
 #include "platform/Exception.h"
@@ -73,6 +74,8 @@ TFStartModule::TFStartModule(TFProgramModule& Main) : QDialog(nullptr), FMain(Ma
 {
     setObjectName("FStartModule");
     setWindowTitle("Main settings");
+    FLStartModule = new TECFormLanguage(this);
+    FLStartModule->setObjectName("FLStartModule");
     SetBorderIcons(this, biSystemMenu);
     QFont font(QString::fromStdString(SubstituteFontFace("MS Sans Serif")));
     font.setPixelSize(11);
@@ -139,6 +142,8 @@ TFStartModule::TFStartModule(TFProgramModule& Main) : QDialog(nullptr), FMain(Ma
     BBClose = button(client, "BBClose", "Ok", QRect(266, 300, 87, 26));
 
     FormCreate();
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLStartModule->SetLanguage("ENU");
     connect(CBInput, qOverload<int>(&QComboBox::activated), this, [this] { CBInputChange(); });
     connect(CBOutput, qOverload<int>(&QComboBox::activated), this, [this] { CBOutputChange(); });
     RGLanguage->OnClick = [this] { RGLanguageClick(); };

@@ -13,6 +13,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class TECFormDesigner;
+class TECFormLanguage;
 class TFProgramModule;
 class TMidiOutputTest;
 class TRadioGroup;
@@ -34,6 +35,7 @@ public:
     QWidget* PFlags = nullptr;
     std::array<QLabel*, 6> Images{}; // Image1 ... Image6
     QCheckBox *CBNews = nullptr, *CBShowExamples = nullptr;
+    TECFormLanguage* FLStartModule = nullptr;
     TECFormDesigner* Designer() const { return FDesigner; }
 
     void FormCreate();

@@ -17,6 +17,11 @@ void TCvScore::RemoveStaffItems(TCvStaff* Staff)
         if (staff > s) Key = static_cast<uint8_t>(((staff - 1) << 4) | (Key & 0x0F));
         return true;
     });
+    // The staff's staff-voice byte goes with it: each measure's bytes keep
+    // describing the part's staves, as an inserted staff gives its byte.
+    for (TCvMeasure* measure : Staff->Part()->Measures())
+        if (s < static_cast<int>(measure->StaffVoices.size()))
+            measure->StaffVoices.erase(measure->StaffVoices.begin() + s);
 }
 
 void TCvScore::RemoveVoiceItems(TCvVoice* Voice)

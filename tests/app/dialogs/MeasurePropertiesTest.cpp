@@ -3,6 +3,8 @@
 
 #include "controls/Action.h"
 #include "controls/ECCharButton.h"
+#include "controls/ECFormLanguage.h"
+#include "controls/ECLanguage.h"
 #include "dialogs/MeasureProperties.h"
 #include "dialogs/ModifyPopups.h"
 #include "dialogs/ValueDialogs.h"
@@ -98,6 +100,45 @@ TEST_F(MeasureProperties, ValuesShowAsTheyAreStoredAndComeBackOut)
     EXPECT_EQ(d.GetStaffBreak(), 1);
     d.SetJoinActive(1);
     EXPECT_EQ(d.GetJoinActive(), 1);
+}
+
+// The dialog opens in the loaded language and follows a change of it, every
+// entry of its record reaching a control.
+TEST_F(MeasureProperties, ItsTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFMeasureProperties d;
+    const struct {
+        const char* Code;
+        const char* Title;
+        const char* PageBreak;
+        const char* Groups;
+        const char* Cancel;
+    } cases[] = {{"DEU", "Takteigenschaften", "Seitenumbruch", "Anzahl der Gruppen", "Abbrechen"},
+                 {"UKR",
+                  "\u0412\u043b\u0430\u0441\u0442\u0438\u0432\u043e\u0441\u0442\u0456 \u0442\u0430\u043a\u0442\u0443",
+                  "\u0420\u043e\u0437\u0440\u0438\u0432 \u0441\u0442\u043e\u0440\u0456\u043d\u043a\u0438",
+                  "\u041a\u0456\u043b\u044c\u043a\u0456\u0441\u0442\u044c \u0433\u0440\u0443\u043f",
+                  "\u0421\u043a\u0430\u0441\u0443\u0432\u0430\u0442\u0438"},
+                 {"ITA", "Propriet\u00e0 della battuta", "Interruzione di pagina", "Numero di gruppi", "Annulla"},
+                 {"ENU", "Measure properties", "Page break", "Number of groups", "Cancel"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        engine.LoadLanguage(c.Code);
+        const std::optional<TLanguageRecord> record = engine.FindFormRecord("FMeasureProperties");
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->Entries().size(), 15u);
+        EXPECT_TRUE(d.FLMeasureProperties->UnreachedEntries(record->Entries()).empty());
+        EXPECT_EQ(d.windowTitle().toStdString(), c.Title);
+        EXPECT_EQ(d.CBPageBreak->text().toStdString(), c.PageBreak);
+        EXPECT_EQ(d.LJoinCustom->text().toStdString(), c.Groups);
+        EXPECT_EQ(d.BBCancel->text().toStdString(), c.Cancel);
+    }
+    engine.LoadLanguage("FRA");
+    TFMeasureProperties later;
+    EXPECT_EQ(later.windowTitle().toStdString(), "Propri\u00e9t\u00e9s de la mesure");
 }
 
 TEST_F(MeasureProperties, ChecksEnableWhatTheyGovern)

@@ -1,6 +1,8 @@
 #include "DialogFixture.h"
 
 #include "../shell/ModalAnswer.h"
+#include "controls/ECFormLanguage.h"
+#include "controls/ECLanguage.h"
 #include "controls/SpeedButton.h"
 #include "dialogs/NewComposition.h"
 #include "libraries/Template.h"
@@ -17,8 +19,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -603,6 +607,51 @@ TEST_F(NewScore, SavingOverATemplateAsksFirst)
     EXPECT_TRUE(std::filesystem::exists(Templates() / "Other.ctf"));
     EXPECT_EQ(d->CBTemplates->count(), 3);
     EXPECT_EQ(d->CBTemplates->currentIndex(), -1); // the typed name carried an extension
+}
+
+// The wizard opens in the loaded language and follows a change of it, every
+// entry of its record reaching a control: its own sheets and the panels it
+// shares with the part dialogs.
+TEST_F(NewScore, ItsTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    auto d = Open();
+    const struct {
+        const char* Code;
+        const char* Title;
+        const char* PageTab;
+        const char* Custom;
+        const char* Add;
+        const char* Left;
+    } cases[] = {{"DEU", "Neue Komposition", "Seite", "Eigene Teilung", "Hinzuf\u00fcgen", "Links"},
+                 {"FRA", "Nouvelle composition", "Page", "Division personnalis\u00e9e", "Ajouter", "Gauche"},
+                 {"RUS", "\u041d\u043e\u0432\u0430\u044f \u043a\u043e\u043c\u043f\u043e\u0437\u0438\u0446\u0438\u044f",
+                  "\u0421\u0442\u0440\u0430\u043d\u0438\u0446\u0430",
+                  "\u0421\u0432\u043e\u0451 \u0434\u0435\u043b\u0435\u043d\u0438\u0435",
+                  "\u0414\u043e\u0431\u0430\u0432\u0438\u0442\u044c", "\u0421\u043b\u0435\u0432\u0430"},
+                 {"ENU", "New composition", "Page", "Custom division", "Add", "Left"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        engine.LoadLanguage(c.Code);
+        const std::optional<TLanguageRecord> record = engine.FindFormRecord("FNewComposition");
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->Entries().size(), 65u);
+        EXPECT_TRUE(d->FLanguage->UnreachedEntries(record->Entries()).empty());
+        EXPECT_EQ(d->windowTitle().toStdString(), c.Title);
+        auto* sheets = d->findChild<QTabWidget*>("PCSheets");
+        ASSERT_NE(sheets, nullptr);
+        EXPECT_EQ(sheets->tabText(2).toStdString(), c.PageTab);
+        EXPECT_EQ(d->findChild<QRadioButton*>("RBJoinCustom")->text().toStdString(), c.Custom);
+        EXPECT_EQ(d->findChild<QPushButton*>("SBAdd")->text().toStdString(), c.Add);
+        EXPECT_EQ(d->findChild<QLabel*>("LLeftMargin")->text().toStdString(), c.Left);
+    }
+    // A wizard opened in a language starts in it.
+    engine.LoadLanguage("ITA");
+    auto later = Open();
+    EXPECT_EQ(later->windowTitle().toStdString(), "Nuova composizione");
+    EXPECT_EQ(later->findChild<QLabel*>("LLeftMargin")->text().toStdString(), "Sinistro");
 }
 
 TEST_F(NewScore, PicturesOfTheThreeSheets)

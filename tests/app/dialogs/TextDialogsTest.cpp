@@ -2,6 +2,8 @@
 #include "DialogFixture.h"
 #include "score/edit/AttributeFixture.h"
 
+#include "controls/ECFormLanguage.h"
+#include "controls/ECLanguage.h"
 #include "controls/QtColor.h"
 #include "dialogs/ItemEditCommands.h"
 #include "dialogs/TextDialogs.h"
@@ -11,7 +13,9 @@
 
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -86,6 +90,73 @@ TEST_F(TextDialogs, TheMemoFontIsWhatComesBack)
         if (k > 0) {
             EXPECT_NE(d.LBName->item(k)->text().compare(d.LBName->item(k - 1)->text(), Qt::CaseInsensitive), 0);
         }
+    }
+}
+
+// The text properties open in the loaded language and follow a change of it,
+// every entry of their record reaching a control.
+TEST_F(TextDialogs, TextPropertiesStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFTextProperties d;
+    const struct {
+        const char* Code;
+        const char* Title;
+        const char* Bold;
+        const char* Style;
+        const char* Align;
+    } cases[] = {{"DEU", "Texteigenschaften", "Fett", " Schriftstil ", "An Noten ausrichten"},
+                 {"RUS", "\u0421\u0432\u043e\u0439\u0441\u0442\u0432\u0430 \u0442\u0435\u043a\u0441\u0442\u0430",
+                  "\u0416\u0438\u0440\u043d\u044b\u0439",
+                  " \u041d\u0430\u0447\u0435\u0440\u0442\u0430\u043d\u0438\u0435 ",
+                  "\u0412\u044b\u0440\u0430\u0432\u043d\u0438\u0432\u0430\u0442\u044c \u043f\u043e "
+                  "\u043d\u043e\u0442\u0430\u043c"},
+                 {"FRA", "Propri\u00e9t\u00e9s du texte", "Gras", " Style ", "Aligner sur les notes"},
+                 {"ENU", "Text properties", "Bold", " Style ", "Align to notes"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        engine.LoadLanguage(c.Code);
+        const std::optional<TLanguageRecord> record = engine.FindFormRecord("FTextProperties");
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->Entries().size(), 15u);
+        EXPECT_TRUE(d.FLTextProperties->UnreachedEntries(record->Entries()).empty());
+        EXPECT_EQ(d.windowTitle().toStdString(), c.Title);
+        EXPECT_EQ(d.CBBold->text().toStdString(), c.Bold);
+        EXPECT_EQ(d.findChild<QGroupBox*>("GBStyle")->title().toStdString(), c.Style);
+        EXPECT_EQ(d.CBAlignmentNote->text().toStdString(), c.Align);
+    }
+    engine.LoadLanguage("ITA");
+    TFTextProperties later;
+    EXPECT_EQ(later.windowTitle().toStdString(), "Propriet\u00e0 del testo");
+    EXPECT_EQ(later.BBCancel->text().toStdString(), "Annulla");
+}
+
+// The name dialog shares the text dialog's controls and has its own two
+// captions; it follows the language in the same way.
+TEST_F(TextDialogs, NamePropertiesStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    const struct {
+        const char* Code;
+        const char* Brief;
+        const char* Italic;
+    } cases[] = {{"DEU", "Abk.", "Kursiv"},
+                 {"UKR", "\u0421\u043a\u043e\u0440.", "\u041a\u0443\u0440\u0441\u0438\u0432"},
+                 {"ENU", "Abbr.", "Italic"}};
+    engine.LoadLanguage("DEU");
+    TFNameProperties d;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        engine.LoadLanguage(c.Code);
+        const std::optional<TLanguageRecord> record = engine.FindFormRecord("FNameProperties");
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->Entries().size(), 12u);
+        EXPECT_TRUE(d.FLNameProperties->UnreachedEntries(record->Entries()).empty());
+        EXPECT_EQ(d.findChild<QLabel*>("LBrief")->text().toStdString(), c.Brief);
+        EXPECT_EQ(d.CBItalic->text().toStdString(), c.Italic);
     }
 }
 

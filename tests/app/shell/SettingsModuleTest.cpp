@@ -3,6 +3,8 @@
 // its place, and a picture of each page.
 
 #include "shell/SettingsModule.h"
+#include "controls/ECFormLanguage.h"
+#include "controls/ECLanguage.h"
 #include "HostsFixture.h"
 #include "ModalAnswer.h"
 #include "palettes/ChooseTembr.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
@@ -445,6 +448,52 @@ TEST_F(SettingsDialog, TheTimbreChooserStartsFromTheEditAndGivesItsChoiceBack)
         d.SBFirstTembr->click();
         EXPECT_EQ(shown, row.Shown) << row.Text;
         EXPECT_EQ(d.EFirstTembr->text().toStdString(), row.After) << row.Text;
+    }
+}
+
+// Choosing a language puts its texts on the open dialog, every entry of its
+// record reaching a control, with the chosen interval kept and every tab still
+// in view; a dialog opened afterwards starts in it; English comes back.
+TEST_F(SettingsDialog, ChoosingALanguageSwitchesTheDialogsTexts)
+{
+    TFSettingsModule& d = Open();
+    d.CBIntervalAutosave->setCurrentIndex(2);
+    d.show();
+    const struct {
+        const char* Code;
+        const char* Title;
+        const char* RecordTab;
+        const char* Cancel;
+        const char* FirstVoice;
+        const char* Hour;
+    } cases[] = {{"DEU", "Einstellungen", "Aufnahme/Wiedergabe", "Abbrechen", "Nur erste Stimme", "  1 Stunde"},
+                 {"ITA", "Impostazioni", "Registra/Riproduci", "Annulla", "Solo la prima voce", "  1 ora"},
+                 {"UKR", "\u041d\u0430\u043b\u0430\u0448\u0442\u0443\u0432\u0430\u043d\u043d\u044f",
+                  "\u0417\u0430\u043f\u0438\u0441/\u0412\u0456\u0434\u0442\u0432\u043e\u0440.",
+                  "\u0421\u043a\u0430\u0441\u0443\u0432\u0430\u0442\u0438",
+                  "\u041b\u0438\u0448\u0435 \u043f\u0435\u0440\u0448\u0438\u0439 \u0433\u043e\u043b\u043e\u0441",
+                  "  1 \u0433\u043e\u0434\u0438\u043d\u0430"},
+                 {"ENU", "Settings", "Record/Play", "Cancel", "First voice only", "  1 hour"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        Main->SetInterfaceLanguage(c.Code);
+        const std::optional<TLanguageRecord> record = GlobalLanguage()->FindFormRecord("FSettingsModule");
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->Entries().size(), 91u);
+        EXPECT_TRUE(d.FLSettingsModule->UnreachedEntries(record->Entries()).empty());
+        EXPECT_EQ(d.windowTitle().toStdString(), c.Title);
+        EXPECT_EQ(d.PCSettings->tabText(d.PCSettings->indexOf(d.TSRecord)).toStdString(), c.RecordTab);
+        EXPECT_EQ(d.BBCancel->text().toStdString(), c.Cancel);
+        EXPECT_EQ(d.RGAutoFill->findChild<QRadioButton*>("RBAutoFillFirst")->text().toStdString(), c.FirstVoice);
+        ASSERT_EQ(d.CBIntervalAutosave->count(), 5);
+        EXPECT_EQ(d.CBIntervalAutosave->itemText(4).toStdString(), c.Hour);
+        EXPECT_EQ(d.CBIntervalAutosave->currentIndex(), 2);
+        const QRect bar = d.PCSettings->tabBar()->geometry();
+        for (int tab = 0; tab < d.PCSettings->count(); ++tab)
+            EXPECT_LE(d.PCSettings->tabBar()->tabRect(tab).right(), bar.width()) << tab;
+        TFSettingsModule later(*Main);
+        EXPECT_EQ(later.windowTitle().toStdString(), c.Title);
+        EXPECT_EQ(later.BBCancel->text().toStdString(), c.Cancel);
     }
 }
 

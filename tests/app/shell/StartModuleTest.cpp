@@ -3,6 +3,7 @@
 
 #include "shell/StartModule.h"
 #include "controls/ECFormDesigner.h"
+#include "controls/ECFormLanguage.h"
 #include "controls/ECLanguage.h"
 #include "HostsFixture.h"
 #include "ModalAnswer.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -366,6 +368,47 @@ TEST_F(FirstStart, LanguageItemsAndTheirCodes)
     EXPECT_EQ(TFStartModule::LanguageItem("XYZ"), 5);
     // The language key is written when the program ends, not by the dialog.
     EXPECT_FALSE(Ini().ValueExists("Tools", "Language"));
+}
+
+// Choosing a language in the dialog puts that language's texts on the dialog
+// at once, every entry of its record reaching a control, and a dialog opened
+// afterwards starts in it; English comes back as designed.
+TEST_F(FirstStart, ChoosingALanguageSwitchesTheDialogsTexts)
+{
+    TFProgramModule& m = Create();
+    TFStartModule dialog(m);
+    const struct {
+        int Item;
+        const char* Title;
+        const char* Devices;
+        const char* Examples;
+        const char* Output;
+    } cases[] = {
+        {1, "Grundeinstellungen", " Ger\u00e4te ", "Beispiele zeigen", "Ausgang"},
+        {4, "\u041e\u0441\u043d\u043e\u0432\u043d\u044b\u0435 \u043d\u0430\u0441\u0442\u0440\u043e\u0439\u043a\u0438",
+         " \u0423\u0441\u0442\u0440\u043e\u0439\u0441\u0442\u0432\u0430 ",
+         "\u041f\u043e\u043a\u0430\u0437\u0430\u0442\u044c \u043f\u0440\u0438\u043c\u0435\u0440\u044b",
+         "\u0412\u044b\u0445\u043e\u0434"},
+        {2, "Param\u00e8tres principaux", " P\u00e9riph\u00e9riques ", "Afficher les exemples", "Sortie"},
+        {0, "Main settings", " Devices ", "Show examples", "Output"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Item);
+        dialog.RGLanguage->ClickItem(c.Item);
+        const std::optional<TLanguageRecord> record = GlobalLanguage()->FindFormRecord("FStartModule");
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->Entries().size(), 11u);
+        EXPECT_TRUE(dialog.FLStartModule->UnreachedEntries(record->Entries()).empty());
+        EXPECT_EQ(dialog.windowTitle().toStdString(), c.Title);
+        EXPECT_EQ(dialog.GBDevices->title().toStdString(), c.Devices);
+        EXPECT_EQ(dialog.CBShowExamples->text().toStdString(), c.Examples);
+        EXPECT_EQ(dialog.LOutput->text().toStdString(), c.Output);
+        // The Service menu marks the language chosen here.
+        const char* const actions[] = {"AEnglish", "ADeutsch", "AFrench", "AItalian", "ARussian", "AUkranian"};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(m.Action(actions[i])->Checked(), i == c.Item) << actions[i];
+        TFStartModule later(m);
+        EXPECT_EQ(later.windowTitle().toStdString(), c.Title);
+        EXPECT_EQ(later.CBShowExamples->text().toStdString(), c.Examples);
+    }
 }
 
 TEST_F(FirstStart, TestAndStopAlternateAndTheEndOfTheScoreBringsTestBack)

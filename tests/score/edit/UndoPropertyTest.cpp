@@ -888,6 +888,11 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
         {11931,
          {"ResizeSelection larger of hairpins", "PasteSectionFromClipboard of the copied piece", "InsertStaff",
           "StepTabFret on the tablature staff", "ApplyChordSymbolTokens", "ResizeSelection larger of hairpins"}},
+        // A staff inserted into a musical insertion and undone: its byte goes
+        // with it, so the insertion's redo gives back its measure's one byte.
+        {5858,
+         {"Handle edit of a volta", "ApplyItemAction", "SetStaffTopOffset", "AddMusicalInsertion", "InsertStaff",
+          "SetMIDIEventData"}},
         // A note entered at a cursor whose page the fixture left behind: the
         // cursor's page follows the cursor, as the view's setters keep it.
         {10541,
