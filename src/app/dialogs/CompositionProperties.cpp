@@ -36,6 +36,14 @@
 namespace {
 
 constexpr const char* Section = "CompositionPropertiesForm";
+
+// A label with a name for the language data.
+QLabel* NamedLabel(const char* Name, const char* Caption, QWidget* Parent)
+{
+    auto* label = new QLabel(Caption, Parent);
+    label->setObjectName(Name);
+    return label;
+}
 // Layout units are eighths of a pixel at the layout's fixed 96 pixels per inch.
 constexpr double PixelsPerInch = 96;
 constexpr int CustomPaper = 27;
@@ -179,6 +187,8 @@ TFCompositionProperties::TFCompositionProperties(QWidget* AParent) : QDialog(APa
     });
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BBApply, &QPushButton::clicked, this, [this] { BBApplyClick(); });
+    // The controls exist now: the chosen language's texts go on them.
+    FLCompositionProperties->Translate();
 
     resize(640, 560);
     if (TIniFile* ini = ProgramSettings()) {
@@ -220,7 +230,7 @@ void TFCompositionProperties::BuildGeneral()
     grid->addLayout(marks, 2, 0, 1, 4);
     connect(TBScale, &QSlider::valueChanged, this, [this] { UpdateScaleLabel(); });
 
-    grid->addWidget(new QLabel("Staff interval", TSGeneral), 3, 0);
+    grid->addWidget(NamedLabel("LInterval", "Staff interval", TSGeneral), 3, 0);
     EInterval = Edit(TSGeneral, "EInterval");
     UDInterval = UpDown(TSGeneral, "UDInterval", 0, 10000);
     grid->addWidget(EInterval, 3, 1);
@@ -231,8 +241,10 @@ void TFCompositionProperties::BuildGeneral()
     auto* join = new QGridLayout(RGAutoJoin);
     const char* const joins[] = {"Do not beam", "Beam all notes in one group", "According to time signature",
                                  "Number of groups"};
+    const char* const joinNames[] = {"RBJoinNone", "RBJoinMeasure", "RBJoinTimeSignature", "RBJoinCustom"};
     for (int i = 0; i < 4; ++i) {
         AutoJoinItems[static_cast<size_t>(i)] = new QRadioButton(joins[i], RGAutoJoin);
+        AutoJoinItems[static_cast<size_t>(i)]->setObjectName(joinNames[i]);
         join->addWidget(AutoJoinItems[static_cast<size_t>(i)], i % 2, i / 2 * 2);
     }
     AutoJoinItems[1]->setChecked(true);
@@ -243,6 +255,7 @@ void TFCompositionProperties::BuildGeneral()
     grid->addWidget(DialogServices::AlignmentGroup(TSGeneral, CBHorzAlign, CBVertAlign), 5, 0, 1, 2);
 
     auto* spacing = new QGroupBox(" Note spacing ", TSGeneral);
+    spacing->setObjectName("GBSpacing");
     auto* spacingLayout = new QGridLayout(spacing);
     RBEvenly = new QRadioButton("Evenly", spacing);
     RBEvenly->setObjectName("RBEvenly");
@@ -250,8 +263,8 @@ void TFCompositionProperties::BuildGeneral()
     RBProportional->setObjectName("RBProportional");
     RBPositional = new QRadioButton("Position", spacing);
     RBPositional->setObjectName("RBPositional");
-    LNoteInterval = new QLabel("Space between notes", spacing);
-    LMeasureCount = new QLabel("Measure count", spacing);
+    LNoteInterval = NamedLabel("LNoteInterval", "Space between notes", spacing);
+    LMeasureCount = NamedLabel("LMeasureCount", "Measure count", spacing);
     // Evenly stops at 39 and proportionally at 49: the next would read back as the next mode.
     UDNoteInterval = Count(spacing, "UDNoteInterval", "ENoteInterval", 0, 39, 1);
     UDMeasureCount = Count(spacing, "UDMeasureCount", "EMeasureCount", 1, 100, 1);
@@ -266,7 +279,7 @@ void TFCompositionProperties::BuildGeneral()
     for (QRadioButton* b : {RBEvenly, RBProportional, RBPositional})
         connect(b, &QRadioButton::clicked, this, [this] { UpdateSpacingControls(); });
 
-    grid->addWidget(new QLabel("Empty page in the beginning", TSGeneral), 6, 0, 1, 2);
+    grid->addWidget(NamedLabel("LPageBreak", "Empty page in the beginning", TSGeneral), 6, 0, 1, 2);
     UDPageBreak = Count(TSGeneral, "UDPageBreak", "EPageBreak", 0, 100, 0);
     grid->addWidget(UDPageBreak, 6, 2);
     grid->setRowStretch(7, 1);
@@ -285,8 +298,10 @@ void TFCompositionProperties::BuildPage()
     RGMetric->setObjectName("RGMetric");
     auto* metric = new QHBoxLayout(RGMetric);
     const char* const metrics[] = {"MM", "Inches", "Pixels"};
+    const char* const metricNames[] = {"RBMillimetres", "RBInches", "RBPixels"};
     for (int i = 0; i < 3; ++i) {
         auto* item = new QRadioButton(metrics[i], RGMetric);
+        item->setObjectName(metricNames[i]);
         MetricItems[static_cast<size_t>(i)] = item;
         metric->addWidget(item);
         connect(item, &QRadioButton::clicked, this, [this, i] { SetMetric(i); });
@@ -393,8 +408,10 @@ void TFCompositionProperties::BuildLayout()
     PCProperties->addTab(TSLayout, "Layout");
     auto* layout = new QVBoxLayout(TSLayout);
     auto* defaults = new QGroupBox(" Default ", TSLayout);
+    defaults->setObjectName("GBDefault");
     auto* defaultGrid = new QGridLayout(defaults);
     auto* offsets = new QGroupBox(" Offset ", TSLayout);
+    offsets->setObjectName("GBOffset");
     auto* offsetGrid = new QGridLayout(offsets);
     struct {
         int Index;
@@ -422,11 +439,11 @@ void TFCompositionProperties::BuildLayout()
         DistanceEdits[static_cast<size_t>(f.Index)] = edit;
         DistanceUpDowns[static_cast<size_t>(f.Index)] = upDown;
         if (f.Grid) {
-            f.Grid->addWidget(new QLabel(f.Caption, parent), f.Row, 0);
+            f.Grid->addWidget(NamedLabel(("L" + std::string(f.Name + 1)).c_str(), f.Caption, parent), f.Row, 0);
             f.Grid->addWidget(edit, f.Row, 1);
             f.Grid->addWidget(upDown, f.Row, 2);
         } else {
-            stem->addWidget(new QLabel(f.Caption, parent));
+            stem->addWidget(NamedLabel(("L" + std::string(f.Name + 1)).c_str(), f.Caption, parent));
             stem->addWidget(edit);
             stem->addWidget(upDown);
         }
@@ -452,13 +469,13 @@ void TFCompositionProperties::BuildSignature()
     ERights = Edit(TSSignature, "ERights");
     MDescription = new QPlainTextEdit(TSSignature);
     MDescription->setObjectName("MDescription");
-    grid->addWidget(new QLabel("Composer", TSSignature), 0, 0);
+    grid->addWidget(NamedLabel("LComposer", "Composer", TSSignature), 0, 0);
     grid->addWidget(EComposer, 0, 1);
-    grid->addWidget(new QLabel("Poet", TSSignature), 1, 0);
+    grid->addWidget(NamedLabel("LPoet", "Poet", TSSignature), 1, 0);
     grid->addWidget(EPoet, 1, 1);
-    grid->addWidget(new QLabel("Copyright", TSSignature), 2, 0);
+    grid->addWidget(NamedLabel("LRights", "Copyright", TSSignature), 2, 0);
     grid->addWidget(ERights, 2, 1);
-    grid->addWidget(new QLabel("Description", TSSignature), 3, 0, Qt::AlignTop);
+    grid->addWidget(NamedLabel("LDescription", "Description", TSSignature), 3, 0, Qt::AlignTop);
     grid->addWidget(MDescription, 3, 1);
 }
 

@@ -179,9 +179,23 @@ bool TWaveRendering::RenderUntil(double Until)
         FFile->Stream().WriteBuffer(FOut.data(), static_cast<int64_t>(FOut.size()));
         FDataBytes += FOut.size();
         FFrames += count;
-        FLast = frames;
+        for (size_t k = 0; k < frames.size(); k += 2) {
+            FPeak[0] = std::max(FPeak[0], std::abs(static_cast<int>(frames[k])));
+            FPeak[1] = std::max(FPeak[1], std::abs(static_cast<int>(frames[k + 1])));
+        }
+        // The meter's block: the frames of the last tenth of a second, across the pieces rendered.
+        const size_t block = 2 * static_cast<size_t>(std::max(1, FFormat.SampleRate / 10));
+        FLast.insert(FLast.end(), frames.begin(), frames.end());
+        if (FLast.size() > block) FLast.erase(FLast.begin(), FLast.end() - static_cast<std::ptrdiff_t>(block));
     }
     return FFrames < FTotalFrames;
+}
+
+std::pair<int, int> TWaveRendering::TakePeaks()
+{
+    const std::pair<int, int> peaks{FPeak[0], FPeak[1]};
+    FPeak[0] = FPeak[1] = 0;
+    return peaks;
 }
 
 void TWaveRendering::SetVolume(int Left, int Right)
@@ -403,13 +417,9 @@ void TFExportWaveSettings::WriteVolume()
 
 void TFExportWaveSettings::ShowLevels()
 {
-    const std::vector<int16_t>& frames = FRendering->LastFrames();
-    static_cast<TMeterPanel*>(PMeter)->Frames = frames;
-    int left = 0, right = 0;
-    for (size_t k = 0; k + 1 < frames.size(); k += 2) {
-        left = std::max(left, std::abs(static_cast<int>(frames[k])));
-        right = std::max(right, std::abs(static_cast<int>(frames[k + 1])));
-    }
+    // The shape of the last tenth of a second; the levels the loudest of what this step rendered.
+    static_cast<TMeterPanel*>(PMeter)->Frames = FRendering->LastFrames();
+    auto [left, right] = FRendering->TakePeaks();
     if (RGChannels->ItemIndex() == 0) left = right = std::max(left, right);
     static_cast<TLevelPanel*>(PLeftVolume)->Level = left / 32767.0;
     static_cast<TLevelPanel*>(PRightVolume)->Level = right / 32767.0;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -40,8 +41,12 @@ public:
     double Length() const { return FLength; }
     // The header completed and the target replaced; raises on failure.
     void Finish();
-    // The last frames rendered (16-bit stereo, the volume applied), for the meter.
+    // The last tenth of a second rendered (16-bit stereo frames, the volume
+    // applied), for the meter's wave shape.
     const std::vector<int16_t>& LastFrames() const { return FLast; }
+    // The largest level of each channel (0 .. 32768) rendered since the last
+    // call, which starts the next measure.
+    std::pair<int, int> TakePeaks();
     // The output volume of each channel, 0 (silent) .. 65535 (the
     // synthesizer's full level), for the sound rendered from now on.
     void SetVolume(int Left, int Right);
@@ -61,6 +66,7 @@ private:
     uint64_t FDataBytes = 0;
     int FLeftVolume = 65535, FRightVolume = 65535;
     std::vector<int16_t> FLast;
+    int FPeak[2] = {0, 0};
     std::vector<uint8_t> FOut;
 };
 

@@ -326,6 +326,20 @@ bool TCvPageLayouter::SystemBreakOf(int Measure) const
     return column && column->StaffBreak() != 0;
 }
 
+int TCvPageLayouter::FileSystemEnd(int From) const
+{
+    auto ends = [&](int M) { return SystemBreakOf(M) || PageBreakOf(M) != 0; };
+    if (From > 0 && !ends(From - 1)) return -1;
+    const int columns = FPartView ? (FCursorPart ? FCursorPart->MeasureCount() : 0) : FPiece->ColumnCount();
+    int last = columns - 1;
+    if (!FPartView)
+        for (const TCvPart* part : FPiece->Parts()) last = std::max(last, part->MeasureCount() - 1);
+    for (int m = From; m <= last; ++m)
+        if (ends(m)) return m;
+    // The piece's end closes its last system, when a break of its own came before.
+    return From > 0 ? last : -1;
+}
+
 TCvMeasureLayout& TCvPageLayouter::NeedRecord(int Index)
 {
     auto& records = FPiece->MeasureLayouts;
@@ -384,15 +398,28 @@ void TCvPageLayouter::SystemLoop()
         for (TCvPart* part : LaidParts()) AddStaffRows(*part);
         FSystem->LastRow = static_cast<uint16_t>(FPage->RowCount - 1);
         X = FSystem->Left;
+        Saved = 0;
         RightLimit = FSystem->Right;
         SystemBreak = false;
+        // A system the piece's own breaks give keeps its measures, squeezed,
+        // while they fit so; when they do not it is laid again by widths.
+        FileEnd = Spacing <= 100 && FSystem->FirstMeasure != NaturalFrom ? FileSystemEnd(I) : -1;
+        bool squeezed = false, again = false;
         for (;;) {
             Width = 0;
             MeasureWidth();
             LyricSpacing();
             ChordSymbolSpacing();
             const bool filler = I >= FPiece->MeasureCount;
-            const bool wide = X + Width >= RightLimit;
+            bool wide = X + Width >= RightLimit;
+            if (wide && FSystem->MeasureCount > 0 && I <= FileEnd) {
+                if (X - Saved + FSpacing[FRecord].MinWidth < RightLimit) {
+                    wide = false;
+                    squeezed = true;
+                } else {
+                    again = squeezed;
+                }
+            }
             if (FSystem->MeasureCount > 0 &&
                 (FPage->PendingEmpty != 0 || SystemBreak || wide ||
                  (Spacing > 100 && FSystem->MeasureCount >= Spacing - 100) ||
@@ -406,6 +433,11 @@ void TCvPageLayouter::SystemLoop()
                 Ended = PieceFinished();
                 if (Ended) break;
             }
+        }
+        if (again) {
+            NaturalFrom = FSystem->FirstMeasure;
+            UndoSystem();
+            continue;
         }
         if (!FinishSystem()) {
             // A system of filler measures alone that does not fit ends the
@@ -580,6 +612,7 @@ void TCvPageLayouter::PlaceMeasure()
     FRecord->Left = X;
     FRecord->Right = X + Width;
     X += At(Arrays().MeasureOffsets, I);
+    Saved += std::max(Width - FSpacing[FRecord].MinWidth, 0);
     const int columns = FPartView ? (FCursorPart ? FCursorPart->MeasureCount() : 0) : FPiece->ColumnCount();
     if (I < columns) {
         FPage->PendingEmpty = static_cast<int16_t>(PageBreakOf(I));

@@ -212,6 +212,10 @@ private:
     void Justify();
     // Each measure of the system after the one before, by its placed width.
     void Reposition();
+    // The last measure of the system the piece's own breaks give the system
+    // that begins at measure From; -1 when the piece has no breaks of its
+    // own or From follows none.
+    int FileSystemEnd(int From) const;
     // Width and height of a text in the canvas's 96 dpi, in eighths.
     int TextWidth(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8);
     int TextHeight(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8);
@@ -404,12 +408,20 @@ private:
     TCvStaff* FStaff = nullptr; // current staff: scales new elements
     double Y = 0, SystemHeight = 0;
     int X = 0, RightLimit = 0, Width = 0;
+    // How much narrower the system's measures are squeezed fully, and the
+    // last measure of the file's system being placed (-1: none); the first
+    // measure of a system laid by widths alone, its file's system being too
+    // wide even squeezed.
+    int Saved = 0, FileEnd = -1, NaturalFrom = -1;
     // What the spacing of a measure keeps for a squeeze of its system: its
-    // slot widths (Slots before the positions replace them) and the units
-    // its first and last ticks' elements need before and after them.
+    // slot widths (Slots before the positions replace them), the units its
+    // first and last ticks' elements need before and after them, and the
+    // least width it is squeezed to (what stands at its ticks a unit
+    // apart, its signs whole), 1/8 units.
     struct TSpacing {
         std::vector<uint16_t> SlotWidths;
         uint8_t LeadIn = 0, LeadOut = 0;
+        int MinWidth = 0;
     };
     std::unordered_map<const TCvMeasureLayout*, TSpacing> FSpacing;
     uint8_t Spacing = 0;

@@ -106,7 +106,7 @@ void TCvPageLayouter::MeasureWidth()
         BeginRollback();
         SystemStartElements();
         Width = Spacing <= 100 ? FRecord->ClefWidth + FRecord->KeyWidth + FScore.DefaultWidth() : 0;
-        FSpacing[FRecord] = TSpacing{};
+        FSpacing[FRecord] = TSpacing{{}, 0, 0, Width};
         return;
     }
     FormatOnDemand();
@@ -169,16 +169,22 @@ void TCvPageLayouter::MeasureWidth()
         // A squeeze keeps that gap whole: the first note never touches the signs.
         spacing.LeadIn = static_cast<uint8_t>(std::min<int>(High(r.Slots[0]), 255));
     }
-    long long content = 0;
+    long long content = 0, least = 0;
     for (int t = 0; t + 1 < length; ++t) {
         const int g = (Low(r.Slots[t]) + High(r.Slots[t + 1])) * 8;
         long long term = g;
         if (g != 0 && NoteInterval > 0) term += NoteInterval;
         term = term * S / 100;
-        if (g != 0 || Spacing >= 100) term += UserOffset(t);
+        long long tight = static_cast<long long>(Tight(g)) * S / 100;
+        if (g != 0 || Spacing >= 100) {
+            term += UserOffset(t);
+            tight += UserOffset(t);
+        }
         content += term;
+        least += std::min(tight, term);
     }
     content = std::max<long long>(content, 0);
+    least = std::max<long long>(least, 0);
     const int first0 = length > 0 ? High(r.Slots[0]) : 0;
     const int last = length > 0 ? Low(r.Slots[length - 1]) : 0;
     const long long width = first0 * 8LL * S / 100 + content + (last * S / 100) * 8LL;
@@ -190,6 +196,8 @@ void TCvPageLayouter::MeasureWidth()
         if (least > r.Width) Width = header + least;
         Width = std::max<int>(Width, FScore.DefaultWidth());
     }
+    const long long tightest = header + (spacing.LeadIn * 8LL + spacing.LeadOut * 8LL) * S / 100 + least;
+    spacing.MinWidth = static_cast<int>(std::clamp<long long>(std::min<long long>(tightest, Width), 0, 0xFFFF));
     r.Flags |= mlSpaced;
 }
 

@@ -2,6 +2,8 @@
 #include "ScoreDocument.h"
 
 #include "controls/Action.h"
+#include "controls/ECFormLanguage.h"
+#include "controls/ECLanguage.h"
 #include "controls/SpeedButton.h"
 #include "dialogs/CompositionProperties.h"
 #include "dialogs/DrumMap.h"
@@ -146,6 +148,45 @@ TEST_F(CompositionProperties, ApplyWritesEveryPageAsOneStepThatUndoes)
     EXPECT_EQ(Written(score), before);
     score.Redo(1);
     EXPECT_EQ(Written(score), after);
+}
+
+// The dialog opens in the loaded language and follows a change of it, every
+// entry of its record reaching a control on each of its six pages.
+TEST_F(CompositionProperties, ItsTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFCompositionProperties d;
+    const struct {
+        const char* Code;
+        const char* Title;
+        const char* PrintTab;
+        const char* Composer;
+        const char* Stem;
+    } cases[] = {{"DEU", "Eigenschaften der Komposition", "Druckeinstellungen", "Komponist", "Hals"},
+                 {"RUS",
+                  "\u0421\u0432\u043e\u0439\u0441\u0442\u0432\u0430 "
+                  "\u043a\u043e\u043c\u043f\u043e\u0437\u0438\u0446\u0438\u0438",
+                  "\u041f\u0430\u0440\u0430\u043c\u0435\u0442\u0440\u044b \u043f\u0435\u0447\u0430\u0442\u0438",
+                  "\u041a\u043e\u043c\u043f\u043e\u0437\u0438\u0442\u043e\u0440", "\u0428\u0442\u0438\u043b\u044c"},
+                 {"ITA", "Propriet\u00e0 della composizione", "Impostazioni di stampa", "Compositore", "Gambo"},
+                 {"ENU", "Composition properties", "Print settings", "Composer", "Stem"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        engine.LoadLanguage(c.Code);
+        const std::optional<TLanguageRecord> record = engine.FindFormRecord("FCompositionProperties");
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->Entries().size(), 60u);
+        EXPECT_TRUE(d.FLCompositionProperties->UnreachedEntries(record->Entries()).empty());
+        EXPECT_EQ(d.windowTitle().toStdString(), c.Title);
+        EXPECT_EQ(d.PCProperties->tabText(3).toStdString(), c.PrintTab);
+        EXPECT_EQ(d.findChild<QLabel*>("LComposer")->text().toStdString(), c.Composer);
+        EXPECT_EQ(d.findChild<QLabel*>("LOffsetStem")->text().toStdString(), c.Stem);
+    }
+    engine.LoadLanguage("FRA");
+    TFCompositionProperties later;
+    EXPECT_EQ(later.windowTitle().toStdString(), "Propri\u00e9t\u00e9s de la composition");
 }
 
 TEST_F(CompositionProperties, UnitsPaperAndSample)

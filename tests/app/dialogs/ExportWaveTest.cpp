@@ -5,6 +5,8 @@
 #include "../ModalAnswers.h"
 #include "dialogs/ExportWave.h"
 #include "platform/Bytes.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 #include "services/RadioGroup.h"
@@ -12,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -196,6 +199,71 @@ TEST_F(ExportWave, TheVolumeBarsScaleTheRenderedSound)
     EXPECT_EQ(peaks[0][2], 0);                                       // mono: the left bar mutes both
     EXPECT_GT(peaks[0][3], 100);                                     // a quarter of the level stays
     EXPECT_LT(peaks[0][3], peaks[0][0] / 3);
+}
+
+// The meters show the sound just rendered: the wave shape of its last tenth
+// of a second in lime on black, and each channel's loudest level as a lime bar
+// from the bottom on white. With the output turned down to silence they show
+// none; turned up, the notes show.
+TEST_F(ExportWave, TheMetersShowTheRenderedSound)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    LoadScore();
+    Score.GetPiece(0)->GetPart(0)->SetInstrument(19); // an organ: notes that hold their level
+    TFExportWaveSettings d(nullptr, &Score);
+    d.RGSampleRate->ClickItem(0);
+    d.RGChannels->ClickItem(1);
+    d.WaveFileName = (FFolder / "meters.wav").string();
+    const QRgb lime = qRgb(0, 255, 0);
+    // Lime pixels of a panel; of the meter those off its middle row, where a silent outline lies
+    // (the rendered sound is quiet: the Part's scale draws it a pixel or two high).
+    auto limeOf = [&](QWidget* Panel) {
+        const QImage image = Panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == lime && !(Panel == d.PMeter && y == image.height() / 2)) ++count;
+        return count;
+    };
+    auto nextStep = [&] {
+        const int reached = d.TBPlay->value();
+        QElapsedTimer clock;
+        clock.start();
+        while (d.Rendering() && d.TBPlay->value() == reached && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    };
+    EXPECT_EQ(limeOf(d.PMeter), 0);
+    EXPECT_EQ(limeOf(d.PLeftVolume), 0);
+    // Both bars at the bottom: silence.
+    d.TBLeftVolume->setValue(65535);
+    d.TBRightVolume->setValue(65535);
+    d.BBOkClick();
+    ASSERT_TRUE(d.Rendering()) << d.LastError();
+    nextStep();
+    ASSERT_TRUE(d.Rendering()) << "the whole score went in one step";
+    for (QWidget* panel : {d.PMeter, d.PLeftVolume, d.PRightVolume}) EXPECT_EQ(limeOf(panel), 0);
+    // The flat shape of a tenth of a second spans the meter, whatever piece was rendered last.
+    const QImage flat = d.PMeter->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int x : {1, flat.width() - 1}) EXPECT_EQ(flat.pixel(x, flat.height() / 2), lime) << x;
+    // Both at the top: the synthesizer's full level.
+    d.TBLeftVolume->setValue(0);
+    d.TBRightVolume->setValue(0);
+    int shape = 0;
+    bool levels = false;
+    while (d.Rendering() && !(shape > 0 && levels)) {
+        nextStep();
+        shape = std::max(shape, limeOf(d.PMeter));
+        levels = levels || (limeOf(d.PLeftVolume) > 0 && limeOf(d.PRightVolume) > 0);
+        if (levels)
+            for (QWidget* level : {d.PLeftVolume, d.PRightVolume}) {
+                const QImage bar = level->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                EXPECT_EQ(bar.pixel(bar.width() / 2, bar.height() - 1), lime); // from the bottom
+                EXPECT_EQ(bar.pixel(bar.width() / 2, 0), qRgb(255, 255, 255));
+            }
+    }
+    EXPECT_GT(shape, 0);
+    EXPECT_TRUE(levels);
+    d.BBStopClick();
 }
 
 // Stop drops what was rendered and leaves the old file; Save starts again.

@@ -1,6 +1,6 @@
 // Pages of music other programs wrote: the staff size, page and staff
 // distances the file gives, rests that fill a measure in any metre,
-// measures wider than their line.
+// measures wider than their line and the systems a file gives.
 
 #include "platform/RecordingCanvas.h"
 #include "score/layout/PlacedItems.h"
@@ -245,6 +245,31 @@ TEST(RealPages, AMeasureWiderThanItsLineIsSqueezedIntoIt)
     const TCvLayoutSystem& first = *score.PageRecords()[0]->Systems[0];
     EXPECT_EQ(first.MeasureCount, 1);
     ExpectWithinTheLine(score);
+}
+
+// A file's systems of four measures each, whose measures need a little more
+// than the line by their natural widths: each system keeps its four
+// measures, squeezed, instead of sending the fourth to a line of its own.
+// Systems of six such measures do not fit even squeezed and are broken by
+// widths, within the line.
+TEST(RealPages, TheFilesSystemsKeepTheirMeasuresBySqueezing)
+{
+    for (const int per : {4, 6}) {
+        SCOPED_TRACE(std::to_string(per) + " measures a system");
+        TCvScore score;
+        std::string measures;
+        for (int m = 1; m <= 2 * per; ++m)
+            measures +=
+                NotesMeasure(m, 16, "16th", 1, m == 1 ? "<time><beats>4</beats><beat-type>4</beat-type></time>" : "",
+                             false, m == per + 1 ? "<print new-system=\"yes\"/>" : "");
+        Open(score, "file-systems", measures);
+        const std::vector<int> starts = SystemStarts(score);
+        if (per == 4)
+            EXPECT_EQ(starts, (std::vector<int>{0, 4}));
+        else
+            EXPECT_GT(starts.size(), 2u);
+        ExpectWithinTheLine(score);
+    }
 }
 
 } // namespace RealPagesTestCases

@@ -322,8 +322,9 @@ struct TCounts {
     int ChordsOnChords = 0, ChordsOnNumbers = 0, ChordsOffLine = 0, RehearsalsOnNumbers = 0;
     int Pages = 0, ThinPages = 0, SystemsPastMargin = 0;
     // Ink past the page's edges; page texts (titles, credits) on a system's
-    // ink or staff lines.
-    int PastPage = 0, TextsOnSystems = 0;
+    // ink or staff lines; systems of one measure that the piece's own breaks
+    // give to the system before (the file's system cut short).
+    int PastPage = 0, TextsOnSystems = 0, LoneMeasures = 0;
     std::vector<int> PageFill; // each page's ink height, per cent of its printable height
     int Heads = 0, HeadsDrawn = 0;
     int ChordSymbols = 0, ChordSymbolsDrawn = 0;
@@ -341,7 +342,7 @@ struct TCounts {
         ChordsOnChords += O.ChordsOnChords, ChordsOnNumbers += O.ChordsOnNumbers, ChordsOffLine += O.ChordsOffLine;
         RehearsalsOnNumbers += O.RehearsalsOnNumbers, Pages += O.Pages, ThinPages += O.ThinPages;
         SystemsPastMargin += O.SystemsPastMargin;
-        PastPage += O.PastPage, TextsOnSystems += O.TextsOnSystems;
+        PastPage += O.PastPage, TextsOnSystems += O.TextsOnSystems, LoneMeasures += O.LoneMeasures;
         PageFill.insert(PageFill.end(), O.PageFill.begin(), O.PageFill.end());
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
         ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
@@ -508,6 +509,33 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
             if (hit) {
                 ++n.TextsOnSystems;
                 n.Notes.push_back("page " + std::to_string(p + 1) + ": a page text on a system");
+            }
+        }
+        // A system of one measure, the last of the file's system, cut from
+        // the system of several measures before it.
+        for (int k = 0; k < systems; ++k) {
+            const TCvLayoutSystem& s = *page.Systems[k];
+            const TCvPiece* piece = s.Piece;
+            if (!piece || s.MeasureCount != 1 || s.FirstMeasure == 0) continue;
+            auto breaks = [&](int M) {
+                const TCvColumn* c = piece->GetColumn(M);
+                return c && (c->StaffBreak() != 0 || c->PageBreak() != 0);
+            };
+            const TCvLayoutSystem* before = nullptr;
+            if (k > 0) {
+                before = page.Systems[k - 1].get();
+            } else if (p > 0) {
+                const TCvLayoutPage& last = *Score.PageRecords()[p - 1];
+                if (last.SystemCount > 0) before = last.Systems[last.SystemCount - 1].get();
+            }
+            const bool ends = breaks(s.FirstMeasure) || s.FirstMeasure + 1 >= piece->ColumnCount();
+            bool any = false;
+            for (int m = 0; m < piece->ColumnCount() && !any; ++m) any = breaks(m);
+            if (any && ends && before && before->Piece == piece && before->MeasureCount > 1 &&
+                !breaks(s.FirstMeasure - 1)) {
+                ++n.LoneMeasures;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": measure " + std::to_string(s.FirstMeasure + 1) +
+                                  " alone, cut from the file's system");
             }
         }
         // Systems whose ink reaches into the bottom margin.

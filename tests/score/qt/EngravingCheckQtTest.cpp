@@ -75,7 +75,8 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << ", rehearsal marks on measure numbers " << n.RehearsalsOnNumbers << ", systems in the bottom margin "
       << n.SystemsPastMargin << ", thin pages " << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn
       << "/" << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/" << n.ChordSymbols
-      << ", ink past the page " << n.PastPage << ", page texts on systems " << n.TextsOnSystems << ", page fill";
+      << ", ink past the page " << n.PastPage << ", page texts on systems " << n.TextsOnSystems
+      << ", lone measures cut from the file's system " << n.LoneMeasures << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -102,6 +103,7 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"systems in the bottom margin", n.SystemsPastMargin},
         {"ink past the page", n.PastPage},
         {"page texts on systems", n.TextsOnSystems},
+        {"lone measures cut from the file's system", n.LoneMeasures},
     };
     std::string found;
     for (const std::string& note : n.Notes) found += "\n    " + note;
@@ -298,7 +300,7 @@ std::string SixteenthsMeasure(int Number, int Count, int Beats, bool Sharps, con
 } // namespace
 
 // Pages of files other programs wrote: a cadenza wider than its line stays
-// on the page, squeezed; titles and
+// on the page, squeezed; a file's systems keep their measures; titles and
 // credits in Latin, Cyrillic and Greek letters (a part named in Hangul)
 // stand above the first system.
 TEST(EngravingCheck, FilesPagesKeepToThePage)
@@ -313,6 +315,18 @@ TEST(EngravingCheck, FilesPagesKeepToThePage)
     }
     {
         TCvScore s;
+        std::string measures;
+        for (int m = 1; m <= 8; ++m)
+            measures += SixteenthsMeasure(m, 16, 4, false, m == 5 ? "<print new-system=\"yes\"/>" : "");
+        OpenMusicXML(s, "file-systems", measures);
+        const Engraving::TCounts n =
+            Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-systems.png");
+        EXPECT_EQ(n.Systems, 2) << Row("file systems", n);
+        EXPECT_EQ(n.LoneMeasures, 0) << Row("file systems", n);
+        ExpectInkApart(n, "file systems");
+    }
+    {
+        TCvScore s;
         s.LoadFromFile(std::string(CV_TEST_DATA_DIR) + "/musicxml/credits-scripts.xml");
         const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-credits.png");
         EXPECT_EQ(n.TextsOnSystems, 0) << Row("credits", n);
@@ -322,7 +336,8 @@ TEST(EngravingCheck, FilesPagesKeepToThePage)
 }
 
 // Real piano music (the piano corpus, written by another program with its
-// own systems and pages): nothing is printed past the page. Every file's
+// own systems and pages): nothing is printed past the page, and no system
+// of one measure is cut from the file's system before it. Every file's
 // counts (titles or credits on a system among them) and page count go to
 // piano-report.txt, its first page to piano-<file>.png.
 TEST(EngravingCheck, PianoCorpus)
@@ -349,6 +364,7 @@ TEST(EngravingCheck, PianoCorpus)
     report << Row("total", total) << "\n";
     std::cout << Row("total", total) << "\n";
     EXPECT_EQ(total.PastPage, 0);
+    EXPECT_EQ(total.LoneMeasures, 0);
 }
 
 // Slurs whose stored ends lie past their last note (as a drag let go near
