@@ -172,6 +172,8 @@ void PageDraw::DrawAccolade(PageDrawContext& C, const TCvItem& Item, const TRect
         TFont font;
         font.Name = SymbolFace(*C.Window->Score(), Item.GetU8(MarkBlock::FontIndex));
         font.Height = (B - T) * 40 / 20;
+        // The brace's average width follows the staff's size and the scale at the zoom.
+        font.Width = static_cast<int>(int64_t{Percent} * C.ScaleZoom * 30 / 1000000);
         font.PixelsPerInch = previous.PixelsPerInch;
         font.Color = color;
         font.Quality = fqAntialiased;

@@ -183,4 +183,18 @@ TEST(AccoladePainter, BraceIsTheBraceGlyphAsTallAsTheGroup)
     EXPECT_EQ(glyphs[0].Baseline, 150);
 }
 
+// The brace's font is as wide on average as the staff's size and the scale
+// at the zoom give: 30 pixels at 100, in proportion otherwise.
+TEST(AccoladePainter, BraceWidthFollowsTheStaffSizeAndTheScale)
+{
+    for (const auto& [size, scale, width] : {std::tuple{100, 100, 30}, {50, 100, 15}, {100, 200, 60}, {75, 50, 11}}) {
+        TPainterFixture t({{5, false, size}});
+        t.Place(t.Mark(1, 0), {1600, 800, 1680, 1600});
+        const auto canvas = t.PaintMeasure(scale, false);
+        const auto glyphs = Glyphs(*canvas);
+        ASSERT_EQ(glyphs.size(), 1u);
+        EXPECT_EQ(glyphs[0].Call->Font.Width, width) << size << " " << scale;
+    }
+}
+
 } // namespace SignPainterTestCases
