@@ -79,6 +79,9 @@ struct TFont {
     TColor Color = clWindowText;
     int Escapement = 0; // tenths of a degree, counter-clockwise
     TFontQuality Quality = fqDefault;
+    // The average character width in pixels, the glyphs stretched or narrowed
+    // to it; 0 keeps the face's own proportions.
+    int Width = 0;
 
     int Size() const { return -MulDiv(Height, 72, PixelsPerInch); }
     void SetSize(int points) { Height = -MulDiv(points, PixelsPerInch, 72); }

@@ -21,6 +21,7 @@ int TFixedFontMetrics::EmPixels(const TFont& font)
 
 int TFixedFontMetrics::CharAdvance(const TFont& font) const
 {
+    if (font.Width > 0) return font.Width;
     return std::max(1, EmPixels(font) * FAdvancePercent / 100);
 }
 

@@ -64,7 +64,8 @@ std::string TCanvasCall::ToString() const
         s += "name=" + Quoted(Font.Name) + " height=" + std::to_string(Font.Height) +
             " style=" + FontStyleNames(Font.Style) + " color=" + Hex(Font.Color) +
             " escapement=" + std::to_string(Font.Escapement) + " quality=" + std::to_string(Font.Quality) +
-            " ppi=" + std::to_string(Font.PixelsPerInch);
+            " ppi=" + std::to_string(Font.PixelsPerInch) +
+            (Font.Width ? " width=" + std::to_string(Font.Width) : std::string());
     } else {
         bool first = true;
         auto sep = [&] {

@@ -268,6 +268,8 @@ TFNewPart::TFNewPart(QWidget* AParent) : QDialog(AParent)
     buttons->addWidget(BBCancel);
     layout->addLayout(buttons);
     resize(700, 500);
+    // The controls exist now: the chosen language's texts go on them.
+    FLanguage->Translate();
     // Left and top only; the dialog never writes its place.
     FormPlace::ReadBounds(this, "FNewPart", false);
 

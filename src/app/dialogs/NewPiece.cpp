@@ -45,6 +45,8 @@ TFNewPiece::TFNewPiece(QWidget* AParent) : TFSectionForm("FNewPiece", AParent)
     connect(BBOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(760, 540);
+    // The controls exist now: the chosen language's texts go on them.
+    FLanguage->Translate();
 
     RestoreBounds(true);
     FillTransports();

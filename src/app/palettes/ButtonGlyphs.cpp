@@ -123,6 +123,7 @@ void DrawAccoladeGlyph(TCanvas& Canvas, const TRect& R, bool Grey, int Kind)
         TFont font = Canvas.Font();
         font.Name = SymbolFont::SymbolsFamily;
         font.Height = (R.Height() - 4) * 2;
+        font.Width = 30;
         font.Style = 0;
         font.Escapement = 0;
         font.Quality = fqAntialiased;

@@ -61,6 +61,13 @@ const char* const PaletteCaptions[] = {"Notes",     "Symbols",   "Expanded", "Ex
                                        "Modify",    "Navigator", "Playing",  "Recording"};
 const char* const PaletteKeys[] = {"N", "S", "E", "T", "C", "I", "D", "P", "G", "K", "M", "V", "", ""};
 
+// A palette's page and tool-bar button hint: its caption and its Alt key.
+QString PaletteHint(int Palette)
+{
+    return QString(PaletteCaptions[Palette]) +
+        (PaletteKeys[Palette][0] ? QString(" <Alt+") + PaletteKeys[Palette] + ">" : QString());
+}
+
 // The entries of a menu: an item name, its caption, its action ("" none) and sub-entries.
 struct TMenuEntry {
     const char* Name;
@@ -758,8 +765,7 @@ void TFProgramModule::BuildToolBars()
 
     MTEditors = newBar("MTEditors");
     for (int p = 0; p < tpCount; ++p) {
-        const QString hint =
-            QString(PaletteCaptions[p]) + (PaletteKeys[p][0] ? QString(" <Alt+") + PaletteKeys[p] + ">" : QString());
+        const QString hint = PaletteHint(p);
         TECMenuItem* item = NewItem(MTEditors->Item(), std::string("TB") + PaletteNames[p], "");
         item->SetHint(hint);
         item->SetShowHint(true);
@@ -833,6 +839,7 @@ void TFProgramModule::BuildFrame()
         sheet->setObjectName(QString("TS") + PaletteNames[p]);
         sheet->SetCaption(PaletteCaptions[p]);
         sheet->SetImage(imPalettes + p);
+        sheet->SetHint(PaletteHint(p));
         sheet->SetPageControl(PCTools);
         ToolSheets[static_cast<size_t>(p)] = sheet;
     }
@@ -1025,7 +1032,10 @@ void TFProgramModule::FormDestroy()
     if (FDestroyed) return;
     FDestroyed = true;
     if (TMain) TMain->stop();
+    // The sounding preview notes are switched off while the output is open;
+    // then playback or recording stops, also when no close query ran.
     EndPreviewNotes();
+    if (FPlaying || FRecording) AStopExecute();
     EndThreads();
     BrevantInterface::FreeHtmlHelp();
     qApp->removeEventFilter(this);

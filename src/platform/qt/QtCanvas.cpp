@@ -788,7 +788,7 @@ void TQtCanvas::TextOut(int x, int y, const std::string& utf8)
     else if ((TextAlign() & taVerticalMask) == taBottom)
         baseline = -m.Descent;
 
-    const bool join = FJoinText && Font().Escapement == 0 && Brush().Style != bsSolid &&
+    const bool join = FJoinText && Font().Escapement == 0 && font.XScale == 1 && Brush().Style != bsSolid &&
         !(Font().Style & (fsUnderline | fsStrikeOut)) &&
         std::all_of(glyphs.begin(), glyphs.end(), [](const TQtGlyph& g) { return g.Glyph != 0; });
     if (join) {
@@ -834,16 +834,19 @@ void TQtCanvas::TextOut(int x, int y, const std::string& utf8)
         FPainter->fillRect(QRect(dx, baseline - m.Ascent, width, m.Height), ToQColor(Brush().Color));
 
     FPainter->setPen(ToQColor(Font().Color));
+    // A font of a given width draws its glyphs stretched; the places stay the layout's.
+    const double sx = font.XScale;
+    if (sx != 1) SetTransform(QTransform(at).scale(sx, 1));
     QVector<quint32> indexes;
     QVector<QPointF> positions;
     int pos = dx;
     for (const TQtGlyph& g : glyphs) {
         if (g.Glyph != 0) {
             indexes << g.Glyph;
-            positions << QPointF(pos, baseline);
+            positions << QPointF(pos / sx, baseline);
         } else {
             FPainter->setFont(g.Text ? font.TextFont : font.Font);
-            FPainter->drawText(QPointF(pos, baseline), g.Chars);
+            FPainter->drawText(QPointF(pos / sx, baseline), g.Chars);
         }
         pos += g.Advance;
     }
@@ -854,6 +857,7 @@ void TQtCanvas::TextOut(int x, int y, const std::string& utf8)
         run.setPositions(positions);
         FPainter->drawGlyphRun(QPointF(0, 0), run);
     }
+    if (sx != 1) SetTransform(at);
     if (Font().Style & fsUnderline)
         FPainter->fillRect(QRect(dx, baseline + font.UnderlinePos, width, font.LineWidth), ToQColor(Font().Color));
     if (Font().Style & fsStrikeOut)

@@ -132,9 +132,10 @@ const TQtFontMetrics::TFaceTables& TQtFontMetrics::Tables(const QString& family,
 const TQtRealizedFont& TQtFontMetrics::Realize(const TFont& font)
 {
     if (FLast && std::get<1>(FLastKey) == font.Height && std::get<2>(FLastKey) == font.Style &&
-        std::get<3>(FLastKey) == font.Quality && std::get<0>(FLastKey) == font.Name)
+        std::get<3>(FLastKey) == font.Quality && std::get<4>(FLastKey) == font.Width &&
+        std::get<0>(FLastKey) == font.Name)
         return *FLast;
-    TKey key{font.Name, font.Height, font.Style, font.Quality};
+    TKey key{font.Name, font.Height, font.Style, font.Quality, font.Width};
     auto it = FFonts.find(key);
     if (it == FFonts.end()) {
         if (FFonts.size() >= MaxCachedFonts) FFonts.clear();
@@ -194,6 +195,12 @@ TQtRealizedFont TQtFontMetrics::Make(const TFont& font)
     m.ExternalLeading = std::max(0, Round((t.LineGap - ((t.WinAscent + t.WinDescent) - hheaHeight)) * scale));
     m.AveCharWidth = std::max(1, Round(t.AvgCharWidth * scale));
     m.MaxCharWidth = std::max(1, Round(t.MaxAdvance * scale));
+    // A given average width stretches the glyphs and their advances to it, as GDI does.
+    if (font.Width > 0 && t.AvgCharWidth > 0) {
+        r.XScale = font.Width / (t.AvgCharWidth * scale);
+        m.AveCharWidth = font.Width;
+        m.MaxCharWidth = std::max(1, Round(t.MaxAdvance * scale * r.XScale));
+    }
     QFontMetricsF fm(r.Font);
     r.UnderlinePos = std::max(1, Round(fm.underlinePos()));
     r.StrikeOutPos = std::max(1, Round(fm.strikeOutPos()));
@@ -226,11 +233,11 @@ std::vector<TQtGlyph> TQtFontMetrics::Layout(const TFont& font, const std::strin
         g.Text = g.Glyph == 0 && r.Symbols && !(cp >= 0xE000 && cp <= 0xF8FF);
         if (g.Glyph != 0) {
             QVector<QPointF> adv = r.Raw.advancesForGlyphIndexes(QVector<quint32>{g.Glyph}, QRawFont::UseDesignMetrics);
-            g.Advance = adv.isEmpty() ? 0 : Round(adv[0].x());
+            g.Advance = adv.isEmpty() ? 0 : Round(adv[0].x() * r.XScale);
         } else if (g.Text) {
-            g.Advance = Round(QFontMetricsF(r.TextFont).horizontalAdvance(g.Chars));
+            g.Advance = Round(QFontMetricsF(r.TextFont).horizontalAdvance(g.Chars) * r.XScale);
         } else {
-            g.Advance = Round(QFontMetricsF(r.Font).horizontalAdvance(g.Chars));
+            g.Advance = Round(QFontMetricsF(r.Font).horizontalAdvance(g.Chars) * r.XScale);
         }
         if (r.Glyphs.size() >= MaxCachedGlyphs) r.Glyphs.clear();
         r.Glyphs.emplace(cp, g);

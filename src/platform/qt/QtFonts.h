@@ -42,6 +42,8 @@ struct TQtRealizedFont {
     int UnderlinePos = 0; // below the baseline
     int StrikeOutPos = 0; // above the baseline
     int LineWidth = 1;
+    // The horizontal scale of a font given an average character width (1: none).
+    double XScale = 1;
     // The characters measured so far.
     mutable std::unordered_map<char32_t, TQtGlyph> Glyphs;
 };
@@ -76,7 +78,7 @@ private:
     const QString& Family(const std::string& face);
     TQtRealizedFont Make(const TFont& font);
 
-    using TKey = std::tuple<std::string, int, TFontStyles, int>;
+    using TKey = std::tuple<std::string, int, TFontStyles, int, int>;
     std::map<TKey, TQtRealizedFont> FFonts;
     // The font realised last, the one asked for again as a text is measured and drawn.
     TKey FLastKey;

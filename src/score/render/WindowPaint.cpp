@@ -284,7 +284,7 @@ void TCvWindow::PaintPage(int PageIndex, TCanvas& Canvas, int ScaleX, int ScaleY
                 continue;
             C.Measure = record;
             C.MeasureSelection = C.SelPiece ? C.SelPiece->MeasureSelection(record->Index) : nullptr;
-            if (record->Index + piece.MeasureNumberOffset < FScore->RealMeasures) PaintEmptyStaffRests(C);
+            PaintEmptyStaffRests(C);
             CvEditor::PaintItem(C);
         }
     }
@@ -426,8 +426,9 @@ void TCvWindow::PaintStaffLines(PageDrawContext& C)
 
 void TCvWindow::PaintEmptyStaffRests(PageDrawContext& C)
 {
-    // A staff with nothing in time in a measure of the music rests the whole
-    // measure, as a page of music shows it, unless measures are not filled.
+    // A staff with nothing in time in a measure rests the whole measure, as a
+    // page of music shows it, unless measures are not filled: the measures
+    // laid out after the music too, wherever they are drawn.
     if (FScore->AutoFillMeasure == fmNone) return;
     const TCvMeasureLayout& record = *C.Measure;
     const TCvLayoutSystem& system = *C.System;

@@ -1,5 +1,7 @@
 #include "DialogFixture.h"
 
+#include "controls/ECFormLanguage.h"
+#include "controls/ECLanguage.h"
 #include "dialogs/InstrumentDialogs.h"
 #include "dialogs/NewPart.h"
 #include "dialogs/SectionForm.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -57,6 +60,40 @@ protected:
     TCvScore Score;
     TQtCvWindow View;
 };
+
+// The dialog opens in the loaded language and follows a change of it, every
+// entry of its record reaching a control.
+TEST_F(NewPart, ItsTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFNewPart d;
+    const struct {
+        const char* Code;
+        const char* Title;
+        const char* Channel;
+        const char* Add;
+    } cases[] = {{"DEU", "Stimmeneigenschaften", "Kanal", "Hinzuf\u00fcgen"},
+                 {"RUS", "\u0421\u0432\u043e\u0439\u0441\u0442\u0432\u0430 \u043f\u0430\u0440\u0442\u0438\u0438",
+                  "\u041a\u0430\u043d\u0430\u043b", "\u0414\u043e\u0431\u0430\u0432\u0438\u0442\u044c"},
+                 {"ITA", "Propriet\u00e0 della parte", "Canale", "Aggiungi"},
+                 {"ENU", "Part properties", "Channel", "Add"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        engine.LoadLanguage(c.Code);
+        const std::optional<TLanguageRecord> record = engine.FindFormRecord("FNewPart");
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->Entries().size(), 16u);
+        EXPECT_TRUE(d.FLanguage->UnreachedEntries(record->Entries()).empty());
+        EXPECT_EQ(d.windowTitle().toStdString(), c.Title);
+        EXPECT_EQ(d.findChild<QLabel*>("LChannel")->text().toStdString(), c.Channel);
+        EXPECT_EQ(d.findChild<QPushButton*>("SBAdd")->text().toStdString(), c.Add);
+    }
+    engine.LoadLanguage("FRA");
+    TFNewPart later;
+    EXPECT_EQ(later.windowTitle().toStdString(), "Propri\u00e9t\u00e9s de la partie");
+}
 
 TEST_F(NewPart, ConfirmingUntouchedAddsOnePlainPartInOneUndoableStep)
 {

@@ -1,5 +1,7 @@
 #include "DialogFixture.h"
 
+#include "controls/ECFormLanguage.h"
+#include "controls/ECLanguage.h"
 #include "dialogs/ChooseInstruments.h"
 #include "dialogs/NewPiece.h"
 #include "libraries/Guitars.h"
@@ -10,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -82,6 +85,40 @@ TEST_F(NewSection, AnEmptySettingsSectionGivesOnePartOfOneStaffIn44)
     EXPECT_EQ(d->SelectedPart(), &part);
     EXPECT_TRUE(d->EName->isVisibleTo(d.get()));
     EXPECT_FALSE(d->CBClef->isVisibleTo(d.get()));
+}
+
+// The dialog opens in the loaded language and follows a change of it, every
+// entry of its record reaching a control of the section panel it shares.
+TEST_F(NewSection, ItsTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    auto d = Open();
+    const struct {
+        const char* Code;
+        const char* Title;
+        const char* Upbeat;
+        const char* Clef;
+    } cases[] = {{"DEU", "Neuer Abschnitt", "Auftakt", "Schl\u00fcssel"},
+                 {"UKR", "\u041d\u043e\u0432\u0438\u0439 \u0440\u043e\u0437\u0434\u0456\u043b",
+                  "\u0417\u0430\u0442\u0430\u043a\u0442", "\u041a\u043b\u044e\u0447"},
+                 {"FRA", "Nouvelle section", "Anacrouse", "Cl\u00e9"},
+                 {"ENU", "New Section", "Upbeat", "Clef"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        engine.LoadLanguage(c.Code);
+        const std::optional<TLanguageRecord> record = engine.FindFormRecord("FNewPiece");
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->Entries().size(), 25u);
+        EXPECT_TRUE(d->FLanguage->UnreachedEntries(record->Entries()).empty());
+        EXPECT_EQ(d->windowTitle().toStdString(), c.Title);
+        EXPECT_EQ(d->findChild<QCheckBox*>("CBAuftakt")->text().toStdString(), c.Upbeat);
+        EXPECT_EQ(d->findChild<QLabel*>("LClef")->text().toStdString(), c.Clef);
+    }
+    engine.LoadLanguage("ITA");
+    auto later = Open();
+    EXPECT_EQ(later->windowTitle().toStdString(), "Nuova sezione");
 }
 
 TEST_F(NewSection, StoredLayoutsAreValidatedAndClamped)

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -317,6 +318,7 @@ TEST(ButtonGlyphs, AccoladesAndTheGreyPass)
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0]->Text, SymbolFont::SymbolText(33));
         EXPECT_EQ(texts[0]->Font.Height, (50 - 4) * 2);
+        EXPECT_EQ(texts[0]->Font.Width, 30);
         EXPECT_EQ(texts[0]->Font.Quality, fqAntialiased);
         EXPECT_EQ(texts[0]->Font.Color, color);
         const int ascent = metrics.GetTextMetrics(texts[0]->Font).Ascent;
@@ -594,6 +596,43 @@ TEST(ButtonGlyphs, Pictures)
         return n;
     };
     EXPECT_GT(greys(H), greys(0) + 100);
+}
+
+// The brace's font has an average width of 30 pixels: its glyph is drawn
+// narrowed (or widened) from the face's own proportions by that ratio.
+TEST(ButtonGlyphs, TheBraceTakesTheWidthOfItsFont)
+{
+    RegisterApplicationFonts();
+    const TRect r{0, 0, 40, 50};
+    auto inkWidth = [](const QImage& Image) {
+        int left = Image.width(), right = -1;
+        for (int y = 0; y < Image.height(); ++y)
+            for (int x = 0; x < Image.width(); ++x)
+                if (qGray(Image.pixel(x, y)) < 160) left = std::min(left, x), right = std::max(right, x);
+        return right - left + 1;
+    };
+    QImage painted(200, 200, QImage::Format_RGB32), own(200, 200, QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    own.fill(Qt::white);
+    TFont font;
+    font.Name = SymbolFont::SymbolsFamily;
+    font.Height = (r.Height() - 4) * 2;
+    font.Quality = fqAntialiased;
+    font.Color = clBlack;
+    {
+        TQtCanvas canvas(&painted);
+        DrawAccoladeGlyph(canvas, r, false, 0);
+    }
+    {
+        TQtCanvas canvas(&own);
+        canvas.SetFont(font);
+        canvas.SetBrushStyle(bsClear);
+        canvas.TextOut(4, 0, SymbolFont::SymbolText(33));
+    }
+    const int average = TQtFontMetrics::Instance().GetTextMetrics(font).AveCharWidth;
+    ASSERT_GT(average, 0);
+    ASSERT_GT(inkWidth(own), 2);
+    EXPECT_NEAR(inkWidth(painted), inkWidth(own) * 30.0 / average, 2.5) << "face's average " << average;
 }
 
 TEST(ButtonGlyphs, StyleButtons)

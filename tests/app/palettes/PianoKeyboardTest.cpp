@@ -659,6 +659,39 @@ namespace {
 
 // The value pressed in the duration column stays pressed when the pointer
 // moves over the keys at any height and clicks one: a clicked key enters it.
+// The palette's dot, octave and value stay as chosen when File > New makes
+// another score: a letter typed on the keyboard enters them into the new one.
+TEST_F(PaletteEntryTest, ThePianosDotAndOctaveCarryIntoANewScore)
+{
+    Main->PCTools->SetActivePage(Main->ToolSheets[TFProgramModule::tpPiano]);
+    TFPiano& p = Piano();
+    TECMusicKeyboard& keys = *p.MKKeyboard;
+    ASSERT_TRUE(keys.isEnabled());
+    auto type = [&](int Key, const char* Text) {
+        QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier, Text);
+        QKeyEvent release(QEvent::KeyRelease, Key, Qt::NoModifier, Text);
+        QApplication::sendEvent(&keys, &press);
+        QApplication::sendEvent(&keys, &release);
+    };
+    p.FormKeyDown(Qt::Key_U, Qt::NoModifier);
+    type(Qt::Key_6, "6");
+    keys.SetDurationPosition(3);
+    ASSERT_EQ(keys.Octave(), 6);
+    TFFileEditor* first = Editor;
+    const int firstSteps = Score().GetUndoCount();
+    Editor = &NewDocument();
+    ASSERT_NE(Editor, first);
+    EXPECT_TRUE(p.Down(p.CBDot));
+    EXPECT_EQ(keys.Octave(), 6);
+    EXPECT_EQ(keys.DurationPosition(), 3);
+    View().SetCursorMeasure(0, 0, false);
+    const std::vector<TCvItem*> before = ItemsHere();
+    type(Qt::Key_C, "c");
+    View().SetCursorMeasure(0, 0, false);
+    EXPECT_EQ(NewItems(before), "note 6.0 64 45:0/0");
+    EXPECT_EQ(first->CvScore.GetUndoCount(), firstSteps);
+}
+
 TEST_F(PaletteEntryTest, AClickedPianoKeyTakesThePressedValue)
 {
     Main->PCTools->SetActivePage(Main->ToolSheets[TFProgramModule::tpPiano]);

@@ -361,6 +361,20 @@ TEST_F(PlaybackRouting, EndOfTrackStopsOnTheWindowThread)
     EXPECT_FALSE(Main->MidiOutputOpen());
 }
 
+// The main window's end stops what plays, also when no close query ran first.
+TEST_F(PlaybackRouting, TheWindowsEndStopsPlayback)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    TFFileEditor& editor = Open();
+    Main->APlayExecute();
+    ASSERT_TRUE(Main->Playing());
+    ASSERT_TRUE(editor.CvWindow().FPlay.FPlaying);
+    Main->FormDestroy();
+    EXPECT_FALSE(Main->Playing());
+    EXPECT_FALSE(editor.CvWindow().FPlay.FPlaying);
+    EXPECT_FALSE(Main->MidiOutputOpen());
+}
+
 // With the split window's second view active, Play plays there, Stop stops the
 // view that plays though the other one took the focus, and closing the split
 // window while it plays stops it first.

@@ -238,6 +238,23 @@ TEST_F(ToolDocking, AClosedNotesPageComesBackFromItsButton)
     EXPECT_FALSE(button->Visible());
 }
 
+// Each palette page names its palette and its Alt key, as its tool-bar button does.
+TEST_F(ToolDocking, PalettePagesHintTheirNameAndKey)
+{
+    TFProgramModule& m = Start();
+    const struct {
+        TFProgramModule::TPalette Palette;
+        const char* Hint;
+    } cases[] = {{TFProgramModule::tpNotes, "Notes <Alt+N>"},
+                 {TFProgramModule::tpTerms, "Expressions <Alt+T>"},
+                 {TFProgramModule::tpNavigator, "Navigator <Alt+V>"},
+                 {TFProgramModule::tpPlaying, "Playing"},
+                 {TFProgramModule::tpRecording, "Recording"}};
+    for (const auto& c : cases) EXPECT_EQ(Sheet(c.Palette)->Hint(), c.Hint) << c.Hint;
+    for (int p = 0; p < TFProgramModule::tpCount; ++p)
+        EXPECT_EQ(Sheet(static_cast<TFProgramModule::TPalette>(p))->Hint(), m.PaletteButtons[p]->Hint()) << p;
+}
+
 TEST_F(ToolDocking, AFloatingPaletteHiddenFromTheBarStaysHiddenAfterARestart)
 {
     TFProgramModule& m = Start();

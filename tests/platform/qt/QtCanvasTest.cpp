@@ -288,6 +288,39 @@ TEST(QtCanvas, TextMetricsOfLiberationSansAreThoseOfGdiArial)
     EXPECT_NE(c.TextWidth("Hello"), 53);
 }
 
+// A font given an average character width draws and measures its glyphs
+// stretched to it, the height unchanged; its own average width changes nothing.
+TEST(QtCanvas, AFontOfAGivenWidthStretchesItsGlyphs)
+{
+    auto draw = [](int Width, int& Measured) {
+        TImageCanvas c(300, 100);
+        c.SetFontName("Arial");
+        c.SetFontHeight(-24);
+        TFont font = c.Font();
+        font.Width = Width;
+        c.SetFont(font);
+        c.SetBrushStyle(bsClear);
+        c.TextOut(10, 20, "HHH");
+        Measured = c.TextWidth("HHH");
+        if (Width > 0) EXPECT_EQ(c.GetTextMetrics().AveCharWidth, Width);
+        return std::make_pair(InkBox(c.Image), c.GetTextMetrics().AveCharWidth);
+    };
+    int natural = 0, same = 0, wide = 0, narrow = 0;
+    const auto [plain, average] = draw(0, natural);
+    const auto [own, ownAverage] = draw(average, same);
+    EXPECT_EQ(same, natural);
+    EXPECT_EQ(own.Right - own.Left, plain.Right - plain.Left);
+    const auto [stretched, twice] = draw(2 * average, wide);
+    const auto [squeezed, half] = draw(average / 2, narrow);
+    EXPECT_NEAR(wide, 2 * natural, 3);
+    EXPECT_NEAR(stretched.Right - stretched.Left, 2 * (plain.Right - plain.Left), 4);
+    EXPECT_NEAR(squeezed.Right - squeezed.Left, (plain.Right - plain.Left) / 2, 4);
+    EXPECT_EQ(stretched.Bottom - stretched.Top, plain.Bottom - plain.Top);
+    EXPECT_NEAR(stretched.Left - 10, 2 * (plain.Left - 10), 1); // the side bearing stretches too
+    EXPECT_LT(narrow, natural);
+    (void)ownAverage, (void)twice, (void)half;
+}
+
 TEST(QtCanvas, TextIsPlacedByItsAlignment)
 {
     struct Case {

@@ -13,14 +13,17 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
-// Every page of the score painted at Zoom into Name-<page>.png; returns the first page.
-inline QImage PaintPages(TCvScore& Score, const char* Name, int Zoom = 200)
+// Every page of the score painted at Zoom in Style into Name-<page>.png.
+inline std::vector<QImage> PaintPageImages(TCvScore& Score, const char* Name, int Zoom = 200,
+                                           TCvWindowStyle Style = wsNormal)
 {
     TCvWindow view;
     view.SetScore(&Score);
     view.SetZoom(Zoom);
-    QImage first;
+    view.FStyle = Style;
+    std::vector<QImage> pages;
     for (int p = 0; p < Score.PageCount; ++p) {
         const TRect size = view.GetPageSize();
         QImage image(size.Width(), size.Height(), QImage::Format_RGB32);
@@ -33,10 +36,17 @@ inline QImage PaintPages(TCvScore& Score, const char* Name, int Zoom = 200)
         }
         const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/" + Name + "-" + std::to_string(p + 1) + ".png";
         EXPECT_TRUE(image.save(QString::fromStdString(path)));
-        if (p == 0) first = image;
+        pages.push_back(image);
     }
     view.SetScore(nullptr);
-    return first;
+    return pages;
+}
+
+// Every page of the score painted at Zoom into Name-<page>.png; returns the first page.
+inline QImage PaintPages(TCvScore& Score, const char* Name, int Zoom = 200)
+{
+    const std::vector<QImage> pages = PaintPageImages(Score, Name, Zoom);
+    return pages.empty() ? QImage() : pages.front();
 }
 
 // Whether a pixel of R inside the image is darker than Gray.

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace ScorePicturesQtTestCases {
 
@@ -214,6 +215,17 @@ struct TInk {
 
 // The notes (or items of another kind) placed on the first page, and those
 // not drawn in their box (Box, or another rectangle of the placement).
+// An element's box on the page: boxes kept relative to their row's top line
+// (dots, staccato) are placed and sized by the row, as the painter does.
+TRect DeviceRect(const PageDrawContext& C, const TCvCalcItem& E, const TRect& Box)
+{
+    const TCvLayoutRow* row = E.Row;
+    if (!(E.RowFlags & rfRowScaled) || !row || row->LineSpace == 0) return PageDraw::ElementRect(C, Box);
+    const int top = PageDraw::ToDevice(row->TopLine, C.ScaleX);
+    auto y = [&](int v) { return static_cast<int>(int64_t{v} * row->PaintedLineSpace / row->LineSpace) + top; };
+    return {PageDraw::ToDevice(Box.Left, C.ScaleX), y(Box.Top), PageDraw::ToDevice(Box.Right, C.ScaleX), y(Box.Bottom)};
+}
+
 TInk HeadInk(TCvScore& Score, const QImage& Image, int Kind = ikNote, TRect TCvCalcItem::*Box = &TCvCalcItem::Box)
 {
     PageDrawContext c;
@@ -226,7 +238,7 @@ TInk HeadInk(TCvScore& Score, const QImage& Image, int Kind = ikNote, TRect TCvC
                 const TCvCalcItem& e = m->CalcItems[i];
                 if (e.Role != prItem || !e.Item || e.Item->Kind() != Kind) continue;
                 ++ink.Heads;
-                ink.Missing += !HasInk(Image, PageDraw::ElementRect(c, e.*Box), 100);
+                ink.Missing += !HasInk(Image, DeviceRect(c, e, e.*Box), 100);
             }
     return ink;
 }
@@ -290,6 +302,50 @@ TEST(ScorePictures, LinesAndBrackets)
         EXPECT_EQ(lines.Heads, count) << kind;
         EXPECT_EQ(lines.Missing, 0) << kind;
     }
+}
+
+// Every mark of the four pieces inks its box at half and at twice the score's
+// scale, as at 100: a size taken at the wrong scale leaves a box empty.
+TEST(ScorePictures, MarksInkTheirBoxesAtHalfAndDoubleScale)
+{
+    using TBox = TRect TCvCalcItem::*;
+    constexpr TBox box = &TCvCalcItem::Box, box2 = &TCvCalcItem::Box2;
+    struct TPiece {
+        const char* Name;
+        int Parts;
+        void (*Build)(TLayoutScore&);
+        std::vector<std::pair<int, TBox>> Kinds;
+    };
+    const TPiece pieces[] = {
+        {"piano-piece",
+         2,
+         BuildPianoPiece,
+         {{20, box}, {45, box}, {50, box}, {110, box}, {114, box}, {115, box}, {116, box}}},
+        {"repeats-and-jumps",
+         1,
+         BuildRepeatPiece,
+         {{150, box}, {151, box}, {154, box}, {155, box}, {156, box}, {157, box}, {158, box}, {171, box}}},
+        {"repeats-rests-bends", 1, BuildRepeatRestPiece, {{40, box}, {41, box}, {42, box2}, {119, box2}}},
+        {"lines-and-brackets", 1, BuildLinesPiece, {{110, box}, {111, box}, {113, box}, {118, box}, {169, box}}},
+    };
+    for (const int scale : {50, 200})
+        for (const TPiece& piece : pieces) {
+            TLayoutScore t(piece.Parts);
+            piece.Build(t);
+            t.Score.SetScale(scale);
+            // A page tall enough for the piece at twice the size: every mark on page 1.
+            t.Score.Page()->SetDimension(TCvPage::diHeight, t.Score.Page()->GetDimension(TCvPage::diHeight) * 3);
+            t.Format();
+            ASSERT_EQ(t.Score.PageCount, 1) << piece.Name << " at " << scale;
+            ASSERT_GE(t.Score.PageCount, 1);
+            const std::string name = std::string(piece.Name) + "-scale-" + std::to_string(scale);
+            const QImage page = PaintPages(t.Score, name.c_str());
+            for (const auto& [kind, which] : piece.Kinds) {
+                const TInk ink = HeadInk(t.Score, page, kind, which);
+                EXPECT_GT(ink.Heads, 0) << name << " kind " << kind;
+                EXPECT_EQ(ink.Missing, 0) << name << " kind " << kind;
+            }
+        }
 }
 
 } // namespace ScorePicturesQtTestCases

@@ -1,11 +1,14 @@
 // Pictures of whole rests painted headless with the real fonts: the rest the
 // page draws on a staff with nothing in a measure against a whole rest of the
-// music, at several zooms, score scales and staff sizes.
+// music, at several zooms, score scales and staff sizes; and the rests of every
+// empty measure of a new score, on screen and in print.
 
 #include "PagePictures.h"
 #include "score/layout/LayoutFixture.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/MeasureLayout.h"
+#include "score/model/Piece.h"
 #include "score/render/PageDrawing.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +91,81 @@ TEST(WholeRestPictures, EmptyStaffRestLooksLikeAWholeRest)
         EXPECT_NEAR(empty.Box.Top, music.Box.Top, 1);
         EXPECT_NEAR(empty.Box.Bottom, music.Box.Bottom, 1);
         EXPECT_NEAR(empty.Pixels, music.Pixels, music.Box.Width());
+    }
+}
+
+// A score as a new one starts: one measure of a two-staff part with its
+// clefs and metre, the pages filled with measures after it. Every measure
+// drawn, on each system of every page, at more than one zoom, on screen and
+// in print, shows a whole rest in the middle of each staff; with measures
+// not filled, none.
+TEST(WholeRestPictures, EveryEmptyMeasureOfANewScoreRests)
+{
+    struct {
+        const char* Name;
+        int Measures, Zoom;
+        TCvWindowStyle Style;
+        TCvAutoFillMeasure Fill;
+        bool PrintEmpty;
+    } const cases[] = {
+        {"new-score-screen-100", 1, 100, wsNormal, fmFirst, false},
+        {"new-score-screen-150", 1, 150, wsNormal, fmFirst, false},
+        {"new-score-fill-all", 1, 100, wsNormal, fmAll, false},
+        {"new-score-print", 40, 100, wsPrint, fmFirst, false},
+        {"new-score-print-empty-measures", 1, 200, wsPrint, fmFirst, true},
+        {"new-score-not-filled", 1, 100, wsNormal, fmNone, false},
+        {"new-score-print-not-filled", 40, 100, wsPrint, fmNone, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLayoutScore t(2);
+        t.Score.BeginUpdate();
+        t.Score.AutoFillMeasure = c.Fill;
+        t.Score.SetAutoFillPage(true);
+        t.Score.SetMinPageCount(3);
+        t.Score.Settings()[TCvScore::TSettings::PrintEmptyLines] = c.PrintEmpty;
+        t.Score.Settings()[TCvScore::TSettings::PrintEmptyMeasures] = c.PrintEmpty;
+        t.Mark(0, 2, 0, 1);
+        t.Mark(0, 2, 0, 2, 0x10);
+        t.ColumnMark(0, 4, 0, 0, 0x0404);
+        for (int m = 1; m < c.Measures; ++m) t.Measure(m);
+        t.Score.EndUpdate();
+        t.Format();
+        ASSERT_GE(t.Score.PageCount, 2);
+        const std::vector<QImage> images = PaintPageImages(t.Score, c.Name, c.Zoom, c.Style);
+        ASSERT_EQ(static_cast<int>(images.size()), t.Score.PageCount);
+        int drawn = 0, resting = 0, systems = 0;
+        for (int p = 0; p < t.Score.PageCount; ++p) {
+            const TCvLayoutPage& page = *t.Score.PageRecords()[static_cast<size_t>(p)];
+            for (int k = 0; k < page.SystemCount; ++k) {
+                const TCvLayoutSystem& system = *page.Systems[static_cast<size_t>(k)];
+                ++systems;
+                for (int m = 0; m < system.MeasureCount; ++m) {
+                    const TCvMeasureLayout& record = *system.Measures[static_cast<size_t>(m)];
+                    if (c.Style != wsNormal && record.Index >= c.Measures && !c.PrintEmpty) continue;
+                    for (int r = system.FirstRow; r <= system.LastRow; ++r) {
+                        SCOPED_TRACE("page " + std::to_string(p + 1) + " measure " + std::to_string(record.Index + 1) +
+                                     " row " + std::to_string(r));
+                        const TCvLayoutRow& row = *page.Rows[static_cast<size_t>(r)];
+                        ASSERT_TRUE(row.Flags & lrShown);
+                        // The block hangs from the second line, between it and the third,
+                        // in the middle of the measure's room.
+                        const int top = PageDraw::ToDevice(row.TopLine, c.Zoom), space = row.PaintedLineSpace;
+                        const int middle = PageDraw::ToDevice(CvPlaced::MeasureRestX(record), c.Zoom);
+                        const TRect block{middle - space / 2, top + space + 1, middle + space / 2 + 1,
+                                          top + space + space / 2};
+                        ASSERT_GT(space, 4);
+                        const bool ink = HasInk(images[static_cast<size_t>(p)], block, 128);
+                        ++drawn;
+                        EXPECT_EQ(ink, c.Fill != fmNone);
+                        resting += ink;
+                    }
+                }
+            }
+        }
+        EXPECT_GE(systems, 3);
+        EXPECT_GE(drawn, 2 * c.Measures);
+        EXPECT_EQ(resting, c.Fill == fmNone ? 0 : drawn);
     }
 }
 

@@ -136,14 +136,21 @@ TEST(PageRenderer, EmptyStavesOfTheMusicShowWholeRests)
     };
     // Measure 0 runs from x 100 to 350; lines 6 apart from y 100 and 160: a
     // whole rest a line space wide and half one high, as the rest painter draws it.
+    // The measure after the music rests too on screen; on paper it is left out.
+    EXPECT_EQ(blocks(), (std::vector<std::string>{"222,106 6x3", "222,166 6x3", "472,106 6x3", "472,166 6x3"}));
+    t.View.FStyle = wsPrint;
     EXPECT_EQ(blocks(), (std::vector<std::string>{"222,106 6x3", "222,166 6x3"}));
+    t.Score.Settings()[TCvScore::TSettings::PrintEmptyMeasures] = 1;
+    EXPECT_EQ(blocks().size(), 4u);
+    t.Score.Settings()[TCvScore::TSettings::PrintEmptyMeasures] = 0;
+    t.View.FStyle = wsNormal;
     TCvMeasureLayout& record = *t.Piece->MeasureLayouts[0];
     TCvItem* note = CvEditor::CreateItem(ikNote, t.Piece->GetPart(0)->GetMeasure(0));
     TCvCalcItem* e = record.TakeElement();
     e->Role = prItem;
     e->Item = note;
     e->Row = t.Page(0).Rows[0].get();
-    EXPECT_EQ(blocks(), (std::vector<std::string>{"222,166 6x3"}));
+    EXPECT_EQ(blocks(), (std::vector<std::string>{"222,166 6x3", "472,106 6x3", "472,166 6x3"}));
     t.Score.AutoFillMeasure = fmNone;
     EXPECT_TRUE(blocks().empty());
     // A note whose stem alone stands on the second staff is music there too.
