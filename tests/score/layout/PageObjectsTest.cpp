@@ -256,4 +256,22 @@ TEST(PageObjects, ObjectsFlaggedForSelectionJoinTheViewsSelection)
     view.SetScore(nullptr);
 }
 
+TEST(PageObjects, APageTextBesideTheFirstRowsLinesMovesTheRowBelowIt)
+{
+    // A credit the first system reaches: it begins above the row's top line
+    // and ends beside its lines.
+    TPages t;
+    t.Format();
+    const int top = t.PageRecord(0).Rows[0]->TopLine;
+    TCvItem* text = t.Object(200, 1);
+    text->PutI16(TextBlock::X, static_cast<int16_t>(t.PageRecord(0).Systems[0]->Left + 200));
+    text->PutI16(TextBlock::Y, static_cast<int16_t>(top - 40));
+    text->PutU16(4, 400);
+    text->PutU16(6, 120);
+    t.Format();
+    const TCvLayoutRow& row = *t.PageRecord(0).Rows[0];
+    EXPECT_GT(row.TopLine, top);
+    EXPECT_GE(row.TopLine, t.Element(0, 0).Box.Bottom);
+}
+
 } // namespace PageObjectsTestCases
