@@ -1081,6 +1081,7 @@ void TFNotes::PaintFace(TECCharButton* Button, TCanvas& Canvas, const TRect& R, 
         TFont narrow;
         narrow.Name = "Arial";
         narrow.Height = 14;
+        narrow.Width = 4;
         narrow.Color = ink;
         Canvas.SetFont(narrow);
         Canvas.TextOut(R.Left + 15, cy - 7, std::to_string(TempoSize));

@@ -354,6 +354,16 @@ TEST_F(NotesButtons, PaintedFacesFollowTheirCountsAndTheMouse)
         Notes().UDRepeatBar->SetPosition(position);
         EXPECT_EQ(slashes(Notes().CBRepeatBar), static_cast<size_t>(position + 1)) << position;
     }
+    // The tempo face writes its number in a narrow Arial: height 14, width 4.
+    {
+        TRecordingCanvas canvas(&metrics);
+        Notes().PaintFace(Notes().CBTempo, canvas, R, false);
+        const auto texts = canvas.Find("TextOut");
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back()->Font.Name, "Arial");
+        EXPECT_EQ(texts.back()->Font.Height, 14);
+        EXPECT_EQ(texts.back()->Font.Width, 4);
+    }
     // The three slashes stand apart in the ink: three dark runs across the face's middle row.
     Notes().UDRepeatNote->SetPosition(2);
     QImage face(24, 26, QImage::Format_RGB32);
