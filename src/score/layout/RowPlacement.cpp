@@ -900,8 +900,10 @@ void TCvPageLayouter::RowPlacement()
         for (const TCvCalcItem* t : texts) {
             const TRect& box = t->Box;
             // A text standing beside the staff's lines (a credit the first
-            // system reaches) is in its way as one above it is.
-            if ((box.Top + box.Bottom) / 2 >= Row.TopLine + 4 * LineSpace8) continue;
+            // system reaches) is in its way as one above it is, and so is a
+            // tall one that begins above the row and reaches below its lines
+            // (an epigraph of several lines); one wholly below is not.
+            if ((box.Top + box.Bottom) / 2 >= Row.TopLine + 4 * LineSpace8 && box.Top >= Row.TopLine) continue;
             int top = box.Left < linesRight && linesLeft < box.Right ? Row.TopLine : INT_MAX;
             if (box.Bottom > static_cast<int64_t>(Row.TopLine) + highest) {
                 if (!gathered) {

@@ -333,6 +333,31 @@ TEST(EngravingCheck, FilesPagesKeepToThePage)
         EXPECT_EQ(n.PastPage, 0) << Row("credits", n);
         ExpectInkApart(n, "credits");
     }
+    {
+        // An epigraph of six lines hung from its last line at the left and
+        // the composer at the right, both just above where the file's first
+        // system stands: taller than the room the titles leave.
+        const std::string head =
+            "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling><page-layout>"
+            "<page-height>1700</page-height><page-width>1200</page-width><page-margins type=\"both\">"
+            "<left-margin>80</left-margin><right-margin>80</right-margin><top-margin>80</top-margin>"
+            "<bottom-margin>80</bottom-margin></page-margins></page-layout></defaults>"
+            "<credit page=\"1\"><credit-words default-x=\"600\" default-y=\"1620\" justify=\"center\" "
+            "valign=\"top\" font-size=\"22\">Barcarolle</credit-words></credit>"
+            "<credit page=\"1\"><credit-words default-x=\"1120\" default-y=\"1400\" justify=\"right\" "
+            "valign=\"bottom\">The Composer</credit-words></credit>"
+            "<credit page=\"1\"><credit-words default-x=\"80\" default-y=\"1400\" justify=\"left\" "
+            "valign=\"bottom\">\u00abLet us go down to the shore,\nwhere the waves\nwill kiss our feet,\n"
+            "and the stars\nwill shine above us\u00bb.\n(The Poet)</credit-words></credit>";
+        std::string measures;
+        for (int m = 1; m <= 8; ++m) measures += QuarterMeasure(m, "");
+        TCvScore s;
+        OpenMusicXML(s, "epigraph", measures, head);
+        const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-epigraph.png");
+        EXPECT_EQ(n.TextsOnSystems, 0) << Row("epigraph", n);
+        EXPECT_EQ(n.PastPage, 0) << Row("epigraph", n);
+        ExpectInkApart(n, "epigraph");
+    }
 }
 
 // Real piano music (the piano corpus, written by another program with its
