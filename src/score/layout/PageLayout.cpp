@@ -378,7 +378,11 @@ void TCvPageLayouter::SystemLoop()
         }
         // The estimate holds the staves and the gaps between them: a system
         // that cannot fit even so is not tried.
-        if (FPage->SystemCount > 0 && BottomMM < Y + SystemHeight - SystemGap() * S / 100) break;
+        // The system the page's own break closes is tried all the same:
+        // the gaps between the systems may give it room.
+        const int fileEnd = FPage->SystemCount > 0 ? FileSystemEnd(I) : -1;
+        const bool closesPage = fileEnd >= 0 && PageBreakOf(fileEnd) != 0;
+        if (FPage->SystemCount > 0 && BottomMM < Y + SystemHeight - SystemGap() * S / 100 && !closesPage) break;
         const double top = Y;
         FSystemStart.I = I;
         FSystemStart.NumberingContinues = NumberingContinues;
@@ -631,7 +635,11 @@ bool TCvPageLayouter::FinishSystem()
     PlaceSystemMarks();
     // A system past the floor goes on to the next page, also on the import's
     // working page: it grows only as the estimate of the staves asks.
-    if (FPage->SystemCount > 0 && FInkBottom > InkFloor()) {
+    // A system the page's own break closes keeps its page when the gaps
+    // between the systems can give the room: the next page would otherwise
+    // hold it alone.
+    if (FPage->SystemCount > 0 && FInkBottom > InkFloor() &&
+        !(FPage->PendingEmpty != 0 && SqueezeSystemsUp(FInkBottom - InkFloor() + 2 * LineSpace8))) {
         UndoSystem();
         return false;
     }

@@ -312,6 +312,11 @@ private:
     // margin, or above a page text that stands below its staves within
     // its width (a footer).
     int InkFloor() const;
+    // Moves the page's systems after its first, and the current one, up
+    // into the room between the systems' ink beyond a least distance, so
+    // that the current system's ink rises by Deficit; false, with nothing
+    // moved, when the room is short of it or a page text stands between.
+    bool SqueezeSystemsUp(int Deficit);
 
     // Page objects and page marks (PageObjects.cpp).
     void PlacePageObjects();

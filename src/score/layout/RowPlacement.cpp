@@ -894,7 +894,10 @@ void TCvPageLayouter::RowPlacement()
     const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
     const int linesLeft = count > 0 && FSystem->Measures[0] ? FSystem->Measures[0]->Left : 0;
     const int linesRight = count > 0 && FSystem->Measures[count - 1] ? FSystem->Measures[count - 1]->Right : 0;
-    auto belowTexts = [&](const TCvLayoutRow& Row) {
+    // Where the system's staves are expected to end: a text that begins
+    // above it stands within the system, between its staves.
+    const int systemBottom = ToEighths(FSystemStart.Y + SystemHeight);
+    auto belowTexts = [&](const TCvLayoutRow& Row, bool FirstOfSystem) {
         const int k = Row.RowIndex - first;
         int need = 0;
         for (const TCvCalcItem* t : texts) {
@@ -902,8 +905,12 @@ void TCvPageLayouter::RowPlacement()
             // A text standing beside the staff's lines (a credit the first
             // system reaches) is in its way as one above it is, and so is a
             // tall one that begins above the row and reaches below its lines
-            // (an epigraph of several lines); one wholly below is not.
-            if ((box.Top + box.Bottom) / 2 >= Row.TopLine + 4 * LineSpace8 && box.Top >= Row.TopLine) continue;
+            // (an epigraph of several lines); one wholly below is not. A
+            // text beside the system's lower staves keeps its first row below
+            // it: the system does not close round a credit.
+            if ((box.Top + box.Bottom) / 2 >= Row.TopLine + 4 * LineSpace8 && box.Top >= Row.TopLine &&
+                !(FirstOfSystem && box.Top < systemBottom))
+                continue;
             int top = box.Left < linesRight && linesLeft < box.Right ? Row.TopLine : INT_MAX;
             if (box.Bottom > static_cast<int64_t>(Row.TopLine) + highest) {
                 if (!gathered) {
@@ -979,7 +986,7 @@ void TCvPageLayouter::RowPlacement()
                     shareBounds();
                 }
             }
-            if (const int down = belowTexts(row); down > 0) {
+            if (const int down = belowTexts(row, !previous || previous->System != FSystem); down > 0) {
                 MoveRow(row, down);
                 Y += ToTenths(down);
                 row.Height += ToTenths(down);
@@ -1039,6 +1046,81 @@ int TCvPageLayouter::InkFloor() const
         if (box.Top >= lines && box.Left < right && left < box.Right) floor = std::min(floor, box.Top - LineSpace8);
     }
     return floor;
+}
+
+bool TCvPageLayouter::SqueezeSystemsUp(int Deficit)
+{
+    auto& rows = FPage->Rows;
+    auto firstShown = [&](const TCvLayoutSystem& System) -> TCvLayoutRow* {
+        for (int r = System.FirstRow; r <= System.LastRow && r < FPage->RowCount; ++r)
+            if (Shown(*rows[r])) return rows[r].get();
+        return nullptr;
+    };
+    auto lastShown = [&](const TCvLayoutSystem& System) -> TCvLayoutRow* {
+        for (int r = std::min<int>(System.LastRow, FPage->RowCount - 1); r >= System.FirstRow; --r)
+            if (Shown(*rows[r])) return rows[r].get();
+        return nullptr;
+    };
+    auto rowInk = [&](const TCvLayoutSystem& System, const TCvLayoutRow& Row) {
+        const std::vector<TInkReach> ink = SystemInk(System, SDiv(), FSlurArches);
+        const int k = Row.RowIndex - System.FirstRow;
+        return k >= 0 && k < static_cast<int>(ink.size()) ? ink[k] : TInkReach{};
+    };
+    // Systems keep two line spaces between their ink.
+    const int least = 2 * LineSpace8;
+    std::vector<TCvLayoutSystem*> systems;
+    for (int k = 0; k < FPage->SystemCount && k < static_cast<int>(FPage->Systems.size()); ++k)
+        systems.push_back(FPage->Systems[k].get());
+    systems.push_back(FSystem);
+    std::vector<int> room(systems.size(), 0);
+    int total = 0;
+    for (size_t k = 1; k < systems.size(); ++k) {
+        TCvLayoutRow* above = lastShown(*systems[k - 1]);
+        TCvLayoutRow* below = firstShown(*systems[k]);
+        if (!above || !below) continue;
+        const int top = above->BottomLine + rowInk(*systems[k - 1], *above).Below(*above);
+        const int bottom = below->TopLine - rowInk(*systems[k], *below).Above(*below, above);
+        // A page text between the two systems keeps them where they are.
+        bool text = false;
+        for (int t = 0; t < FPage->PageItemCount && t < static_cast<int>(FPage->PageItems.size()); ++t) {
+            const TCvCalcItem* e = FPage->PageItems[t].get();
+            if (e && e->Item && (e->Item->Kind() == ikText || e->Item->Kind() == ikPageMark) && !e->Box.IsEmpty() &&
+                e->Box.Top < bottom && top < e->Box.Bottom)
+                text = true;
+        }
+        if (!text) room[k] = std::max(bottom - top - least, 0);
+        total += room[k];
+    }
+    if (total < Deficit || Deficit <= 0) return false;
+    // Each gap gives its share of the deficit; the moves add up downwards.
+    int moved = 0;
+    int64_t given = 0;
+    std::vector<int> shifts(systems.size(), 0);
+    for (size_t k = 1; k < systems.size(); ++k) {
+        given += room[k];
+        moved = static_cast<int>(Deficit * given / total);
+        shifts[k] = moved;
+    }
+    auto move = [&](int Sign) {
+        for (size_t k = 1; k < systems.size(); ++k) {
+            const TCvLayoutSystem& system = *systems[k];
+            for (int r = system.FirstRow; r <= system.LastRow && r < FPage->RowCount; ++r)
+                if (!rows[r]->Substitute) MoveRow(*rows[r], Sign * shifts[k]);
+            // The two systems share the room between them again.
+            TCvLayoutRow* above = lastShown(*systems[k - 1]);
+            TCvLayoutRow* below = firstShown(system);
+            if (above && below) above->LowerBound = below->UpperBound = (above->BottomLine + below->TopLine) / 2;
+        }
+        FInkBottom += Sign * moved;
+    };
+    move(-1);
+    // Risen, the system may reach a footer that stood below its lines.
+    if (FInkBottom > InkFloor()) {
+        move(1);
+        return false;
+    }
+    Y -= ToTenths(moved);
+    return true;
 }
 
 void TCvPageLayouter::VerticalJustify()

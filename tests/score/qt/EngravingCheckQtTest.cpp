@@ -358,6 +358,85 @@ TEST(EngravingCheck, FilesPagesKeepToThePage)
         EXPECT_EQ(n.PastPage, 0) << Row("epigraph", n);
         ExpectInkApart(n, "epigraph");
     }
+    {
+        // A piano's two staves: the composer hung from a line level with the
+        // upper staff's lines reaches beside the lower staff, where the system
+        // would close round it.
+        const std::string head =
+            "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling><page-layout>"
+            "<page-height>1700</page-height><page-width>1200</page-width><page-margins type=\"both\">"
+            "<left-margin>80</left-margin><right-margin>80</right-margin><top-margin>80</top-margin>"
+            "<bottom-margin>80</bottom-margin></page-margins></page-layout></defaults>"
+            "<credit page=\"1\"><credit-words default-x=\"600\" default-y=\"1620\" justify=\"center\" "
+            "valign=\"top\" font-size=\"22\">Barcarolle</credit-words></credit>"
+            "<credit page=\"1\"><credit-words default-x=\"1120\" default-y=\"1450\" justify=\"right\" "
+            "valign=\"top\">The Composer</credit-words></credit>";
+        std::string measures;
+        for (int m = 1; m <= 24; ++m) {
+            measures += "<measure number=\"" + std::to_string(m) + "\">";
+            if (m == 1)
+                measures += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                            "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                            "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+            for (int staff = 1; staff <= 2; ++staff) {
+                if (staff == 2) measures += "<backup><duration>4</duration></backup>";
+                measures += "<note><pitch><step>" + std::string(staff == 1 ? "G" : "C") + "</step><octave>" +
+                    std::string(staff == 1 ? "4" : "3") + "</octave></pitch><duration>4</duration><voice>" +
+                    std::to_string(staff) + "</voice><type>whole</type><staff>" + std::to_string(staff) +
+                    "</staff></note>";
+            }
+            measures += "</measure>";
+        }
+        TCvScore s;
+        OpenMusicXML(s, "composer-beside", measures, head);
+        const Engraving::TCounts n =
+            Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-composer-beside.png");
+        EXPECT_EQ(n.TextsOnSystems, 0) << Row("composer beside", n);
+        ExpectInkApart(n, "composer beside");
+    }
+}
+
+// A page the file's own break closes keeps its systems when the room
+// between them gives the last one its place: the next page does not hold it
+// alone. Five systems of two staves to a page, on pages of falling heights.
+TEST(EngravingCheck, TheFilesPagesKeepTheirSystemsBySqueezing)
+{
+    std::string measures;
+    for (int m = 1; m <= 40; ++m) {
+        measures += "<measure number=\"" + std::to_string(m) + "\">";
+        if (m > 1 && m % 4 == 1) measures += m == 21 ? "<print new-page=\"yes\"/>" : "<print new-system=\"yes\"/>";
+        if (m == 1)
+            measures += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                        "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                        "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+        for (int staff = 1; staff <= 2; ++staff) {
+            if (staff == 2) measures += "<backup><duration>4</duration></backup>";
+            for (int k = 0; k < 4; ++k)
+                measures += "<note><pitch><step>" + std::string(staff == 1 ? "G" : "C") + "</step><octave>" +
+                    std::string(staff == 1 ? "4" : "3") + "</octave></pitch><duration>1</duration><voice>" +
+                    std::to_string(staff) + "</voice><type>quarter</type><staff>" + std::to_string(staff) +
+                    "</staff></note>";
+        }
+        measures += "</measure>";
+    }
+    // Down to 1250 the gaps give the room; on lower pages each of the
+    // file's pages takes two.
+    for (const int height : {1400, 1300, 1250, 1150, 1000}) {
+        const std::string head = "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>"
+                                 "<page-layout><page-height>" +
+            std::to_string(height) +
+            "</page-height><page-width>1200</page-width><page-margins type=\"both\"><left-margin>80</left-margin>"
+            "<right-margin>80</right-margin><top-margin>80</top-margin><bottom-margin>80</bottom-margin>"
+            "</page-margins></page-layout></defaults>";
+        TCvScore s;
+        OpenMusicXML(s, "file-pages", measures, head);
+        const std::string name = "file's pages of " + std::to_string(height);
+        const Engraving::TCounts n = Engraving::Check(
+            s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-pages-" + std::to_string(height) + ".png");
+        if (height >= 1250) EXPECT_EQ(n.Pages, 2) << Row(name, n);
+        EXPECT_EQ(n.SystemsPastMargin, 0) << Row(name, n);
+        ExpectInkApart(n, name);
+    }
 }
 
 // Real piano music (the piano corpus, written by another program with its
