@@ -894,9 +894,10 @@ void TCvPageLayouter::RowPlacement()
     const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
     const int linesLeft = count > 0 && FSystem->Measures[0] ? FSystem->Measures[0]->Left : 0;
     const int linesRight = count > 0 && FSystem->Measures[count - 1] ? FSystem->Measures[count - 1]->Right : 0;
-    // Where the system's staves are expected to end: a text that begins
-    // above it stands within the system, between its staves.
-    const int systemBottom = ToEighths(FSystemStart.Y + SystemHeight);
+    // Where the system's staves are expected to end: a text of the page's
+    // upper half (a credit, not a footer) that begins above it stands
+    // within the system, between its staves.
+    const int systemBottom = std::min(ToEighths(FSystemStart.Y + SystemHeight), PageHeight8 / 2);
     auto belowTexts = [&](const TCvLayoutRow& Row, bool FirstOfSystem) {
         const int k = Row.RowIndex - first;
         int need = 0;

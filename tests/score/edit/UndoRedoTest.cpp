@@ -2,6 +2,7 @@
 // score's bytes; the lists, the cursor and the view style as the steps leave them.
 
 #include "score/model/CalcItem.h"
+#include "score/model/Column.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Text.h"
 #include "score/model/LayoutPage.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -722,6 +724,86 @@ TEST(UndoRedo, AReplayThatFreesAnObjectLeavesNoRowOfItUnderThePointer)
                                       area.Top + pr.Bottom - 2 - t.View.VertScrollBar().Position()},
                                false);
         EXPECT_TRUE(standing());
+    }
+}
+
+// Every item of the score, with the items attached to them (a grace group's
+// notes among them).
+std::set<const TCvItem*> LiveItems(TCvScore& Score)
+{
+    std::set<const TCvItem*> items;
+    std::function<void(const TCvItem*)> add = [&](const TCvItem* Item) {
+        items.insert(Item);
+        if (const auto* owner = dynamic_cast<const TCvItemListOwner*>(Item))
+            for (const TCvItem* attached : owner->Items()) add(attached);
+    };
+    for (const TCvItem* item : Score.ScoreItems()) add(item);
+    for (int pc = 0; pc < Score.PieceCount(); ++pc) {
+        for (const TCvColumn* column : Score.GetPiece(pc)->Columns())
+            for (const TCvItem* item : column->Items()) add(item);
+        for (const TCvPart* part : Score.GetPiece(pc)->Parts()) {
+            for (const TCvItem* item : part->Items()) add(item);
+            for (const TCvMeasure* measure : part->Measures())
+                for (const TCvItem* item : measure->Items()) add(item);
+        }
+    }
+    return items;
+}
+
+TEST(UndoRedo, AReplayOfAMeasureLeavesNoPlacementOfTheItemsItFrees)
+{
+    // The replay of the grace group's measure frees the group and its notes
+    // and reads them back as new objects. What the user's next click or key
+    // reaches right after Ctrl+Z or Ctrl+Y, before any paint, is the laid out
+    // pages and the selection: no placement there names a freed item, and
+    // selecting each placement of the measure (as a click does) reads only
+    // live items. In the score view and in the part view.
+    for (const bool partView : {false, true}) {
+        SCOPED_TRACE(partView ? "part view" : "score view");
+        TUndoScore t;
+        if (partView) t.LayEveryPartInThePartView();
+        auto group = [&]() -> TCvVorschlag* {
+            for (TCvItem* item : t.Part()->GetMeasure(3)->Items())
+                if (item->Kind() == ikGraceGroup) return static_cast<TCvVorschlag*>(item);
+            return nullptr;
+        };
+        ASSERT_NE(group(), nullptr);
+        ASSERT_FALSE(group()->Items().empty());
+        // The grace note is selected when the edit and its replays come.
+        t.View.AddToSelection(group()->Items().front()->Placement());
+        t.Score.EraseItem(group()->Items().front());
+        ASSERT_EQ(t.Score.GetUndoCount(), 1);
+        for (const bool redo : {false, true, false}) {
+            SCOPED_TRACE(redo ? "redo" : "undo");
+            if (redo)
+                t.Score.Redo(1);
+            else
+                t.Score.Undo(1);
+            const std::set<const TCvItem*> live = LiveItems(t.Score);
+            std::vector<TCvCalcItem*> placements;
+            const auto& pages = t.Score.PageRecords();
+            for (int p = 0; p < t.Score.PageCount && p < static_cast<int>(pages.size()); ++p)
+                for (int k = 0; k < pages[p]->SystemCount; ++k) {
+                    const TCvLayoutSystem& system = *pages[p]->Systems[k];
+                    if (system.Piece && system.Piece->OutdatedRecords) continue;
+                    for (TCvMeasureLayout* m : system.Measures)
+                        for (int e = 0; m && e < m->CalcCount; ++e)
+                            if (m->CalcItems[e].Item) {
+                                EXPECT_TRUE(live.count(m->CalcItems[e].Item))
+                                    << "page " << p << " measure " << m->Index;
+                                if (m->Index == 3 && live.count(m->CalcItems[e].Item))
+                                    placements.push_back(&m->CalcItems[e]);
+                            }
+                }
+            for (const auto& sel : t.View.SelectionList())
+                for (int m = 0; m < 4; ++m)
+                    if (const auto* list = sel->MeasureSelection(m))
+                        for (const TCvCalcItem* e : *list)
+                            if (e->Item) EXPECT_TRUE(live.count(e->Item));
+            ASSERT_FALSE(placements.empty());
+            for (TCvCalcItem* e : placements) t.View.AddToSelection(e);
+            t.View.ClearSelection();
+        }
     }
 }
 
