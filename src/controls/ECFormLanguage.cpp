@@ -176,6 +176,12 @@ bool TECFormLanguage::Walk(const std::string& Path, const TLanguageValue& Value,
         case TPublishedProperty::pkNone:
             if (current != FOwner) return false;
             current = OwnedComponent(FOwner, segment.Name);
+            if (!current && FPanel) {
+                if (FPanel->objectName().compare(segment.Name, Qt::CaseInsensitive) == 0)
+                    current = FPanel;
+                else
+                    current = OwnedComponent(FPanel, segment.Name);
+            }
             break;
         case TPublishedProperty::pkComponent: current = property.Component(); break;
         case TPublishedProperty::pkCollection: {

@@ -3,6 +3,8 @@
 #include "controls/Component.h"
 #include "controls/LanguageFile.h"
 
+#include <QPointer>
+
 #include <string>
 
 // The translation client of one window: finds the window's record in the
@@ -25,6 +27,11 @@ public:
     // The same value as Language, stored without translating again.
     const std::string& ExLanguage() const { return FLanguage; }
     void SetExLanguage(const std::string& Value);
+
+    // A panel of the window that another window may hold for a while (a docked
+    // palette's client panel): its components stay the window's, found there
+    // after the window's own.
+    void SetClientPanel(QObject* Value) { FPanel = Value; }
 
     void Loaded() override;
     // Applies the window's record of the loaded language.
@@ -49,6 +56,7 @@ private:
     bool Walk(const std::string& Path, const TLanguageValue& Value, bool Write) const;
 
     QObject* FOwner;
+    QPointer<QObject> FPanel;
     std::string FFormName;
     std::string FLanguage;
     bool FSuspended = false;

@@ -1,0 +1,116 @@
+// The tool palettes in the interface language: each palette's record reaches
+// its title and button hints, floating or docked, and a change of language
+// switches an open palette.
+#include "PaletteTestSupport.h"
+
+#include "controls/ECFormLanguage.h"
+#include "controls/ECLanguage.h"
+#include "controls/ECPageControl.h"
+#include "platform/Text.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace PaletteTest;
+
+namespace PaletteLanguagesTestCases {
+
+namespace {
+
+class PaletteLanguages : public TPaletteFixture {
+protected:
+    // The palette's client panel, wherever it is docked.
+    QWidget* Panel(TFProgramModule::TPalette P)
+    {
+        for (QWidget* holder : {static_cast<QWidget*>(Main->Palettes[P]), static_cast<QWidget*>(Main->ToolSheets[P])})
+            if (QWidget* panel = holder->findChild<QWidget*>("PClient", Qt::FindDirectChildrenOnly)) return panel;
+        return nullptr;
+    }
+    // What the palette shows for an entry: its title, or a control's tool tip.
+    std::string Shown(TFProgramModule::TPalette P, const std::string& Path)
+    {
+        if (Path == "Caption") return Main->Palettes[P]->windowTitle().toStdString();
+        const size_t dot = Path.find('.');
+        QWidget* panel = Panel(P);
+        QWidget* control = panel ? panel->findChild<QWidget*>(QString::fromStdString(Path.substr(0, dot))) : nullptr;
+        if (!control) return "(no " + Path.substr(0, dot) + ")";
+        return Path.substr(dot + 1) == "Hint" ? control->toolTip().toStdString()
+                                              : control->property("text").toString().toStdString();
+    }
+    // Every entry of the palette's record reaches a control and shows there.
+    void ExpectRecordShown(TFProgramModule::TPalette P, const char* Where)
+    {
+        TFPalette& palette = *Main->Palettes[P];
+        const std::optional<TLanguageRecord> record =
+            GlobalLanguage()->FindFormRecord(palette.objectName().toStdString());
+        ASSERT_TRUE(record.has_value()) << palette.objectName().toStdString();
+        const std::vector<TLanguageEntry> entries = record->Entries();
+        EXPECT_FALSE(entries.empty()) << palette.objectName().toStdString();
+        EXPECT_TRUE(palette.Language()->UnreachedEntries(entries).empty())
+            << palette.objectName().toStdString() << " " << Where;
+        for (const TLanguageEntry& entry : entries) {
+            const std::string text =
+                Text::CodePageToUtf8(std::get<std::string>(entry.Value), GlobalLanguage()->CodePage());
+            EXPECT_EQ(Shown(P, entry.Path), text)
+                << palette.objectName().toStdString() << "." << entry.Path << " " << Where;
+        }
+    }
+};
+
+TEST_F(PaletteLanguages, EveryPaletteShowsTheChosenLanguageDockedOrFloating)
+{
+    const struct {
+        const char* Code;
+        const char* NotesTitle;
+        const char* Dot;      // the Notes palette's dot button
+        const char* Stem;     // the Modify palette's stem-up button
+        const char* Realtime; // the Recording palette's realtime button
+    } cases[] = {
+        {"DEU", "Noten", "Punkt <U>", "Hals nach oben", "Echtzeit <E>"},
+        {"RUS", "\u041d\u043e\u0442\u044b", "\u0422\u043e\u0447\u043a\u0430 <U>",
+         "\u0428\u0442\u0438\u043b\u044c \u0432\u0432\u0435\u0440\u0445",
+         "\u0420\u0435\u0430\u043b\u044c\u043d\u043e\u0435 \u0432\u0440\u0435\u043c\u044f <E>"},
+        {"FRA", "Notes", "Point <U>", "Hampe vers le haut", "Temps r\u00e9el <E>"},
+        {"ITA", "Note", "Punto <U>", "Gambo in su", "Tempo reale <E>"},
+        {"UKR", "\u041d\u043e\u0442\u0438", "\u041a\u0440\u0430\u043f\u043a\u0430 <U>",
+         "\u0428\u0442\u0438\u043b\u044c \u0432\u0433\u043e\u0440\u0443",
+         "\u0420\u0435\u0430\u043b\u044c\u043d\u0438\u0439 \u0447\u0430\u0441 <E>"},
+        {"ENU", "Notes", "Dot <U>", "Stem up", "Realtime <E>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        Main->SetInterfaceLanguage(c.Code);
+        ASSERT_EQ(Main->InterfaceLanguage(), c.Code);
+        for (int p = 0; p < TFProgramModule::tpCount; ++p) {
+            const auto palette = static_cast<TFProgramModule::TPalette>(p);
+            const bool wasAttached = Main->Attached(palette);
+            Main->SetAttached(palette, true);
+            ExpectRecordShown(palette, "docked");
+            Main->SetAttached(palette, false);
+            ExpectRecordShown(palette, "floating");
+            Main->SetAttached(palette, wasAttached);
+        }
+        EXPECT_EQ(Main->Notes()->windowTitle().toStdString(), c.NotesTitle);
+        EXPECT_EQ(Shown(TFProgramModule::tpNotes, "CBDot.Hint"), c.Dot);
+        EXPECT_EQ(Shown(TFProgramModule::tpModify, "CBLineUp.Hint"), c.Stem);
+        EXPECT_EQ(Shown(TFProgramModule::tpRecording, "CBRealTime.Hint"), c.Realtime);
+    }
+}
+
+// A hint the Notes palette builds from its state follows the language.
+TEST_F(PaletteLanguages, TheRepeatHintsAreBuiltInTheChosenLanguage)
+{
+    Main->SetInterfaceLanguage("DEU");
+    Main->Notes()->UpdateRepeatHints();
+    EXPECT_EQ(Shown(TFProgramModule::tpNotes, "CBRepeatBar.Hint").rfind("Takt wiederholen (", 0), 0u);
+    Main->SetInterfaceLanguage("ENU");
+    Main->Notes()->UpdateRepeatHints();
+    EXPECT_EQ(Shown(TFProgramModule::tpNotes, "CBRepeatBar.Hint").rfind("Repeat bar (", 0), 0u);
+}
+
+} // namespace
+
+} // namespace PaletteLanguagesTestCases
