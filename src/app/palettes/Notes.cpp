@@ -228,6 +228,7 @@ TFNotes::TFNotes(QWidget* AParent) : TFPalette("FNotes", NotesSection, "NotesReg
     ReadBounds();
     LoadSettings();
     FLoading = false;
+    FLanguage->OnTranslated = [this] { UpdateRepeatHints(); };
     TranslateTexts();
 }
 

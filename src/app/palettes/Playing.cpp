@@ -49,6 +49,7 @@ TFPlaying::TFPlaying(QWidget* AParent) : TFPalette("FPlaying", "Play", "", APare
     if (ProgramServices()) CBMetronome->SetDown(ProgramServices()->BoolSetting(psPlayMetronome));
     MoveTrack(-100);
     FLoading = false;
+    FLanguage->OnTranslated = [this] { UpdateTempoHint(); };
     TranslateTexts();
 }
 

@@ -6,9 +6,18 @@
 #include "controls/ECFormLanguage.h"
 #include "controls/ECLanguage.h"
 #include "controls/ECPageControl.h"
+#include "palettes/ChooseDrum.h"
+#include "palettes/DesignChoosers.h"
+#include "palettes/NoteChoosers.h"
+#include "palettes/SymbolPopups.h"
+#include "palettes/Terms.h"
+#include "palettes/UserFrame.h"
 #include "platform/Text.h"
 
 #include <QWidget>
+
+#include <functional>
+#include <memory>
 
 #include <optional>
 #include <string>
@@ -100,15 +109,87 @@ TEST_F(PaletteLanguages, EveryPaletteShowsTheChosenLanguageDockedOrFloating)
     }
 }
 
-// A hint the Notes palette builds from its state follows the language.
-TEST_F(PaletteLanguages, TheRepeatHintsAreBuiltInTheChosenLanguage)
+// A hint the Notes palette builds from its state follows a change of language.
+TEST_F(PaletteLanguages, TheRepeatHintsFollowTheLanguage)
 {
+    Main->Notes()->UDRepeatBar->SetPosition(1);
+    Main->Notes()->UpdateRepeatHints();
+    EXPECT_EQ(Shown(TFProgramModule::tpNotes, "CBRepeatBar.Hint"), "Repeat bar (2)");
     Main->SetInterfaceLanguage("DEU");
-    Main->Notes()->UpdateRepeatHints();
-    EXPECT_EQ(Shown(TFProgramModule::tpNotes, "CBRepeatBar.Hint").rfind("Takt wiederholen (", 0), 0u);
+    EXPECT_EQ(Shown(TFProgramModule::tpNotes, "CBRepeatBar.Hint"), "Takt wiederholen (2)");
+    EXPECT_EQ(Shown(TFProgramModule::tpNotes, "CBRepeatNote.Hint").rfind("Noten wiederholen (1/", 0), 0u);
+    Main->SetInterfaceLanguage("UKR");
+    EXPECT_EQ(Shown(TFProgramModule::tpNotes, "CBRepeatBar.Hint"),
+              "\u041f\u043e\u0432\u0442\u043e\u0440 \u0442\u0430\u043a\u0442\u0443 (2)");
     Main->SetInterfaceLanguage("ENU");
-    Main->Notes()->UpdateRepeatHints();
-    EXPECT_EQ(Shown(TFProgramModule::tpNotes, "CBRepeatBar.Hint").rfind("Repeat bar (", 0), 0u);
+    EXPECT_EQ(Shown(TFProgramModule::tpNotes, "CBRepeatBar.Hint"), "Repeat bar (2)");
+}
+
+// The palettes' popups open in the chosen language, every entry of their
+// records reaching a control, and follow a change of language while open.
+TEST_F(PaletteLanguages, ThePopupsShowTheChosenLanguage)
+{
+    auto* terms = static_cast<TFTerms*>(Main->Palettes[TFProgramModule::tpTerms]);
+    const std::vector<std::function<TFChooserPopup*()>> makers = {[] { return new TFChooseClef; },
+                                                                  [] { return new TFChooseTone; },
+                                                                  [] { return new TFChooseAccolade; },
+                                                                  [] { return new TFDuration; },
+                                                                  [] { return new TFChooseSize; },
+                                                                  [] { return new TFChooseTempo; },
+                                                                  [] { return new TFChooseVorschlag; },
+                                                                  [] { return new TFMicrotone; },
+                                                                  [] { return new TFBracketStyles; },
+                                                                  [] { return new TFHeadStyles; },
+                                                                  [] { return new TFLineStyles; },
+                                                                  [] { return new TFBrushStyles; },
+                                                                  [] { return new TFLineWidth; },
+                                                                  [] { return new TFPointStyles; },
+                                                                  [] { return new TFTextRotate; },
+                                                                  [] { return new TFChoosePageNumber; },
+                                                                  [] { return new TFChoosePageDate; },
+                                                                  [] { return new TFRehearsalMark; },
+                                                                  [] { return new TFNumber; },
+                                                                  [] { return new TFColors; },
+                                                                  [] { return new TFChooseDrum; },
+                                                                  [] { return new TFUserFrame; },
+                                                                  [terms] { return new TFAllTerms(terms); }};
+    const struct {
+        const char* Code;
+        const char* GraceTitle;
+        const char* Before; // the grace-note popup's radio button
+        const char* Other;  // the colours popup's button
+    } cases[] = {{"DEU", "Vorschlag", "Vorher", "Weitere Farben"},
+                 {"RUS", "\u0424\u043e\u0440\u0448\u043b\u0430\u0433", "\u041f\u0435\u0440\u0435\u0434",
+                  "\u0414\u0440\u0443\u0433\u0438\u0435 \u0446\u0432\u0435\u0442\u0430"},
+                 {"ENU", "Grace notes", "Before", "Other colors"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        Main->SetInterfaceLanguage(c.Code);
+        for (const auto& make : makers) {
+            std::unique_ptr<TFChooserPopup> popup(make());
+            const std::string name = popup->objectName().toStdString();
+            const std::optional<TLanguageRecord> record = GlobalLanguage()->FindFormRecord(name);
+            ASSERT_TRUE(record.has_value()) << name;
+            ASSERT_NE(popup->Language(), nullptr) << name;
+            EXPECT_TRUE(popup->Language()->UnreachedEntries(record->Entries()).empty()) << name;
+            for (const TLanguageEntry& entry : record->Entries())
+                if (entry.Path == "Caption")
+                    EXPECT_EQ(popup->windowTitle().toStdString(),
+                              Text::CodePageToUtf8(std::get<std::string>(entry.Value), GlobalLanguage()->CodePage()))
+                        << name;
+        }
+        TFChooseVorschlag grace;
+        EXPECT_EQ(grace.windowTitle().toStdString(), c.GraceTitle);
+        EXPECT_EQ(grace.RBBefore->text().toStdString(), c.Before);
+        TFColors colours;
+        EXPECT_EQ(colours.CBOther->text().toStdString(), c.Other);
+    }
+    // An open popup follows the change.
+    TFChooseVorschlag open;
+    Main->SetInterfaceLanguage("DEU");
+    EXPECT_EQ(open.RBBefore->text().toStdString(), "Vorher");
+    Main->SetInterfaceLanguage("ENU");
+    EXPECT_EQ(open.RBBefore->text().toStdString(), "Before");
 }
 
 } // namespace
