@@ -6,7 +6,9 @@
 #include "controls/ECFormLanguage.h"
 #include "controls/ECLanguage.h"
 #include "controls/ECPageControl.h"
+#include "controls/ECPropertyView.h"
 #include "palettes/ChooseDrum.h"
+#include "palettes/ChooseTembr.h"
 #include "palettes/DesignChoosers.h"
 #include "palettes/NoteChoosers.h"
 #include "palettes/SymbolPopups.h"
@@ -190,6 +192,34 @@ TEST_F(PaletteLanguages, ThePopupsShowTheChosenLanguage)
     EXPECT_EQ(open.RBBefore->text().toStdString(), "Vorher");
     Main->SetInterfaceLanguage("ENU");
     EXPECT_EQ(open.RBBefore->text().toStdString(), "Before");
+}
+
+// The instrument dialog: its title, buttons and the General MIDI families.
+TEST_F(PaletteLanguages, TheInstrumentDialogShowsTheChosenLanguage)
+{
+    const struct {
+        const char* Code;
+        const char* Title;
+        const char* Test;
+        const char* Strings; // the sixth family
+    } cases[] = {{"DEU", "MIDI-Instrumente", "Probeh\u00f6ren", "Streicher"},
+                 {"UKR", "\u0406\u043d\u0441\u0442\u0440\u0443\u043c\u0435\u043d\u0442\u0438 MIDI",
+                  "\u041f\u0440\u043e\u0441\u043b\u0443\u0445\u0430\u0442\u0438",
+                  "\u0421\u0442\u0440\u0443\u043d\u043d\u0456"},
+                 {"ENU", "MIDI instruments", "Test", "Strings"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        Main->SetInterfaceLanguage(c.Code);
+        TFChooseTembr d;
+        const std::optional<TLanguageRecord> record = GlobalLanguage()->FindFormRecord("FChooseTembr");
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->Entries().size(), 6u);
+        EXPECT_TRUE(d.FLChooseTembr->UnreachedEntries(record->Entries()).empty());
+        EXPECT_EQ(d.windowTitle().toStdString(), c.Title);
+        EXPECT_EQ(d.BBTest->text().toStdString(), c.Test);
+        ASSERT_EQ(d.CVInstruments->GetNodeCount(), 16);
+        EXPECT_EQ(d.CVInstruments->GetNode(5)->Caption(), c.Strings);
+    }
 }
 
 } // namespace
