@@ -237,6 +237,7 @@ TFChordEditor::TFChordEditor(QWidget* AParent) : QDialog(AParent)
     grid->addLayout(row, 2, 0, 1, 2);
     connect(BBSave, &QPushButton::clicked, this, &TFChordEditor::BBSaveClick);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FLChord->Translate();
     FormPlace::ReadBounds(this, "ChordEditor", true);
     FormPlace::KeepBounds(this, "ChordEditor");
 }

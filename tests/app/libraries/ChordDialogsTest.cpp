@@ -4,8 +4,10 @@
 #include "dialogs/ChordDialogs.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
+#include "../WindowLanguage.h"
 #include "controls/ECCharButton.h"
 #include "controls/SpeedButton.h"
+#include "dialogs/ItemDialogs.h"
 #include "libraries/Chord.h"
 #include "libraries/ChordDescription.h"
 #include "libraries/ECChordEditor.h"
@@ -367,6 +369,40 @@ TEST_F(ChordDialogs, Pictures)
     auto* popup = new TFAllChords();
     EXPECT_TRUE(DialogTest::SavePicture(*popup, "all-chords.png"));
     delete popup;
+}
+
+// Each chord window opens in the loaded language and follows a change of it.
+TEST_F(ChordDialogs, ItsWindowsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFChordProperties properties;
+    WindowLanguage::Check(
+        engine, properties, *properties.FLChordProperties, "FChordProperties",
+        {{"DEU", {{"", "Akkord"}, {"LGroup", "Gruppe"}, {"LFileName", "Dateiname"}, {"BBSave", "Speichern"}}},
+         {"RUS",
+          {{"LDescription", "\u041e\u043f\u0438\u0441\u0430\u043d\u0438\u0435"},
+           {"BBCancel", "\u041e\u0442\u043c\u0435\u043d\u0430"}}},
+         {"ENU", {{"", "Chord"}, {"LGroup", "Group"}, {"CBFixedOctave", "Fixed octave"}, {"BBSave", "Save"}}}});
+    engine.LoadLanguage("DEU");
+    TFChordList list;
+    WindowLanguage::Check(engine, list, *list.FLChordList, "FChordList",
+                          {{"DEU",
+                            {{"", "Akkordliste"},
+                             {"LVChords[1]", "Beschreibung"},
+                             {"BBDelete", "Entfernen"},
+                             {"BBOk", "Schlie\u00dfen"}}},
+                           {"UKR",
+                            {{"LVChords[0]", "\u041d\u0430\u0437\u0432\u0430"},
+                             {"BBHelp", "\u0414\u043e\u0432\u0456\u0434\u043a\u0430"}}},
+                           {"ENU", {{"", "Chords list"}, {"LVChords[0]", "Name"}, {"BBEdit", "Edit"}}}});
+    engine.LoadLanguage("DEU");
+    TFChordEditor editor;
+    WindowLanguage::Check(engine, editor, *editor.FLChord, "FChordEditor",
+                          {{"DEU", {{"LName", "Name"}, {"SBUp.Hint", "Element nach oben"}, {"BBCancel", "Abbrechen"}}},
+                           {"RUS", {{"", "\u0410\u043a\u043a\u043e\u0440\u0434"}}},
+                           {"ENU", {{"SBRight.Hint", "Item right"}, {"BBSave", "Ok"}}}});
 }
 
 } // namespace
