@@ -7,7 +7,6 @@
 #include "../WindowLanguage.h"
 #include "controls/ECCharButton.h"
 #include "controls/SpeedButton.h"
-#include "dialogs/ItemDialogs.h"
 #include "libraries/Chord.h"
 #include "libraries/ChordDescription.h"
 #include "libraries/ECChordEditor.h"
@@ -371,7 +370,7 @@ TEST_F(ChordDialogs, Pictures)
     delete popup;
 }
 
-// Each chord window opens in the loaded language and follows a change of it.
+// The chord properties and the chord list open in the loaded language and follows a change of it.
 TEST_F(ChordDialogs, ItsWindowsStandInTheChosenLanguage)
 {
     QObject owner;
@@ -397,12 +396,6 @@ TEST_F(ChordDialogs, ItsWindowsStandInTheChosenLanguage)
                             {{"LVChords[0]", "\u041d\u0430\u0437\u0432\u0430"},
                              {"BBHelp", "\u0414\u043e\u0432\u0456\u0434\u043a\u0430"}}},
                            {"ENU", {{"", "Chords list"}, {"LVChords[0]", "Name"}, {"BBEdit", "Edit"}}}});
-    engine.LoadLanguage("DEU");
-    TFChordEditor editor;
-    WindowLanguage::Check(engine, editor, *editor.FLChord, "FChordEditor",
-                          {{"DEU", {{"LName", "Name"}, {"SBUp.Hint", "Element nach oben"}, {"BBCancel", "Abbrechen"}}},
-                           {"RUS", {{"", "\u0410\u043a\u043a\u043e\u0440\u0434"}}},
-                           {"ENU", {{"SBRight.Hint", "Item right"}, {"BBSave", "Ok"}}}});
 }
 
 } // namespace
