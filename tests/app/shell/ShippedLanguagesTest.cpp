@@ -12,7 +12,13 @@
 #include "shell/ProgramModule.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QObject>
+#include <QPushButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -109,6 +115,49 @@ TEST(ShippedLanguages, EachLoadsItsTextsBesideTheProgram)
     }
 }
 
+// Qt's own windows (file dialogs, standard buttons of its message boxes)
+// follow the language of the engine, back to English when English is chosen
+// or the engine goes.
+TEST(ShippedLanguages, QtsOwnDialogsFollowTheChosenLanguage)
+{
+    const QDir translations(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    for (const char* locale : {"de", "fr", "it", "ru", "uk"})
+        if (!translations.exists(QStringLiteral("qtbase_%1.qm").arg(locale)))
+            GTEST_SKIP() << "Qt's translations are not installed in " << translations.path().toStdString();
+    const struct {
+        const char* Code;
+        const char* Cancel;
+        const char* FileName;
+    } cases[] = {{"DEU", "Abbrechen", "Datei&name:"},
+                 {"RUS", "\u041e\u0442\u043c\u0435\u043d\u0430", "&\u0418\u043c\u044f \u0444\u0430\u0439\u043b\u0430:"},
+                 {"FRA", "Annuler", "&Nom de fichier :"},
+                 {"ENU", "Cancel", "File &name:"}};
+    auto shown = [] {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Cancel);
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        const QLabel* label = dialog.findChild<QLabel*>("fileNameLabel");
+        return std::make_pair(box.button(QMessageBox::Cancel)->text().toStdString(),
+                              label ? label->text().toStdString() : std::string("(no label)"));
+    };
+    {
+        QObject owner;
+        TECLanguage engine(&owner);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Code);
+            engine.LoadLanguage(c.Code);
+            EXPECT_EQ(shown(), std::make_pair(std::string(c.Cancel), std::string(c.FileName)));
+        }
+        engine.LoadLanguage("UKR");
+        EXPECT_EQ(shown().first, "\u0421\u043a\u0430\u0441\u0443\u0432\u0430\u0442\u0438");
+        // A language whose file is missing keeps the texts of the one loaded.
+        engine.LoadLanguage("XYZ");
+        EXPECT_EQ(shown().first, "\u0421\u043a\u0430\u0441\u0443\u0432\u0430\u0442\u0438");
+    }
+    EXPECT_EQ(shown().first, "Cancel");
+}
+
 namespace {
 
 // What the window shows for the entry's path: a caption, or a widget's tool tip.
@@ -165,3 +214,4 @@ TEST_F(MainWindowLanguage, MenusCommandsAndButtonsShowTheChosenLanguage)
         EXPECT_EQ(main.MenuItem("TBOpen")->Caption().toStdString(), c.Open);
     }
 }
+
