@@ -73,6 +73,12 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
     BuildForm();
     SetUpContextMenu();
     SetUpTree();
+    FLClient = new TECFormLanguage(PClient);
+    FLClient->setObjectName("FLClient");
+    FLClient->SetFormName("FFileEditor");
+    // The controls exist now: the chosen language's texts go on them.
+    FLClient->SetLanguage("ENU");
+    FLFileEditor->Translate();
 
     ReadPanelSettings();
     const bool tools = !FProgramModule || FProgramModule->IntSetting(psToolsHeight) > 0;

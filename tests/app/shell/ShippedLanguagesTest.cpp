@@ -9,6 +9,8 @@
 #include "controls/LanguageSource.h"
 #include "HostsFixture.h"
 #include "platform/Text.h"
+#include "score/model/Score.h"
+#include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
 #include <gtest/gtest.h>
@@ -215,3 +217,44 @@ TEST_F(MainWindowLanguage, MenusCommandsAndButtonsShowTheChosenLanguage)
     }
 }
 
+// The document window's buttons take the chosen language's hints, also with
+// its client area docked on a sheet of the main window; every entry of the
+// window's record reaches a control through one of its two clients.
+TEST_F(MainWindowLanguage, TheDocumentWindowsButtonsShowTheChosenLanguage)
+{
+    TFProgramModule main;
+    const std::string path = (Folder / "Document.sfd").string();
+    {
+        TCvScore score;
+        score.InsertPiece();
+        score.SaveToFile(path);
+    }
+    ASSERT_TRUE(main.OpenFile(path, false));
+    TFFileEditor* editor = main.GetActiveEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_NE(editor->PClient->parent(), editor); // on the main window's sheet
+    const struct {
+        const char* Code;
+        const char* Part;
+        const char* ShowTree;
+    } cases[] = {
+        {"DEU", "Nur die aktive Stimme", "Projektbaum einblenden"},
+        {"UKR",
+         "\u041b\u0438\u0448\u0435 \u0430\u043a\u0442\u0438\u0432\u043d\u0430 \u043f\u0430\u0440\u0442\u0456\u044f",
+         "\u041f\u043e\u043a\u0430\u0437\u0430\u0442\u0438 \u0434\u0435\u0440\u0435\u0432\u043e "
+         "\u043f\u0440\u043e\u0454\u043a\u0442\u0443"},
+        {"ENU", "Active part only", "Show project tree"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        main.SetInterfaceLanguage(c.Code);
+        const std::optional<TLanguageRecord> record = GlobalLanguage()->FindFormRecord("FFileEditor");
+        ASSERT_TRUE(record.has_value());
+        std::vector<std::string> unreached;
+        const std::vector<std::string> own = editor->FLFileEditor->UnreachedEntries(record->Entries());
+        for (const std::string& entry : editor->FLClient->UnreachedEntries(record->Entries()))
+            if (std::find(own.begin(), own.end(), entry) != own.end()) unreached.push_back(entry);
+        EXPECT_TRUE(unreached.empty()) << unreached.front();
+        EXPECT_EQ(Shown(editor->PClient, "CBPart.Hint"), c.Part);
+        EXPECT_EQ(Shown(editor->PClient, "SBShowInstruments.Hint"), c.ShowTree);
+    }
+}
