@@ -145,9 +145,10 @@ void TECFormLanguage::Loaded()
 void TECFormLanguage::Translate()
 {
     if (FSuspended || !GlobalLanguage()) return;
-    std::optional<TLanguageRecord> record = GlobalLanguage()->FindFormRecord(GetFormName());
-    if (!record) return;
-    for (const TLanguageEntry& entry : record->Entries()) ApplyValue(entry.Path, entry.Value);
+    // Without its record the window's messages still change (to English).
+    if (std::optional<TLanguageRecord> record = GlobalLanguage()->FindFormRecord(GetFormName()))
+        for (const TLanguageEntry& entry : record->Entries()) ApplyValue(entry.Path, entry.Value);
+    if (OnTranslated && !FLanguage.empty()) OnTranslated();
 }
 
 bool TECFormLanguage::ApplyValue(const std::string& Path, const TLanguageValue& Value)

@@ -3,6 +3,7 @@
 #include "controls/Component.h"
 #include "controls/LanguageFile.h"
 
+#include <functional>
 #include <string>
 
 // The translation client of one window: finds the window's record in the
@@ -29,6 +30,9 @@ public:
     void Loaded() override;
     // Applies the window's record of the loaded language.
     void Translate();
+    // Called after each translation once a language is set: for the texts the
+    // window makes of its messages.
+    std::function<void()> OnTranslated;
     // Writes a value into the window by property path ("BBClose.Caption",
     // "LVList.Columns[2].Caption"); values that do not fit the property are
     // skipped. True when a property took the value. The search for a named
