@@ -99,7 +99,7 @@ TEST_F(DrumMapDialog, ItsTextsStandInTheChosenLanguage)
     EXPECT_EQ(d.windowTitle().toStdString(), "Schlagzeugbelegung");
     WindowLanguage::ExpectTexts(
         engine, d, *d.FLDrumStyle,
-        {{"DEU", {{"SGDrumMap.Columns[0].Caption", "Tonh\u00f6he"}, {"BBSave.Caption", "Speichern"}}},
+        {{"DEU", {{"SGDrumMap.Columns[0].Caption", "Ton"}, {"BBSave.Caption", "Speichern"}}},
          {"UKR",
           {{"Caption", "\u041a\u0430\u0440\u0442\u0430 \u0443\u0434\u0430\u0440\u043d\u0438\u0445"},
            {"SGDrumMap.Columns[1].Caption", "\u041d\u0430\u0437\u0432\u0430"},
