@@ -78,6 +78,11 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
     FLClient->SetFormName("FFileEditor");
     // The controls exist now: the chosen language's texts go on them.
     FLClient->SetLanguage("ENU");
+    // The view's insert or overwrite mark speaks the chosen language too.
+    FLFileEditor->OnTranslated = [this] {
+        CvScore.SetInsertName(FLFileEditor->GetMessage(81));
+        CvScore.SetOverwriteName(FLFileEditor->GetMessage(82));
+    };
     FLFileEditor->Translate();
 
     ReadPanelSettings();

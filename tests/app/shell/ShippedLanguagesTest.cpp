@@ -218,8 +218,9 @@ TEST_F(MainWindowLanguage, MenusCommandsAndButtonsShowTheChosenLanguage)
 }
 
 // The document window's buttons take the chosen language's hints, also with
-// its client area docked on a sheet of the main window; every entry of the
-// window's record reaches a control through one of its two clients.
+// its client area docked on a sheet of the main window, and its view's
+// overwrite mark the language's word; every entry of the window's record
+// reaches a control through one of its two clients.
 TEST_F(MainWindowLanguage, TheDocumentWindowsButtonsShowTheChosenLanguage)
 {
     TFProgramModule main;
@@ -237,13 +238,15 @@ TEST_F(MainWindowLanguage, TheDocumentWindowsButtonsShowTheChosenLanguage)
         const char* Code;
         const char* Part;
         const char* ShowTree;
+        const char* Overwrite;
     } cases[] = {
-        {"DEU", "Nur die aktive Stimme", "Projektbaum einblenden"},
+        {"DEU", "Nur die aktive Stimme", "Projektbaum einblenden", "\u00dcberschreiben"},
         {"UKR",
          "\u041b\u0438\u0448\u0435 \u0430\u043a\u0442\u0438\u0432\u043d\u0430 \u043f\u0430\u0440\u0442\u0456\u044f",
          "\u041f\u043e\u043a\u0430\u0437\u0430\u0442\u0438 \u0434\u0435\u0440\u0435\u0432\u043e "
-         "\u043f\u0440\u043e\u0454\u043a\u0442\u0443"},
-        {"ENU", "Active part only", "Show project tree"}};
+         "\u043f\u0440\u043e\u0454\u043a\u0442\u0443",
+         "\u0417\u0430\u043c\u0456\u043d\u0430"},
+        {"ENU", "Active part only", "Show project tree", "Overwrite"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Code);
         main.SetInterfaceLanguage(c.Code);
@@ -256,5 +259,7 @@ TEST_F(MainWindowLanguage, TheDocumentWindowsButtonsShowTheChosenLanguage)
         EXPECT_TRUE(unreached.empty()) << unreached.front();
         EXPECT_EQ(Shown(editor->PClient, "CBPart.Hint"), c.Part);
         EXPECT_EQ(Shown(editor->PClient, "SBShowInstruments.Hint"), c.ShowTree);
+        // The view's insert or overwrite mark.
+        EXPECT_EQ(editor->CvScore.OverwriteName, c.Overwrite);
     }
 }
