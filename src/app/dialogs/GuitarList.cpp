@@ -217,6 +217,9 @@ TFGuitarList::TFGuitarList(QWidget* AParent) : QDialog(AParent)
     }
     CBTransport->addItem(QString::fromStdString(FLGuitarList->GetMessage(5)));
     CBTransport->setCurrentIndex(0);
+    FLGuitarList->OnTranslated = [this] {
+        CBTransport->setItemText(0, QString::fromStdString(FLGuitarList->GetMessage(5)));
+    };
     const TCvTransports& transports = DialogServices::Transports();
     for (int i = 0; i < transports.Count(); ++i) CBTransport->addItem(FromAnsi(transports.Get(i)->Name));
     ShowGuitar();

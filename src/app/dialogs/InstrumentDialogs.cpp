@@ -164,6 +164,9 @@ TFInstrumentProperties::TFInstrumentProperties(TCvInstruments& Instruments, TCvT
     label("LTransport", "Transposition", 8, 182, 180);
     CBTransport = combo("CBTransport", 8, 198, 180);
     CBTransport->addItem(QString::fromStdString(FLInstrumentProperties->GetMessage(0)));
+    FLInstrumentProperties->OnTranslated = [this] {
+        CBTransport->setItemText(0, QString::fromStdString(FLInstrumentProperties->GetMessage(0)));
+    };
     for (int i = 0; i < FTransports.Count(); ++i) CBTransport->addItem(LibraryList::FromAnsi(FTransports.Get(i)->Name));
     CBTransport->setCurrentIndex(0);
     label("LOrder", "Order", 8, 226, 180);

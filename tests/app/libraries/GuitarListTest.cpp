@@ -293,6 +293,11 @@ TEST_F(GuitarList, ItsTextsStandInTheChosenLanguage)
           {{"LInstrument", "\u0422\u0435\u043c\u0431\u0440"},
            {"BBAdd", "\u0414\u043e\u0431\u0430\u0432\u0438\u0442\u044c"}}},
          {"ENU", {{"LStringCount", "String count"}, {"CBDouble", "Second pair"}, {"BBDelete", "Delete"}}}});
+    // The first transposition, none, follows too.
+    EXPECT_EQ(dialog.CBTransport->itemText(0).toStdString(), "(no transposition)");
+    engine.LoadLanguage("RUS");
+    EXPECT_EQ(dialog.CBTransport->itemText(0).toStdString(),
+              "(\u0431\u0435\u0437 \u0442\u0440\u0430\u043d\u0441\u043f\u043e\u0437\u0438\u0446\u0438\u0438)");
     engine.LoadLanguage("FRA");
     TFGetName name;
     std::string title;

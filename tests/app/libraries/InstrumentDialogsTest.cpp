@@ -371,6 +371,9 @@ TEST_F(InstrumentDialogs, TheirTextsStandInTheChosenLanguage)
                             {{"LStaffCount", "\u041d\u043e\u0442\u043d\u0456 \u0441\u0442\u0430\u043d\u0438"},
                              {"CBTab", "\u0422\u0430\u0431\u0443\u043b\u0430\u0442\u0443\u0440\u0430"}}},
                            {"ENU", {{"LBrief", "Abbr."}, {"LOrder", "Order"}, {"RGAccoladeNone", "None"}}}});
+    EXPECT_EQ(properties.CBTransport->itemText(0).toStdString(), "(none)");
+    engine.LoadLanguage("DEU");
+    EXPECT_EQ(properties.CBTransport->itemText(0).toStdString(), "(keines)");
 }
 
 } // namespace
