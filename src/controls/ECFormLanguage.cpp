@@ -145,9 +145,10 @@ void TECFormLanguage::Loaded()
 void TECFormLanguage::Translate()
 {
     if (FSuspended || !GlobalLanguage()) return;
-    std::optional<TLanguageRecord> record = GlobalLanguage()->FindFormRecord(GetFormName());
-    if (!record) return;
-    for (const TLanguageEntry& entry : record->Entries()) ApplyValue(entry.Path, entry.Value);
+    // Without its record the window's messages still change (to English).
+    if (std::optional<TLanguageRecord> record = GlobalLanguage()->FindFormRecord(GetFormName()))
+        for (const TLanguageEntry& entry : record->Entries()) ApplyValue(entry.Path, entry.Value);
+    if (OnTranslated && !FLanguage.empty()) OnTranslated();
 }
 
 bool TECFormLanguage::ApplyValue(const std::string& Path, const TLanguageValue& Value)
@@ -176,6 +177,12 @@ bool TECFormLanguage::Walk(const std::string& Path, const TLanguageValue& Value,
         case TPublishedProperty::pkNone:
             if (current != FOwner) return false;
             current = OwnedComponent(FOwner, segment.Name);
+            if (!current && FPanel) {
+                if (FPanel->objectName().compare(segment.Name, Qt::CaseInsensitive) == 0)
+                    current = FPanel;
+                else
+                    current = OwnedComponent(FPanel, segment.Name);
+            }
             break;
         case TPublishedProperty::pkComponent: current = property.Component(); break;
         case TPublishedProperty::pkCollection: {

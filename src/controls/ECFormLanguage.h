@@ -3,6 +3,9 @@
 #include "controls/Component.h"
 #include "controls/LanguageFile.h"
 
+#include <QPointer>
+
+#include <functional>
 #include <string>
 
 // The translation client of one window: finds the window's record in the
@@ -26,9 +29,17 @@ public:
     const std::string& ExLanguage() const { return FLanguage; }
     void SetExLanguage(const std::string& Value);
 
+    // A panel of the window that another window may hold for a while (a docked
+    // palette's client panel): its components stay the window's, found there
+    // after the window's own.
+    void SetClientPanel(QObject* Value) { FPanel = Value; }
+
     void Loaded() override;
     // Applies the window's record of the loaded language.
     void Translate();
+    // Called after each translation once a language is set: for the texts the
+    // window makes of its messages.
+    std::function<void()> OnTranslated;
     // Writes a value into the window by property path ("BBClose.Caption",
     // "LVList.Columns[2].Caption"); values that do not fit the property are
     // skipped. True when a property took the value. The search for a named
@@ -49,6 +60,7 @@ private:
     bool Walk(const std::string& Path, const TLanguageValue& Value, bool Write) const;
 
     QObject* FOwner;
+    QPointer<QObject> FPanel;
     std::string FFormName;
     std::string FLanguage;
     bool FSuspended = false;

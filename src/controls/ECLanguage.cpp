@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <memory>
 #include <vector>
@@ -28,7 +30,40 @@ std::optional<std::vector<uint8_t>> ReadLanguageResource(const std::string& name
     return ReadLanguageBlock(stream);
 }
 
+// Qt's own texts (file dialogs, standard buttons) in the language of the
+// global engine; none while it is English or unknown to Qt's translations.
+std::unique_ptr<QTranslator> QtTexts;
+
+void RemoveQtTranslations()
+{
+    if (!QtTexts) return;
+    QCoreApplication::removeTranslator(QtTexts.get());
+    QtTexts.reset();
+}
+
+void UseQtTranslations(const std::string& code)
+{
+    RemoveQtTranslations();
+    const std::string locale = QtLocaleOfLanguage(code);
+    if (locale.empty() || !QCoreApplication::instance()) return;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(ToQString("qtbase_" + locale), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return;
+    QCoreApplication::installTranslator(translator.get());
+    QtTexts = std::move(translator);
+}
+
 } // namespace
+
+std::string QtLocaleOfLanguage(const std::string& Code)
+{
+    static const struct {
+        const char* Code;
+        const char* Locale;
+    } locales[] = {{"DEU", "de"}, {"FRA", "fr"}, {"ITA", "it"}, {"RUS", "ru"}, {"UKR", "uk"}};
+    for (const auto& l : locales)
+        if (AnsiSameText(Code, l.Code)) return l.Locale;
+    return {};
+}
 
 TECLanguage* GlobalLanguage() { return FGlobalLanguage; }
 
@@ -75,7 +110,9 @@ TECLanguage::TECLanguage(QObject* AOwner) : TComponent(CheckOwner(AOwner))
 
 TECLanguage::~TECLanguage()
 {
-    if (FGlobalLanguage == this) FGlobalLanguage = nullptr;
+    if (FGlobalLanguage != this) return;
+    FGlobalLanguage = nullptr;
+    RemoveQtTranslations();
 }
 
 std::string TECLanguage::GetLanguage()
@@ -121,6 +158,7 @@ void TECLanguage::LoadLanguageFile()
     FBlock = TLanguageBlock(std::move(*block));
     FCodePage = LanguageCodePage(FLanguage);
     FLoaded = true;
+    if (FGlobalLanguage == this) UseQtTranslations(FLanguage);
 }
 
 std::optional<TLanguageRecord> TECLanguage::FindFormRecord(const std::string& FormName) const

@@ -38,6 +38,8 @@ public:
     // Stores the code, loads its data and translates every client.
     void LoadLanguage(const std::string& Value);
     // Reads the data of the current code; a missing or foreign file keeps the data loaded before.
+    // The global engine also puts Qt's own texts (file dialogs, standard buttons) into the
+    // loaded language, when Qt's translations of it are installed.
     void LoadLanguageFile();
     std::optional<TLanguageRecord> FindFormRecord(const std::string& FormName) const;
     // The code page of the loaded data's texts (that of the language it was loaded for).
@@ -60,6 +62,10 @@ private:
     TLanguageBlock FBlock;
     int FCodePage = 1252;
 };
+
+// The name Qt's translations give a language code ("DEU" -> "de"); empty for
+// English and codes it does not know.
+std::string QtLocaleOfLanguage(const std::string& Code);
 
 // The engine that serves all clients; nil while none exists.
 TECLanguage* GlobalLanguage();

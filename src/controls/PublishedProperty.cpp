@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace {
@@ -41,6 +42,28 @@ QTabWidget* TabsOfPage(QObject* object)
     return tabs && tabs->indexOf(page) >= 0 ? tabs : nullptr;
 }
 
+// One header column of a tree view, as the language data walk to it; kept as
+// a child of the view, one per column.
+class TTreeColumn : public QObject {
+public:
+    TTreeColumn(QTreeWidget* view, int index) : QObject(view), View(view), Index(index) {}
+    QTreeWidget* View;
+    int Index;
+};
+
+// The columns of a tree view that shows its header; none for a hidden one.
+QObjectList TreeColumns(QTreeWidget* view)
+{
+    QObjectList columns;
+    if (view->isHeaderHidden()) return columns;
+    for (QObject* child : view->children())
+        if (auto* column = dynamic_cast<TTreeColumn*>(child); column && column->Index < view->columnCount())
+            columns.append(column);
+    for (qsizetype i = columns.size(); i < view->columnCount(); ++i)
+        columns.append(new TTreeColumn(view, static_cast<int>(i)));
+    return columns;
+}
+
 } // namespace
 
 TPublishedProperty TPublishedProperty::Find(QObject* object, const QString& name)
@@ -56,6 +79,10 @@ TPublishedProperty TPublishedProperty::Find(QObject* object, const QString& name
             return TPublishedProperty(object, pkText, paActionHint);
         return TPublishedProperty();
     }
+    if (dynamic_cast<TTreeColumn*>(object))
+        return Named("Caption", name) ? TPublishedProperty(object, pkText, paTreeColumnCaption) : TPublishedProperty();
+    if (Named("Columns", name) && qobject_cast<QTreeWidget*>(object))
+        return TPublishedProperty(object, pkCollection, paTreeColumns);
     if (name.compare(QLatin1String("Caption"), Qt::CaseInsensitive) == 0) {
         if (TabsOfPage(object)) return TPublishedProperty(object, pkText, paTabText);
         for (const char* alias : {"text", "title", "windowTitle"}) {
@@ -112,6 +139,11 @@ void TPublishedProperty::SetText(const QString& text) const
         FObject->setProperty("statusTip", longHint);
         return;
     }
+    if (FAccess == paTreeColumnCaption) {
+        const auto* column = static_cast<TTreeColumn*>(FObject);
+        column->View->headerItem()->setText(column->Index, text);
+        return;
+    }
     if (FAccess == paTabText) {
         QTabWidget* tabs = TabsOfPage(FObject);
         if (tabs) tabs->setTabText(tabs->indexOf(static_cast<QWidget*>(FObject)), text);
@@ -158,6 +190,7 @@ QObject* TPublishedProperty::Component() const
 
 QObjectList TPublishedProperty::Collection() const
 {
+    if (FKind == pkCollection && FAccess == paTreeColumns) return TreeColumns(static_cast<QTreeWidget*>(FObject));
     return FKind == pkCollection ? FProperty.read(FObject).value<QObjectList>() : QObjectList();
 }
 

@@ -13,7 +13,8 @@
 // Qt property found by name without regard to case, or one of the names the
 // records use for what standard widgets hold outside Qt properties ("Caption",
 // "Hint", "Items", "Lines"; "Caption" of a tab page is its tab's text, that of
-// a command its caption, which its menu items and buttons show).
+// a command its caption, which its menu items and buttons show; "Columns" of a
+// tree or list view with a header, each column's "Caption" its header text).
 class TPublishedProperty {
 public:
     enum TKind {
@@ -46,7 +47,9 @@ private:
         paPlainTextLines,
         paTextEditLines,
         paActionCaption,
-        paActionHint
+        paActionHint,
+        paTreeColumns,
+        paTreeColumnCaption
     };
 
     TPublishedProperty() = default;

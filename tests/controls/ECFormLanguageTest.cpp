@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,12 @@ struct TTestForm {
         for (const char* caption : {"Track", "Channel"}) View->Columns().Add()->SetCaption(caption);
         View->Columns().Items(1)->SetHint("The channel");
         View->Columns().Items(1)->SetDropDownList({"1"});
+        Files = new QTreeWidget(page);
+        Files->setObjectName("TVFiles");
+        Files->setHeaderLabels({"Name", "Size"});
+        Plain = new QTreeWidget(page);
+        Plain->setObjectName("TVPlain");
+        Plain->setHeaderHidden(true);
         Instrument = new TECEditor(page);
         Instrument->setObjectName("EInstrument");
         Instrument->SetDropDownList({"Piano"});
@@ -170,6 +177,8 @@ struct TTestForm {
             {"View1", ToQString(View->Columns().Items(1)->Caption() + "/" + View->Columns().Items(1)->Hint())},
             {"ViewList", ToQStringList(View->Columns().Items(1)->DropDownList()).join("|")},
             {"EditorList", ToQStringList(Instrument->DropDownList()).join("|")},
+            {"Files", Files->headerItem()->text(0) + "|" + Files->headerItem()->text(1)},
+            {"Plain", Plain->headerItem()->text(0)},
             {"Nested", Nested->text()},
         };
     }
@@ -186,6 +195,8 @@ struct TTestForm {
     QAction* Play;
     TECStringGrid* Grid;
     TECPropertyView* View;
+    QTreeWidget* Files;
+    QTreeWidget* Plain;
     TECEditor* Instrument;
     QWidget* Docked;
     TECFormLanguage* DockedClient;
@@ -216,6 +227,9 @@ std::vector<TLanguageForm> GermanForms()
           {"LVList.Columns[1].Caption", std::string("Spalte 1")},
           {"SGNotes.Columns[1].Caption", std::string("L\xE4nge")},
           {"PVTracks.Columns[1].Hint", std::string("Der Kanal")},
+          {"TVFiles.Columns[1].Caption",
+           std::string("Gr\xF6\xDF"
+                       "e")},
           {"EInstrument.DropDownList", TLines{"Klavier", "Orgel"}},
           {"LNested.Caption", std::string("Verschachtelt")}},
          {"\xC4nderungen speichern?", "Die Datei kann nicht gelesen werden."}},
@@ -258,6 +272,10 @@ TEST(FormLanguage, TranslatesNestedWidgetsListsAndFontsByPath)
         {"View1", "Channel/Der Kanal"},
         {"ViewList", "1"},
         {"EditorList", "Klavier|Orgel"},
+        {"Files",
+         QString::fromUtf8("Name|Gr\xC3\xB6\xC3\x9F"
+                           "e")},
+        {"Plain", "1"},       // a list without a header shows none
         {"Nested", "Nested"}, // the docked form's record is its own
     };
     EXPECT_EQ(form.Texts(), expected);
@@ -300,6 +318,11 @@ TEST(FormLanguage, PathsReachOnlyWhatTheirSegmentsName)
         {"PVTracks.Columns[1].Hint", std::string("Der Kanal"), "View1", "Channel/Der Kanal"},
         {"PVTracks.Columns[1].DropDownList", TLines{"1", "2"}, "ViewList", "1|2"},
         {"EInstrument.DropDownList", TLines{"Klavier", "Orgel"}, "EditorList", "Klavier|Orgel"},
+        {"TVFiles.Columns[1].Caption",
+         std::string("Gr\xF6\xDF"
+                     "e"),
+         "Files", "Name|Gr\u00f6\u00dfe"},
+        {"tvfiles.columns[0].caption", std::string("Datei"), "Files", "Datei|Size"},
         // values that do not fit their property
         {"CBStyle.Items", std::string("a"), nullptr, ""},
         {"BBClose.Caption", TLines{"a"}, nullptr, ""},
@@ -319,7 +342,11 @@ TEST(FormLanguage, PathsReachOnlyWhatTheirSegmentsName)
         {"LVList.Columns[x].Caption", std::string("x"), nullptr, ""},
         {"LVList.Columns[].Caption", std::string("x"), nullptr, ""},
         {"SGNotes.Columns[2].Caption", std::string("x"), nullptr, ""},
-        {"LNested.Caption", std::string("x"), nullptr, ""}, // a docked form translates itself
+        {"TVFiles.Columns[2].Caption", std::string("x"), nullptr, ""},
+        {"TVFiles.Columns[0].Hint", std::string("x"), nullptr, ""},
+        {"TVFiles.Columns.Caption", std::string("x"), nullptr, ""},
+        {"TVPlain.Columns[0].Caption", std::string("x"), nullptr, ""}, // no header shows it
+        {"LNested.Caption", std::string("x"), nullptr, ""},            // a docked form translates itself
     };
     for (const TCase& c : cases) {
         TTestForm form;

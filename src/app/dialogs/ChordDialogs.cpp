@@ -56,11 +56,14 @@ QImage TokenGlyph(char Kind)
     return image;
 }
 
-QLabel* Caption(QWidget* Parent, const QString& Text, int X, int Y)
+// A label of Width pixels, room for its text in every language.
+QLabel* Caption(QWidget* Parent, const char* Name, const QString& Text, int X, int Y, int Width)
 {
     auto* label = new QLabel(Text, Parent);
+    label->setObjectName(Name);
     label->move(X, Y);
     label->adjustSize();
+    label->resize(Width, label->height());
     return label;
 }
 
@@ -109,17 +112,16 @@ TFChordProperties::TFChordProperties(QWidget* AParent) : QDialog(AParent)
         x += 24;
     }
 
-    Caption(client, "Group", 8, 96);
+    Caption(client, "LGroup", "Group", 8, 96, 70);
     CBGroup = new QComboBox(client);
     CBGroup->setObjectName("CBGroup");
     CBGroup->setEditable(true);
     CBGroup->setGeometry(80, 92, 176, 22);
-    Caption(client, "Description", 8, 122);
+    Caption(client, "LDescription", "Description", 8, 122, 70);
     EDescription = new QLineEdit(client);
     EDescription->setObjectName("EDescription");
     EDescription->setGeometry(80, 118, 176, 22);
-    LFileName = Caption(client, "File name", 8, 148);
-    LFileName->setObjectName("LFileName");
+    LFileName = Caption(client, "LFileName", "File name", 8, 148, 70);
     EFileName = new QLineEdit(client);
     EFileName->setObjectName("EFileName");
     EFileName->setGeometry(80, 144, 152, 22);
@@ -141,6 +143,7 @@ TFChordProperties::TFChordProperties(QWidget* AParent) : QDialog(AParent)
     BBCancel->setObjectName("BBCancel");
     BBCancel->setGeometry(181, 186, 75, 25);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FLChordProperties->Translate();
 
     LibraryList::CentreOnScreen(this);
     FormPlace::ReadBounds(this, "ChordProperties", false);
@@ -190,8 +193,8 @@ void TFChordProperties::SetShowBrowse(bool On)
 
 void TFChordProperties::SBBrowseClick()
 {
-    const QString file =
-        QFileDialog::getSaveFileName(this, QString(), EFileName->text(), "Chord files (*.acc);;All files (*.*)");
+    const QString file = QFileDialog::getSaveFileName(this, QString(), EFileName->text(),
+                                                      QString::fromStdString(FLChordProperties->GetMessage(4)));
     if (!file.isEmpty()) EFileName->setText(file);
 }
 
@@ -271,6 +274,7 @@ TFChordList::TFChordList(QWidget* AParent) : QDialog(AParent)
                                           {&BBOk, "BBOk", "Close", nullptr},
                                           {&BBHelp, "BBHelp", "Help", &TFChordList::BBHelpClick}});
     BBOk->setDefault(true);
+    FLChordList->Translate();
     Arrange();
     FillList();
     LibraryList::CentreOnScreen(this);

@@ -215,6 +215,8 @@ TFDrumMap::TFDrumMap(QWidget* AParent) : QDialog(AParent)
                              std::to_string(x()) + "," + std::to_string(y()) + "," + std::to_string(width()) + "," +
                                  std::to_string(height()));
     });
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLDrumStyle->SetLanguage("ENU");
     Fill();
 }
 

@@ -26,10 +26,10 @@ namespace {
 
 using DialogServices::Button;
 
-std::string PartCaption(const TCvPart& Part)
+std::string PartCaption(const TCvPart& Part, const std::string& Drums)
 {
     if (!Part.Name().empty()) return Text::AnsiToUtf8(Part.Name());
-    if (Part.Channel() == 9) return "Drums";
+    if (Part.Channel() == 9) return Drums;
     return CvTypes::TimbreName(Part.Instrument());
 }
 
@@ -52,9 +52,6 @@ TFEmptyStaffs::TFEmptyStaffs(QWidget* AParent) : QDialog(AParent)
     setWindowTitle("Select staves please!");
     BrevantInterface::ApplyFormSkin(this, BrevantInterface::skNormal);
     QWidget* client = FormPlace::ClientOf(this);
-    FLEmptyStaffs = new TECFormLanguage(this);
-    FLEmptyStaffs->setObjectName("FLEmptyStaffs");
-    FLEmptyStaffs->SetLanguage("ENU");
     PVTracks = new TECPropertyView(client);
     PVTracks->setObjectName("PVTracks");
     PVTracks->SetColCount(2);
@@ -90,6 +87,10 @@ TFEmptyStaffs::TFEmptyStaffs(QWidget* AParent) : QDialog(AParent)
     connect(BBClear, &QPushButton::clicked, this, [this] { BBClearClick(); });
     connect(BBOk, &QPushButton::clicked, this, [this] { BBOkClick(); });
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLEmptyStaffs = new TECFormLanguage(this);
+    FLEmptyStaffs->setObjectName("FLEmptyStaffs");
+    FLEmptyStaffs->SetLanguage("ENU");
     resize(270, 300);
     FormPlace::ReadBounds(this, "FEmptyStaffs", false);
     FormPlace::KeepBounds(this, "FEmptyStaffs");
@@ -109,10 +110,11 @@ void TFEmptyStaffs::SetScore(TCvScore* Score)
         parts = system->Piece->Parts();
     }
     const TCvPart* cursorPart = Score->ActivePart();
-    const std::string prefix = FLEmptyStaffs->GetMessage(0);
+    const std::string prefix = FLEmptyStaffs->GetMessage(0), drums = FLEmptyStaffs->GetMessage(1);
     int k = 0;
     for (TCvPart* part : parts) {
-        TECPropertyNode* partNode = PVTracks->AddNode(nullptr, PartCaption(*part), ECPropertyView::esReadOnly, part);
+        TECPropertyNode* partNode =
+            PVTracks->AddNode(nullptr, PartCaption(*part, drums), ECPropertyView::esReadOnly, part);
         partNode->SetCellVisible(1, false);
         for (int s = 0; s < part->StaffCount(); ++s, ++k) {
             const size_t at = static_cast<size_t>(system->FirstRow + k);

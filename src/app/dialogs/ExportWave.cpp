@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -136,10 +137,10 @@ TWaveRendering::TWaveRendering(TCvWindow& View, const std::string& FileName, con
     FTotalFrames = static_cast<int64_t>(std::ceil(FLength * FFormat.SampleRate / 1000));
     const uint64_t bytes = static_cast<uint64_t>(FTotalFrames) * static_cast<uint64_t>(FFormat.BlockAlign());
     if (bytes > std::numeric_limits<uint32_t>::max() - WaveHeaderSize)
-        throw Exception("The score is too long for a wave file of this format");
+        throw Exception(TECFormLanguage::FormMessage("FExportWaveSettings", 0));
 
     FSynth = std::make_unique<TSynthRenderer>(FFormat.SampleRate);
-    if (!FSynth->Ready()) throw Exception("The built-in synthesizer cannot be started");
+    if (!FSynth->Ready()) throw Exception(TECFormLanguage::FormMessage("FExportWaveSettings", 1));
     FFile = std::make_unique<TAtomicFileWriter>(FileName);
     WriteWaveHeader(FFile->Stream(), FFormat, 0);
 }
@@ -223,10 +224,6 @@ TFExportWaveSettings::TFExportWaveSettings(QWidget* AParent, TCvScore* Score) : 
     QPalette palette = client->palette();
     palette.setColor(QPalette::Window, QColor(0xD2, 0xD8, 0xEE));
     client->setPalette(palette);
-    FLExportWaveSettings = new TECFormLanguage(this);
-    FLExportWaveSettings->setObjectName("FLExportWaveSettings");
-    FLExportWaveSettings->SetLanguage("ENU");
-
     auto* grid = new QGridLayout(client);
     RGSampleRate = new TRadioGroup(" Sample Rate ", {"11 kHz", "22 kHz", "32 kHz", "44 kHz", "48 kHz"}, 1, client);
     RGSampleRate->setObjectName("RGSampleRate");
@@ -234,6 +231,15 @@ TFExportWaveSettings::TFExportWaveSettings(QWidget* AParent, TCvScore* Score) : 
     RGChannels->setObjectName("RGChannels");
     RGResolution = new TRadioGroup(" Resolution ", {"8-bit", "16-bit"}, 2, client);
     RGResolution->setObjectName("RGResolution");
+    // The items that are words get names, so that the language's texts reach them.
+    const auto nameItems = [](TRadioGroup* Group, std::initializer_list<const char*> Names) {
+        const QList<QRadioButton*> items = Group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+        auto name = Names.begin();
+        for (QRadioButton* item : items)
+            if (name != Names.end()) item->setObjectName(*name++);
+    };
+    nameItems(RGChannels, {"RBMono", "RBStereo"});
+    nameItems(RGResolution, {"RB8Bit", "RB16Bit"});
     grid->addWidget(RGSampleRate, 0, 0, 2, 1);
     grid->addWidget(RGChannels, 0, 1);
     grid->addWidget(RGResolution, 1, 1);
@@ -292,6 +298,10 @@ TFExportWaveSettings::TFExportWaveSettings(QWidget* AParent, TCvScore* Score) : 
     buttons->addWidget(BBStop);
     buttons->addWidget(BBCancel);
     grid->addLayout(buttons, 3, 0, 1, 3);
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLExportWaveSettings = new TECFormLanguage(this);
+    FLExportWaveSettings->setObjectName("FLExportWaveSettings");
+    FLExportWaveSettings->SetLanguage("ENU");
     TExport = new QTimer(this);
     TExport->setObjectName("TExport");
     TExport->setInterval(100);

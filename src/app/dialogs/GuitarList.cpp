@@ -38,11 +38,14 @@ const char* const DefaultNoteNames[12] = {"C", "C#", "D", "Eb", "E", "F", "F#", 
 
 QString FromAnsi(const std::string& Text) { return QString::fromStdString(Text::AnsiToUtf8(Text)); }
 
-QLabel* Caption(QWidget* Parent, const QString& Text, int X, int Y)
+// A label as wide as the field under it, room for its text in every language.
+QLabel* Caption(QWidget* Parent, const char* Name, const QString& Text, int X, int Y, int Width)
 {
     auto* label = new QLabel(Text, Parent);
+    label->setObjectName(Name);
     label->move(X, Y);
     label->adjustSize();
+    label->resize(Width, label->height());
     return label;
 }
 
@@ -86,7 +89,7 @@ TFGuitarList::TFGuitarList(QWidget* AParent) : QDialog(AParent)
     FLGuitarList->setObjectName("FLGuitarList");
     FLGuitarList->SetLanguage("ENU");
 
-    Caption(client, "Guitars", 8, 4);
+    Caption(client, "LGuitars", "Guitars", 8, 4, 142);
     LVGuitars = new QTreeWidget(client);
     LVGuitars->setObjectName("LVGuitars");
     LVGuitars->setHeaderLabels({"Guitars"});
@@ -94,14 +97,14 @@ TFGuitarList::TFGuitarList(QWidget* AParent) : QDialog(AParent)
     LVGuitars->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     LVGuitars->setGeometry(8, 20, 142, 292);
 
-    Caption(client, "String count", 158, 4);
+    Caption(client, "LStringCount", "String count", 158, 4, 80);
     EStringCount = new QLineEdit(client);
     EStringCount->setGeometry(158, 20, 50, 22);
     UDStringCount = new TUpDown(client);
     UDStringCount->setGeometry(208, 20, 16, 22);
     UDStringCount->Min = 3;
     UDStringCount->Max = 24;
-    Caption(client, "Fret count", 240, 4);
+    Caption(client, "LFretCount", "Fret count", 240, 4, 80);
     EFretCount = new QLineEdit(client);
     EFretCount->setGeometry(240, 20, 50, 22);
     UDFretCount = new TUpDown(client);
@@ -123,7 +126,7 @@ TFGuitarList::TFGuitarList(QWidget* AParent) : QDialog(AParent)
         });
     }
 
-    Caption(client, "Timbre", 158, 48);
+    Caption(client, "LInstrument", "Timbre", 158, 48, 148);
     EInstrument = new QLineEdit(client);
     EInstrument->setReadOnly(true);
     EInstrument->setGeometry(158, 64, 124, 22);
@@ -132,14 +135,15 @@ TFGuitarList::TFGuitarList(QWidget* AParent) : QDialog(AParent)
     SBInstrument->setGeometry(284, 64, 22, 22);
     SBInstrument->OnClick = [this](TObject*) { SBInstrumentClick(); };
 
-    Caption(client, "Transposition", 158, 92);
+    Caption(client, "LTransport", "Transposition", 158, 92, 148);
     CBTransport = new QComboBox(client);
     CBTransport->setGeometry(158, 108, 148, 22);
 
-    Caption(client, "Tuning", 158, 136);
+    Caption(client, "LTuning", "Tuning", 158, 136, 148);
     SGTuning = TuningGrid(client, {158, 152, 148, 160});
     SGTuning->setObjectName("SGTuning");
     CBDouble = new QCheckBox("Second pair", client);
+    CBDouble->setObjectName("CBDouble");
     CBDouble->setGeometry(326, 134, 120, 18);
     connect(CBDouble, &QCheckBox::clicked, this, &TFGuitarList::CBDoubleClick);
     SGSTuning = TuningGrid(client, {326, 152, 148, 160});
@@ -149,7 +153,7 @@ TFGuitarList::TFGuitarList(QWidget* AParent) : QDialog(AParent)
         grid->OnEditButtonClick = [this, grid](TObject*) { PitchButtonClick(grid); };
     }
 
-    Caption(client, "Chords", 326, 4);
+    Caption(client, "LChords", "Chords", 326, 4, 160);
     LVChords = new QTreeWidget(client);
     LVChords->setObjectName("LVChords");
     LVChords->setHeaderHidden(true);
@@ -159,15 +163,17 @@ TFGuitarList::TFGuitarList(QWidget* AParent) : QDialog(AParent)
     LVChords->setGeometry(326, 20, 160, 108);
     struct {
         TSpeedButton** Button;
+        const char* Name;
         const char* Caption;
         const char* Hint;
         void (TFGuitarList::*Click)();
-    } chordButtons[] = {{&SBAddChord, "+", "Add chord", &TFGuitarList::SBAddChordClick},
-                        {&SBEditChord, "...", "Edit chord", &TFGuitarList::SBEditChordClick},
-                        {&SBDeleteChord, "-", "Delete chord", &TFGuitarList::SBDeleteChordClick}};
+    } chordButtons[] = {{&SBAddChord, "SBAddChord", "+", "Add chord", &TFGuitarList::SBAddChordClick},
+                        {&SBEditChord, "SBEditChord", "...", "Edit chord", &TFGuitarList::SBEditChordClick},
+                        {&SBDeleteChord, "SBDeleteChord", "-", "Delete chord", &TFGuitarList::SBDeleteChordClick}};
     int top = 20;
     for (const auto& b : chordButtons) {
         auto* button = new TSpeedButton(client);
+        button->setObjectName(b.Name);
         button->SetCaption(b.Caption);
         button->setToolTip(b.Hint);
         button->setGeometry(490, top, 22, 22);
@@ -197,6 +203,7 @@ TFGuitarList::TFGuitarList(QWidget* AParent) : QDialog(AParent)
         *b.Button = button;
     }
     BBClose->setDefault(true);
+    FLGuitarList->Translate();
 
     connect(LVGuitars, &QTreeWidget::currentItemChanged, this, [this] { ShowGuitar(); });
     connect(LVGuitars, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Item) { GuitarRenamed(Item); });
@@ -210,6 +217,9 @@ TFGuitarList::TFGuitarList(QWidget* AParent) : QDialog(AParent)
     }
     CBTransport->addItem(QString::fromStdString(FLGuitarList->GetMessage(5)));
     CBTransport->setCurrentIndex(0);
+    FLGuitarList->OnTranslated = [this] {
+        CBTransport->setItemText(0, QString::fromStdString(FLGuitarList->GetMessage(5)));
+    };
     const TCvTransports& transports = DialogServices::Transports();
     for (int i = 0; i < transports.Count(); ++i) CBTransport->addItem(FromAnsi(transports.Get(i)->Name));
     ShowGuitar();
@@ -436,12 +446,13 @@ bool TFGuitarList::CheckName(TFGetName* Sender)
 {
     const std::string name = Text::Utf8ToAnsi(Sender->EName->text().trimmed().toStdString());
     if (name.empty()) {
-        MessageBlock::ShowMessageBlock("Name", FLGuitarList->GetMessage(0), 0, nullptr, nullptr, TFMessageBlock::mbOk);
+        MessageBlock::ShowMessageBlock(FLGuitarList->GetMessage(6), FLGuitarList->GetMessage(0), 0, nullptr, nullptr,
+                                       TFMessageBlock::mbOk);
         return false;
     }
     for (const TCvGuitarDescription* guitar : GuitarList())
         if (AnsiSameText(guitar->Name, name)) {
-            MessageBlock::ShowMessageBlock("Name",
+            MessageBlock::ShowMessageBlock(FLGuitarList->GetMessage(6),
                                            DialogText::Format(FLGuitarList->GetMessage(1), Text::AnsiToUtf8(name)), 0,
                                            nullptr, nullptr, TFMessageBlock::mbOk);
             return false;

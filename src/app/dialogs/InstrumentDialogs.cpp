@@ -125,9 +125,13 @@ TFInstrumentProperties::TFInstrumentProperties(TCvInstruments& Instruments, TCvT
     FLInstrumentProperties->setObjectName("FLInstrumentProperties");
     FLInstrumentProperties->SetLanguage("ENU");
 
-    auto label = [&](const char* Text, int X, int Y) {
+    // A label Width pixels wide, room for its text in every language.
+    auto label = [&](const char* Name, const char* Text, int X, int Y, int Width) {
         auto* l = new QLabel(Text, client);
+        l->setObjectName(Name);
         l->move(X, Y);
+        l->adjustSize();
+        l->resize(Width, l->height());
         return l;
     };
     auto edit = [&](const char* Name, int X, int Y, int W) {
@@ -144,45 +148,49 @@ TFInstrumentProperties::TFInstrumentProperties(TCvInstruments& Instruments, TCvT
     };
 
     // Left column: names and sound.
-    label("Name", 8, 6);
+    label("LName", "Name", 8, 6, 180);
     EName = edit("EName", 8, 22, 180);
-    label("Abbr.", 8, 50);
+    label("LBrief", "Abbr.", 8, 50, 180);
     EBrief = edit("EBrief", 8, 66, 180);
-    label("Group", 8, 94);
+    label("LGroup", "Group", 8, 94, 180);
     CBGroup = combo("CBGroup", 8, 110, 180);
     CBGroup->setEditable(true);
-    label("Timbre", 8, 138);
+    label("LInstrument", "Timbre", 8, 138, 180);
     EInstrument = edit("EInstrument", 8, 154, 156);
     EInstrument->setReadOnly(true);
     SBInstrument = DialogServices::Button(client, "SBInstrument", "...");
     SBInstrument->setGeometry(166, 154, 22, 22);
     connect(SBInstrument, &QPushButton::clicked, this, &TFInstrumentProperties::SBInstrumentClick);
-    label("Transposition", 8, 182);
+    label("LTransport", "Transposition", 8, 182, 180);
     CBTransport = combo("CBTransport", 8, 198, 180);
-    CBTransport->addItem(LibraryList::FromAnsi(FLInstrumentProperties->GetMessage(0)));
+    CBTransport->addItem(QString::fromStdString(FLInstrumentProperties->GetMessage(0)));
+    FLInstrumentProperties->OnTranslated = [this] {
+        CBTransport->setItemText(0, QString::fromStdString(FLInstrumentProperties->GetMessage(0)));
+    };
     for (int i = 0; i < FTransports.Count(); ++i) CBTransport->addItem(LibraryList::FromAnsi(FTransports.Get(i)->Name));
     CBTransport->setCurrentIndex(0);
-    label("Order", 8, 226);
+    label("LOrder", "Order", 8, 226, 180);
     UDOrder = NumberField(client, EOrder, "EOrder", "UDOrder", 8, 242, 0, 255);
     CBTab = new QCheckBox("Tablature", client);
     CBTab->setObjectName("CBTab");
     CBTab->setGeometry(90, 242, 98, 22);
 
     // Right column: staves and accolade.
-    label("Line count", 204, 6);
+    label("LLineCount", "Line count", 204, 6, 74);
     CBLineCount = combo("CBLineCount", 204, 22, 60);
     for (int i = 0; i <= 6; ++i) CBLineCount->addItem(QString::number(i));
     CBLineCount->setCurrentIndex(5);
-    label("Staff count", 280, 6);
+    label("LStaffCount", "Staff count", 280, 6, 112);
     UDStaffCount = NumberField(client, EStaffCount, "EStaffCount", "UDStaffCount", 280, 22, 1, 3);
     UDStaffCount->OnClick = [this](TObject*, TUpDown::TUDBtnType) {
         EStaffCount->setText(QString::number(UDStaffCount->Position()));
         ShowClefs();
     };
     connect(EStaffCount, &QLineEdit::editingFinished, this, [this] { ShowClefs(); });
-    label("Clef", 204, 50);
+    label("LClef", "Clef", 204, 50, 186);
     for (int i = 0; i < 3; ++i) {
-        LClefs[i] = label(std::to_string(i + 1).c_str(), 204 + 62 * i, 66);
+        LClefs[i] = new QLabel(QString::number(i + 1), client);
+        LClefs[i]->move(204 + 62 * i, 66);
         auto* b = new TGlyphButton(TGlyphButton::gkClef, client);
         b->setObjectName(QString("CBClef%1").arg(i + 1));
         b->setGeometry(204 + 62 * i + 10, 66, 48, 48);
@@ -190,7 +198,7 @@ TFInstrumentProperties::TFInstrumentProperties(TCvInstruments& Instruments, TCvT
         connect(b, &QPushButton::clicked, this, [this, i] { ClefClick(i); });
         CBClefs[i] = b;
     }
-    label("Accolade", 204, 122);
+    label("LAccolade", "Accolade", 204, 122, 186);
     CBAccolade = new TGlyphButton(TGlyphButton::gkAccolade, client);
     CBAccolade->setObjectName("CBAccolade");
     CBAccolade->setGeometry(204, 138, 36, 48);
@@ -215,6 +223,7 @@ TFInstrumentProperties::TFInstrumentProperties(TCvInstruments& Instruments, TCvT
     BBHelp = DialogServices::Button(client, "BBHelp", "&Help");
     BBHelp->setGeometry(317, 288, 75, 25);
     connect(BBHelp, &QPushButton::clicked, this, &TFInstrumentProperties::BBHelpClick);
+    FLInstrumentProperties->Translate();
     ShowClefs();
     LibraryList::CentreOnScreen(this);
     FormPlace::ReadBounds(this, "InstrumentProperties", false);

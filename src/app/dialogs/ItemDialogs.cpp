@@ -85,9 +85,9 @@ TFImageProperties::TFImageProperties(QWidget* AParent) : QDialog(AParent)
     Preview->setWidget(area);
     BBLoad = Button(client, "BBLoad", "Load");
     BBClear = Button(client, "BBClear", "Clear");
-    grid->addWidget(new QLabel("Width", client), 0, 0);
+    grid->addWidget(Named(new QLabel("Width", client), "LWidth"), 0, 0);
     grid->addWidget(EWidth, 0, 1);
-    grid->addWidget(new QLabel("Height", client), 1, 0);
+    grid->addWidget(Named(new QLabel("Height", client), "LHeight"), 1, 0);
     grid->addWidget(EHeight, 1, 1);
     grid->addWidget(CBCenter, 2, 0, 1, 2);
     grid->addWidget(CBStretch, 3, 0, 1, 2);
@@ -103,10 +103,13 @@ TFImageProperties::TFImageProperties(QWidget* AParent) : QDialog(AParent)
     connect(CBCenter, &QCheckBox::toggled, this, &TFImageProperties::UpdatePreview);
     connect(CBStretch, &QCheckBox::toggled, this, &TFImageProperties::UpdatePreview);
     connect(CBTransparent, &QCheckBox::clicked, this, &TFImageProperties::UpdatePreview);
+    // The controls exist now: the chosen language's texts go on them.
+    FLImage->Translate();
     connect(BBClear, &QPushButton::clicked, this, &TFImageProperties::ClearPicture);
     connect(BBLoad, &QPushButton::clicked, this, [this] {
         TOpenDialog open(this);
-        open.Filter = "Pictures|*.bmp;*.gif;*.jpg;*.jpeg;*.ico;*.png;*.wmf;*.emf|All files|*";
+        open.Filter = FLImage->GetMessage(2) + "|*.bmp;*.gif;*.jpg;*.jpeg;*.ico;*.png;*.wmf;*.emf|" +
+            FLImage->GetMessage(3) + "|*";
         if (!LessonPicture.empty()) open.Files = {LessonPicture};
         if (open.Execute() && !open.Files.empty()) LoadPicture(open.Files.front());
     });
@@ -237,6 +240,8 @@ TFChordEditor::TFChordEditor(QWidget* AParent) : QDialog(AParent)
     grid->addLayout(row, 2, 0, 1, 2);
     connect(BBSave, &QPushButton::clicked, this, &TFChordEditor::BBSaveClick);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The controls exist now: the chosen language's texts go on them.
+    FLChord->Translate();
     FormPlace::ReadBounds(this, "ChordEditor", true);
     FormPlace::KeepBounds(this, "ChordEditor");
 }
@@ -338,6 +343,8 @@ TFFunctionProperties::TFFunctionProperties(QWidget* AParent, const std::vector<s
     connect(ITValue2, &QSlider::valueChanged, this, [this](int Value) { LValue1->setText(QString::number(Value)); });
     connect(CBValue1, &QCheckBox::clicked, this, &TFFunctionProperties::UpdateControls);
     connect(EData1Ellipsis, &QToolButton::clicked, this, &TFFunctionProperties::EditEvent);
+    // The controls exist now: the chosen language's texts go on them.
+    FLFunction->Translate();
     FormPlace::ReadBounds(this, "FunctionProperties", false);
     FormPlace::KeepBounds(this, "FunctionProperties");
     UpdateControls();

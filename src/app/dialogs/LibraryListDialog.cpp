@@ -83,7 +83,7 @@ QList<QTreeWidgetItem*> SelectedRows(const QTreeWidget* List)
 bool ConfirmRemove(TECFormLanguage* Messages, const QList<QTreeWidgetItem*>& Selected)
 {
     const std::string text = Selected.size() == 1
-        ? DialogText::Format(Messages->GetMessage(1), Text::Utf8ToAnsi(Selected.front()->text(0).toStdString()))
+        ? DialogText::Format(Messages->GetMessage(1), Selected.front()->text(0).toStdString())
         : Messages->GetMessage(2);
     return MessageBlock::ShowMessageBlock(Messages->GetMessage(0), text, 1, nullptr, nullptr,
                                           TFMessageBlock::mbYes | TFMessageBlock::mbNo) == TFMessageBlock::mrYes;
@@ -141,11 +141,13 @@ QWidget* TLibraryListDialog::BuildForm(const char* Name, const char* Title, int 
     Messages = new TECFormLanguage(this);
     Messages->setObjectName(QString("FL") + Name);
     Messages->SetLanguage("ENU");
+    FLanguage = Messages;
     return client;
 }
 
 void TLibraryListDialog::OpenForm(QPushButton* Ok, bool Size)
 {
+    FLanguage->Translate();
     Ok->setDefault(true);
     FillList();
     LibraryList::CentreOnScreen(this);

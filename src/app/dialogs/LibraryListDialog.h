@@ -97,8 +97,8 @@ protected:
     // Names the form F<Name>, titles it and skins it with a client area of
     // W x H; makes its messages FL<Name> (Messages). Returns the client.
     QWidget* BuildForm(const char* Name, const char* Title, int W, int H, TECFormLanguage*& Messages);
-    // After the controls: Ok is the default button, the list is filled, and
-    // the form stands at the screen's centre or where it stood last (with
+    // After the controls: their texts come from the loaded language, Ok is the
+    // default button, the list is filled, and the form stands at the screen's centre or where it stood last (with
     // Size, also as large as it was).
     void OpenForm(QPushButton* Ok, bool Size);
     void done(int Result) override;
@@ -115,4 +115,5 @@ protected:
 private:
     bool FSaved = false;
     std::string FName;
+    TECFormLanguage* FLanguage = nullptr;
 };

@@ -80,6 +80,23 @@ QFont SymbolFontOf(int PointSize)
     return font;
 }
 
+QLabel* MarkLabel(QWidget* Parent, const char* Name, const char* Caption)
+{
+    auto* l = new QLabel(Caption, Parent);
+    l->setObjectName(Name);
+    return l;
+}
+
+// The form's translation client: designed in English, the chosen language's
+// texts go on at once and follow a change. Made once the controls exist.
+TECFormLanguage* Translated(QDialog* Form)
+{
+    auto* language = new TECFormLanguage(Form);
+    language->setObjectName("FL" + Form->objectName().mid(1));
+    language->SetLanguage("ENU");
+    return language;
+}
+
 // A character of the music symbol font, by its code.
 QString SymbolChar(int Code) { return QString::fromStdString(SymbolFont::SymbolText(Code)); }
 
@@ -99,6 +116,7 @@ TFPauseCount::TFPauseCount(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(LCount, 0, 0);
     grid->addWidget(UDCount, 0, 1);
     OkCancel(this, client, grid, 1, 2, BBOk, BBCancel);
+    FLanguage = Translated(this);
     FormPlace::ReadBounds(this, "PauseCountForm", false);
     FormPlace::KeepBounds(this, "PauseCountForm");
 }
@@ -135,8 +153,7 @@ TFRehearsalMarkCount::TFRehearsalMarkCount(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(CBValue, 0, 1);
     OkCancel(this, client, grid, 1, 2, BBOk, BBCancel);
     SetNumeric(true);
-    FLRehearsalMarkCount = new TECFormLanguage(this);
-    FLRehearsalMarkCount->setObjectName("FLRehearsalMarkCount");
+    FLRehearsalMarkCount = Translated(this);
     FormPlace::ReadBounds(this, "RehearsalMarkCountForm", false);
     FormPlace::KeepBounds(this, "RehearsalMarkCountForm");
 }
@@ -220,12 +237,13 @@ TFPartComposition::TFPartComposition(QWidget* AParent) : QDialog(AParent)
     ENumber = new QLineEdit("1", client);
     ENumber->setObjectName("ENumber");
     UDCount = Counter(client, "UDCount", 1, 20, 1);
-    grid->addWidget(new QLabel("Number", client), 0, 0);
+    grid->addWidget(MarkLabel(client, "LNumber", "Number"), 0, 0);
     grid->addWidget(ENumber, 0, 1);
     grid->addWidget(new QLabel("1,2,4-6", client), 0, 2);
-    grid->addWidget(new QLabel("Measure count", client), 1, 0);
+    grid->addWidget(MarkLabel(client, "LCount", "Measure count"), 1, 0);
     grid->addWidget(UDCount, 1, 1);
     OkCancel(this, client, grid, 2, 3, BBOk, BBCancel);
+    FLanguage = Translated(this);
     FormPlace::ReadBounds(this, "PartNumberForm", false);
     FormPlace::KeepBounds(this, "PartNumberForm");
 }
@@ -271,6 +289,7 @@ TFTempoProperties::TFTempoProperties(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(new QLabel("=", client), 1, 0);
     grid->addWidget(ETempo, 1, 1);
     OkCancel(this, client, grid, 2, 2, BBOk, BBCancel);
+    FLanguage = Translated(this);
 }
 
 void TFTempoProperties::SetTempoNote(int Code)
@@ -305,6 +324,7 @@ TFBluseProperties::TFBluseProperties(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(RB8th, 1, 0);
     grid->addWidget(RB16th, 2, 0);
     OkCancel(this, client, grid, 3, 1, BBOk, BBCancel, "Ok");
+    FLanguage = Translated(this);
     FormPlace::ReadBounds(this, objectName().toStdString(), false);
     FormPlace::KeepBounds(this, objectName().toStdString());
 }
@@ -388,7 +408,7 @@ TFBarreProperties::TFBarreProperties(QWidget* AParent) : QDialog(AParent)
     QWidget* client = Skin(this);
     auto* grid = new QGridLayout(client);
     UDFret = Counter(client, "UDFret", 1, 31, 1);
-    grid->addWidget(new QLabel("Fret", client), 0, 0);
+    grid->addWidget(MarkLabel(client, "LFret", "Fret"), 0, 0);
     grid->addWidget(UDFret, 0, 1);
     auto* type = new QGroupBox(" Type ", client);
     type->setObjectName("RGType");
@@ -399,6 +419,7 @@ TFBarreProperties::TFBarreProperties(QWidget* AParent) : QDialog(AParent)
         typeRows->addWidget(RGType[k]);
     }
     auto* amount = new QGroupBox(" Amount ", client);
+    amount->setObjectName("GBAmount");
     auto* amountRows = new QGridLayout(amount);
     const struct {
         QRadioButton** Button;
@@ -413,6 +434,7 @@ TFBarreProperties::TFBarreProperties(QWidget* AParent) : QDialog(AParent)
         ++k;
     }
     auto* show = new QGroupBox(" Show ", client);
+    show->setObjectName("GBShow");
     auto* showRow = new QHBoxLayout(show);
     CBBrackets = new QCheckBox("Brackets", show);
     CBBrackets->setObjectName("CBBrackets");
@@ -423,6 +445,7 @@ TFBarreProperties::TFBarreProperties(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(amount, 1, 1);
     grid->addWidget(show, 2, 0, 1, 2);
     OkCancel(this, client, grid, 3, 2, BBOk, BBCancel);
+    FLanguage = Translated(this);
     FormPlace::ReadBounds(this, "BarrePropertiesForm", false);
     FormPlace::KeepBounds(this, "BarrePropertiesForm", [this] {
         if (TIniFile* ini = ProgramSettings()) {
@@ -515,7 +538,7 @@ TFFlajoletProperties::TFFlajoletProperties(QWidget* AParent) : QDialog(AParent)
     strip->addWidget(CBFretLeft);
     strip->addWidget(PFret);
     strip->addWidget(CBFretRight);
-    grid->addWidget(new QLabel("Fret", client), 0, 0);
+    grid->addWidget(MarkLabel(client, "LFret", "Fret"), 0, 0);
     grid->addLayout(strip, 1, 0, 1, 2);
     CBContinue = new QCheckBox("Continue", client);
     CBContinue->setObjectName("CBContinue");
@@ -523,6 +546,7 @@ TFFlajoletProperties::TFFlajoletProperties(QWidget* AParent) : QDialog(AParent)
     grid->addWidget(CBContinue, 2, 0);
     grid->addWidget(CBLineStyle, 2, 1, Qt::AlignRight);
     OkCancel(this, client, grid, 3, 2, BBOk, BBCancel);
+    FLanguage = Translated(this);
     connect(CBFretLeft, &QToolButton::clicked, this, &TFFlajoletProperties::FretLeft);
     connect(CBFretRight, &QToolButton::clicked, this, &TFFlajoletProperties::FretRight);
     FormPlace::ReadBounds(this, "FlajoletPropertiesForm", false);
@@ -600,6 +624,7 @@ TFVorschlagProperties::TFVorschlagProperties(QWidget* AParent) : QDialog(AParent
     styleRows->addWidget(RBLong);
     RBLong->setChecked(true);
     auto* duration = new QGroupBox(" Duration ", client);
+    duration->setObjectName("GBDuration");
     auto* durationRows = new QGridLayout(duration);
     RBDefault = Radio(duration, "RBDefault", "Default");
     RBDefault->setAutoExclusive(false);
@@ -621,12 +646,13 @@ TFVorschlagProperties::TFVorschlagProperties(QWidget* AParent) : QDialog(AParent
     grid->addWidget(place, 0, 0);
     grid->addWidget(style, 0, 1);
     grid->addWidget(duration, 1, 0, 1, 2);
-    grid->addWidget(new QLabel("Space between notes", client), 2, 0);
+    grid->addWidget(MarkLabel(client, "LNoteInterval", "Space between notes"), 2, 0);
     grid->addWidget(UDNoteInterval, 2, 1);
     OkCancel(this, client, grid, 3, 2, BBOk, BBCancel);
     BBHelp = Button(client, "BBHelp", "Help");
     static_cast<QHBoxLayout*>(grid->itemAtPosition(3, 0)->layout())->addWidget(BBHelp);
     connect(BBHelp, &QPushButton::clicked, this, [] { BrevantInterface::ShowHelpTopic("GraceNoteProp"); });
+    FLanguage = Translated(this);
     connect(TBDuration, &QSlider::valueChanged, this, [this] { RBDefault->setChecked(false); });
 }
 

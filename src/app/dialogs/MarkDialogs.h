@@ -25,6 +25,8 @@ class TECFormDesigner;
 class TFPauseCount : public QDialog {
 public:
     explicit TFPauseCount(QWidget* AParent = nullptr);
+    // The form's translation client.
+    TECFormLanguage* FLanguage = nullptr;
 
     QLabel* LCount = nullptr;
     QSpinBox* UDCount = nullptr;
@@ -66,6 +68,8 @@ std::string LettersOf(int N);
 class TFPartComposition : public QDialog {
 public:
     explicit TFPartComposition(QWidget* AParent = nullptr);
+    // The form's translation client.
+    TECFormLanguage* FLanguage = nullptr;
 
     QLineEdit* ENumber = nullptr;
     QSpinBox* UDCount = nullptr;
@@ -76,6 +80,8 @@ public:
 class TFTempoProperties : public QDialog {
 public:
     explicit TFTempoProperties(QWidget* AParent = nullptr);
+    // The form's translation client.
+    TECFormLanguage* FLanguage = nullptr;
 
     QToolButton *CBNote = nullptr, *CBNote2 = nullptr, *CBNote4 = nullptr, *CBNote8 = nullptr, *CBNote16 = nullptr;
     QSpinBox* ETempo = nullptr;
@@ -95,6 +101,8 @@ private:
 class TFBluseProperties : public QDialog {
 public:
     explicit TFBluseProperties(QWidget* AParent = nullptr);
+    // The form's translation client.
+    TECFormLanguage* FLanguage = nullptr;
 
     QRadioButton *RBNo = nullptr, *RB8th = nullptr, *RB16th = nullptr;
     QPushButton *BBOk = nullptr, *BBCancel = nullptr;
@@ -126,6 +134,8 @@ private:
 class TFBarreProperties : public QDialog {
 public:
     explicit TFBarreProperties(QWidget* AParent = nullptr);
+    // The form's translation client.
+    TECFormLanguage* FLanguage = nullptr;
 
     QSpinBox* UDFret = nullptr;
     QRadioButton* RGType[3] = {};
@@ -150,6 +160,8 @@ private:
 class TFFlajoletProperties : public QDialog {
 public:
     explicit TFFlajoletProperties(QWidget* AParent = nullptr);
+    // The form's translation client.
+    TECFormLanguage* FLanguage = nullptr;
 
     static constexpr int StripWidth = 368;
     static constexpr int ButtonStep = 23;
@@ -179,6 +191,8 @@ public:
 class TFVorschlagProperties : public QDialog {
 public:
     explicit TFVorschlagProperties(QWidget* AParent = nullptr);
+    // The form's translation client.
+    TECFormLanguage* FLanguage = nullptr;
 
     QRadioButton *RBBefore = nullptr, *RBAfter = nullptr, *RBShort = nullptr, *RBLong = nullptr;
     QRadioButton* RBDefault = nullptr;

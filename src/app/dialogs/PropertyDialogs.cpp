@@ -8,6 +8,7 @@
 #include "controls/SpeedButton.h"
 #include "dialogs/SectionForm.h"
 #include "libraries/DialogServices.h"
+#include "libraries/DialogText.h"
 #include "libraries/Guitars.h"
 #include "libraries/Transports.h"
 #include "palettes/Choosers.h"
@@ -179,6 +180,8 @@ void TFPropertyDialog::FinishForm(QGridLayout* Grid, int Row, int Columns)
     Grid->addLayout(buttons, Row, 0, 1, Columns);
     connect(BBOk, &QPushButton::clicked, this, [this] { BBOkClick(); });
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The controls exist now: the chosen language's texts go on them.
+    FLanguage->Translate();
     // The form fits its controls.
     const QSize hint = Grid->sizeHint();
     const QMargins frame = FDesigner ? FDesigner->FrameMargins() : QMargins();
@@ -397,7 +400,7 @@ void TFPartProperties::EIntervalChange()
     if (!value) {
         // Reported as the program reports its errors; the remembered interval stays.
         auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(),
-                                    QString::fromStdString("'" + text + "' is not a valid floating point value"),
+                                    QString::fromStdString(DialogText::Format(FLanguage->GetMessage(1), text)),
                                     QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();

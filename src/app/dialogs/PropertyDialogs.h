@@ -31,6 +31,8 @@ class TUpDown;
 class TFPropertyDialog : public QDialog {
 public:
     QPushButton *BBOk = nullptr, *BBCancel = nullptr, *BBHelp = nullptr;
+    // The form's translation client; its texts go on once FinishForm made the buttons.
+    TECFormLanguage* FLanguage = nullptr;
 
 protected:
     // HelperTopic and HelpTopic may be empty (no topic, no "Help" button).
@@ -48,7 +50,6 @@ protected:
     void showEvent(QShowEvent* Event) override;
 
     TECFormDesigner* FDesigner = nullptr;
-    TECFormLanguage* FLanguage = nullptr;
 
 private:
     std::string FSection, FHelperTopic, FHelpTopic;

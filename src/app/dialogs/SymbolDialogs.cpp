@@ -34,12 +34,14 @@
 
 namespace {
 
+// A label as wide as the room before the field beside it, for its text in every language.
 QLabel* Label(QWidget* Parent, const char* Name, const QString& Text, int X, int Y)
 {
     auto* label = new QLabel(Text, Parent);
     label->setObjectName(Name);
     label->move(X, Y);
     label->adjustSize();
+    label->resize(70, label->height());
     return label;
 }
 
@@ -96,6 +98,7 @@ TFSymbolProperties::TFSymbolProperties(QWidget* AParent) : QDialog(AParent)
     BBCancel->setObjectName("BBCancel");
     BBCancel->setGeometry(181, 92, 75, 25);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FLSymbolProperties->Translate();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     FormPlace::ReadBounds(this, "FSymbolProperties", false);
@@ -136,7 +139,7 @@ void TFSymbolProperties::SetShowBrowse(bool On)
 void TFSymbolProperties::SBBrowseClick()
 {
     TSaveDialog dialog(this);
-    dialog.Filter = "Symbol file (*.smb)|*.smb|All files (*.*)|*.*";
+    dialog.Filter = FLSymbolProperties->GetMessage(4);
     dialog.FileName = EFileName->text().toStdString();
     if (dialog.Execute()) EFileName->setText(QString::fromStdString(dialog.FileName));
 }
@@ -226,6 +229,7 @@ TFSymbolList::TFSymbolList(QWidget* AParent) : QDialog(AParent)
         QTreeWidgetItem* row = LibraryList::ChosenRow(LVSymbol);
         TFExpanded::DrawSymbol(RowSymbol(row), CBExample->width(), CBExample->height(), Canvas, {0, 0, 0, 0}, false);
     };
+    FLSymbolList->Translate();
     RefreshList();
     FormPlace::ReadBounds(this, "SymbolList", false);
     FormPlace::KeepBounds(this, "SymbolList");

@@ -103,11 +103,16 @@ TFToneProperties::TFToneProperties(QWidget* AParent) : QDialog(AParent)
     FLToneProperties->setObjectName("FLToneProperties");
     FLToneProperties->SetLanguage("ENU");
 
-    (new QLabel("Major", client))->move(8, 4);
+    auto label = [client](const char* Name, const char* Text, int X) {
+        auto* l = new QLabel(Text, client);
+        l->setObjectName(Name);
+        l->setGeometry(X, 4, 113, 16);
+    };
+    label("LMajor", "Major", 8);
     EMajor = new QLineEdit(client);
     EMajor->setObjectName("EMajor");
     EMajor->setGeometry(8, 20, 113, 22);
-    (new QLabel("Minor", client))->move(129, 4);
+    label("LMinor", "Minor", 129);
     EMinor = new QLineEdit(client);
     EMinor->setObjectName("EMinor");
     EMinor->setGeometry(129, 20, 113, 22);
@@ -155,6 +160,7 @@ TFToneProperties::TFToneProperties(QWidget* AParent) : QDialog(AParent)
     BBOk->setGeometry(167, 166, 75, 25);
     BBOk->setDefault(true);
     connect(BBOk, &QPushButton::clicked, this, &TFToneProperties::BBOkClick);
+    FLToneProperties->Translate();
     UpdateButtons();
     LibraryList::CentreOnScreen(this);
     FormPlace::ReadBounds(this, "TonePropertiesForm", false);

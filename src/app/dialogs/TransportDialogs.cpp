@@ -36,13 +36,18 @@ TFTransportProperties::TFTransportProperties(QWidget* AParent) : QDialog(AParent
     setWindowTitle("Transposition properties");
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 250, 112);
+    FLTransportProperties = new TECFormLanguage(this);
+    FLTransportProperties->setObjectName("FLTransportProperties");
+    FLTransportProperties->SetLanguage("ENU");
     auto* nameLabel = new QLabel("Name", client);
-    nameLabel->move(8, 6);
+    nameLabel->setObjectName("LName");
+    nameLabel->setGeometry(8, 6, 234, 16);
     EName = new QLineEdit(client);
     EName->setObjectName("EName");
     EName->setGeometry(8, 22, 234, 22);
     auto* offsetLabel = new QLabel("Offset", client);
-    offsetLabel->move(8, 50);
+    offsetLabel->setObjectName("LOffset");
+    offsetLabel->setGeometry(8, 50, 234, 16);
     EAll = new QLineEdit("0", client);
     EAll->setObjectName("EAll");
     EAll->setGeometry(8, 66, 60, 22);
@@ -68,6 +73,7 @@ TFTransportProperties::TFTransportProperties(QWidget* AParent) : QDialog(AParent
     BBCancel->setObjectName("BBCancel");
     BBCancel->setGeometry(169, 84, 75, 25);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FLTransportProperties->Translate();
     LibraryList::CentreOnScreen(this);
     FormPlace::ReadBounds(this, "TransportProperties", false);
     FormPlace::KeepBounds(this, "TransportProperties");

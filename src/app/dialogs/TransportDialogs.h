@@ -22,6 +22,7 @@ public:
     QLineEdit *EName = nullptr, *EAll = nullptr;
     TUpDown* UDAll = nullptr;
     QPushButton *BBOk = nullptr, *BBCancel = nullptr;
+    TECFormLanguage* FLTransportProperties = nullptr;
 
     // Shows the description; OK writes it back as one entry for all notes.
     void SetTransport(TCvTransportDescription* Description);

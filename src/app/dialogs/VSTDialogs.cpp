@@ -7,7 +7,6 @@
 #include "libraries/VST.h"
 #include "platform/Exception.h"
 #include "platform/PluginHost.h"
-#include "platform/Text.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
@@ -64,6 +63,11 @@ TFPlugInChooser::TFPlugInChooser(QWidget* AParent) : QDialog(AParent)
     setWindowTitle("VST");
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skNormal, 460, 260);
+    // A window of the properties dialog with texts of its own.
+    FLPlugInChooser = new TECFormLanguage(this);
+    FLPlugInChooser->setObjectName("FLPlugInChooser");
+    FLPlugInChooser->SetFormName("FPlugInChooser");
+    FLPlugInChooser->SetLanguage("ENU");
     LVPlugIns = new QTreeWidget(client);
     LVPlugIns->setObjectName("LVPlugIns");
     LVPlugIns->setColumnCount(2);
@@ -81,6 +85,7 @@ TFPlugInChooser::TFPlugInChooser(QWidget* AParent) : QDialog(AParent)
     BBCancel = DialogServices::Button(client, "BBCancel", "Cancel");
     BBCancel->setGeometry(381, 233, 75, 25);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FLPlugInChooser->Translate();
     LibraryList::CentreOnScreen(this);
 }
 
@@ -109,15 +114,17 @@ TFVSTProperies::TFVSTProperies(TCvVST& List, QWidget* AParent) : QDialog(AParent
     FLVSTProperies = new TECFormLanguage(this);
     FLVSTProperies->setObjectName("FLVSTProperies");
     FLVSTProperies->SetLanguage("ENU");
-    auto label = [&](const char* Text, int Y) {
+    auto label = [&](const char* Name, const char* Text, int Y) {
         auto* l = new QLabel(Text, client);
-        l->move(8, Y);
+        l->setObjectName(Name);
+        l->setGeometry(8, Y, 314, 16);
+        return l;
     };
-    label("Name", 6);
+    LName = label("LName", "Name", 6);
     EName = new QLineEdit(client);
     EName->setObjectName("EName");
     EName->setGeometry(8, 22, 314, 22);
-    label("Group", 48);
+    label("LGroup", "Group", 48);
     CBGroup = new QComboBox(client);
     CBGroup->setObjectName("CBGroup");
     CBGroup->setEditable(true);
@@ -126,7 +133,7 @@ TFVSTProperies::TFVSTProperies(TCvVST& List, QWidget* AParent) : QDialog(AParent
     List.GetGroups(groups);
     for (const std::string& g : groups) CBGroup->addItem(Q(g));
     CBGroup->setEditText("");
-    label("File name", 90);
+    LFileName = label("LFileName", "File name", 90);
     EFileName = new QLineEdit(client);
     EFileName->setObjectName("EFileName");
     EFileName->setGeometry(8, 106, 290, 22);
@@ -141,6 +148,7 @@ TFVSTProperies::TFVSTProperies(TCvVST& List, QWidget* AParent) : QDialog(AParent
     BBCancel->setGeometry(247, 133, 75, 25);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
     SDVSTProperty = new TFPlugInChooser(this);
+    FLVSTProperies->Translate();
     LibraryList::CentreOnScreen(this);
     FormPlace::ReadBounds(this, "VSTProperies", false);
     FormPlace::KeepBounds(this, "VSTProperies");
@@ -164,8 +172,8 @@ void TFVSTProperies::TakePlugIn(const std::string& Uri)
     TPluginHost* host = PluginHost();
     if (!host || host->Handle(Uri) == 0) {
         MessageBlock::ShowMessageBlock(FLVSTProperies->GetMessage(3),
-                                       DialogText::Format(FLVSTProperies->GetMessage(4), Text::Utf8ToAnsi(Uri)), 0,
-                                       nullptr, nullptr, TFMessageBlock::mbOk);
+                                       DialogText::Format(FLVSTProperies->GetMessage(4), Uri), 0, nullptr, nullptr,
+                                       TFMessageBlock::mbOk);
         return;
     }
     SetFileName(Uri);
@@ -178,8 +186,9 @@ void TFVSTProperies::TakePlugIn(const std::string& Uri)
 void TFVSTProperies::BBSaveClick()
 {
     std::string missing;
-    if (EName->text().isEmpty()) missing = "Name";
-    if (EFileName->text().isEmpty()) missing += std::string(missing.empty() ? "" : ",") + "File name";
+    if (EName->text().isEmpty()) missing = LName->text().toStdString();
+    if (EFileName->text().isEmpty())
+        missing += std::string(missing.empty() ? "" : ",") + LFileName->text().toStdString();
     if (!missing.empty()) {
         MessageBlock::ShowMessageBlock(FLVSTProperies->GetMessage(2),
                                        DialogText::Format(FLVSTProperies->GetMessage(1), missing), 0, nullptr, nullptr,
@@ -217,6 +226,7 @@ TFVSTList::TFVSTList(TCvVST& List, QWidget* AParent) : QDialog(AParent), FList(L
                                         {&BBOk, "BBOk", "Close", nullptr}});
     BBSelect->hide();
     BBOk->setDefault(true);
+    FLVSTList->Translate();
     FillList();
     LibraryList::CentreOnScreen(this);
     FormPlace::ReadBounds(this, "VSTList", true);

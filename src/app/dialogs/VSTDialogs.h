@@ -27,6 +27,7 @@ public:
 
     QTreeWidget* LVPlugIns = nullptr;
     QPushButton *BBOk = nullptr, *BBCancel = nullptr;
+    TECFormLanguage* FLPlugInChooser = nullptr;
     // The URI to preselect before, the chosen one after Execute.
     std::string FileName;
     // Lists the installed instruments; true when one was chosen.
@@ -38,6 +39,7 @@ class TFVSTProperies : public QDialog {
 public:
     explicit TFVSTProperies(TCvVST& List, QWidget* AParent = nullptr);
 
+    QLabel *LName = nullptr, *LFileName = nullptr;
     QLineEdit *EName = nullptr, *EFileName = nullptr;
     QComboBox* CBGroup = nullptr;
     QPushButton *SBBrowse = nullptr, *BBSave = nullptr, *BBCancel = nullptr;

@@ -84,6 +84,10 @@ TFOffsetValue::TFOffsetValue(QWidget* AParent) : QDialog(AParent)
         EStart->setText(QString::fromStdString(FormatValue(UDStart->Position())));
         --FBusy;
     };
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLanguage = new TECFormLanguage(this);
+    FLanguage->setObjectName("FLOffsetValue");
+    FLanguage->SetLanguage("ENU");
     RestorePlace(this, "OffsetValueForm");
     FormPlace::AtClose(this, [this] { SavePlace(this, "OffsetValueForm"); });
     EStart->setText(QString::fromStdString(FormatValue(UDStart->Position())));
@@ -175,6 +179,8 @@ TFMeasureNumber::TFMeasureNumber(QWidget* AParent) : QDialog(AParent)
     auto* buttons = DialogServices::OkCancelRow(this, client, BBOk, BBCancel);
     grid->addLayout(buttons, 3, 0, 1, 2);
     connect(BBOk, &QPushButton::clicked, this, &QDialog::accept);
+    // The controls exist now: the chosen language's texts go on them.
+    FLanguage->Translate();
     RestorePlace(this, "BarNumberForm");
     if (TIniFile* ini = ProgramSettings()) {
         CBActivePartOnly->setChecked(ini->ReadBool("BarNumberForm", "ActivePartOnly", false));

@@ -20,6 +20,8 @@ class TUpDown;
 class TFOffsetValue : public QDialog {
 public:
     explicit TFOffsetValue(QWidget* AParent = nullptr);
+    // The form's translation client.
+    TECFormLanguage* FLanguage = nullptr;
 
     QLabel* LStart = nullptr;
     QLineEdit* EStart = nullptr;
@@ -56,11 +58,12 @@ public:
     QSpinBox* UDStart = nullptr;
     QCheckBox *CBActivePartOnly = nullptr, *CBBeforeAfter = nullptr;
     QPushButton *BBOk = nullptr, *BBCancel = nullptr;
+    // The form's translation client.
+    TECFormLanguage* FLanguage = nullptr;
 
     // The label says "count" (message 0).
     void SetCountCaption();
 
 private:
     TECFormDesigner* FDesigner = nullptr;
-    TECFormLanguage* FLanguage = nullptr;
 };

@@ -45,9 +45,10 @@ void Paint(QWidget* W, TColor Color)
     W->setAutoFillBackground(true);
 }
 
-QCheckBox* NavyCheckBox(const QString& Caption, QWidget* Parent)
+QCheckBox* NavyCheckBox(const char* Name, const QString& Caption, QWidget* Parent)
 {
     auto* box = new QCheckBox(Caption, Parent);
+    box->setObjectName(Name);
     QPalette p = box->palette();
     p.setColor(QPalette::WindowText, QColor(0, 0, 0x80));
     box->setPalette(p);
@@ -59,8 +60,8 @@ void Arrange(QWidget* Viewer, QFrame* Separator, QCheckBox* Box, int W, int H)
 {
     Viewer->setGeometry(4, 0, std::max(0, W - 8), std::max(0, H - 24));
     Separator->setGeometry(5, H - 20, std::max(0, W - 10), 1);
-    Box->move(4, H - 16);
-    Box->resize(std::max(Box->sizeHint().width(), 0), 16);
+    // The whole width, so that a longer text of another language shows whole.
+    Box->setGeometry(4, H - 16, std::max(0, W - 8), 16);
 }
 
 // A caption button's strip of frames (normal, hot, pressed, inactive) with a
@@ -220,12 +221,15 @@ TFNewsModule::TFNewsModule(QWidget* AParent) : QWidget(AParent, Qt::Window | Qt:
     HNews->OnClickRef = [](TObject*, const std::string& Ref) { HelpLinks::Follow(Ref, HelpLinks::lsNews); };
     SNews = new QFrame(client);
     SNews->setFrameShape(QFrame::HLine);
-    CBCancel = NavyCheckBox(QStringLiteral("Get news"), client);
+    CBCancel = NavyCheckBox("CBCancel", QStringLiteral("Get news"), client);
     CBCancel->setChecked(ProgramServices() && ProgramServices()->BoolSetting(psNews));
     connect(CBCancel, &QCheckBox::clicked, this, [](bool Checked) {
         if (ProgramServices()) ProgramServices()->SetNews(Checked);
     });
     FLNews = new TECFormLanguage(this);
+    FLNews->setObjectName("FLNews");
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLNews->SetLanguage("ENU");
     RestoreWindowBounds(this, "NewsModule", false);
     Arrange(HNews, SNews, CBCancel, client->width(), client->height());
 }
@@ -302,13 +306,15 @@ TFHelperModule::TFHelperModule(QWidget* AParent) : QWidget(AParent, Qt::Window |
     HHelper->OnClickRef = [](TObject*, const std::string& Ref) { HelpLinks::Follow(Ref, HelpLinks::lsHelper); };
     SHelper = new QFrame(client);
     SHelper->setFrameShape(QFrame::HLine);
-    CBCancel = NavyCheckBox(QStringLiteral("Do not open on start"), client);
+    CBCancel = NavyCheckBox("CBCancel", QStringLiteral("Do not open on start"), client);
     CBCancel->setFocusPolicy(Qt::NoFocus);
     connect(CBCancel, &QCheckBox::clicked, this, [](bool Checked) {
         if (ProgramServices()) ProgramServices()->SetBoolSetting(psShowHelper, !Checked);
     });
     FLHelperModule = new TECFormLanguage(this);
+    FLHelperModule->setObjectName("FLHelperModule");
     FLHelperModule->SetFormName("FHelperModule");
+    FLHelperModule->SetLanguage("ENU");
 
     // 1-2: above the palettes at the main window's left, then the stored place.
     if (ProgramServices()) {

@@ -86,8 +86,8 @@ QLabel* Label(QWidget* Parent, const char* Name, const char* Caption, int X, int
 {
     auto* label = new QLabel(Caption, Parent);
     label->setObjectName(Name);
-    label->move(X, Y);
-    label->adjustSize();
+    // As wide as the fields below it, so that a longer text of another language shows whole.
+    label->setGeometry(X, Y, 454, label->sizeHint().height());
     return label;
 }
 
@@ -150,6 +150,7 @@ TFPublishProperties::TFPublishProperties(QWidget* AParent) : QDialog(AParent)
     CBMusic->setGeometry(8, 336, 454, 22);
     RGImageKind = new TRadioGroup(" Kind ", {"BMP", "GIF", "JPEG", "Metafile"}, 4, client);
     RGImageKind->setObjectName("RGImageKind");
+    RGImageKind->NameItems({"RBBmp", "RBGif", "RBJpeg", "RBMetafile"});
     RGImageKind->setGeometry(8, 280, 454, 48);
     RGImageKind->SetItemIndex(0);
     BBOk = DialogServices::Button(client, "BBOk", "&Ok");
@@ -157,6 +158,8 @@ TFPublishProperties::TFPublishProperties(QWidget* AParent) : QDialog(AParent)
     BBOk->setGeometry(302, 366, 76, 25);
     BBCancel = DialogServices::Button(client, "BBCancel", "Cancel");
     BBCancel->setGeometry(386, 366, 76, 25);
+    // The controls exist now: the chosen language's texts go on them.
+    FLPublishProperties->Translate();
 
     connect(RBMusic, &QRadioButton::clicked, this, [this] { RBMusicClick(); });
     connect(RBImage, &QRadioButton::clicked, this, [this] { RBImageClick(); });

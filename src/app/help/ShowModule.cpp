@@ -64,6 +64,8 @@ TFShowModule::TFShowModule() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindow
     FLShowModule = new TECFormLanguage(this);
     FLShowModule->setObjectName("FLShowModule");
     FLShowModule->SetFormName("FShowModule");
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLShowModule->SetLanguage("ENU");
     // Keyboard preview: the window's keys before its controls'.
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
     ArrangeStep();
@@ -98,8 +100,11 @@ void TFShowModule::ArrangeStep()
         SShow->setGeometry(10, h - 51, w - 20, 2);
         CBNotStop->move(10, h - 48);
         CBNotStop->resize(CBNotStop->sizeHint().width(), 17);
-        BBStop->setGeometry(w - 8 - 75, h - 30, 75, 25);
-        BBNext->setGeometry(w - 8 - 75 - 6 - 90, h - 30, 90, 25);
+        // The buttons widen to a longer text of another language.
+        const int stop = std::max(75, BBStop->sizeHint().width());
+        const int next = std::max(90, BBNext->sizeHint().width());
+        BBStop->setGeometry(w - 8 - stop, h - 30, stop, 25);
+        BBNext->setGeometry(w - 8 - stop - 6 - next, h - 30, next, 25);
     }
     // The stop form has room for its Stop button only.
     SShow->setVisible(buttons && !FStop);

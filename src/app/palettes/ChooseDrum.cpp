@@ -40,6 +40,7 @@ TFChooseDrum::TFChooseDrum(QWidget* AParent, TDrumStyles* Styles)
     resize(120, 100);
     // Installed after the skin's own filter, so it sees a press on the caption first.
     installEventFilter(this);
+    TranslateTexts();
 }
 
 bool TFChooseDrum::eventFilter(QObject* Watched, QEvent* Event)

@@ -25,10 +25,6 @@ constexpr int ClientWidth = 332, ClientHeight = 320;
 constexpr int TreeHeightWithBank = 248;
 const char* const TembrSection = "ChooseTembrForm";
 
-const char* const Families[16] = {
-    "Piano", "Chrom Percussion", "Organ",     "Guitar",        "Bass",   "Strings",    "Ensemble",     "Brass", "Reed",
-    "Pipe",  "Synth Lead",       "Synth Pad", "Synth Effects", "Ethnic", "Percussive", "Sound Effects"};
-
 } // namespace
 
 TFChooseTembr::TFChooseTembr(QWidget* AParent) : QDialog(AParent)
@@ -53,7 +49,8 @@ TFChooseTembr::TFChooseTembr(QWidget* AParent) : QDialog(AParent)
     TFont bold = CVInstruments->Font();
     bold.Style = fsBold;
     for (int g = 0; g < 16; ++g) {
-        TECPropertyNode* family = CVInstruments->AddNode(nullptr, Families[g], ECPropertyView::esReadOnly, nullptr);
+        TECPropertyNode* family =
+            CVInstruments->AddNode(nullptr, FLChooseTembr->GetMessage(1 + g), ECPropertyView::esReadOnly, nullptr);
         family->SetFont(bold);
         family->SetExpanded(false);
         FValues[family] = 255;
@@ -69,8 +66,10 @@ TFChooseTembr::TFChooseTembr(QWidget* AParent) : QDialog(AParent)
     CVInstruments->OnDblClick = [this](TObject*) { accept(); };
 
     CBBankMSB = new QCheckBox("Bank Select MSB", client);
+    CBBankMSB->setObjectName("CBBankMSB");
     CBBankMSB->setGeometry(8, 6, 130, 20);
     CBBankLSB = new QCheckBox("Bank Select LSB", client);
+    CBBankLSB->setObjectName("CBBankLSB");
     CBBankLSB->setGeometry(8, 34, 130, 20);
     EBankMSB = new QLineEdit("0", client);
     EBankMSB->setGeometry(144, 6, 50, 20);
@@ -96,17 +95,22 @@ TFChooseTembr::TFChooseTembr(QWidget* AParent) : QDialog(AParent)
     }
 
     BBOk = new QPushButton("&OK", client);
+    BBOk->setObjectName("BBOk");
     BBOk->setGeometry(246, 8, 78, 25);
     BBOk->setDefault(true);
     connect(BBOk, &QPushButton::clicked, this, &QDialog::accept);
     BBCancel = new QPushButton("Cancel", client);
+    BBCancel->setObjectName("BBCancel");
     BBCancel->setGeometry(246, 40, 78, 25);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     BBTest = new QPushButton("Test", client);
+    BBTest->setObjectName("BBTest");
     BBTest->setGeometry(246, 80, 78, 25);
     connect(BBTest, &QPushButton::clicked, this, &TFChooseTembr::BBTestClick);
 
+    // The controls exist: the chosen language's texts go on them.
+    FLChooseTembr->Translate();
     FormPlace::ReadBounds(this, TembrSection, false);
     FormPlace::KeepBounds(this, TembrSection);
     ShowBank(false);

@@ -2,6 +2,7 @@
 
 #include "controls/ECCharButton.h"
 #include "controls/ECFormDesigner.h"
+#include "controls/ECFormLanguage.h"
 #include "controls/QtColor.h"
 #include "platform/Canvas.h"
 #include "services/BrevantInterface.h"
@@ -36,6 +37,16 @@ TFChooserPopup::TFChooserPopup(const QString& Caption, bool Skin, QWidget* APare
 TFChooserPopup::~TFChooserPopup()
 {
     if (FPreviewing) qApp->removeEventFilter(this);
+}
+
+void TFChooserPopup::TranslateTexts()
+{
+    if (!FLanguage) {
+        FLanguage = new TECFormLanguage(this);
+        FLanguage->setObjectName("FL" + objectName().mid(1));
+    }
+    FLanguage->SetLanguage("ENU");
+    FLanguage->Translate();
 }
 
 void TFChooserPopup::SetClientSize(int W, int H)

@@ -9,6 +9,7 @@
 
 class TECCharButton;
 class TECFormDesigner;
+class TECFormLanguage;
 
 // A chooser popup: a stay-on-top tool window under the button that opened
 // it, with the small skin. It reports a choice through OnChoose and closes on
@@ -40,11 +41,17 @@ public:
     // Fires OnChoose; with Close the popup then closes.
     void Choose(bool Close = true);
 
+    // The popup's texts: its record (its objectName) of the interface
+    // language; nil until TranslateTexts.
+    TECFormLanguage* Language() const { return FLanguage; }
+
     // A group's heading over its buttons in the library popups: bold, dark
     // red, on Panel; the caller places and shows it.
     static QLabel* NewGroupHeading(const QString& Text, QWidget* Panel);
 
 protected:
+    // Once the controls exist: the record goes on and follows a change of language.
+    void TranslateTexts();
     bool event(QEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void changeEvent(QEvent* Event) override;
@@ -57,6 +64,7 @@ private:
     void Leave();
 
     TECFormDesigner* FDesigner = nullptr;
+    TECFormLanguage* FLanguage = nullptr;
     QWidget* FClient = nullptr;
     bool FPreviewing = false;
 };

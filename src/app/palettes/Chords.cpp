@@ -142,14 +142,12 @@ TFChords::TFChords(QWidget* AParent) : TFPalette("FChords", ChordsSection, "Chor
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(700, 64);
     BuildForm();
-    FLChords = new TECFormLanguage(this);
-    FLChords->setObjectName("FLChords");
-    FLChords->SetLanguage("ENU");
     ReadBounds();
     LoadSettings();
     if (!FChords) FChords = this;
     PreviewKeys();
     FLoading = false;
+    TranslateTexts();
 }
 
 TFChords::~TFChords()
@@ -724,7 +722,7 @@ TECCharButton* TFChords::ChordButton(const TCvChordDescription* Chord) const
 bool TFChords::ImportUserChords()
 {
     const QStringList files =
-        QFileDialog::getOpenFileNames(this, QString(), QString(), QString::fromStdString(FLChords->GetMessage(0)));
+        QFileDialog::getOpenFileNames(this, QString(), QString(), QString::fromStdString(FLanguage->GetMessage(0)));
     std::vector<std::string> names;
     for (const QString& file : files) names.push_back(file.toStdString());
     return ImportChordFiles(names);
@@ -736,8 +734,9 @@ bool TFChords::ImportChordFiles(const std::vector<std::string>& Files)
     for (const std::string& source : Files) {
         std::error_code error;
         if (!std::filesystem::is_regular_file(source, error)) {
-            MessageBlock::ShowMessageBlock(FLChords->GetMessage(1), DialogText::Format(FLChords->GetMessage(2), source),
-                                           0, nullptr, nullptr, TFMessageBlock::mbOk);
+            MessageBlock::ShowMessageBlock(FLanguage->GetMessage(1),
+                                           DialogText::Format(FLanguage->GetMessage(2), source), 0, nullptr, nullptr,
+                                           TFMessageBlock::mbOk);
             break;
         }
         auto chord = std::make_unique<TCvChordDescription>();
@@ -748,8 +747,9 @@ bool TFChords::ImportChordFiles(const std::vector<std::string>& Files)
             bytes.resize(static_cast<size_t>(stream.GetSize()));
             stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
         } catch (const Exception&) {
-            MessageBlock::ShowMessageBlock(FLChords->GetMessage(1), DialogText::Format(FLChords->GetMessage(3), source),
-                                           0, nullptr, nullptr, TFMessageBlock::mbOk);
+            MessageBlock::ShowMessageBlock(FLanguage->GetMessage(1),
+                                           DialogText::Format(FLanguage->GetMessage(3), source), 0, nullptr, nullptr,
+                                           TFMessageBlock::mbOk);
             break;
         }
         const std::string target = chord->Path();
@@ -757,8 +757,8 @@ bool TFChords::ImportChordFiles(const std::vector<std::string>& Files)
         const bool itself = exists && SameFile(source, target);
         if (exists && !itself) {
             const std::string question =
-                DialogText::Format(FLChords->GetMessage(4), Text::AnsiToUtf8(Chord::ChordDescriptionText(*chord)));
-            if (MessageBlock::ShowMessageBlock(FLChords->GetMessage(1), question, 1, nullptr, nullptr,
+                DialogText::Format(FLanguage->GetMessage(4), Text::AnsiToUtf8(Chord::ChordDescriptionText(*chord)));
+            if (MessageBlock::ShowMessageBlock(FLanguage->GetMessage(1), question, 1, nullptr, nullptr,
                                                TFMessageBlock::mbYes | TFMessageBlock::mbNo) != TFMessageBlock::mrYes)
                 break;
         }
@@ -770,7 +770,7 @@ bool TFChords::ImportChordFiles(const std::vector<std::string>& Files)
                         Stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
                     });
                 },
-                FLChords->GetMessage(1)))
+                FLanguage->GetMessage(1)))
             break;
         if (!exists) {
             AddUserChord(std::move(chord));

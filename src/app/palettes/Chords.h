@@ -13,7 +13,6 @@
 
 class TCanvas;
 class TECCharButton;
-class TECFormLanguage;
 class TECScrollPanel;
 class TFGuitarName;
 class TFUserFrame;
@@ -48,7 +47,6 @@ public:
     QWidget* PChords = nullptr;
     // The frame strip's panel.
     QWidget* PFrames = nullptr;
-    TECFormLanguage* FLChords = nullptr;
 
     // The palette's state ([Chords] keys).
     int ChordNote = 0, ChordBase = 0, ChordMinor = 0, ChordMajor = 0, ChordSus = 0, ChordOmit = 0;

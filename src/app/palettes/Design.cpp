@@ -116,6 +116,7 @@ TFDesign::TFDesign(QWidget* AParent) : TFPalette("FDesign", DesignSection, "Desi
     ReadBounds();
     LoadSettings();
     FLoading = false;
+    TranslateTexts();
 }
 
 void TFDesign::BuildForm()

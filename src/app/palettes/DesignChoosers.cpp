@@ -176,6 +176,7 @@ TFLineStyles::TFLineStyles(QWidget* AParent) : TFValueChooser("Line style", true
     CBDashDot = FButtons[3];
     CBDashDotDot = FButtons[4];
     CBClear = FButtons[5];
+    TranslateTexts();
 }
 
 void TFLineStyles::SetLineStyle(int Code) { PressCode(FButtons, Range(0, 6), Code); }
@@ -203,6 +204,7 @@ TFBrushStyles::TFBrushStyles(QWidget* AParent) : TFValueChooser("Brush styles", 
     CBBDiagonal = FButtons[5];
     CBCross = FButtons[6];
     CBDiagCross = FButtons[7];
+    TranslateTexts();
 }
 
 void TFBrushStyles::SetBrushStyle(int Code) { PressCode(FButtons, Range(0, 8), Code); }
@@ -228,6 +230,7 @@ TFLineWidth::TFLineWidth(QWidget* AParent) : TFValueChooser("Line width", true, 
     CBDot = FButtons[2];
     CBDashDot = FButtons[3];
     CBDashDotDot = FButtons[4];
+    TranslateTexts();
 }
 
 void TFLineWidth::SetLineWidth(int Width) { PressCode(FButtons, Range(1, 5), Width); }
@@ -252,6 +255,7 @@ TFPointStyles::TFPointStyles(QWidget* AParent) : TFValueChooser("Point style", t
     TECCharButton** named[] = {&CBPoint,        &CBPointPoint,    &CBPointCircle, &CBPointRhombus,  &CBCircle,
                                &CBCircleCircle, &CBCircleRhombus, &CBRhombus,     &CBRhombusRhombus};
     for (size_t i = 0; i < FButtons.size(); ++i) *named[i] = FButtons[i];
+    TranslateTexts();
 }
 
 void TFPointStyles::SetPointStyle(int Code) { PressCode(FButtons, Codes(), Code); }
@@ -290,6 +294,7 @@ TFTextRotate::TFTextRotate(QWidget* AParent) : TFValueChooser("Orientation", tru
         EAngle->setText(QString::number(UDAngle->Position()));
     };
     SetClientSize(138, 165);
+    TranslateTexts();
 }
 
 void TFTextRotate::AngleChanged()
@@ -338,6 +343,7 @@ TFChoosePageNumber::TFChoosePageNumber(QWidget* AParent) : TFValueChooser("Numbe
     RGHorizontal = group("RGHorizontal", " Horizontal alignment ", {"No", "Left", "Right", "Center"}, FHorizontal, 6);
     RGVertical = group("RGVertical", " Vertical alignment ", {"No", "Top", "Bottom", "Center"}, FVertical, 131);
     SetClientSize(256, 182);
+    TranslateTexts();
 }
 
 void TFChoosePageNumber::SetNumberStyle(int Code)
@@ -385,6 +391,7 @@ TFChoosePageDate::TFChoosePageDate(QWidget* AParent) : TFValueChooser("Date form
     LBList = ChoiceList(Client(), items, QRect(4, 4, 140, 148));
     connect(LBList, &QListWidget::itemClicked, this, [this] { Report(true, LBList->currentRow()); });
     SetClientSize(148, 156);
+    TranslateTexts();
 }
 
 void TFChoosePageDate::SetDateFormat(int Code)

@@ -69,15 +69,13 @@ TFExpanded::TFExpanded(QWidget* AParent) : TFPalette("FExpanded", "Expanded", "E
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(716, 72);
     BuildForm();
-    FLExpanded = new TECFormLanguage(this);
-    FLExpanded->setObjectName("FLExpanded");
-    FLExpanded->SetLanguage("ENU");
     ReadBounds();
     LoadInputMode(1);
     LoadSymbolList();
     LayoutButtons();
     if (!FExpanded) FExpanded = this;
     FLoading = false;
+    TranslateTexts();
 }
 
 TFExpanded::~TFExpanded()
@@ -143,17 +141,17 @@ void TFExpanded::AddSymbol(std::unique_ptr<TCvSymbolDescription> Symbol)
 bool TFExpanded::ImportSymbols()
 {
     TOpenDialog dialog(this);
-    dialog.Filter = FLExpanded->GetMessage(0);
+    dialog.Filter = FLanguage->GetMessage(0);
     if (!dialog.Execute() || dialog.Files.empty()) return false;
     return ImportSymbolFile(dialog.Files.front());
 }
 
 bool TFExpanded::ImportSymbolFile(const std::string& Source)
 {
-    const std::string caption = FLExpanded->GetMessage(1);
+    const std::string caption = FLanguage->GetMessage(1);
     std::error_code error;
     if (!std::filesystem::is_regular_file(Source, error)) {
-        MessageBlock::ShowMessageBlock(caption, DialogText::Format(FLExpanded->GetMessage(2), Source), 0, nullptr,
+        MessageBlock::ShowMessageBlock(caption, DialogText::Format(FLanguage->GetMessage(2), Source), 0, nullptr,
                                        nullptr, TFMessageBlock::mbOk);
         return false;
     }
@@ -165,14 +163,14 @@ bool TFExpanded::ImportSymbolFile(const std::string& Source)
         bytes.resize(static_cast<size_t>(stream.GetSize()));
         stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     } catch (const Exception&) {
-        MessageBlock::ShowMessageBlock(caption, DialogText::Format(FLExpanded->GetMessage(3), Source), 0, nullptr,
+        MessageBlock::ShowMessageBlock(caption, DialogText::Format(FLanguage->GetMessage(3), Source), 0, nullptr,
                                        nullptr, TFMessageBlock::mbOk);
         return false;
     }
     const std::string target = symbol->Path();
     const bool itself = SamePath(Source, target);
     if (std::filesystem::exists(target, error) && !itself &&
-        MessageBlock::ShowMessageBlock(caption, DialogText::Format(FLExpanded->GetMessage(4), symbol->Name), 1, nullptr,
+        MessageBlock::ShowMessageBlock(caption, DialogText::Format(FLanguage->GetMessage(4), symbol->Name), 1, nullptr,
                                        nullptr, TFMessageBlock::mbYes | TFMessageBlock::mbNo) != TFMessageBlock::mrYes)
         return false;
     // The file first: a symbol enters the library only with its file in place.

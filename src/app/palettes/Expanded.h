@@ -14,7 +14,6 @@
 
 class TCvSymbolDescription;
 class TECCharButton;
-class TECFormLanguage;
 class TECScrollPanel;
 
 // The user symbols palette: a button per user symbol of the library, kept in
@@ -30,7 +29,6 @@ public:
     TECCharButton *CBSingleExpanded = nullptr, *CBMultiplyExpanded = nullptr, *CBQuickExpanded = nullptr;
     TECCharButton *CBSaveSymbol = nullptr, *CBSymbols = nullptr;
     TECScrollPanel* SPExpanded = nullptr;
-    TECFormLanguage* FLExpanded = nullptr;
 
     // The library, in palette order.
     std::vector<std::unique_ptr<TCvSymbolDescription>> Library;

@@ -1,6 +1,7 @@
 #include "palettes/GetName.h"
 
 #include "controls/ECFormDesigner.h"
+#include "controls/ECFormLanguage.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 
@@ -26,12 +27,18 @@ TFGetName::TFGetName(QWidget* AParent) : QDialog(AParent)
     EName->setObjectName("EName");
     EName->setGeometry(8, 8, 284, 22);
     BBOk = new QPushButton("&Ok", client);
+    BBOk->setObjectName("BBOk");
     BBOk->setGeometry(134, 42, 75, 25);
     BBOk->setDefault(true);
     connect(BBOk, &QPushButton::clicked, this, &TFGetName::BBOkClick);
     BBCancel = new QPushButton("Cancel", client);
+    BBCancel->setObjectName("BBCancel");
     BBCancel->setGeometry(217, 42, 75, 25);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLGetName = new TECFormLanguage(this);
+    FLGetName->setObjectName("FLGetName");
+    FLGetName->SetLanguage("ENU");
     FormPlace::ReadBounds(this, GetNameSection, false);
     FormPlace::KeepBounds(this, GetNameSection);
 }

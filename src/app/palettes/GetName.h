@@ -6,6 +6,7 @@
 
 class QLineEdit;
 class QPushButton;
+class TECFormLanguage;
 
 // The modal "Name" dialog: one line of text, approved by the owner's check
 // (when given) before the dialog closes with OK.
@@ -15,6 +16,7 @@ public:
 
     QLineEdit* EName = nullptr;
     QPushButton *BBOk = nullptr, *BBCancel = nullptr;
+    TECFormLanguage* FLGetName = nullptr;
     // False keeps the dialog open.
     std::function<bool(TFGetName* Sender)> OnCheck;
 

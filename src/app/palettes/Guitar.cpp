@@ -70,6 +70,7 @@ TFGuitar::TFGuitar(QWidget* AParent) : TFPalette("FGuitar", GuitarSection, "", A
     }
     LoadSettings();
     PreviewKeys();
+    TranslateTexts();
     FLoading = false;
     ArrangeControls();
 }

@@ -1,6 +1,7 @@
 #include "palettes/GuitarName.h"
 
 #include "controls/ECCharButton.h"
+#include "controls/ECFormLanguage.h"
 #include "palettes/Guitar.h"
 #include "palettes/Palette.h"
 
@@ -52,6 +53,10 @@ TFGuitarName::TFGuitarName(QWidget* AParent) : TFChooserPopup("Guitar kind", tru
     FWidth = ClientW;
     FHeight = ClientH;
     SetClientSize(FWidth, FHeight);
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLGuitarName = new TECFormLanguage(this);
+    FLGuitarName->setObjectName("FLGuitarName");
+    FLGuitarName->SetLanguage("ENU");
     std::vector<std::string> kinds;
     if (FGuitar)
         for (const auto& g : FGuitar->Guitars) kinds.push_back(g->Name);

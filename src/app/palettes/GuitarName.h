@@ -8,6 +8,7 @@
 
 class QListWidget;
 class TECCharButton;
+class TECFormLanguage;
 
 // The guitar-kind popup: the names of the guitar kinds and four buttons for
 // the fretboard's display style. A click on the list or on a style button
@@ -18,6 +19,7 @@ public:
 
     QListWidget* LBGuitars = nullptr;
     TECCharButton *CBLeftTop = nullptr, *CBRightTop = nullptr, *CBLeftBottom = nullptr, *CBRightBottom = nullptr;
+    TECFormLanguage* FLGuitarName = nullptr;
 
     // Sender, the selected line (-1 none) and the display style 0..3.
     std::function<void(TObject* Sender, int Index, int Style)> OnGuitar;

@@ -82,6 +82,7 @@ TFIntervals::TFIntervals(QWidget* AParent) : TFPalette("FIntervals", IntervalsSe
     ReadBounds();
     LoadSettings();
     PreviewKeys();
+    TranslateTexts();
     FLoading = false;
     ArrangeControls();
 }

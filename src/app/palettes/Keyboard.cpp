@@ -113,6 +113,7 @@ TFKeyboard::TFKeyboard(QWidget* AParent) : TFPalette("FKeyboard", KeyboardSectio
     BuildForm();
     ReadBounds();
     LoadSettings();
+    TranslateTexts();
     FLoading = false;
     ArrangeControls();
 }

@@ -127,6 +127,7 @@ TFModify::TFModify(QWidget* AParent) : TFPalette("FModify", ModifySection, "", A
     BuildForm();
     ReadBounds();
     LoadSettings();
+    TranslateTexts();
     FLoading = false;
     ArrangeControls();
 }

@@ -91,6 +91,7 @@ TFNavigator::TFNavigator(QWidget* AParent) : TFPalette("FNavigator", "Navigator"
     ReadBounds();
     PNavigator->setGeometry(1, 1, PClient->width() - 2, PClient->height() - 2);
     FLoading = false;
+    TranslateTexts();
 }
 
 void TFNavigator::PNavigatorPaint()

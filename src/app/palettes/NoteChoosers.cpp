@@ -242,6 +242,7 @@ TFChooseClef::TFChooseClef(QWidget* AParent) : TFValueChooser("Clef", true, APar
         button->SetOnClick([this](TObject*) { Report(true, GetClef()); });
         FButtons.push_back(button);
     }
+    TranslateTexts();
 }
 
 int TFChooseClef::GetClef() const { return FirstDown(FButtons) + 1; }
@@ -268,11 +269,14 @@ TFChooseTone::TFChooseTone(const TCvTones* Tones, QWidget* AParent)
     for (int i = 0; i < 7; ++i) NewKeyButton(11 + i, KeyLeft + KeyW - 1, KeyTop + (i + 1) * (KeyH - 1));
     const int below = KeyTop + 8 * (KeyH - 1) + 4;
     RBMajor = new QRadioButton("Major", Client());
+    RBMajor->setObjectName("RBMajor");
     RBMajor->setGeometry(KeyLeft, below, 70, 18);
     RBMajor->setChecked(true);
     RBMinor = new QRadioButton("Minor", Client());
+    RBMinor->setObjectName("RBMinor");
     RBMinor->setGeometry(KeyLeft, below + 18, 70, 18);
     CBModify = new QCheckBox("Modify notes", Client());
+    CBModify->setObjectName("CBModify");
     CBModify->setGeometry(KeyLeft, below + 38, 100, 18);
     FClientHeight = below + 60;
     SetClientSize(KeyLeft + 2 * KeyW - 1 + 4, FClientHeight);
@@ -285,6 +289,7 @@ TFChooseTone::TFChooseTone(const TCvTones* Tones, QWidget* AParent)
         });
     connect(CBModify, &QCheckBox::toggled, this, [this] { Report(false); });
     UpdateHints();
+    TranslateTexts();
 }
 
 TECCharButton* TFChooseTone::NewKeyButton(int Code, int X, int Y)
@@ -395,6 +400,7 @@ TFChooseAccolade::TFChooseAccolade(QWidget* AParent) : TFNotifyChooser("Accolade
     CBAccolade0->hide();
     FButtons.push_back(CBAccolade0);
     SetFormWidth(this, 68, h + 8);
+    TranslateTexts();
 }
 
 int TFChooseAccolade::GetAccolade() const
@@ -437,6 +443,7 @@ TFDuration::TFDuration(QWidget* AParent) : TFValueChooser("Duration", true, APar
         FButtons.push_back(button);
     }
     SetFormWidth(this, 40, 4 + static_cast<int>(DurationTicks.size()) * h);
+    TranslateTexts();
 }
 
 int TFDuration::GetDuration() const
@@ -483,6 +490,7 @@ TFChooseSize::TFChooseSize(QWidget* AParent) : TFValueChooser("Time Signature", 
     }
     SetClientSize(100, 140);
     UpdateSymbolButtons();
+    TranslateTexts();
 }
 
 int TFChooseSize::Numerator() const { return UDNumerator->Position(); }
@@ -569,6 +577,7 @@ TFChooseTempo::TFChooseTempo(QWidget* AParent) : TFNotifyChooser("Tempo", true, 
     });
     SetClientSize(4 + 5 * 25 + 3, 68);
     SetTempoNote(2);
+    TranslateTexts();
 }
 
 int TFChooseTempo::GetTempoNote() const
@@ -605,24 +614,31 @@ TFChooseVorschlag::TFChooseVorschlag(QWidget* AParent) : TFNotifyChooser("Grace 
     setObjectName("FChooseVorschlag");
     QWidget* c = Client();
     auto* place = new QLabel("Place", c);
+    place->setObjectName("LPlace");
     place->setGeometry(6, 4, 80, 16);
     auto* placeGroup = new QWidget(c);
     placeGroup->setGeometry(6, 20, 80, 36);
     RBBefore = new QRadioButton("Before", placeGroup);
+    RBBefore->setObjectName("RBBefore");
     RBBefore->setGeometry(0, 0, 80, 18);
     RBBefore->setChecked(true);
     RBAfter = new QRadioButton("After", placeGroup);
+    RBAfter->setObjectName("RBAfter");
     RBAfter->setGeometry(0, 18, 80, 18);
     auto* style = new QLabel("Style", c);
+    style->setObjectName("LStyle");
     style->setGeometry(96, 4, 80, 16);
     auto* styleGroup = new QWidget(c);
     styleGroup->setGeometry(96, 20, 80, 36);
     RBShort = new QRadioButton("Short", styleGroup);
+    RBShort->setObjectName("RBShort");
     RBShort->setGeometry(0, 0, 80, 18);
     RBShort->setChecked(true);
     RBLong = new QRadioButton("Long", styleGroup);
+    RBLong->setObjectName("RBLong");
     RBLong->setGeometry(0, 18, 80, 18);
     CBDefault = new QCheckBox("Default", c);
+    CBDefault->setObjectName("CBDefault");
     CBDefault->setGeometry(6, 62, 100, 18);
     CBDefault->setChecked(true);
     TBDuration = new QSlider(Qt::Horizontal, c);
@@ -639,8 +655,10 @@ TFChooseVorschlag::TFChooseVorschlag(QWidget* AParent) : TFNotifyChooser("Grace 
     } marks[] = {{"1/8", 6}, {"1/16", 88}, {"1/64", 170}};
     for (const auto& m : marks) (new QLabel(m.Text, c))->setGeometry(m.X, 104, 30, 14);
     CBSlur = new QCheckBox("Slur (Liga)", c);
+    CBSlur->setObjectName("CBSlur");
     CBSlur->setGeometry(6, 122, 120, 18);
     auto* space = new QLabel("Space between notes", c);
+    space->setObjectName("LSpace");
     space->setGeometry(6, 146, 140, 18);
     EInterval = new QLineEdit("0", c);
     EInterval->setGeometry(148, 144, 34, 22);
@@ -669,6 +687,7 @@ TFChooseVorschlag::TFChooseVorschlag(QWidget* AParent) : TFNotifyChooser("Grace 
         }
         Changed();
     });
+    TranslateTexts();
 }
 
 bool TFChooseVorschlag::IsBefore() const { return RBBefore->isChecked(); }
@@ -780,6 +799,7 @@ TFMicrotone::TFMicrotone(QWidget* AParent) : TFValueChooser("Microtones", true, 
     }
     PCPages->SetActivePage(sheets[0]);
     SetFormWidth(this, 106, 96);
+    TranslateTexts();
 }
 
 TECCharButton* TFMicrotone::Button(int Code) const
@@ -825,6 +845,7 @@ TFBracketStyles::TFBracketStyles(QWidget* AParent) : TFValueChooser("Bracket sty
         FButtons.push_back(button);
     }
     SetFormWidth(this, 95, 32);
+    TranslateTexts();
 }
 
 int TFBracketStyles::GetBracketStyle() const { return std::max(FirstDown(FButtons), 0); }
@@ -837,17 +858,20 @@ TFHeadStyles::TFHeadStyles(QWidget* AParent) : TFValueChooser("Head Styles", tru
 {
     setObjectName("FHeadStyles");
     const char* const hints[] = {"Small note", "Blank note", "Flajolet note", "Rhythmic note"};
+    const char* const names[] = {"CBSmallNote", "CBBlankNote", "CBFlajoletNote", "CBRhythmicNote"};
     for (int i = 0; i < 4; ++i) {
         const int style = i + 1;
         TECCharButton* button = DrawnButton(Client(), QRect(4 + i * 27, 4, 26, 26),
                                             [style](TECCharButton*, TCanvas& Canvas, TRect R, bool Two) {
                                                 NoteChoosers::DrawHeadStyleGlyph(Canvas, style, R, Two);
                                             });
+        button->setObjectName(names[i]);
         button->setToolTip(hints[i]);
         button->SetOnClick([this](TObject*) { Report(true, GetHeadStyle()); });
         FButtons.push_back(button);
     }
     SetClientSize(4 + 4 * 27 + 3, 34);
+    TranslateTexts();
 }
 
 int TFHeadStyles::GetHeadStyle() const { return FirstDown(FButtons) + 1; }

@@ -1,9 +1,11 @@
 #include "palettes/Notes.h"
 
 #include "controls/ECCharButton.h"
+#include "controls/ECFormLanguage.h"
 #include "controls/ECScrollPanel.h"
 #include "controls/SpeedButton.h"
 #include "libraries/DialogServices.h"
+#include "libraries/DialogText.h"
 #include "palettes/ButtonGlyphs.h"
 #include "palettes/ChooseDrum.h"
 #include "palettes/Choosers.h"
@@ -226,6 +228,8 @@ TFNotes::TFNotes(QWidget* AParent) : TFPalette("FNotes", NotesSection, "NotesReg
     ReadBounds();
     LoadSettings();
     FLoading = false;
+    FLanguage->OnTranslated = [this] { UpdateRepeatHints(); };
+    TranslateTexts();
 }
 
 void TFNotes::BuildForm()
@@ -403,8 +407,10 @@ void TFNotes::ShowBracketStyle()
 
 void TFNotes::UpdateRepeatHints()
 {
-    CBRepeatBar->setToolTip(QString("Repeat bar (%1)").arg(UDRepeatBar->Position() + 1));
-    CBRepeatNote->setToolTip(QString("Repeat notes (1/%1)").arg(2 << UDRepeatNote->Position()));
+    CBRepeatBar->setToolTip(QString::fromStdString(
+        DialogText::Format(FLanguage->GetMessage(0), std::to_string(UDRepeatBar->Position() + 1))));
+    CBRepeatNote->setToolTip(QString::fromStdString(
+        DialogText::Format(FLanguage->GetMessage(1), std::to_string(2 << UDRepeatNote->Position()))));
 }
 
 // Button sets ------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "controls/ControlPaint.h"
 #include "controls/ECCharButton.h"
 #include "controls/ECFormDesigner.h"
+#include "controls/ECFormLanguage.h"
 #include "controls/ECPageControl.h"
 #include "controls/SpeedButton.h"
 #include "palettes/PaletteViews.h"
@@ -34,6 +35,15 @@ TFPalette::TFPalette(const std::string& FormName, const std::string& Section, co
       FRegimeKey(RegimeKey)
 {
     setObjectName(QString::fromStdString(FormName));
+    FLanguage = new TECFormLanguage(this);
+    FLanguage->setObjectName(QString::fromStdString("FL" + FormName.substr(1)));
+    FLanguage->SetLanguage("ENU");
+}
+
+void TFPalette::TranslateTexts()
+{
+    FLanguage->SetClientPanel(findChild<QWidget*>("PClient", Qt::FindDirectChildrenOnly));
+    FLanguage->Translate();
 }
 
 TCvScore* TFPalette::ActiveScore()

@@ -12,6 +12,7 @@ class TCvScore;
 struct TFont;
 class QPainter;
 class TECCharButton;
+class TECFormLanguage;
 class TECFormDesigner;
 class TECTabSheet;
 class TUpDown;
@@ -74,6 +75,10 @@ public:
     static TECCharButton* NewButton(QWidget* Parent, const QString& Name, const char* Hint, int Group,
                                     bool AllowAllUp = true);
 
+    // The palette's texts: its record [FormName] of the interface language,
+    // applied to the form and its client panel wherever that is docked.
+    TECFormLanguage* Language() const { return FLanguage; }
+
     // The border of the palettes' drawn buttons.
     static constexpr TColor ButtonBorder = 4210754;
 
@@ -125,6 +130,9 @@ public:
     TECFormDesigner* Designer() const { return FDesigner; }
 
 protected:
+    // Applies the palette's record once its controls exist.
+    void TranslateTexts();
+    TECFormLanguage* FLanguage = nullptr;
     // True while the form is being built: ActivateTool does nothing.
     bool FLoading = true;
     // ActivateTool of a palette whose tool is an insert kind: the kind to

@@ -85,6 +85,7 @@ TFPiano::TFPiano(QWidget* AParent) : TFPalette("FPiano", PianoSection, "", APare
     ReadBounds();
     LoadSettings();
     if (ProgramServices()) MKKeyboard->SetKeys(ProgramServices()->NaturalNoteLetters());
+    TranslateTexts();
     FLoading = false;
     ArrangeControls();
 }

@@ -49,6 +49,8 @@ TFPlaying::TFPlaying(QWidget* AParent) : TFPalette("FPlaying", "Play", "", APare
     if (ProgramServices()) CBMetronome->SetDown(ProgramServices()->BoolSetting(psPlayMetronome));
     MoveTrack(-100);
     FLoading = false;
+    FLanguage->OnTranslated = [this] { UpdateTempoHint(); };
+    TranslateTexts();
 }
 
 // Docked or floating, the place is kept; a floating form never shown has
@@ -136,9 +138,6 @@ void TFPlaying::BuildForm()
     TBTempo->setObjectName("TBTempo");
     TBTempo->setGeometry(80, 0, 22, 82);
     TBTempo->OnChange = [this](TObject*) { TBTempoChange(); };
-    FLPlaying = new TECFormLanguage(this);
-    FLPlaying->setObjectName("FLPlaying");
-    FLPlaying->SetLanguage(ProgramLanguage());
 }
 
 void TFPlaying::MoveTrack(int Position)
@@ -188,7 +187,7 @@ void TFPlaying::UpdateTempoHint()
     TCvScore* score = Score();
     if (!score || !PlayViews::HasActiveView(*score)) return;
     const int scale = PlayViews::TempoScale(*score), tempo = PlayViews::PieceTempo(*score);
-    const std::string hint = FLPlaying->GetMessage(0) + " = " + std::to_string(scale) + "%" + " * " +
+    const std::string hint = FLanguage->GetMessage(0) + " = " + std::to_string(scale) + "%" + " * " +
         std::to_string(tempo) + " = " + std::to_string(tempo * scale / 100);
     TBTempo->setToolTip(QString::fromStdString(hint));
     if (!FChanging) MoveTrack(-scale);

@@ -5,7 +5,6 @@
 class QLabel;
 class TCvWindow;
 class TECCharButton;
-class TECFormLanguage;
 class TECImageTrack;
 
 // The Playing palette, shown while the active document plays: the piece's
@@ -34,7 +33,6 @@ public:
     // Range -200 to -25: the scale in percent is minus the position.
     TECImageTrack* TBTempo = nullptr;
     QLabel *Label11 = nullptr, *Label12 = nullptr, *Label13 = nullptr; // "25%", "200%", "100%"
-    TECFormLanguage* FLPlaying = nullptr;
 
     // The scale the track shows, in percent.
     int TempoScale() const;

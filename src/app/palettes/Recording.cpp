@@ -80,6 +80,7 @@ TFRecording::TFRecording(QWidget* AParent) : TFPalette("FRecording", RecordSecti
             if (Durations[i] == quantize) DurationButtons()[static_cast<size_t>(i)]->SetDown(true);
     }
     UpdateButtonStates();
+    TranslateTexts();
     FLoading = false;
     ArrangeControls();
 }

@@ -76,6 +76,7 @@ TFRehearsalMark::TFRehearsalMark(QWidget* AParent) : TFChooserPopup("Rehearsal m
     SetClientSize(218, 126);
     ReadPlace(*this);
     FormPlace::AtClose(this, [this] { WritePlace(*this); });
+    TranslateTexts();
 }
 
 QRadioButton* TFRehearsalMark::Item(const QGroupBox* Group, int Index) const
@@ -110,6 +111,7 @@ TFNumber::TFNumber(QWidget* AParent) : TFChooserPopup("Measure numeration", true
     SetClientSize(190, 90);
     ReadPlace(*this);
     FormPlace::AtClose(this, [this] { WritePlace(*this); });
+    TranslateTexts();
 }
 
 int TFNumber::GetStyle() const
@@ -177,6 +179,7 @@ TFColors::TFColors(QWidget* AParent) : TFChooserPopup("Colors", true, AParent)
     connect(CBOther, &QPushButton::clicked, this, [this] { CBOtherClick(); });
     SetClientSize(115, 117);
     FColor = 0;
+    TranslateTexts();
 }
 
 void TFColors::SetColor(TColor Value)

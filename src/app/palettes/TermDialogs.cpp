@@ -56,6 +56,7 @@ TFAllTerms::TFAllTerms(TFTerms* Palette) : TFChooserPopup("Expressions", true, P
     SBTerms->setObjectName("SBTerms");
     SBTerms->SetBorderStyle(bsNone);
     BuildButtons();
+    TranslateTexts();
 }
 
 void TFAllTerms::BuildButtons()

@@ -64,6 +64,7 @@ TFTerms::TFTerms(TECTermList* Library, QWidget* AParent)
     LoadTerms();
     RebuildButtons();
     FLoading = false;
+    TranslateTexts();
 }
 
 TFTerms::~TFTerms()

@@ -68,6 +68,7 @@ TFUserFrame::TFUserFrame(QWidget* AParent) : TFChooserPopup("Diagram", true, APa
     FEFrame->OnChanged = [this](TObject*) {
         if (FChords) FChords->ApplyUserFrame(this);
     };
+    TranslateTexts();
 }
 
 int32_t TFUserFrame::GetStringMark(int Index) const

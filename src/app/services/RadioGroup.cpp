@@ -45,3 +45,10 @@ void TRadioGroup::ClickItem(int Index)
 {
     if (Index >= 0 && Index < Count()) FGroup->button(Index)->click();
 }
+
+void TRadioGroup::NameItems(std::initializer_list<const char*> Names)
+{
+    size_t i = 0;
+    for (const char* name : Names)
+        if (i < FItems.size()) FItems[i++]->setObjectName(name);
+}

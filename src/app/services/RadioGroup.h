@@ -3,6 +3,7 @@
 #include <QGroupBox>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
     // Clicks the item as the user does.
     void ClickItem(int Index);
+    // Gives the items names, in their order, so that a window's language data reaches them.
+    void NameItems(std::initializer_list<const char*> Names);
     std::function<void()> OnClick;
 
 private:

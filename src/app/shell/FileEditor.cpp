@@ -73,6 +73,17 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
     BuildForm();
     SetUpContextMenu();
     SetUpTree();
+    FLClient = new TECFormLanguage(PClient);
+    FLClient->setObjectName("FLClient");
+    FLClient->SetFormName("FFileEditor");
+    // The controls exist now: the chosen language's texts go on them.
+    FLClient->SetLanguage("ENU");
+    // The view's insert or overwrite mark speaks the chosen language too.
+    FLFileEditor->OnTranslated = [this] {
+        CvScore.SetInsertName(FLFileEditor->GetMessage(81));
+        CvScore.SetOverwriteName(FLFileEditor->GetMessage(82));
+    };
+    FLFileEditor->Translate();
 
     ReadPanelSettings();
     const bool tools = !FProgramModule || FProgramModule->IntSetting(psToolsHeight) > 0;

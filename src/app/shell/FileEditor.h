@@ -65,6 +65,9 @@ public:
     TECCharButton *SBShowInstruments = nullptr, *SBHideInstruments = nullptr;
     TECCharButton* CBClose = nullptr;
     TECFormLanguage* FLFileEditor = nullptr;
+    // The client area goes onto a sheet of the main window: its own client
+    // translates it there, from the same record.
+    TECFormLanguage* FLClient = nullptr;
     TCvScore CvScore;
     TCvWindow& CvWindow();
     TCvScore& DocumentScore() override { return CvScore; }

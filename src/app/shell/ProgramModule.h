@@ -568,6 +568,9 @@ public:
         const char *Action, *Item, *Text;
     };
     static const std::vector<TCommandKey>& CommandKeys();
+    // Runs the command of a Ctrl key of CommandKeys (when its action is
+    // enabled); true when the key is one of them.
+    bool RunCommandKey(int Key, Qt::KeyboardModifiers Shift);
 
     // Chooses the interface language at start.
     void ChooseLanguage();

@@ -409,6 +409,19 @@ const std::vector<TFProgramModule::TCommandKey>& TFProgramModule::CommandKeys()
     return keys;
 }
 
+bool TFProgramModule::RunCommandKey(int Key, Qt::KeyboardModifiers Shift)
+{
+    if (!(Shift & Qt::ControlModifier)) return false;
+    const bool shift = (Shift & Qt::ShiftModifier) != 0;
+    for (const TCommandKey& k : CommandKeys())
+        if (k.Key == Key && k.Shift == shift) {
+            UpdateActionStates();
+            if (TCustomAction* action = Action(k.Action); action && action->Enabled()) action->Execute();
+            return true;
+        }
+    return false;
+}
+
 bool TFProgramModule::IsTextBox(const QWidget* Widget)
 {
     if (const auto* line = qobject_cast<const QLineEdit*>(Widget)) return !line->isReadOnly();
@@ -499,13 +512,7 @@ bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift, bool Tex
     // The commands of the File and Edit menus from any control but a text
     // box, which keeps Undo and the clipboard keys for its own text.
     if (TextBox) return false;
-    if (ctrl)
-        for (const TCommandKey& k : CommandKeys())
-            if (k.Key == Key && k.Shift == shift) {
-                UpdateActionStates();
-                if (TCustomAction* action = Action(k.Action); action && action->Enabled()) action->Execute();
-                return true;
-            }
+    if (RunCommandKey(Key, Shift)) return true;
     // 10: the active palette's keys; a key the palette did not take goes on.
     return PaletteKeyDown(Key, Shift);
 }

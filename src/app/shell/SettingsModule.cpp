@@ -139,14 +139,6 @@ QGroupBox* NewGroup(const char* Name, const char* Caption, QWidget* Parent, QRec
 }
 
 // Names the radio buttons of a group, in the order of its items, for the language data.
-void NameItems(TRadioGroup* Group, std::initializer_list<const char*> Names)
-{
-    const QList<QRadioButton*> buttons = Group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
-    int i = 0;
-    for (const char* name : Names)
-        if (i < buttons.size()) buttons[i++]->setObjectName(name);
-}
-
 // A number typed into an edit; Default when it is none.
 int EditNumber(const QLineEdit* Edit, int Default)
 {
@@ -427,7 +419,7 @@ void TFSettingsModule::BuildGeneral()
     connect(CBNews, &QCheckBox::clicked, this, [this] { CBNewsClick(); });
     RGAutoFill = new TRadioGroup(" Auto fill measure ", {"None", "First voice only", "All voices"}, 1, TSGeneral);
     RGAutoFill->setObjectName("RGAutoFill");
-    NameItems(RGAutoFill, {"RBAutoFillNone", "RBAutoFillFirst", "RBAutoFillAll"});
+    RGAutoFill->NameItems({"RBAutoFillNone", "RBAutoFillFirst", "RBAutoFillAll"});
     RGAutoFill->setGeometry(232, 290, 166, 96);
 }
 
@@ -495,11 +487,11 @@ void TFSettingsModule::BuildMusic()
     }
     RGOrientation = new TRadioGroup(" Diagram orientation ", {"Vertical", "Horizontal"}, 1, TSMusic);
     RGOrientation->setObjectName("RGOrientation");
-    NameItems(RGOrientation, {"RBVertical", "RBHorizontal"});
+    RGOrientation->NameItems({"RBVertical", "RBHorizontal"});
     RGOrientation->setGeometry(200, 304, 98, 86);
     RGTabulature = new TRadioGroup(" Tablature view ", {"Special", "Standard"}, 1, TSMusic);
     RGTabulature->setObjectName("RGTabulature");
-    NameItems(RGTabulature, {"RBTabulatureSpecial", "RBTabulatureStandard"});
+    RGTabulature->NameItems({"RBTabulatureSpecial", "RBTabulatureStandard"});
     RGTabulature->setGeometry(302, 304, 100, 86);
 }
 

@@ -358,9 +358,10 @@ void TCvWindow::ArrangePageButtons()
         FPageButtonRects[i] = r;
         r = OffsetRect(r, b, 0);
     }
-    // The indicator's room: a square and its text, measured as the label is.
+    // The indicator's room: a square and its text, measured as the label is;
+    // the score's marks are UTF-8 (the document window gives them the interface language's words).
     const std::string& state = FScore->AddState == asInsert ? FScore->InsertName : FScore->OverwriteName;
-    FAddStateRect = Rect(r.Left, r.Top, r.Right + MeasureText("Arial", 10, Text::AnsiToUtf8(state)), r.Bottom);
+    FAddStateRect = Rect(r.Left, r.Top, r.Right + MeasureText("Arial", 10, state), r.Bottom);
 }
 
 void TCvWindow::UpdatePageButtons()
@@ -512,5 +513,5 @@ void TCvWindow::PaintPageButtons(TCanvas& Canvas)
     Canvas.SetFont(font);
     const std::string& state = FScore->AddState == asInsert ? FScore->InsertName : FScore->OverwriteName;
     const TRect& minus = FPageButtonRects[7];
-    Canvas.TextOut(minus.Right + 2, (minus.Top + minus.Bottom - Canvas.TextHeight(state)) / 2, Text::AnsiToUtf8(state));
+    Canvas.TextOut(minus.Right + 2, (minus.Top + minus.Bottom - Canvas.TextHeight(state)) / 2, state);
 }

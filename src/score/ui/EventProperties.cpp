@@ -67,8 +67,15 @@ TFEventProperties::TFEventProperties(QWidget* AParent, TIniFile* Settings) : QDi
         item->setText(0, KindNibbles[row]);
         item->setText(1, QString::fromStdString(FLEvent->GetMessage(row)));
     }
+    // The kinds' names and the value labels are messages: they follow a change of language.
+    FLEvent->OnTranslated = [this] {
+        for (int row = 0; row < 8; ++row)
+            LVEvents->topLevelItem(row)->setText(1, QString::fromStdString(FLEvent->GetMessage(row)));
+        ShowKindFields();
+    };
 
     LChannel = new QLabel("Channel", this);
+    LChannel->setObjectName("LChannel");
     LChannel->setGeometry(220, 8, 80, 16);
     CBChannel = new QComboBox(this);
     CBChannel->setObjectName("CBChannel");
@@ -77,6 +84,7 @@ TFEventProperties::TFEventProperties(QWidget* AParent, TIniFile* Settings) : QDi
     CBChannel->setGeometry(220, 24, 80, 22);
 
     LNote = new QLabel("Note", this);
+    LNote->setObjectName("LNote");
     LNote->setGeometry(220, 48, 80, 16);
     ENote = new TECEditor(this);
     ENote->setObjectName("ENote");
@@ -98,6 +106,7 @@ TFEventProperties::TFEventProperties(QWidget* AParent, TIniFile* Settings) : QDi
     TBVelocity->setGeometry(220, 110, 190, 24);
 
     LProgram = new QLabel("Program", this);
+    LProgram->setObjectName("LProgram");
     LProgram->setGeometry(220, 64, 80, 16);
     EProgram = new TECEditor(this);
     EProgram->setObjectName("EProgram");
@@ -109,6 +118,7 @@ TFEventProperties::TFEventProperties(QWidget* AParent, TIniFile* Settings) : QDi
     SBProgram->setGeometry(388, 80, 22, 22);
 
     LControl = new QLabel("Control", this);
+    LControl->setObjectName("LControl");
     LControl->setGeometry(220, 64, 80, 16);
     EControl = new TECEditor(this);
     EControl->setObjectName("EControl");
@@ -138,9 +148,11 @@ TFEventProperties::TFEventProperties(QWidget* AParent, TIniFile* Settings) : QDi
     EEvent->setGeometry(8, 170, 200, 22);
 
     BBOk = new QPushButton("OK", this);
+    BBOk->setObjectName("BBOk");
     BBOk->setGeometry(250, 204, 75, 25);
     BBOk->setDefault(true);
     BBCancel = new QPushButton("Cancel", this);
+    BBCancel->setObjectName("BBCancel");
     BBCancel->setGeometry(335, 204, 75, 25);
 
     connect(BBOk, &QPushButton::clicked, this, [this] { BBOkClick(); });
@@ -181,6 +193,8 @@ TFEventProperties::TFEventProperties(QWidget* AParent, TIniFile* Settings) : QDi
     EProgram->installEventFilter(this);
     EControl->installEventFilter(this);
 
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLEvent->SetLanguage("ENU");
     ReadBounds();
     EProgram->setText(NumberAndName(0, CvTypes::TimbreNames[0]));
     EControl->setText(NumberAndName(0, MidiNames::Controllers[0]));

@@ -49,6 +49,7 @@ TFLaneHost::TFLaneHost(QWidget* AOwner, const char* Name, const char* Caption, Q
     setObjectName(Name);
     setWindowTitle(Caption);
     FLanguage = new TECFormLanguage(this);
+    FLanguage->setObjectName(QString("FL") + (Name + 1));
     FSkin = ScoreUi::ApplyFormSkin(this, ScoreUi::skTools);
     if (FSkin && FSkin->Buttons().Count() > 1) FSkin->Buttons().Items(1)->OnClick = [this](TObject*) { DockBack(); };
     FClient = ScoreUi::FormClient(this, FSkin);
@@ -179,6 +180,7 @@ bool TFLaneHost::eventFilter(QObject* Watched, QEvent* Event)
 TFWindow::TFWindow(QWidget* AOwner, TIniFile* Settings)
     : TFLaneHost(AOwner, "FWindow", "Second window", Qt::Tool | Qt::WindowStaysOnTopHint, true, Settings)
 {
+    FLanguage->SetLanguage("ENU");
 }
 
 TFVelocity::TFVelocity(QWidget* AOwner, TIniFile* Settings)
@@ -196,6 +198,7 @@ TFVelocity::TFVelocity(QWidget* AOwner, TIniFile* Settings)
             if (DocumentWindow) DocumentWindow->StripButtonDown(command, false);
         };
     }
+    FLanguage->SetLanguage("ENU");
 }
 
 TFPlayback::TFPlayback(QWidget* AOwner, TIniFile* Settings)
@@ -206,6 +209,7 @@ TFPlayback::TFPlayback(QWidget* AOwner, TIniFile* Settings)
     SBDecSize = AddButton("SBDecSize", "Decrement size", QString::fromUtf8("\u21a4"), scDecSize);
     SBShiftRight = AddButton("SBShiftRight", "Shift right", QString::fromUtf8("\u25b8"), scShiftRight);
     SBShiftLeft = AddButton("SBShiftLeft", "Shift left", QString::fromUtf8("\u25c2"), scShiftLeft);
+    FLanguage->SetLanguage("ENU");
 }
 
 TFLyric::TFLyric(QWidget* AOwner, TIniFile* Settings)
@@ -221,6 +225,7 @@ TFLyric::TFLyric(QWidget* AOwner, TIniFile* Settings)
     UDVerse->setGeometry(0, 0, UDVerse->sizeHint().width(), 21);
     FPanel->resize(UDVerse->width(), 21);
     connect(UDVerse, &QSpinBox::valueChanged, this, [this](int) { EVerseChange(); });
+    FLanguage->SetLanguage("ENU");
 }
 
 void TFLyric::EVerseChange()
@@ -237,6 +242,7 @@ TFEvent::TFEvent(QWidget* AOwner, TIniFile* Settings)
     CBDeleteEvent = AddButton("CBDeleteEvent", "Delete event", QString::fromUtf8("\u00d7"), scDeleteEvent);
     CBEditEvent->setEnabled(false);
     CBDeleteEvent->setEnabled(false);
+    FLanguage->SetLanguage("ENU");
 }
 
 void TFEvent::EnableEventButtons(bool Selected)

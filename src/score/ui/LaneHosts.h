@@ -66,6 +66,8 @@ public:
     TECFormDesigner* Skin() const { return FSkin; }
     // The button panel (nil for the second view's host).
     QWidget* Panel() const { return FPanel; }
+    // The form's translation client, named "FL" and the form's name without its
+    // "F"; each kind of host applies its language once its controls exist.
     TECFormLanguage* FLanguage = nullptr;
 
     // Makes the hosted control the most recent strip and docks all strips.

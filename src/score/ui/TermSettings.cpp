@@ -43,6 +43,7 @@ TFTermSettings::TFTermSettings(TECTermList* Terms, QWidget* AParent, TIniFile* S
     ScoreUi::SetClientSize(this, FSkin, 340, 300);
     FLTerms = new TECFormLanguage(this);
     FLTerms->setObjectName("FLTerms");
+    FLTerms->OnTranslated = [this] { ShowMessages(); };
 
     // The template of every row's track; never shown.
     ITPattern = NewSettingsTrack(client, false, -100, 100);
@@ -63,6 +64,8 @@ TFTermSettings::TFTermSettings(TECTermList* Terms, QWidget* AParent, TIniFile* S
         const QRect area = screen->availableGeometry();
         move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
     }
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLTerms->SetLanguage("ENU");
 }
 
 void TFTermSettings::resizeEvent(QResizeEvent* Event)
@@ -133,10 +136,8 @@ void TFTermSettings::BuildRows()
             row.Check = new QCheckBox(FArea);
             row.Check->setGeometry(132, y, 16, 17);
             row.Check->setChecked(term.Value2 != 0);
-            row.Check->setToolTip(Text(FLTerms->GetMessage(2)));
-            row.RepeatLabel = new QLabel(Text(FLTerms->GetMessage(3)), FArea);
+            row.RepeatLabel = new QLabel(FArea);
             row.RepeatLabel->move(156, y + 1);
-            row.RepeatLabel->adjustSize();
             row.Editor = new TECEditor(FArea);
             row.Editor->setObjectName(QString("Value%1").arg(n));
             row.Editor->setGeometry(156, y - 1, 170, 19);
@@ -152,7 +153,6 @@ void TFTermSettings::BuildRows()
             row.Check = new QCheckBox(FArea);
             row.Check->setGeometry(132, y, 80, 17);
             row.Check->setChecked(term.Value2 != 0);
-            row.Check->setToolTip(Text(FLTerms->GetMessage(1)));
             row.Editor = new TECEditor(FArea);
             row.Editor->setObjectName(QString("Value%1").arg(n));
             row.Editor->setGeometry(156, y - 1, 170, 19);
@@ -193,7 +193,6 @@ void TFTermSettings::BuildRows()
                 row.Check = new QCheckBox(FArea);
                 row.Check->setGeometry(132, y, 80, 17);
                 row.Check->setChecked(relative);
-                row.Check->setToolTip(Text(FLTerms->GetMessage(0)));
                 row.Check->lower();
             }
         }
@@ -211,6 +210,18 @@ void TFTermSettings::BuildRows()
         y += 20;
     }
     FArea->resize(330, std::max(y, 20));
+    ShowMessages();
+}
+
+void TFTermSettings::ShowMessages()
+{
+    for (TRow& row : FRows) {
+        if (row.Check) row.Check->setToolTip(Text(FLTerms->GetMessage(Mode == 4 ? 2 : Mode == 3 ? 1 : 0)));
+        if (row.RepeatLabel) {
+            row.RepeatLabel->setText(Text(FLTerms->GetMessage(3)));
+            row.RepeatLabel->adjustSize();
+        }
+    }
 }
 
 void TFTermSettings::TrackChange(TRow& Row)

@@ -48,6 +48,9 @@ public:
     QWidget* RowArea() const { return FArea; }
 
     void BuildRows();
+    // The rows' texts from the window's messages: the check boxes' hints and
+    // the repeat rows' label.
+    void ShowMessages();
     void TrackChange(TRow& Row);
     void CheckClick(TRow& Row);
     // The event dialog of a MIDI-event row, on its edit button.

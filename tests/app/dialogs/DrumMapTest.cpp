@@ -11,6 +11,7 @@
 #include "platform/qt/QtCanvas.h"
 #include "score/model/Score.h"
 #include "shell/ProgramModule.h"
+#include "WindowLanguage.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -85,6 +86,25 @@ TEST(DrumMapEntries, StaffPictureShortensLinesBeyondTheStaff)
         EXPECT_EQ(picture.Ledger, c.Ledger) << c.Pos;
         EXPECT_EQ(picture.HeadPos, c.Head) << c.Pos;
     }
+}
+
+// The dialog opens in the loaded language and follows a change of it: title,
+// column captions and buttons.
+TEST_F(DrumMapDialog, ItsTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFDrumMap d;
+    EXPECT_EQ(d.windowTitle().toStdString(), "Schlagzeugbelegung");
+    WindowLanguage::ExpectTexts(
+        engine, d, *d.FLDrumStyle,
+        {{"DEU", {{"SGDrumMap.Columns[0].Caption", "Ton"}, {"BBSave.Caption", "Speichern"}}},
+         {"UKR",
+          {{"Caption", "\u041a\u0430\u0440\u0442\u0430 \u0443\u0434\u0430\u0440\u043d\u0438\u0445"},
+           {"SGDrumMap.Columns[1].Caption", "\u041d\u0430\u0437\u0432\u0430"},
+           {"BBTest.Caption", "\u041f\u0440\u043e\u0441\u043b\u0443\u0445\u0430\u0442\u0438"}}},
+         {"ENU", {{"Caption", "Drum map"}, {"SGDrumMap.Columns[4].Caption", "Use"}, {"BBCancel.Caption", "Cancel"}}}});
 }
 
 TEST_F(DrumMapDialog, FillsEveryKeyHighestFirst)

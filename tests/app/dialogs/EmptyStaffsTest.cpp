@@ -1,5 +1,6 @@
 #include "DialogFixture.h"
 #include "ScoreDocument.h"
+#include "WindowLanguage.h"
 
 #include "controls/Action.h"
 #include "controls/ECPropertyView.h"
@@ -78,6 +79,40 @@ TEST_F(EmptyStaves, HidingTwoStavesIsOneStepThatUndoesBoth)
     show.SetScore(&score);
     show.BBClearClick();
     for (const TStaffNode& n : StaffNodes(show)) EXPECT_FALSE(n.Checked);
+}
+
+// The dialog opens in the loaded language and follows a change of it; its
+// staves and a nameless drum part are named in the language loaded when it is filled.
+TEST_F(EmptyStaves, ItsTextsStandInTheChosenLanguage)
+{
+    TFProgramModule main;
+    TCvScore& score = WizardDocument(main)->CvScore;
+    TCvPart& part = *score.GetPiece(0)->GetPart(0);
+    part.SetName("");
+    part.SetChannel(9);
+    TECLanguage& engine = *main.LMain;
+    engine.LoadLanguage("DEU");
+    TFEmptyStaffs d;
+    d.SetScore(&score);
+    const std::vector<TStaffNode> nodes = StaffNodes(d);
+    ASSERT_FALSE(nodes.empty());
+    EXPECT_EQ(nodes[0].Part, "Schlagzeug");
+    EXPECT_EQ(nodes[0].Staff, "System 1");
+    WindowLanguage::ExpectTexts(engine, d, *d.FLEmptyStaffs,
+                                {{"DEU",
+                                  {{"Caption", "Bitte Notensysteme w\u00e4hlen!"},
+                                   {"PVTracks.Columns[1].Hint", "Aus-/Einblenden"},
+                                   {"BBAll.Caption", "Alle"}}},
+                                 {"RUS",
+                                  {{"PVTracks.Columns[0].Caption", "\u041d\u0430\u0437\u0432\u0430\u043d\u0438\u0435"},
+                                   {"BBClear.Caption", "\u0421\u043d\u044f\u0442\u044c"}}},
+                                 {"ENU",
+                                  {{"Caption", "Select staves please!"},
+                                   {"PVTracks.Columns[0].Caption", "Name"},
+                                   {"PVTracks.Columns[1].Hint", "Hide/Show"}}}});
+    TFEmptyStaffs english;
+    english.SetScore(&score);
+    EXPECT_EQ(StaffNodes(english)[0].Part, "Drums");
 }
 
 TEST_F(EmptyStaves, ThePartViewListsTheShownPartOnly)

@@ -11,6 +11,7 @@
 #include "score/render/Window.h"
 #include "services/RadioGroup.h"
 #include "TestSupport.h"
+#include "WindowLanguage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -264,6 +265,30 @@ TEST_F(ExportWave, TheMetersShowTheRenderedSound)
     EXPECT_GT(shape, 0);
     EXPECT_TRUE(levels);
     d.BBStopClick();
+}
+
+// The dialog opens in the loaded language and follows a change of it: title,
+// groups, the items that are words and the buttons, Stop among them.
+TEST_F(ExportWave, ItsTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFExportWaveSettings d;
+    EXPECT_EQ(d.windowTitle().toStdString(), "Als Wave exportieren");
+    WindowLanguage::ExpectTexts(engine, d, *d.FLExportWaveSettings,
+                                {{"DEU", {{"RGChannels.Caption", " Kan\u00e4le "}, {"RB16Bit.Caption", "16 Bit"}}},
+                                 {"RUS",
+                                  {{"RGSampleRate.Caption",
+                                    " \u0427\u0430\u0441\u0442\u043e\u0442\u0430 "
+                                    "\u0434\u0438\u0441\u043a\u0440\u0435\u0442\u0438\u0437\u0430\u0446\u0438\u0438 "},
+                                   {"RBStereo.Caption", "\u0421\u0442\u0435\u0440\u0435\u043e"},
+                                   {"BBStop.Caption", "\u0421\u0442\u043e\u043f"}}},
+                                 {"ENU",
+                                  {{"Caption", "Export to Wave"},
+                                   {"RGResolution.Caption", " Resolution "},
+                                   {"RBMono.Caption", "Mono"},
+                                   {"BBOk.Caption", "Save"}}}});
 }
 
 // Stop drops what was rendered and leaves the old file; Save starts again.

@@ -1,6 +1,7 @@
 #include "../ModalAnswers.h"
 #include "DialogFixture.h"
 #include "score/edit/AttributeFixture.h"
+#include "WindowLanguage.h"
 
 #include "dialogs/ItemDialogs.h"
 #include "dialogs/ItemEditCommands.h"
@@ -38,6 +39,60 @@ AppTest::TModalAnswers::TAnswer Note(std::vector<std::string>& Texts)
             Texts.push_back(memo->toPlainText().replace('\n', ' ').toStdString());
         Modal->close();
     };
+}
+
+// The picture, chord and action dialogs open in the loaded language and follow
+// a change of it; the picture dialog's refusal is told in it.
+TEST_F(ItemDialogs, TheirTextsStandInTheChosenLanguage)
+{
+    using WindowLanguage::TLanguageCase;
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFImageProperties picture;
+    TFChordEditor chord;
+    TFFunctionProperties action(nullptr, {});
+    EXPECT_EQ(picture.CBStretch->text().toStdString(), "Strecken");
+    EXPECT_EQ(action.RBRepeat->text().toStdString(), "Wiederholung");
+    const struct {
+        QDialog* Dialog;
+        TECFormLanguage* Client;
+        std::vector<TLanguageCase> Cases;
+    } windows[] = {
+        {&picture,
+         picture.FLImage,
+         {{"DEU", {{"LHeight.Caption", "H\u00f6he"}, {"BBLoad.Caption", "Laden"}}},
+          {"RUS",
+           {{"Caption", "\u0421\u0432\u043e\u0439\u0441\u0442\u0432\u0430 \u0440\u0438\u0441\u0443\u043d\u043a\u0430"},
+            {"CBTransparent.Caption", "\u041f\u0440\u043e\u0437\u0440\u0430\u0447\u043d\u044b\u0439"}}},
+          {"ENU", {{"LWidth.Caption", "Width"}, {"BBClear.Caption", "Clear"}}}}},
+        {&chord,
+         chord.FLChord,
+         {{"DEU", {{"SBUp.Hint", "Element nach oben"}}},
+          {"UKR", {{"Caption", "\u0410\u043a\u043e\u0440\u0434"}, {"LName.Caption", "\u041d\u0430\u0437\u0432\u0430"}}},
+          {"ENU", {{"SBNew.Hint", "New title item"}, {"BBSave.Caption", "Ok"}}}}},
+        {&action,
+         action.FLFunction,
+         {{"DEU", {{"RBEvent.Caption", "MIDI-Ereignis"}, {"RBMeasure.Caption", "Ab Takt"}}},
+          {"RUS",
+           {{"Caption",
+             "\u0421\u0432\u043e\u0439\u0441\u0442\u0432\u0430 \u0434\u0435\u0439\u0441\u0442\u0432\u0438\u044f"},
+            {"RBStop.Caption", "\u041e\u0441\u0442\u0430\u043d\u043e\u0432\u043a\u0430"}}},
+          {"ENU", {{"RBHome.Caption", "From home"}, {"RBDynamic.Caption", "Dynamic"}}}}},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.Dialog->objectName().toStdString());
+        WindowLanguage::ExpectTexts(engine, *w.Dialog, *w.Client, w.Cases);
+    }
+    engine.LoadLanguage("DEU");
+    std::vector<std::string> texts;
+    AppTest::TModalAnswers answers;
+    answers.Add(Note(texts));
+    picture.EWidth->setValue(0);
+    picture.BBOk->click();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Bildeigenschaften");
+    EXPECT_EQ(texts[1], "Breite und H\u00f6he m\u00fcssen gr\u00f6\u00dfer als 0 sein.");
 }
 
 TEST_F(ItemDialogs, ThePictureDialogRefusesAnEmptySize)

@@ -1,6 +1,7 @@
 #include "../ModalAnswers.h"
 #include "DialogFixture.h"
 #include "score/edit/AttributeFixture.h"
+#include "WindowLanguage.h"
 
 #include "dialogs/ItemEditCommands.h"
 #include "dialogs/MarkDialogs.h"
@@ -39,6 +40,88 @@ void Type(QWidget* Widget, const QString& Text)
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(Widget, &press);
     }
+}
+
+// Each of the mark dialogs opens in the loaded language and follows a change of
+// it, every entry of its record reaching a control.
+TEST_F(MarkDialogs, TheirTextsStandInTheChosenLanguage)
+{
+    using WindowLanguage::TLanguageCase;
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFPauseCount pause;
+    TFRehearsalMarkCount rehearsal;
+    TFPartComposition volta;
+    TFTempoProperties tempo;
+    TFBluseProperties feel;
+    TFBarreProperties barre;
+    TFFlajoletProperties harmonic;
+    TFVorschlagProperties grace;
+    EXPECT_EQ(grace.windowTitle().toStdString(), "Vorschl\u00e4ge");
+    EXPECT_EQ(barre.CBLineStyle->toolTip().toStdString(), "Linienart");
+    const struct {
+        QDialog* Dialog;
+        TECFormLanguage* Client;
+        std::vector<TLanguageCase> Cases;
+    } windows[] = {
+        {&pause,
+         pause.FLanguage,
+         {{"DEU", {{"LCount.Caption", "Taktanzahl"}}},
+          {"RUS", {{"Caption", "\u0421\u0432\u043e\u0439\u0441\u0442\u0432\u0430"}}},
+          {"ENU", {{"LCount.Caption", "Measure count"}}}}},
+        {&rehearsal,
+         rehearsal.FLRehearsalMarkCount,
+         {{"DEU", {{"LValue.Caption", "Aktuelle Nummer"}}},
+          {"UKR", {{"BBCancel.Caption", "\u0421\u043a\u0430\u0441\u0443\u0432\u0430\u0442\u0438"}}},
+          {"ENU", {{"LValue.Caption", "Current number"}}}}},
+        {&volta,
+         volta.FLanguage,
+         {{"DEU", {{"LNumber.Caption", "Nummer"}}},
+          {"RUS",
+           {{"Caption", "\u0421\u0432\u043e\u0439\u0441\u0442\u0432\u0430 \u0432\u043e\u043b\u044c\u0442\u044b"}}},
+          {"ENU", {{"Caption", "Volta properties"}, {"LCount.Caption", "Measure count"}}}}},
+        {&tempo,
+         tempo.FLanguage,
+         {{"DEU", {{"CBNote4.Hint", "Viertelnote"}}},
+          {"RUS", {{"CBNote8.Hint", "\u0412\u043e\u0441\u044c\u043c\u0430\u044f"}}},
+          {"ENU", {{"CBNote16.Hint", "1/16 Note"}}}}},
+        {&feel,
+         feel.FLanguage,
+         {{"DEU", {{"RB8th.Caption", "Achtel triolisch"}}},
+          {"UKR",
+           {{"RBNo.Caption", "\u0420\u0456\u0432\u043d\u0435 \u0432\u0438\u043a\u043e\u043d\u0430\u043d\u043d\u044f"}}},
+          {"ENU", {{"Caption", "Triplet Feel"}, {"BBOk.Caption", "Ok"}}}}},
+        {&barre,
+         barre.FLanguage,
+         {{"DEU", {{"GBAmount.Caption", " Umfang "}, {"CBBrackets.Caption", "Klammern"}}},
+          {"RUS",
+           {{"LFret.Caption", "\u041b\u0430\u0434"},
+            {"CBLineStyle.Hint", "\u0421\u0442\u0438\u043b\u044c \u043b\u0438\u043d\u0438\u0438"}}},
+          {"ENU", {{"GBShow.Caption", " Show "}, {"RBAll.Caption", "All"}}}}},
+        {&harmonic,
+         harmonic.FLanguage,
+         {{"DEU", {{"CBContinue.Caption", "Fortsetzen"}}},
+          {"UKR", {{"LFret.Caption", "\u041b\u0430\u0434"}}},
+          {"ENU", {{"CBLineStyle.Hint", "Line style"}}}}},
+        {&grace,
+         grace.FLanguage,
+         {{"DEU", {{"GBDuration.Caption", " Dauer "}, {"RBBefore.Caption", "Vor der Note"}}},
+          {"RUS",
+           {{"Caption", "\u0424\u043e\u0440\u0448\u043b\u0430\u0433\u0438"},
+            {"LNoteInterval.Caption",
+             "\u0418\u043d\u0442\u0435\u0440\u0432\u0430\u043b \u043c\u0435\u0436\u0434\u0443 "
+             "\u043d\u043e\u0442\u0430\u043c\u0438"}}},
+          {"ENU", {{"RGPlace.Caption", " Place "}, {"BBHelp.Caption", "Help"}}}}},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.Dialog->objectName().toStdString());
+        ASSERT_NE(w.Client, nullptr);
+        WindowLanguage::ExpectTexts(engine, *w.Dialog, *w.Client, w.Cases);
+    }
+    engine.LoadLanguage("ITA");
+    TFBarreProperties later;
+    EXPECT_EQ(later.findChild<QLabel*>("LFret")->text().toStdString(), "Tasto");
 }
 
 TEST_F(MarkDialogs, RehearsalMarksInLettersAndNumbers)

@@ -1,4 +1,5 @@
 #include "DialogFixture.h"
+#include "WindowLanguage.h"
 
 #include "../ModalAnswers.h"
 #include "controls/ECStringGrid.h"
@@ -120,7 +121,7 @@ TEST_F(PropertyDialogs, TheSectionDialogShowsTheUpbeatAndWritesItBack)
         EXPECT_EQ(d.CBAuftaktSize->currentIndex(), c.SizeIndex);
         c.Edit(d);
         d.UDTempo->setValue(120);
-        d.EName->setText(QString::fromUtf8("Adagio é"));
+        d.EName->setText(QString::fromUtf8("Adagio \u00e9"));
         d.BBOk->click();
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_EQ(Piece().Pickup(), c.Written);
@@ -323,6 +324,64 @@ TEST_F(PropertyDialogs, ThePartsPlugInIsPickedFromTheVSTList)
     d.BBOk->click();
     EXPECT_EQ(Part().VSTName(), "Organ");
     DialogServices::Reset();
+}
+
+// The section, part, staff and voice dialogs open in the loaded language and
+// follow a change of it; the part's refused interval is told in it.
+TEST_F(PropertyDialogs, TheirTextsStandInTheChosenLanguage)
+{
+    using WindowLanguage::TLanguageCase;
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFPieceProperties section;
+    TFPartProperties part;
+    TFStaffProperties staff;
+    TFVoiceProperties voice;
+    EXPECT_EQ(section.CBAuftakt->text().toStdString(), "Auftakt");
+    EXPECT_EQ(staff.windowTitle().toStdString(), "Eigenschaften des Notensystems");
+    const struct {
+        TFPropertyDialog* Dialog;
+        std::vector<TLanguageCase> Cases;
+    } windows[] = {
+        {&section,
+         {{"DEU", {{"LAufTaktNotes.Caption", "Notenanzahl"}}},
+          {"RUS",
+           {{"Caption", "\u0421\u0432\u043e\u0439\u0441\u0442\u0432\u0430 \u0440\u0430\u0437\u0434\u0435\u043b\u0430"},
+            {"CBAuftakt.Caption", "\u0417\u0430\u0442\u0430\u043a\u0442"}}},
+          {"ENU", {{"LAuftaktSize.Caption", "Size"}, {"BBOk.Caption", "&Ok"}}}}},
+        {&part,
+         {{"DEU", {{"CBVolume.Caption", "Lautst\u00e4rke"}, {"LInstrument.Caption", "Klangfarbe"}}},
+          {"UKR",
+           {{"Caption",
+             "\u0412\u043b\u0430\u0441\u0442\u0438\u0432\u043e\u0441\u0442\u0456 \u043f\u0430\u0440\u0442\u0456\u0457"},
+            {"CBMute.Caption", "\u0411\u0435\u0437 \u0437\u0432\u0443\u043a\u0443"}}},
+          {"ENU", {{"CBStaffInterval.Caption", "Staff interval"}, {"BBHelp.Caption", "Help"}}}}},
+        {&staff,
+         {{"DEU", {{"LTuning.Caption", "Stimmung"}, {"GBScale.Caption", " Gr\u00f6\u00dfe "}}},
+          {"RUS",
+           {{"LFretCount.Caption", "\u0427\u0438\u0441\u043b\u043e \u043b\u0430\u0434\u043e\u0432"},
+            {"RBSmall.Caption", "\u041c\u0430\u043b\u044b\u0439"}}},
+          {"ENU", {{"CBTab.Caption", "Tablature "}, {"RBCustom.Caption", "Custom"}}}}},
+        {&voice,
+         {{"DEU", {{"CBPan.Caption", "Panorama"}}},
+          {"UKR",
+           {{"Caption",
+             "\u0412\u043b\u0430\u0441\u0442\u0438\u0432\u043e\u0441\u0442\u0456 \u0433\u043e\u043b\u043e\u0441\u0443"},
+            {"LChannel.Caption", "\u041a\u0430\u043d\u0430\u043b"}}},
+          {"ENU", {{"CBUnion.Caption", "Place in 2 staves"}}}}},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.Dialog->objectName().toStdString());
+        WindowLanguage::ExpectTexts(engine, *w.Dialog, *w.Dialog->FLanguage, w.Cases);
+    }
+    engine.LoadLanguage("DEU");
+    part.EInterval->setText("1.2.3");
+    auto* box = part.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(), "'1.2.3' ist keine g\u00fcltige Gleitkommazahl");
+    EXPECT_EQ(box->windowTitle().toStdString(), "Eigenschaften der Stimme");
+    box->close();
 }
 
 TEST_F(PropertyDialogs, TheIntervalBoxTakesDigitsAndTheSeparatorOutsidePixels)

@@ -1,4 +1,5 @@
 #include "DialogFixture.h"
+#include "WindowLanguage.h"
 
 #include "controls/SpeedButton.h"
 #include "dialogs/ValueDialogs.h"
@@ -15,6 +16,35 @@ namespace ValueDialogsTestCases {
 namespace {
 
 class ValueDialogs : public TDialogFixture {};
+
+// The offset and measure number dialogs open in the loaded language and follow
+// a change of it; the count caption comes in the loaded language too.
+TEST_F(ValueDialogs, TheirTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFOffsetValue offset;
+    TFMeasureNumber number;
+    EXPECT_EQ(offset.LStart->text().toStdString(), "Abstand");
+    EXPECT_EQ(number.CBActivePartOnly->text().toStdString(), "Nur in der aktiven Stimme");
+    WindowLanguage::ExpectTexts(engine, offset, *offset.FLanguage,
+                                {{"DEU", {{"Caption", "Eigenschaften"}, {"BBCancel.Caption", "Abbrechen"}}},
+                                 {"UKR", {{"LStart.Caption", "\u0417\u043c\u0456\u0449\u0435\u043d\u043d\u044f"}}},
+                                 {"ENU", {{"LStart.Caption", "Offset"}, {"BBOk.Caption", "&Ok"}}}});
+    WindowLanguage::ExpectTexts(
+        engine, number, *number.FLanguage,
+        {{"DEU", {{"LStart.Caption", "Startnummer"}, {"CBBeforeAfter.Caption", "Vor/nach dem aktuellen"}}},
+         {"RUS",
+          {{"Caption", "\u0421\u0432\u043e\u0439\u0441\u0442\u0432\u0430"},
+           {"CBActivePartOnly.Caption",
+            "\u0422\u043e\u043b\u044c\u043a\u043e \u0432 \u0430\u043a\u0442\u0438\u0432\u043d\u043e\u0439 "
+            "\u043f\u0430\u0440\u0442\u0438\u0438"}}},
+         {"ENU", {{"LStart.Caption", "Start number"}, {"CBActivePartOnly.Caption", "In active part only"}}}});
+    engine.LoadLanguage("FRA");
+    number.SetCountCaption();
+    EXPECT_EQ(number.LStart->text().toStdString(), "Nombre");
+}
 
 TEST_F(ValueDialogs, OffsetsShowInThePagesUnitAndComeBackInLayoutUnits)
 {

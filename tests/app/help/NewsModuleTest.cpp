@@ -3,8 +3,11 @@
 
 #include "help/NewsModule.h"
 #include "help/HelpViewer.h"
+#include "help/ShowModule.h"
 
 #include "controls/Action.h"
+#include "controls/ECFormLanguage.h"
+#include "controls/ECLanguage.h"
 #include "platform/Paths.h"
 #include "services/ProgramSettings.h"
 #include "shell/ProgramModule.h"
@@ -12,7 +15,9 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
+#include <QPushButton>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -134,6 +139,60 @@ TEST_F(HelpWindows, TheHelperShowsTheTopicsAndMovesOutOfTheWay)
 
     EXPECT_EQ(TFHelperModule::RegionOutline(100, 50),
               QPolygon({{0, 0}, {99, 0}, {99, 4}, {100, 4}, {100, 50}, {4, 50}, {4, 49}, {0, 49}, {0, 0}}));
+}
+
+// The news, helper and lesson step windows follow a language chosen while
+// they are open, every entry of their records reaching a control; a longer
+// text widens the step window's button.
+TEST_F(HelpWindows, TheirTextsStandInTheChosenLanguage)
+{
+    Main->SetInterfaceLanguage("DEU");
+    auto* news = new TFNewsModule(Main.get());
+    auto* helper = new TFHelperModule(Main.get());
+    TFShowModule* step = TFShowModule::Instance(true);
+    step->SetForm(true, false);
+    step->ArrangeStep();
+    EXPECT_EQ(step->BBNext->text().toStdString(), "Weiter (Leertaste)");
+    EXPECT_GE(step->BBNext->width(), step->BBNext->sizeHint().width());
+    const struct {
+        const char* Code;
+        const char* NewsTitle;
+        const char* GetNews;
+        const char* DoNotOpen;
+        const char* Next;
+    } cases[] = {
+        {"RUS", "  \u041f\u043e\u0441\u043b\u0435\u0434\u043d\u0438\u0435 \u043d\u043e\u0432\u043e\u0441\u0442\u0438 ",
+         "\u041f\u043e\u043b\u0443\u0447\u0430\u0442\u044c \u043d\u043e\u0432\u043e\u0441\u0442\u0438",
+         "\u041d\u0435 \u043e\u0442\u043a\u0440\u044b\u0432\u0430\u0442\u044c \u043f\u0440\u0438 "
+         "\u0437\u0430\u043f\u0443\u0441\u043a\u0435",
+         "\u0414\u0430\u043b\u0435\u0435 (\u041f\u0440\u043e\u0431\u0435\u043b)"},
+        {"DEU", "  Neuigkeiten ", "Neuigkeiten abrufen", "Beim Start nicht \u00f6ffnen", "Weiter (Leertaste)"},
+        {"ENU", "  Last news ", "Get news", "Do not open on start", "Next (Space)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        Main->SetInterfaceLanguage(c.Code);
+        const struct {
+            const char* Form;
+            TECFormLanguage* Client;
+            size_t Entries;
+        } windows[] = {{"FNewsModule", news->FLNews, 2},
+                       {"FHelperModule", helper->FLHelperModule, 2},
+                       {"FShowModule", step->FLShowModule, 3}};
+        for (const auto& w : windows) {
+            const std::optional<TLanguageRecord> record = GlobalLanguage()->FindFormRecord(w.Form);
+            ASSERT_TRUE(record.has_value()) << w.Form;
+            EXPECT_EQ(record->Entries().size(), w.Entries) << w.Form;
+            const std::vector<std::string> unreached = w.Client->UnreachedEntries(record->Entries());
+            EXPECT_TRUE(unreached.empty()) << w.Form << " " << unreached.front();
+        }
+        EXPECT_EQ(news->windowTitle().toStdString(), c.NewsTitle);
+        EXPECT_EQ(news->CBCancel->text().toStdString(), c.GetNews);
+        EXPECT_EQ(helper->CBCancel->text().toStdString(), c.DoNotOpen);
+        EXPECT_EQ(step->BBNext->text().toStdString(), c.Next);
+    }
+    delete news;
+    delete helper;
+    TFShowModule::Free();
 }
 
 TEST_F(HelpWindows, PicturesOfBothWindows)

@@ -7,6 +7,8 @@
 #include "app/dialogs/ScoreDocument.h"
 #include "app/ModalAnswers.h"
 #include "controls/Action.h"
+#include "controls/ECFormLanguage.h"
+#include "controls/ECLanguage.h"
 #include "controls/SpeedButton.h"
 #include "dialogs/ExportDialogs.h"
 #include "platform/qt/QtPictures.h"
@@ -395,6 +397,46 @@ TEST(PublishPageTexts, TextsAreEscapedAndAddressesEncoded)
 }
 
 // The dialog as it shows, for both kinds.
+// The dialog opens in the loaded language and follows a change of it, every
+// entry of its record reaching a control, a label's longer text shown whole.
+TEST_F(PublishPage, ItsTextsStandInTheChosenLanguage)
+{
+    // The main window's engine serves every window.
+    TECLanguage& engine = *GlobalLanguage();
+    engine.LoadLanguage("DEU");
+    TFPublishProperties d;
+    EXPECT_EQ(d.windowTitle().toStdString(), "Im Web ver\u00f6ffentlichen");
+    const struct {
+        const char* Code;
+        const char* Title;
+        const char* Html;
+        const char* Metafile;
+    } cases[] = {{"UKR",
+                  "\u041f\u0443\u0431\u043b\u0456\u043a\u0430\u0446\u0456\u044f \u0432 "
+                  "\u0406\u043d\u0442\u0435\u0440\u043d\u0435\u0442\u0456",
+                  "\u0422\u0435\u043a\u0430 \u0434\u043b\u044f HTML-\u0444\u0430\u0439\u043b\u0443",
+                  "\u041c\u0435\u0442\u0430\u0444\u0430\u0439\u043b"},
+                 {"DEU", "Im Web ver\u00f6ffentlichen", "Zielordner der HTML-Datei", "Metadatei"},
+                 {"FRA", "Publier sur le Web", "Dossier cible du fichier HTML", "M\u00e9tafichier"},
+                 {"ENU", "Publish in WEB", "Target dir for deployed HTML file", "Metafile"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        engine.LoadLanguage(c.Code);
+        const std::optional<TLanguageRecord> record = engine.FindFormRecord("FPublishProperties");
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->Entries().size(), 13u);
+        EXPECT_TRUE(d.FLPublishProperties->UnreachedEntries(record->Entries()).empty());
+        EXPECT_EQ(d.windowTitle().toStdString(), c.Title);
+        EXPECT_EQ(d.LHtml->text().toStdString(), c.Html);
+        const auto* metafile = d.RGImageKind->findChild<QRadioButton*>("RBMetafile");
+        ASSERT_TRUE(metafile);
+        EXPECT_EQ(metafile->text().toStdString(), c.Metafile);
+        EXPECT_EQ(d.RGImageKind->findChild<QRadioButton*>("RBJpeg")->text(), "JPEG");
+        for (const QLabel* label : {d.LHtml, d.LPlayer, d.LMusic})
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
+    }
+}
+
 TEST_F(PublishPage, Picture)
 {
     TFPublishProperties d;

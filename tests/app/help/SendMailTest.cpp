@@ -3,6 +3,8 @@
 
 #include "help/SendMail.h"
 #include "controls/ECCharButton.h"
+#include "controls/ECFormLanguage.h"
+#include "controls/ECLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,38 @@ TEST(SendMail, WithoutXdgEmailThereIsNoMailProgram)
 {
     TFakeMailProgram program(false);
     EXPECT_EQ(SendMail::SendByMapi("bob@example.org", "S", "", ""), MailProgram::mpNoMailProgram);
+}
+
+// The dialog opens in the loaded language and follows a change of it, every
+// entry of its record reaching a control.
+TEST(SendMail, ItsTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("ITA");
+    TFSendMail dialog;
+    EXPECT_EQ(dialog.CBTo->Caption().toStdString(), "A");
+    const struct {
+        const char* Code;
+        const char* Title;
+        const char* Copy;
+        const char* Send;
+    } cases[] = {{"DEU", "Per E-Mail senden", "Kopie", "Senden"},
+                 {"RUS",
+                  "\u041e\u0442\u043f\u0440\u0430\u0432\u0438\u0442\u044c \u043f\u043e \u043f\u043e\u0447\u0442\u0435",
+                  "\u041a\u043e\u043f\u0438\u044f", "\u041e\u0442\u043f\u0440\u0430\u0432\u0438\u0442\u044c"},
+                 {"ENU", "Mail to..", "Copy", "Send"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        engine.LoadLanguage(c.Code);
+        const std::optional<TLanguageRecord> record = engine.FindFormRecord("FSendMail");
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->Entries().size(), 6u);
+        EXPECT_TRUE(dialog.FLSendMail->UnreachedEntries(record->Entries()).empty());
+        EXPECT_EQ(dialog.windowTitle().toStdString(), c.Title);
+        EXPECT_EQ(dialog.CBCopy->Caption().toStdString(), c.Copy);
+        EXPECT_EQ(dialog.BBSend->text().toStdString(), c.Send);
+    }
 }
 
 TEST(SendMail, TheDialogsPictureAndItsAddressBook)

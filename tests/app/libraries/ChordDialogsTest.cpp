@@ -4,6 +4,7 @@
 #include "dialogs/ChordDialogs.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
+#include "../WindowLanguage.h"
 #include "controls/ECCharButton.h"
 #include "controls/SpeedButton.h"
 #include "libraries/Chord.h"
@@ -367,6 +368,34 @@ TEST_F(ChordDialogs, Pictures)
     auto* popup = new TFAllChords();
     EXPECT_TRUE(DialogTest::SavePicture(*popup, "all-chords.png"));
     delete popup;
+}
+
+// The chord properties and the chord list open in the loaded language and follows a change of it.
+TEST_F(ChordDialogs, ItsWindowsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFChordProperties properties;
+    WindowLanguage::Check(
+        engine, properties, *properties.FLChordProperties, "FChordProperties",
+        {{"DEU", {{"", "Akkord"}, {"LGroup", "Gruppe"}, {"LFileName", "Dateiname"}, {"BBSave", "Speichern"}}},
+         {"RUS",
+          {{"LDescription", "\u041e\u043f\u0438\u0441\u0430\u043d\u0438\u0435"},
+           {"BBCancel", "\u041e\u0442\u043c\u0435\u043d\u0430"}}},
+         {"ENU", {{"", "Chord"}, {"LGroup", "Group"}, {"CBFixedOctave", "Fixed octave"}, {"BBSave", "Save"}}}});
+    engine.LoadLanguage("DEU");
+    TFChordList list;
+    WindowLanguage::Check(engine, list, *list.FLChordList, "FChordList",
+                          {{"DEU",
+                            {{"", "Akkordliste"},
+                             {"LVChords[1]", "Beschreibung"},
+                             {"BBDelete", "Entfernen"},
+                             {"BBOk", "Schlie\u00dfen"}}},
+                           {"UKR",
+                            {{"LVChords[0]", "\u041d\u0430\u0437\u0432\u0430"},
+                             {"BBHelp", "\u0414\u043e\u0432\u0456\u0434\u043a\u0430"}}},
+                           {"ENU", {{"", "Chords list"}, {"LVChords[0]", "Name"}, {"BBEdit", "Edit"}}}});
 }
 
 } // namespace

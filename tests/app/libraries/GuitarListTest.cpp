@@ -4,6 +4,7 @@
 #include "dialogs/GuitarList.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
+#include "../WindowLanguage.h"
 #include "controls/ECCharButton.h"
 #include "controls/ECStringGrid.h"
 #include "dialogs/FrameDialogs.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -269,6 +271,43 @@ TEST_F(GuitarList, Picture)
     G(0).SetSecondPair(true);
     TFGuitarList dialog;
     EXPECT_TRUE(DialogTest::SavePicture(dialog, "guitar-list.png"));
+}
+
+// The window opens in the loaded language and follows a change of it; so do
+// the boxes of its name check.
+TEST_F(GuitarList, ItsTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFGuitarList dialog;
+    WindowLanguage::Check(
+        engine, dialog, *dialog.FLGuitarList, "FGuitarList",
+        {{"DEU",
+          {{"", "Gitarrenliste"},
+           {"LVGuitars[0]", "Gitarren"},
+           {"LTuning", "Stimmung"},
+           {"SBDeleteChord.Hint", "Akkord l\u00f6schen"},
+           {"BBClose", "Schlie\u00dfen"}}},
+         {"RUS",
+          {{"LInstrument", "\u0422\u0435\u043c\u0431\u0440"},
+           {"BBAdd", "\u0414\u043e\u0431\u0430\u0432\u0438\u0442\u044c"}}},
+         {"ENU", {{"LStringCount", "String count"}, {"CBDouble", "Second pair"}, {"BBDelete", "Delete"}}}});
+    // The first transposition, none, follows too.
+    EXPECT_EQ(dialog.CBTransport->itemText(0).toStdString(), "(no transposition)");
+    engine.LoadLanguage("RUS");
+    EXPECT_EQ(dialog.CBTransport->itemText(0).toStdString(),
+              "(\u0431\u0435\u0437 \u0442\u0440\u0430\u043d\u0441\u043f\u043e\u0437\u0438\u0446\u0438\u0438)");
+    engine.LoadLanguage("FRA");
+    TFGetName name;
+    std::string title;
+    AppTest::TModalAnswers answers;
+    answers.Add([&title](QWidget* Modal) {
+        title = Modal->windowTitle().toStdString();
+        Modal->close();
+    });
+    EXPECT_FALSE(dialog.CheckName(&name));
+    EXPECT_EQ(title, "Nom");
 }
 
 } // namespace

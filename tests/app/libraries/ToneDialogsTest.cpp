@@ -4,6 +4,7 @@
 #include "dialogs/ToneDialogs.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
+#include "../WindowLanguage.h"
 #include "libraries/Tones.h"
 #include "ListDialogCases.h"
 
@@ -280,6 +281,27 @@ TEST_F(ToneDialogs, DialogsArePictured)
     editor.EMinor->setText("mixed");
     EXPECT_TRUE(editor.CBBemol->isChecked());
     EXPECT_TRUE(DialogTest::SavePicture(editor, "tone-properties.png"));
+}
+
+// Both windows open in the loaded language and follow a change of it.
+TEST_F(ToneDialogs, TheirTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    Fill();
+    TFToneList list(Library);
+    WindowLanguage::Check(
+        engine, list, *list.FLToneList, "FToneList",
+        {{"DEU", {{"", "Tonartenliste"}, {"LVNames[1]", "Moll"}, {"BBUp", "Nach oben"}, {"BBHelp", "Hilfe"}}},
+         {"UKR", {{"LVNames[1]", "\u041c\u0456\u043d\u043e\u0440"}, {"BBDown", "\u0423\u043d\u0438\u0437"}}},
+         {"ENU", {{"", "Key signature list"}, {"LVNames[0]", "Name"}, {"BBDown", "Move down"}}}});
+    engine.LoadLanguage("DEU");
+    TFToneProperties properties;
+    WindowLanguage::Check(engine, properties, *properties.FLToneProperties, "FToneProperties",
+                          {{"DEU", {{"", "Tonarteigenschaften"}, {"LMajor", "Dur"}, {"LMinor", "Moll"}}},
+                           {"RUS", {{"LMajor", "\u041c\u0430\u0436\u043e\u0440"}}},
+                           {"ENU", {{"", "Key signature properties"}, {"LMinor", "Minor"}, {"BBOk", "&Ok"}}}});
 }
 
 } // namespace

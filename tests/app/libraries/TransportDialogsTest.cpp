@@ -4,6 +4,7 @@
 #include "dialogs/TransportDialogs.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
+#include "../WindowLanguage.h"
 #include "libraries/Transports.h"
 #include "ListDialogCases.h"
 
@@ -229,6 +230,41 @@ TEST_F(TransportDialogs, ListLaysOutAndIsPictured)
     TFTransportProperties properties;
     properties.SetTransport(Library.Get(0));
     EXPECT_TRUE(DialogTest::SavePicture(properties, "transport-properties.png"));
+}
+
+// Both windows open in the loaded language and follow a change of it.
+TEST_F(TransportDialogs, TheirTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFTransportList list(Library);
+    WindowLanguage::Check(engine, list, *list.FLTransportList, "FTransportList",
+                          {{"DEU", {{"", "Transpositionsliste"}, {"BBEdit", "Bearbeiten"}}},
+                           {"RUS",
+                            {{"",
+                              "\u0421\u043f\u0438\u0441\u043e\u043a "
+                              "\u0442\u0440\u0430\u043d\u0441\u043f\u043e\u0437\u0438\u0446\u0438\u0439"}}},
+                           {"ENU", {{"", "Transposition list"}, {"BBDelete", "Remove"}}}});
+    engine.LoadLanguage("DEU");
+    TFTransportProperties properties;
+    WindowLanguage::Check(
+        engine, properties, *properties.FLTransportProperties, "FTransportProperties",
+        {{"DEU", {{"", "Transpositionseigenschaften"}, {"LOffset", "Verschiebung"}}},
+         {"UKR", {{"LName", "\u041d\u0430\u0437\u0432\u0430"}, {"LOffset", "\u0417\u0441\u0443\u0432"}}},
+         {"ENU", {{"LName", "Name"}, {"LOffset", "Offset"}, {"BBOk", "Ok"}}}});
+
+    // The remove question names a row in the language's own text, accents and all.
+    engine.LoadLanguage("DEU");
+    Library.Get(1)->Name = "Fl\xF6te";
+    list.FillList();
+    Select(list, {1});
+    AppTest::TModalAnswers answers;
+    answers.Add(answers.Click("Nein"));
+    list.BBDeleteClick();
+    ASSERT_EQ(answers.Texts.size(), 1u);
+    EXPECT_EQ(answers.Texts[0], "Die Transposition \"Fl\u00f6te\" aus der Bibliothek entfernen?");
+    EXPECT_EQ(Library.Count(), 3);
 }
 
 } // namespace

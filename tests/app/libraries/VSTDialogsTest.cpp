@@ -4,6 +4,7 @@
 #include "dialogs/VSTDialogs.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
+#include "../WindowLanguage.h"
 #include "libraries/VST.h"
 #include "platform/Exception.h"
 #include "platform/PluginHost.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -357,6 +359,43 @@ TEST_F(VSTDialogs, DialogsArePictured)
     p.SetGroup("Keys");
     p.SetFileName("urn:test:piano");
     EXPECT_TRUE(DialogTest::SavePicture(p, "vst-properties.png"));
+}
+
+// The list, the entry dialog and its plug-in chooser open in the loaded
+// language and follow a change of it; the missing fields are named in it.
+TEST_F(VSTDialogs, TheirTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFVSTList list(List);
+    WindowLanguage::Check(
+        engine, list, *list.FLVSTList, "FVSTList",
+        {{"DEU", {{"", "VST-Liste"}, {"LVVST[1]", "Gruppe"}, {"BBSelect", "Ausw\u00e4hlen"}}},
+         {"UKR",
+          {{"LVVST[0]", "\u041d\u0430\u0437\u0432\u0430"}, {"BBOk", "\u0417\u0430\u043a\u0440\u0438\u0442\u0438"}}},
+         {"ENU", {{"", "VST list"}, {"LVVST[0]", "Name"}, {"BBEdit", "Edit"}}}});
+    engine.LoadLanguage("DEU");
+    TFVSTProperies properties(List);
+    WindowLanguage::Check(engine, properties, *properties.FLVSTProperies, "FVSTProperies",
+                          {{"DEU", {{"LGroup", "Gruppe"}, {"LFileName", "Dateiname"}, {"BBSave", "Speichern"}}},
+                           {"RUS", {{"BBCancel", "\u041e\u0442\u043c\u0435\u043d\u0430"}}},
+                           {"ENU", {{"LName", "Name"}, {"BBSave", "Save"}}}});
+    TFPlugInChooser& chooser = *properties.SDVSTProperty;
+    WindowLanguage::Check(engine, chooser, *chooser.FLPlugInChooser, "FPlugInChooser",
+                          {{"ENU", {{"LVPlugIns[1]", "File name"}, {"BBOk", "Ok"}}},
+                           {"DEU", {{"LVPlugIns[1]", "Dateiname"}, {"BBCancel", "Abbrechen"}}},
+                           {"RUS", {{"LVPlugIns[0]", "\u041d\u0430\u0437\u0432\u0430\u043d\u0438\u0435"}}}});
+    engine.LoadLanguage("DEU");
+    properties.show();
+    std::string said;
+    AppTest::TModalAnswers answers;
+    answers.Add([&said](QWidget* Modal) {
+        said = Modal->findChild<QPlainTextEdit*>()->toPlainText().toStdString();
+        Modal->close();
+    });
+    properties.BBSave->click();
+    EXPECT_EQ(said, "Bitte ausf\u00fcllen: Name,Dateiname");
 }
 
 } // namespace

@@ -10,8 +10,10 @@
 #include "palettes/ChooseTembr.h"
 #include "palettes/ChordChoosers.h"
 #include "palettes/GetName.h"
+#include "palettes/GuitarName.h"
 #include "score/ui/ChoosePitch.h"
 #include "services/ProgramSettings.h"
+#include "WindowLanguage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -73,6 +75,31 @@ void Settle()
 {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
+}
+
+// The name prompt and the guitar-kind popup open in the loaded language and
+// follow a change of it.
+TEST(NamePrompts, TheirTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFGetName name;
+    TFGuitarName guitar;
+    EXPECT_EQ(name.BBCancel->text().toStdString(), "Abbrechen");
+    EXPECT_EQ(guitar.windowTitle().toStdString(), "Gitarrenart");
+    WindowLanguage::ExpectTexts(engine, name, *name.FLGetName,
+                                {{"DEU", {{"Caption", "Name"}, {"BBOk.Caption", "OK"}}},
+                                 {"RUS",
+                                  {{"Caption", "\u041d\u0430\u0437\u0432\u0430\u043d\u0438\u0435"},
+                                   {"BBCancel.Caption", "\u041e\u0442\u043c\u0435\u043d\u0430"}}},
+                                 {"ENU", {{"Caption", "Name"}, {"BBOk.Caption", "&Ok"}}}});
+    WindowLanguage::ExpectTexts(engine, guitar, *guitar.FLGuitarName,
+                                {{"DEU", {{"CBRightBottom.Hint", "Darstellung"}}},
+                                 {"UKR",
+                                  {{"Caption", "\u0412\u0438\u0434 \u0433\u0456\u0442\u0430\u0440\u0438"},
+                                   {"CBLeftTop.Hint", "\u0412\u0438\u0434 \u0433\u0440\u0438\u0444\u0430"}}},
+                                 {"ENU", {{"Caption", "Guitar kind"}, {"CBRightTop.Hint", "Display style"}}}});
 }
 
 TEST(ChordChoosers, ValuesComeFromThePressedButton)

@@ -204,6 +204,70 @@ TEST_F(WindowKeys, AFloatingPaletteTakesTheKeysTypedIntoIt)
     }
 }
 
+// The File and Edit menus' keys typed into a floating palette run the main
+// window's commands: Ctrl+N makes a new score as from the window itself, and
+// so on for the other commands; a text box of the palette keeps its keys.
+TEST_F(WindowKeys, TheMenuKeysWorkFromAFloatingPalette)
+{
+    InstallNewCommand(*Main);
+    TFPiano& piano = *Main->Piano();
+    Main->SetAttached(TFProgramModule::tpPiano, false);
+    piano.show();
+    piano.activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(piano.isWindow());
+    QWidget* keys = piano.MKKeyboard;
+    ASSERT_EQ(keys->window(), &piano);
+
+    QTimer::singleShot(0, [] {
+        auto* wizard = dynamic_cast<TFNewComposition*>(QApplication::activeModalWidget());
+        ASSERT_NE(wizard, nullptr);
+        wizard->BBOk->click();
+    });
+    Type(keys, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(Main->DocumentCount(), 2);
+    TFFileEditor* second = Main->GetActiveEditor();
+    ASSERT_NE(second, Editor);
+
+    // A note typed on the floating keyboard, undone and redone from it.
+    second->CvScore.ClearUndo();
+    Type(keys, Qt::Key_C, Qt::NoModifier, "c");
+    ASSERT_EQ(second->CvScore.GetUndoCount(), 1);
+    Type(keys, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(second->CvScore.GetUndoCount(), 0);
+    Type(keys, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(second->CvScore.GetUndoCount(), 1);
+
+    // The other commands run once each.
+    std::vector<std::string> ran;
+    for (const char* name : {"AOpen", "ASave", "APrint", "ARedo"})
+        Main->Action(name)->SetOnExecute([&ran, name](TObject*) { ran.push_back(name); });
+    for (int key : {Qt::Key_O, Qt::Key_S, Qt::Key_P}) Type(keys, key, Qt::ControlModifier);
+    EXPECT_EQ(ran, (std::vector<std::string>{"AOpen", "ASave", "APrint"}));
+
+    // A text box on the palette keeps its keys: no command, no undo of the score.
+    auto* box = new QLineEdit(piano.PClient);
+    Type(box, Qt::Key_O, Qt::ControlModifier);
+    Type(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ran.size(), 3u);
+    EXPECT_EQ(second->CvScore.GetUndoCount(), 1);
+    delete box;
+
+    // Shift+Ctrl+Z is Redo, once there is something to redo.
+    Type(keys, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(second->CvScore.GetUndoCount(), 0);
+    Type(keys, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(ran, (std::vector<std::string>{"AOpen", "ASave", "APrint", "ARedo"}));
+
+    // Docked again, the keys go the window's way, once.
+    Main->SetAttached(TFProgramModule::tpPiano, true);
+    Page(TFProgramModule::tpPiano);
+    QApplication::setActiveWindow(Main.get());
+    QApplication::processEvents();
+    Type(keys, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(ran.size(), 5u);
+}
+
 } // namespace
 
 } // namespace WindowKeyRoutingTestCases

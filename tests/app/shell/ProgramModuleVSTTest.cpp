@@ -13,6 +13,7 @@
 #include "shell/ProgramModule.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,18 @@
 #include "controls/LanguageSource.h"
 #include "HostsFixture.h"
 #include "platform/Text.h"
+#include "score/model/Score.h"
+#include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QObject>
+#include <QPushButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -109,6 +117,49 @@ TEST(ShippedLanguages, EachLoadsItsTextsBesideTheProgram)
     }
 }
 
+// Qt's own windows (file dialogs, standard buttons of its message boxes)
+// follow the language of the engine, back to English when English is chosen
+// or the engine goes.
+TEST(ShippedLanguages, QtsOwnDialogsFollowTheChosenLanguage)
+{
+    const QDir translations(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    for (const char* locale : {"de", "fr", "it", "ru", "uk"})
+        if (!translations.exists(QStringLiteral("qtbase_%1.qm").arg(locale)))
+            GTEST_SKIP() << "Qt's translations are not installed in " << translations.path().toStdString();
+    const struct {
+        const char* Code;
+        const char* Cancel;
+        const char* FileName;
+    } cases[] = {{"DEU", "Abbrechen", "Datei&name:"},
+                 {"RUS", "\u041e\u0442\u043c\u0435\u043d\u0430", "&\u0418\u043c\u044f \u0444\u0430\u0439\u043b\u0430:"},
+                 {"FRA", "Annuler", "&Nom de fichier :"},
+                 {"ENU", "Cancel", "File &name:"}};
+    auto shown = [] {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Cancel);
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        const QLabel* label = dialog.findChild<QLabel*>("fileNameLabel");
+        return std::make_pair(box.button(QMessageBox::Cancel)->text().toStdString(),
+                              label ? label->text().toStdString() : std::string("(no label)"));
+    };
+    {
+        QObject owner;
+        TECLanguage engine(&owner);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Code);
+            engine.LoadLanguage(c.Code);
+            EXPECT_EQ(shown(), std::make_pair(std::string(c.Cancel), std::string(c.FileName)));
+        }
+        engine.LoadLanguage("UKR");
+        EXPECT_EQ(shown().first, "\u0421\u043a\u0430\u0441\u0443\u0432\u0430\u0442\u0438");
+        // A language whose file is missing keeps the texts of the one loaded.
+        engine.LoadLanguage("XYZ");
+        EXPECT_EQ(shown().first, "\u0421\u043a\u0430\u0441\u0443\u0432\u0430\u0442\u0438");
+    }
+    EXPECT_EQ(shown().first, "Cancel");
+}
+
 namespace {
 
 // What the window shows for the entry's path: a caption, or a widget's tool tip.
@@ -163,5 +214,52 @@ TEST_F(MainWindowLanguage, MenusCommandsAndButtonsShowTheChosenLanguage)
         EXPECT_EQ(main.MenuItem("MIFile")->Caption().toStdString(), c.File);
         EXPECT_EQ(main.MenuItem("MIOpen")->Caption().toStdString(), c.Open);
         EXPECT_EQ(main.MenuItem("TBOpen")->Caption().toStdString(), c.Open);
+    }
+}
+
+// The document window's buttons take the chosen language's hints, also with
+// its client area docked on a sheet of the main window, and its view's
+// overwrite mark the language's word; every entry of the window's record
+// reaches a control through one of its two clients.
+TEST_F(MainWindowLanguage, TheDocumentWindowsButtonsShowTheChosenLanguage)
+{
+    TFProgramModule main;
+    const std::string path = (Folder / "Document.sfd").string();
+    {
+        TCvScore score;
+        score.InsertPiece();
+        score.SaveToFile(path);
+    }
+    ASSERT_TRUE(main.OpenFile(path, false));
+    TFFileEditor* editor = main.GetActiveEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_NE(editor->PClient->parent(), editor); // on the main window's sheet
+    const struct {
+        const char* Code;
+        const char* Part;
+        const char* ShowTree;
+        const char* Overwrite;
+    } cases[] = {
+        {"DEU", "Nur die aktive Stimme", "Projektbaum einblenden", "\u00dcberschreiben"},
+        {"UKR",
+         "\u041b\u0438\u0448\u0435 \u0430\u043a\u0442\u0438\u0432\u043d\u0430 \u043f\u0430\u0440\u0442\u0456\u044f",
+         "\u041f\u043e\u043a\u0430\u0437\u0430\u0442\u0438 \u0434\u0435\u0440\u0435\u0432\u043e "
+         "\u043f\u0440\u043e\u0454\u043a\u0442\u0443",
+         "\u0417\u0430\u043c\u0456\u043d\u0430"},
+        {"ENU", "Active part only", "Show project tree", "Overwrite"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        main.SetInterfaceLanguage(c.Code);
+        const std::optional<TLanguageRecord> record = GlobalLanguage()->FindFormRecord("FFileEditor");
+        ASSERT_TRUE(record.has_value());
+        std::vector<std::string> unreached;
+        const std::vector<std::string> own = editor->FLFileEditor->UnreachedEntries(record->Entries());
+        for (const std::string& entry : editor->FLClient->UnreachedEntries(record->Entries()))
+            if (std::find(own.begin(), own.end(), entry) != own.end()) unreached.push_back(entry);
+        EXPECT_TRUE(unreached.empty()) << unreached.front();
+        EXPECT_EQ(Shown(editor->PClient, "CBPart.Hint"), c.Part);
+        EXPECT_EQ(Shown(editor->PClient, "SBShowInstruments.Hint"), c.ShowTree);
+        // The view's insert or overwrite mark.
+        EXPECT_EQ(editor->CvScore.OverwriteName, c.Overwrite);
     }
 }

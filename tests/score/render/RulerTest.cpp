@@ -330,6 +330,11 @@ TEST(PageButtons, RowOfSquaresWithALabelAsWideAsTheLastPage)
         EXPECT_EQ(t.View.FAddStateRect,
                   Rect(r[7].Right, r[7].Top, r[7].Right + b + measure.TextWidth(name), r[7].Bottom));
     }
+    // A mark in another script is measured as the letters it is (UTF-8).
+    const std::string cyrillic = "\u0417\u0430\u043c\u0435\u043d\u0430";
+    t.Score.SetOverwriteName(cyrillic);
+    t.View.ArrangePageButtons();
+    EXPECT_EQ(t.View.FAddStateRect.Width(), b + measure.TextWidth(cyrillic));
 }
 
 TEST(PageButtons, PreviewShowsOnlyTheStrip)

@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "score/ui/ChoosePitch.h"
 #include "TestSupport.h"
+#include "WindowLanguage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,6 +27,34 @@
 namespace EventPropertiesTestCases {
 
 namespace {
+
+// The dialog opens in the loaded language and follows a change of it: its
+// labels and buttons, and the kinds and value labels made of its messages.
+TEST(EventProperties, ItsTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFEventProperties d(nullptr, nullptr);
+    d.SetEventText("903C40");
+    EXPECT_EQ(d.LVEvents->topLevelItem(2)->text(1).toStdString(), "Note an");
+    EXPECT_EQ(d.LVelocity->text().toStdString(), "Anschlagst\u00e4rke = 64");
+    WindowLanguage::ExpectTexts(
+        engine, d, *d.FLEvent,
+        {{"DEU", {{"LChannel.Caption", "Kanal"}, {"BBCancel.Caption", "Abbrechen"}}},
+         {"RUS",
+          {{"Caption", "\u0421\u0432\u043e\u0439\u0441\u0442\u0432\u0430 \u0441\u043e\u0431\u044b\u0442\u0438\u044f"},
+           {"LNote.Caption", "\u041d\u043e\u0442\u0430"}}},
+         {"ITA", {{"LProgram.Caption", "Programma"}}},
+         {"UKR", {{"LControl.Caption", "\u041a\u043e\u043d\u0442\u0440\u043e\u043b\u0435\u0440"}}}});
+    EXPECT_EQ(d.LVEvents->topLevelItem(2)->text(1).toStdString(),
+              "\u041d\u043e\u0442\u0430 \u0443\u0432\u0456\u043c\u043a.");
+    EXPECT_EQ(d.LVelocity->text().toStdString(), "\u0413\u0443\u0447\u043d\u0456\u0441\u0442\u044c = 64");
+    engine.LoadLanguage("ENU");
+    EXPECT_EQ(d.windowTitle().toStdString(), "Event properties");
+    EXPECT_EQ(d.LVEvents->topLevelItem(7)->text(1).toStdString(), "Pitch bend");
+    EXPECT_EQ(d.LVelocity->text().toStdString(), "Velocity = 64");
+}
 
 TEST(EventProperties, TheTextSetsTheFields)
 {

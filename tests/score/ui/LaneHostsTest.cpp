@@ -5,6 +5,7 @@
 #include "controls/ECCharButton.h"
 #include "platform/IniFile.h"
 #include "TestSupport.h"
+#include "WindowLanguage.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -56,6 +57,65 @@ std::string SettingsFile()
     const std::string file = folder + "/lane-hosts.ini";
     std::filesystem::remove(file);
     return file;
+}
+
+// Each host opens in the loaded language and follows a change of it: its
+// caption and its buttons' hints.
+TEST(LaneHosts, TheirTextsStandInTheChosenLanguage)
+{
+    using WindowLanguage::TLanguageCase;
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TFWindow second(nullptr);
+    TFVelocity velocity(nullptr);
+    TFPlayback playback(nullptr);
+    TFLyric lyric(nullptr);
+    TFEvent events(nullptr);
+    EXPECT_EQ(velocity.windowTitle().toStdString(), "Anschlagst\u00e4rke-Editor");
+    EXPECT_EQ(lyric.UDVerse->toolTip().toStdString(), "Strophe");
+    const struct {
+        TFLaneHost* Host;
+        std::vector<TLanguageCase> Cases;
+    } hosts[] = {
+        {&second,
+         {{"RUS", {{"Caption", "\u0412\u0442\u043e\u0440\u043e\u0435 \u043e\u043a\u043d\u043e"}}},
+          {"ENU", {{"Caption", "Second window"}}}}},
+        {&velocity,
+         {{"DEU", {{"SBAlignVelocity.Hint", "Anschlagst\u00e4rke angleichen"}}},
+          {"UKR",
+           {{"SBIncVelocity.Hint",
+             "\u0417\u0431\u0456\u043b\u044c\u0448\u0438\u0442\u0438 "
+             "\u0433\u0443\u0447\u043d\u0456\u0441\u0442\u044c"}}},
+          {"ENU", {{"Caption", "Velocity editor"}, {"SBDecVelocity.Hint", "Decrement velocity"}}}}},
+        {&playback,
+         {{"DEU", {{"SBShiftLeft.Hint", "Nach links verschieben"}}},
+          {"RUS",
+           {{"Caption",
+             "\u0420\u0435\u0434\u0430\u043a\u0442\u043e\u0440 "
+             "\u0432\u043e\u0441\u043f\u0440\u043e\u0438\u0437\u0432\u0435\u0434\u0435\u043d\u0438\u044f"},
+            {"SBIncSize.Hint",
+             "\u0423\u0432\u0435\u043b\u0438\u0447\u0438\u0442\u044c "
+             "\u0434\u043b\u0438\u0442\u0435\u043b\u044c\u043d\u043e\u0441\u0442\u044c"}}},
+          {"ENU", {{"SBShiftRight.Hint", "Shift right"}}}}},
+        {&lyric,
+         {{"UKR",
+           {{"Caption",
+             "\u0420\u0435\u0434\u0430\u043a\u0442\u043e\u0440 \u0442\u0435\u043a\u0441\u0442\u0443 "
+             "\u043f\u0456\u0441\u043d\u0456"},
+            {"UDVerse.Hint", "\u041a\u0443\u043f\u043b\u0435\u0442"}}},
+          {"ENU", {{"UDVerse.Hint", "Verse"}}}}},
+        {&events,
+         {{"DEU", {{"Caption", "MIDI-Ereignis-Editor"}, {"CBDeleteEvent.Hint", "Ereignis l\u00f6schen"}}},
+          {"RUS",
+           {{"CBAddEvent.Hint",
+             "\u0414\u043e\u0431\u0430\u0432\u0438\u0442\u044c \u0441\u043e\u0431\u044b\u0442\u0438\u0435"}}},
+          {"ENU", {{"CBEditEvent.Hint", "Edit event"}}}}},
+    };
+    for (const auto& h : hosts) {
+        SCOPED_TRACE(h.Host->objectName().toStdString());
+        WindowLanguage::ExpectTexts(engine, *h.Host, *h.Host->FLanguage, h.Cases);
+    }
 }
 
 TEST(LaneHosts, CaptionsSectionsAndButtons)

@@ -9,6 +9,7 @@
 #include "score/ui/EventProperties.h"
 #include "score/ui/TermList.h"
 #include "TestSupport.h"
+#include "WindowLanguage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -50,6 +51,50 @@ void Fill(TECTermList& Terms)
     Terms.Add({"D.S.", 4, 0, 1, "Fine"});
     Terms.Add({"accel.", 2, 25, 0, ""});
     Terms.Add({"D.C.", 4, 0, 0, ""});
+}
+
+// The dialog opens in the loaded language; its rows' hints and labels, made of
+// its messages, follow a change of it while it is open.
+TEST(TermSettings, ItsTextsStandInTheChosenLanguage)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("DEU");
+    TECTermList terms(FreshFile("terms-language.ini"));
+    Fill(terms);
+    TFTermSettings d(&terms);
+    EXPECT_EQ(d.windowTitle().toStdString(), "Vortragsbezeichnungen");
+    const struct {
+        int Mode;
+        const char* Code;
+        const char* Hint;
+        const char* Repeat;
+    } cases[] = {{4, "DEU", "Zu einem anderen Ausdruck springen", "Kein Sprung"},
+                 {4, "UKR",
+                  "\u041f\u0435\u0440\u0435\u0439\u0442\u0438 \u0434\u043e \u0456\u043d\u0448\u043e\u0433\u043e "
+                  "\u0432\u0438\u0440\u0430\u0437\u0443",
+                  "\u0411\u0435\u0437 \u043f\u0435\u0440\u0435\u0445\u043e\u0434\u0443"},
+                 {3, "RUS",
+                  "\u0418\u0441\u043f\u043e\u043b\u044c\u0437\u043e\u0432\u0430\u0442\u044c "
+                  "\u043a\u0430\u043d\u0430\u043b \u043f\u0430\u0440\u0442\u0438\u0438",
+                  ""},
+                 {1, "FRA", "Changement du niveau courant", ""},
+                 {4, "ENU", "Jump to another expression", "No jump"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        d.Mode = c.Mode;
+        d.BuildRows();
+        engine.LoadLanguage(c.Code);
+        ASSERT_FALSE(d.Rows().empty());
+        const TFTermSettings::TRow& row = d.Rows().front();
+        ASSERT_NE(row.Check, nullptr);
+        EXPECT_EQ(row.Check->toolTip().toStdString(), c.Hint);
+        EXPECT_EQ(row.RepeatLabel ? row.RepeatLabel->text().toStdString() : "", c.Repeat);
+    }
+    WindowLanguage::ExpectTexts(
+        engine, d, *d.FLTerms,
+        {{"RUS", {{"Caption", "\u041e\u0431\u043e\u0437\u043d\u0430\u0447\u0435\u043d\u0438\u044f"}}},
+         {"ENU", {{"Caption", "Expressions"}}}});
 }
 
 TEST(TermList, EntriesAreReadAsWrittenAndDamagedOnesAsZero)
