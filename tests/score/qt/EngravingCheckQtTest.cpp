@@ -146,6 +146,37 @@ std::string QuarterMeasure(int Number, const std::string& Directions, const std:
     return m + "</measure>";
 }
 
+// A file's page of 1200 by Height tenths (7 mm to 40 tenths), margins of 80.
+std::string PageDefaults(int Height)
+{
+    return "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling><page-layout><page-height>" +
+        std::to_string(Height) +
+        "</page-height><page-width>1200</page-width><page-margins type=\"both\"><left-margin>80</left-margin>"
+        "<right-margin>80</right-margin><top-margin>80</top-margin><bottom-margin>80</bottom-margin>"
+        "</page-margins></page-layout></defaults>";
+}
+
+// A piano measure in 4/4: Count notes of 4 / Count beats on G4 above and
+// C3 below, each staff its own voice; Print stands first.
+std::string PianoMeasure(int Number, int Count, const std::string& Print = {})
+{
+    const char* type = Count == 1 ? "whole" : Count == 2 ? "half" : "quarter";
+    std::string m = "<measure number=\"" + std::to_string(Number) + "\">" + Print;
+    if (Number == 1)
+        m += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+             "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+             "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+    for (int staff = 1; staff <= 2; ++staff) {
+        if (staff == 2) m += "<backup><duration>4</duration></backup>";
+        for (int k = 0; k < Count; ++k)
+            m += "<note><pitch><step>" + std::string(staff == 1 ? "G" : "C") + "</step><octave>" +
+                std::string(staff == 1 ? "4" : "3") + "</octave></pitch><duration>" + std::to_string(4 / Count) +
+                "</duration><voice>" + std::to_string(staff) + "</voice><type>" + type + "</type><staff>" +
+                std::to_string(staff) + "</staff></note>";
+    }
+    return m + "</measure>";
+}
+
 // The placed element of the first item of Kind on the first page.
 const TCvCalcItem* FirstPlaced(TCvScore& Score, int Kind)
 {
@@ -337,11 +368,7 @@ TEST(EngravingCheck, FilesPagesKeepToThePage)
         // An epigraph of six lines hung from its last line at the left and
         // the composer at the right, both just above where the file's first
         // system stands: taller than the room the titles leave.
-        const std::string head =
-            "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling><page-layout>"
-            "<page-height>1700</page-height><page-width>1200</page-width><page-margins type=\"both\">"
-            "<left-margin>80</left-margin><right-margin>80</right-margin><top-margin>80</top-margin>"
-            "<bottom-margin>80</bottom-margin></page-margins></page-layout></defaults>"
+        const std::string head = PageDefaults(1700) +
             "<credit page=\"1\"><credit-words default-x=\"600\" default-y=\"1620\" justify=\"center\" "
             "valign=\"top\" font-size=\"22\">Barcarolle</credit-words></credit>"
             "<credit page=\"1\"><credit-words default-x=\"1120\" default-y=\"1400\" justify=\"right\" "
@@ -362,31 +389,13 @@ TEST(EngravingCheck, FilesPagesKeepToThePage)
         // A piano's two staves: the composer hung from a line level with the
         // upper staff's lines reaches beside the lower staff, where the system
         // would close round it.
-        const std::string head =
-            "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling><page-layout>"
-            "<page-height>1700</page-height><page-width>1200</page-width><page-margins type=\"both\">"
-            "<left-margin>80</left-margin><right-margin>80</right-margin><top-margin>80</top-margin>"
-            "<bottom-margin>80</bottom-margin></page-margins></page-layout></defaults>"
+        const std::string head = PageDefaults(1700) +
             "<credit page=\"1\"><credit-words default-x=\"600\" default-y=\"1620\" justify=\"center\" "
             "valign=\"top\" font-size=\"22\">Barcarolle</credit-words></credit>"
             "<credit page=\"1\"><credit-words default-x=\"1120\" default-y=\"1450\" justify=\"right\" "
             "valign=\"top\">The Composer</credit-words></credit>";
         std::string measures;
-        for (int m = 1; m <= 24; ++m) {
-            measures += "<measure number=\"" + std::to_string(m) + "\">";
-            if (m == 1)
-                measures += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
-                            "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
-                            "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
-            for (int staff = 1; staff <= 2; ++staff) {
-                if (staff == 2) measures += "<backup><duration>4</duration></backup>";
-                measures += "<note><pitch><step>" + std::string(staff == 1 ? "G" : "C") + "</step><octave>" +
-                    std::string(staff == 1 ? "4" : "3") + "</octave></pitch><duration>4</duration><voice>" +
-                    std::to_string(staff) + "</voice><type>whole</type><staff>" + std::to_string(staff) +
-                    "</staff></note>";
-            }
-            measures += "</measure>";
-        }
+        for (int m = 1; m <= 24; ++m) measures += PianoMeasure(m, 1);
         TCvScore s;
         OpenMusicXML(s, "composer-beside", measures, head);
         const Engraving::TCounts n =
@@ -402,34 +411,16 @@ TEST(EngravingCheck, FilesPagesKeepToThePage)
 TEST(EngravingCheck, TheFilesPagesKeepTheirSystemsBySqueezing)
 {
     std::string measures;
-    for (int m = 1; m <= 40; ++m) {
-        measures += "<measure number=\"" + std::to_string(m) + "\">";
-        if (m > 1 && m % 4 == 1) measures += m == 21 ? "<print new-page=\"yes\"/>" : "<print new-system=\"yes\"/>";
-        if (m == 1)
-            measures += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
-                        "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
-                        "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
-        for (int staff = 1; staff <= 2; ++staff) {
-            if (staff == 2) measures += "<backup><duration>4</duration></backup>";
-            for (int k = 0; k < 4; ++k)
-                measures += "<note><pitch><step>" + std::string(staff == 1 ? "G" : "C") + "</step><octave>" +
-                    std::string(staff == 1 ? "4" : "3") + "</octave></pitch><duration>1</duration><voice>" +
-                    std::to_string(staff) + "</voice><type>quarter</type><staff>" + std::to_string(staff) +
-                    "</staff></note>";
-        }
-        measures += "</measure>";
-    }
+    for (int m = 1; m <= 40; ++m)
+        measures += PianoMeasure(m, 4,
+                                 m == 1 || m % 4 != 1 ? ""
+                                     : m == 21        ? "<print new-page=\"yes\"/>"
+                                                      : "<print new-system=\"yes\"/>");
     // Down to 1250 the gaps give the room; on lower pages each of the
     // file's pages takes two.
     for (const int height : {1400, 1300, 1250, 1150, 1000}) {
-        const std::string head = "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>"
-                                 "<page-layout><page-height>" +
-            std::to_string(height) +
-            "</page-height><page-width>1200</page-width><page-margins type=\"both\"><left-margin>80</left-margin>"
-            "<right-margin>80</right-margin><top-margin>80</top-margin><bottom-margin>80</bottom-margin>"
-            "</page-margins></page-layout></defaults>";
         TCvScore s;
-        OpenMusicXML(s, "file-pages", measures, head);
+        OpenMusicXML(s, "file-pages", measures, PageDefaults(height));
         const std::string name = "file's pages of " + std::to_string(height);
         const Engraving::TCounts n = Engraving::Check(
             s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-pages-" + std::to_string(height) + ".png");
@@ -1053,12 +1044,8 @@ TEST(EngravingCheck, SystemsKeepAboveTheMarginAndTheFooter)
         measures +=
             QuarterMeasure(m, (m % 2 && m > 1 ? "<print new-system=\"yes\"/>" : "") + pedal, m % 2 ? "A" : "G", 3);
     for (const int height : {1500, 1600, 1700, 1800}) {
-        const std::string head = "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>"
-                                 "<page-layout><page-height>" +
-            std::to_string(height) +
-            "</page-height><page-width>1200</page-width><page-margins type=\"both\"><left-margin>80</left-margin>"
-            "<right-margin>80</right-margin><top-margin>80</top-margin><bottom-margin>80</bottom-margin>"
-            "</page-margins></page-layout></defaults><credit page=\"1\"><credit-words default-x=\"600\" "
+        const std::string head = PageDefaults(height) +
+            "<credit page=\"1\"><credit-words default-x=\"600\" "
             "default-y=\"80\" justify=\"center\" valign=\"bottom\" font-size=\"9\">Footer of the first page\n"
             "Its second line</credit-words></credit>";
         TCvScore s;
