@@ -2,6 +2,7 @@
 
 #include "controls/ECCharButton.h"
 #include "controls/ECFormDesigner.h"
+#include "controls/ECFormLanguage.h"
 #include "palettes/ButtonGlyphs.h"
 #include "palettes/DrumStyles.h"
 #include "services/BrevantInterface.h"
@@ -41,6 +42,12 @@ TFChooseDrum::TFChooseDrum(QWidget* AParent, TDrumStyles* Styles)
     // Installed after the skin's own filter, so it sees a press on the caption first.
     installEventFilter(this);
     TranslateTexts();
+    Language()->OnTranslated = [this] { HintExtra(); };
+}
+
+void TFChooseDrum::HintExtra()
+{
+    if (FExtra) FExtra->setToolTip(QString::fromStdString(Language()->GetMessage(Standard ? 0 : 1)));
 }
 
 bool TFChooseDrum::eventFilter(QObject* Watched, QEvent* Event)
@@ -104,9 +111,9 @@ void TFChooseDrum::BuildButtons()
             count < static_cast<int>(FButtons.size()) ? FButtons[static_cast<size_t>(count)] : NewButton(QString());
         button->setObjectName(QString());
         button->SetCaption(QString());
-        button->setToolTip(Standard ? "Standard" : "Auto");
         button->setGeometry(0, 0, ButtonSize, ButtonSize);
         FExtra = button;
+        HintExtra();
         kept.push_back(button);
     }
     for (size_t i = kept.size(); i < FButtons.size(); ++i) delete FButtons[i];

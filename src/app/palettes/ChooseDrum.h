@@ -64,6 +64,8 @@ private:
     std::vector<TECCharButton*> FButtons;
     std::map<const TECCharButton*, TECDrumDescription*> FAttached;
     TECCharButton* FExtra = nullptr;
+    // The extra button's hint, "Standard" or "Auto", in the loaded language.
+    void HintExtra();
     bool FTornOff = false;
     bool FCaptionHeld = false; // a press on the caption, until its release
     int FRowOffset = 0;

@@ -331,6 +331,7 @@ TFChoosePageNumber::TFChoosePageNumber(QWidget* AParent) : TFValueChooser("Numbe
         auto* exclusive = new QButtonGroup(box);
         for (int i = 0; i < 4; ++i) {
             Buttons[i] = new QRadioButton(Items[i], box);
+            Buttons[i]->setObjectName(QString(Name).replace(0, 2, "RB") + QString::number(i));
             Buttons[i]->setGeometry(8, 16 + i * 18, 104, 17);
             exclusive->addButton(Buttons[i], i);
         }

@@ -43,6 +43,7 @@ QGroupBox* RadioGroup(QWidget* Parent, const char* Name, const char* Caption, co
     Group = new QButtonGroup(box);
     for (int i = 0; i < Items.size(); ++i) {
         auto* b = new QRadioButton(Items[i], box);
+        b->setObjectName(QString(Name).replace(0, 2, "RB") + QString::number(i));
         b->setGeometry(8, 16 + i * 18, Place.width() - 14, 17);
         Group->addButton(b, i);
     }

@@ -16,6 +16,8 @@
 #include "palettes/UserFrame.h"
 #include "platform/Text.h"
 
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QWidget>
 
 #include <functional>
@@ -192,6 +194,55 @@ TEST_F(PaletteLanguages, ThePopupsShowTheChosenLanguage)
     EXPECT_EQ(open.RBBefore->text().toStdString(), "Vorher");
     Main->SetInterfaceLanguage("ENU");
     EXPECT_EQ(open.RBBefore->text().toStdString(), "Before");
+}
+
+// The radio groups of the page-number and rehearsal-mark popups and the drum
+// popup's extra button, standard or auto, follow a change of language while open.
+TEST_F(PaletteLanguages, ThePopupsRadioItemsAndDrumHintsFollowTheLanguage)
+{
+    Main->SetInterfaceLanguage("DEU");
+    TFChoosePageNumber number;
+    TFRehearsalMark mark;
+    TFChooseDrum standard, automatic;
+    standard.Standard = true;
+    automatic.Auto = true;
+    standard.BuildButtons();
+    automatic.BuildButtons();
+    auto radio = [](const QWidget& Popup, const char* Name) {
+        const auto* b = Popup.findChild<QRadioButton*>(Name);
+        return b ? b->text().toStdString() : std::string("(no ") + Name + ")";
+    };
+    const struct {
+        const char* Code;
+        const char* Vertical; // the page-number popup's group
+        const char* Top;
+        const char* Digits; // the rehearsal-mark popup's kind
+        const char* Circle;
+        const char *Standard, *Auto;
+    } cases[] = {{"DEU", " Senkrecht ", "Oben", "Ziffern", "Kreis", "Standard", "Automatisch"},
+                 {"UKR", " \u041f\u043e \u0432\u0435\u0440\u0442\u0438\u043a\u0430\u043b\u0456 ",
+                  "\u0423\u0433\u043e\u0440\u0456", "\u0426\u0438\u0444\u0440\u0438", "\u041a\u043e\u043b\u043e",
+                  "\u0421\u0442\u0430\u043d\u0434\u0430\u0440\u0442\u043d\u0438\u0439", "\u0410\u0432\u0442\u043e"},
+                 {"ITA", " Verticale ", "Alto", "Cifre", "Cerchio", "Standard", "Automatico"},
+                 {"ENU", " Vertical alignment ", "Top", "Digits", "Circle", "Standard", "Auto"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        Main->SetInterfaceLanguage(c.Code);
+        EXPECT_EQ(number.RGVertical->title().toStdString(), c.Vertical);
+        EXPECT_EQ(radio(number, "RBVertical1"), c.Top);
+        EXPECT_EQ(radio(mark, "RBKind1"), c.Digits);
+        EXPECT_EQ(radio(mark, "RBBorder2"), c.Circle);
+        ASSERT_NE(standard.ExtraButton(), nullptr);
+        ASSERT_NE(automatic.ExtraButton(), nullptr);
+        EXPECT_EQ(standard.ExtraButton()->toolTip().toStdString(), c.Standard);
+        EXPECT_EQ(automatic.ExtraButton()->toolTip().toStdString(), c.Auto);
+    }
+    // The items keep their order: the checked one still means the same value.
+    number.SetAlignment(2 + 4 * 1);
+    Main->SetInterfaceLanguage("RUS");
+    EXPECT_EQ(number.GetAlignment(), 2 + 4 * 1);
+    EXPECT_EQ(radio(number, "RBHorizontal2"), "\u0421\u043f\u0440\u0430\u0432\u0430");
+    Main->SetInterfaceLanguage("ENU");
 }
 
 // The instrument dialog: its title, buttons and the General MIDI families.
