@@ -2,6 +2,7 @@
 #include "controls/DropDownInplaceEdit.h"
 #include "controls/ECCharButton.h"
 #include "controls/ECFormDesigner.h"
+#include "controls/ECFormLanguage.h"
 #include "controls/ECScrollWinControl.h"
 #include "controls/ECStringGrid.h"
 #include "palettes/Terms.h"
@@ -10,6 +11,7 @@
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
+#include "services/Routins.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -161,12 +163,6 @@ void TFAllTerms::CBMinusClick() { EditTerms(); }
 
 // The term editor ----------------------------------------------------------------------
 
-const std::vector<std::string>& TFTermList::KindNames()
-{
-    static const std::vector<std::string> names{"Inscription", "Dynamic", "Tempo", "MIDI Ereignis", "Movement"};
-    return names;
-}
-
 TFTermList::TFTermList(TFTerms* Palette, QWidget* AParent) : QDialog(AParent), FPalette(Palette)
 {
     setObjectName("FTermList");
@@ -184,7 +180,11 @@ TFTermList::TFTermList(TFTerms* Palette, QWidget* AParent) : QDialog(AParent), F
     text->SetEditStyle(ECStringGrid::esEdit);
     TECStringColumn* kind = SGTermList->Columns().Add();
     kind->SetEditStyle(ECStringGrid::esDropDownList);
-    kind->SetDropDownList(KindNames());
+    // The kind names of the language loaded now; the kind cells follow a change of language.
+    FLTermList = new TECFormLanguage(this);
+    FLTermList->setObjectName("FLTermList");
+    FLTermList->OnTranslated = [this] { TranslateKinds(); };
+    TranslateKinds();
     TECTermList* library = FPalette ? FPalette->Library() : nullptr;
     const int count = library ? library->Count() : 0;
     // The grid keeps one data row below its header.
@@ -216,6 +216,8 @@ TFTermList::TFTermList(TFTerms* Palette, QWidget* AParent) : QDialog(AParent), F
     // Centred on the screen, then the stored place.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - QPoint(width() / 2, height() / 2));
+    // Designed in English: the chosen language's texts go on the controls.
+    FLTermList->SetLanguage("ENU");
     FormPlace::ReadBounds(this, "TermList", false);
     FormPlace::KeepBounds(this, "TermList");
     ArrangeClient();
@@ -228,6 +230,21 @@ void TFTermList::ArrangeClient()
     SGTermList->setGeometry(8, top, 222, std::max(0, FClient->height() - 2 * top));
     for (QPushButton* b : {BBAdd, BBRemove, BBOk, BBCancel, BBHelp})
         if (b) b->move(FClient->width() - 88, b->y());
+}
+
+void TFTermList::TranslateKinds()
+{
+    std::vector<std::string> names;
+    for (int k = 0; k < 5; ++k) names.push_back(FLTermList->GetMessage(k));
+    // Each kind cell names its kind anew; a text naming no kind stays.
+    for (int r = SGTermList->FixedRows(); r < SGTermList->RowCount(); ++r)
+        for (size_t k = 0; k < FKindNames.size(); ++k)
+            if (AnsiSameText(FKindNames[k], SGTermList->Cells(1, r))) {
+                SGTermList->SetCells(1, r, names[k]);
+                break;
+            }
+    FKindNames = names;
+    SGTermList->Columns().Items(1)->SetDropDownList(FKindNames);
 }
 
 void TFTermList::resizeEvent(QResizeEvent* Event)
@@ -323,7 +340,7 @@ void TFTermList::BBOkClick()
     for (int r = 1; r <= rows; ++r) {
         const std::string text = SGTermList->Cells(0, r);
         if (text.find(',') != std::string::npos)
-            refused.push_back("An expression text may not contain a comma: " + text);
+            refused.push_back(Routins::ReplacePlaceholder(FLTermList->GetMessage(5), text));
         int kind = -1;
         for (size_t k = 0; k < KindNames().size(); ++k)
             if (AnsiSameText(KindNames()[k], SGTermList->Cells(1, r))) kind = static_cast<int>(k);
@@ -332,7 +349,7 @@ void TFTermList::BBOkClick()
         if (kind == 0) continue;
         const std::string name = AnsiUpperCase(text);
         if (std::find(names.begin(), names.end(), name) != names.end())
-            refused.push_back("Duplicate name: " + name);
+            refused.push_back(Routins::ReplacePlaceholder(FLTermList->GetMessage(6), name));
         else
             names.push_back(name);
     }

@@ -13,6 +13,7 @@
 class QLabel;
 class QPushButton;
 class TECCharButton;
+class TECFormLanguage;
 class TECScrollPanel;
 class TECScrollWinControl;
 class TECStringGrid;
@@ -134,9 +135,10 @@ public:
 
     TECStringGrid* SGTermList = nullptr;
     QPushButton *BBAdd = nullptr, *BBRemove = nullptr, *BBOk = nullptr, *BBCancel = nullptr, *BBHelp = nullptr;
+    TECFormLanguage* FLTermList = nullptr;
 
-    // The kind names, by kind index.
-    static const std::vector<std::string>& KindNames();
+    // The kind names of the loaded language, by kind index.
+    const std::vector<std::string>& KindNames() const { return FKindNames; }
 
     void BBAddClick();
     void BBRemoveClick();
@@ -157,6 +159,8 @@ protected:
 private:
     // The grid and the buttons to the client area's size.
     void ArrangeClient();
+    // The kind names of the loaded language into the kind list and the kind cells.
+    void TranslateKinds();
 
     TFTerms* FPalette;
     // The client area inside the dialog skin.
@@ -164,4 +168,5 @@ private:
     bool FPreviewing = false;
     // The term of each data row; nil for a row added here.
     std::vector<TECTermDescription*> FRowTerms;
+    std::vector<std::string> FKindNames;
 };

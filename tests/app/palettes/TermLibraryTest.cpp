@@ -1,10 +1,12 @@
 // The term library: the name tree, the list file read by the palette, the
 // term buttons' layout, the popup of all terms and the term editor.
 #include "PaletteTestSupport.h"
+#include "WindowLanguage.h"
 
 #include "app/ModalAnswers.h"
 #include "controls/ECCharButton.h"
 #include "controls/ECFormDesigner.h"
+#include "controls/ECLanguage.h"
 #include "controls/ECStringGrid.h"
 #include "palettes/Term.h"
 #include "palettes/Terms.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace PaletteTest;
@@ -287,6 +290,65 @@ TEST_F(TermLibrary, TheEditorRefusesCommasAndDuplicateNames)
         EXPECT_EQ(Texts(), before);
         EXPECT_EQ(Entry(0), "a,1,1,0,");
     }
+}
+
+// The editor opens in the chosen language and follows a change of it: its
+// buttons, column captions, the kind list and the kind cells (a kind written
+// in the language loaded before keeps its kind), and its refusals.
+TEST_F(TermLibrary, TheEditorStandsInTheChosenLanguage)
+{
+    Load({"p,1,1,0,", "q,3,2,0,"});
+    Main->SetInterfaceLanguage("DEU");
+    TFTermList editor(&Terms());
+    TECStringGrid& grid = *editor.SGTermList;
+    EXPECT_EQ(editor.windowTitle().toStdString(), "Liste der Vortragsbezeichnungen");
+    EXPECT_EQ(grid.Cells(1, 0), "Art");
+    EXPECT_EQ(grid.Cells(1, 1), "Dynamik");
+    EXPECT_EQ(grid.Cells(1, 2), "MIDI-Ereignis");
+    const std::string dynamicRu = "\u0414\u0438\u043d\u0430\u043c\u0438\u043a\u0430";
+    WindowLanguage::ExpectTexts(
+        *GlobalLanguage(), editor, *editor.FLTermList,
+        {{"DEU", {{"SGTermList.Columns[0].Caption", "Text"}, {"BBAdd.Caption", "Hinzuf\u00fcgen"}}},
+         {"RUS",
+          {{"Caption",
+            "\u0421\u043f\u0438\u0441\u043e\u043a \u043e\u0431\u043e\u0437\u043d\u0430\u0447\u0435\u043d\u0438\u0439"},
+           {"SGTermList.Columns[1].Caption", "\u0412\u0438\u0434"},
+           {"BBRemove.Caption", "\u0423\u0431\u0440\u0430\u0442\u044c"}}},
+         {"ENU",
+          {{"Caption", "Expression list"}, {"SGTermList.Columns[1].Caption", "Kind"}, {"BBHelp.Caption", "Help"}}}});
+    // ExpectTexts passed through every language: the cells name their kinds in English again.
+    EXPECT_EQ(grid.Cells(1, 1), "Dynamic");
+    EXPECT_EQ(grid.Cells(1, 2), "MIDI Ereignis");
+    Main->SetInterfaceLanguage("RUS");
+    EXPECT_EQ(grid.Cells(1, 1), dynamicRu);
+    EXPECT_EQ(editor.SGTermList->Columns().Items(1)->DropDownList().at(1), dynamicRu);
+    // A kind chosen from the Russian list is kept; a new row starts as the first kind.
+    grid.SetCells(1, 2, "\u0422\u0435\u043c\u043f"); // tempo
+    editor.BBAddClick();
+    EXPECT_EQ(grid.Cells(1, 3), "\u041d\u0430\u0434\u043f\u0438\u0441\u044c");
+    grid.SetCells(0, 3, "r");
+    grid.SetCells(0, 1, "a, b");
+    {
+        AppTest::TModalAnswers answers;
+        answers.Add(answers.Click("Ok"));
+        editor.BBOkClick();
+        ASSERT_EQ(answers.Texts.size(), 1u);
+        std::string shown = answers.Texts.front(); // wrapped to the box's width
+        std::replace(shown.begin(), shown.end(), '\n', ' ');
+        EXPECT_EQ(shown,
+                  "\u0422\u0435\u043a\u0441\u0442 \u043e\u0431\u043e\u0437\u043d\u0430\u0447\u0435\u043d\u0438\u044f "
+                  "\u043d\u0435 \u043c\u043e\u0436\u0435\u0442 \u0441\u043e\u0434\u0435\u0440\u0436\u0430\u0442\u044c "
+                  "\u0437\u0430\u043f\u044f\u0442\u0443\u044e: a, b");
+    }
+    grid.SetCells(0, 1, "p");
+    editor.BBOkClick();
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    const auto& lib = *Terms().Library();
+    ASSERT_EQ(lib.Count(), 3);
+    EXPECT_EQ(lib.Items(0).Kind, 1);
+    EXPECT_EQ(lib.Items(1).Kind, 2);
+    EXPECT_EQ(lib.Items(2).Kind, 0);
+    Main->SetInterfaceLanguage("ENU");
 }
 
 // The chosen term's button freed by the editor's OK leaves no chosen term behind.
