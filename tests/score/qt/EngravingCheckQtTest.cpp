@@ -365,43 +365,43 @@ TEST(EngravingCheck, FilesPagesKeepToThePage)
         ExpectInkApart(n, "credits");
     }
     {
-        // An epigraph of six lines hung from its last line at the left and
-        // the composer at the right, both just above where the file's first
-        // system stands: taller than the room the titles leave.
-        const std::string head = PageDefaults(1700) +
-            "<credit page=\"1\"><credit-words default-x=\"600\" default-y=\"1620\" justify=\"center\" "
-            "valign=\"top\" font-size=\"22\">Barcarolle</credit-words></credit>"
-            "<credit page=\"1\"><credit-words default-x=\"1120\" default-y=\"1400\" justify=\"right\" "
-            "valign=\"bottom\">The Composer</credit-words></credit>"
-            "<credit page=\"1\"><credit-words default-x=\"80\" default-y=\"1400\" justify=\"left\" "
-            "valign=\"bottom\">\u00abLet us go down to the shore,\nwhere the waves\nwill kiss our feet,\n"
-            "and the stars\nwill shine above us\u00bb.\n(The Poet)</credit-words></credit>";
-        std::string measures;
-        for (int m = 1; m <= 8; ++m) measures += QuarterMeasure(m, "");
-        TCvScore s;
-        OpenMusicXML(s, "epigraph", measures, head);
-        const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-epigraph.png");
-        EXPECT_EQ(n.TextsOnSystems, 0) << Row("epigraph", n);
-        EXPECT_EQ(n.PastPage, 0) << Row("epigraph", n);
-        ExpectInkApart(n, "epigraph");
-    }
-    {
-        // A piano's two staves: the composer hung from a line level with the
-        // upper staff's lines reaches beside the lower staff, where the system
-        // would close round it.
-        const std::string head = PageDefaults(1700) +
-            "<credit page=\"1\"><credit-words default-x=\"600\" default-y=\"1620\" justify=\"center\" "
-            "valign=\"top\" font-size=\"22\">Barcarolle</credit-words></credit>"
-            "<credit page=\"1\"><credit-words default-x=\"1120\" default-y=\"1450\" justify=\"right\" "
-            "valign=\"top\">The Composer</credit-words></credit>";
-        std::string measures;
-        for (int m = 1; m <= 24; ++m) measures += PianoMeasure(m, 1);
-        TCvScore s;
-        OpenMusicXML(s, "composer-beside", measures, head);
-        const Engraving::TCounts n =
-            Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-composer-beside.png");
-        EXPECT_EQ(n.TextsOnSystems, 0) << Row("composer beside", n);
-        ExpectInkApart(n, "composer beside");
+        const std::string title =
+            "<credit page=\"1\"><credit-words default-x=\"600\" default-y=\"1620\" "
+            "justify=\"center\" valign=\"top\" font-size=\"22\">Barcarolle</credit-words></credit>";
+        std::string violin, piano;
+        for (int m = 1; m <= 8; ++m) violin += QuarterMeasure(m, "");
+        for (int m = 1; m <= 24; ++m) piano += PianoMeasure(m, 1);
+        const struct {
+            const char* Name;
+            std::string Credits, Measures;
+        } cases[] = {
+            // An epigraph of six lines hung from its last line at the left and
+            // the composer at the right, both just above where the file's
+            // first system stands: taller than the room the titles leave.
+            {"epigraph",
+             "<credit page=\"1\"><credit-words default-x=\"1120\" default-y=\"1400\" justify=\"right\" "
+             "valign=\"bottom\">The Composer</credit-words></credit>"
+             "<credit page=\"1\"><credit-words default-x=\"80\" default-y=\"1400\" justify=\"left\" "
+             "valign=\"bottom\">\u00abLet us go down to the shore,\nwhere the waves\nwill kiss our feet,\n"
+             "and the stars\nwill shine above us\u00bb.\n(The Poet)</credit-words></credit>",
+             violin},
+            // A piano's two staves: the composer hung from a line level with
+            // the upper staff's lines reaches beside the lower staff, where
+            // the system would close round it.
+            {"composer-beside",
+             "<credit page=\"1\"><credit-words default-x=\"1120\" default-y=\"1450\" justify=\"right\" "
+             "valign=\"top\">The Composer</credit-words></credit>",
+             piano},
+        };
+        for (const auto& c : cases) {
+            TCvScore s;
+            OpenMusicXML(s, c.Name, c.Measures, PageDefaults(1700) + title + c.Credits);
+            const Engraving::TCounts n =
+                Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-" + c.Name + ".png");
+            EXPECT_EQ(n.TextsOnSystems, 0) << Row(c.Name, n);
+            EXPECT_EQ(n.PastPage, 0) << Row(c.Name, n);
+            ExpectInkApart(n, c.Name);
+        }
     }
 }
 
