@@ -312,6 +312,8 @@ private:
     // margin, or above a page text that stands below its staves within
     // its width (a footer).
     int InkFloor() const;
+    // The page's placed texts and page marks that have a box.
+    std::vector<const TCvCalcItem*> PageTexts() const;
     // Moves the page's systems after its first, and the current one, up
     // into the room between the systems' ink beyond a least distance, so
     // that the current system's ink rises by Deficit; false, with nothing

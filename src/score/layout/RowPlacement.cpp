@@ -880,12 +880,7 @@ void TCvPageLayouter::RowPlacement()
     const int clearance = LineSpace8;
     // The page's texts and page marks above a row are in its way as ink is:
     // the row moves down until its ink, where a text stands, is clear of it.
-    std::vector<const TCvCalcItem*> texts;
-    for (int k = 0; k < FPage->PageItemCount && k < static_cast<int>(FPage->PageItems.size()); ++k) {
-        const TCvCalcItem* e = FPage->PageItems[k].get();
-        if (e && e->Item && (e->Item->Kind() == ikText || e->Item->Kind() == ikPageMark) && !e->Box.IsEmpty())
-            texts.push_back(e);
-    }
+    const std::vector<const TCvCalcItem*> texts = PageTexts();
     // The marks' ink is gathered once a text reaches below the highest ink
     // of the system: a text above that meets the row's lines or nothing.
     std::vector<TRowMarkInk> marks;
@@ -1039,14 +1034,22 @@ int TCvPageLayouter::InkFloor() const
     const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
     if (lines == INT_MIN || count == 0 || !FSystem->Measures[0] || !FSystem->Measures[count - 1]) return floor;
     const int left = FSystem->Measures[0]->Left, right = FSystem->Measures[count - 1]->Right;
-    for (int k = 0; k < FPage->PageItemCount && k < static_cast<int>(FPage->PageItems.size()); ++k) {
-        const TCvCalcItem* e = FPage->PageItems[k].get();
-        if (!e || !e->Item || (e->Item->Kind() != ikText && e->Item->Kind() != ikPageMark) || e->Box.IsEmpty())
-            continue;
+    for (const TCvCalcItem* e : PageTexts()) {
         const TRect& box = e->Box;
         if (box.Top >= lines && box.Left < right && left < box.Right) floor = std::min(floor, box.Top - LineSpace8);
     }
     return floor;
+}
+
+std::vector<const TCvCalcItem*> TCvPageLayouter::PageTexts() const
+{
+    std::vector<const TCvCalcItem*> texts;
+    for (int k = 0; k < FPage->PageItemCount && k < static_cast<int>(FPage->PageItems.size()); ++k) {
+        const TCvCalcItem* e = FPage->PageItems[k].get();
+        if (e && e->Item && (e->Item->Kind() == ikText || e->Item->Kind() == ikPageMark) && !e->Box.IsEmpty())
+            texts.push_back(e);
+    }
+    return texts;
 }
 
 bool TCvPageLayouter::SqueezeSystemsUp(int Deficit)
@@ -1062,33 +1065,30 @@ bool TCvPageLayouter::SqueezeSystemsUp(int Deficit)
             if (Shown(*rows[r])) return rows[r].get();
         return nullptr;
     };
-    auto rowInk = [&](const TCvLayoutSystem& System, const TCvLayoutRow& Row) {
-        const std::vector<TInkReach> ink = SystemInk(System, SDiv(), FSlurArches);
-        const int k = Row.RowIndex - System.FirstRow;
-        return k >= 0 && k < static_cast<int>(ink.size()) ? ink[k] : TInkReach{};
-    };
     // Systems keep two line spaces between their ink.
     const int least = 2 * LineSpace8;
     std::vector<TCvLayoutSystem*> systems;
     for (int k = 0; k < FPage->SystemCount && k < static_cast<int>(FPage->Systems.size()); ++k)
         systems.push_back(FPage->Systems[k].get());
     systems.push_back(FSystem);
+    std::vector<std::vector<TInkReach>> inks;
+    for (const TCvLayoutSystem* system : systems) inks.push_back(SystemInk(*system, SDiv(), FSlurArches));
+    auto rowInk = [&](size_t System, const TCvLayoutRow& Row) {
+        const int k = Row.RowIndex - systems[System]->FirstRow;
+        return k >= 0 && k < static_cast<int>(inks[System].size()) ? inks[System][k] : TInkReach{};
+    };
+    const std::vector<const TCvCalcItem*> texts = PageTexts();
     std::vector<int> room(systems.size(), 0);
     int total = 0;
     for (size_t k = 1; k < systems.size(); ++k) {
         TCvLayoutRow* above = lastShown(*systems[k - 1]);
         TCvLayoutRow* below = firstShown(*systems[k]);
         if (!above || !below) continue;
-        const int top = above->BottomLine + rowInk(*systems[k - 1], *above).Below(*above);
-        const int bottom = below->TopLine - rowInk(*systems[k], *below).Above(*below, above);
+        const int top = above->BottomLine + rowInk(k - 1, *above).Below(*above);
+        const int bottom = below->TopLine - rowInk(k, *below).Above(*below, above);
         // A page text between the two systems keeps them where they are.
-        bool text = false;
-        for (int t = 0; t < FPage->PageItemCount && t < static_cast<int>(FPage->PageItems.size()); ++t) {
-            const TCvCalcItem* e = FPage->PageItems[t].get();
-            if (e && e->Item && (e->Item->Kind() == ikText || e->Item->Kind() == ikPageMark) && !e->Box.IsEmpty() &&
-                e->Box.Top < bottom && top < e->Box.Bottom)
-                text = true;
-        }
+        const bool text = std::any_of(texts.begin(), texts.end(),
+                                      [&](const TCvCalcItem* e) { return e->Box.Top < bottom && top < e->Box.Bottom; });
         if (!text) room[k] = std::max(bottom - top - least, 0);
         total += room[k];
     }
