@@ -3,6 +3,7 @@
 #include "platform/ScreenCanvas.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -128,6 +129,7 @@ TEST(MessageBlock, TheMemoShowsEveryLineWhole)
         EXPECT_LE(memo.cursorRect(last).bottom(), memo.viewport()->height() - 1) << length;
         EXPECT_LE(memo.geometry().bottom(), box.Buttons()[0]->y()) << length;
         if (length == 300) {
+            QDir().mkpath(CV_TEST_OUTPUT_DIR "/app");
             EXPECT_TRUE(box.grab().save(QString(CV_TEST_OUTPUT_DIR) + "/app/message-box-long.png"));
         }
     }
@@ -153,6 +155,7 @@ TEST(MessageBlock, ButtonsInTheirOrderAndPlace)
     const QRect client = box.ClientArea()->rect();
     for (QPushButton* b : onScreen) EXPECT_TRUE(client.contains(b->geometry())) << b->text().toStdString();
     const QString folder = QString(CV_TEST_OUTPUT_DIR) + "/app";
+    QDir().mkpath(folder);
     EXPECT_TRUE(box.grab().save(folder + "/message-box.png"));
 
     // Five buttons on a narrow text widen the box: the leftmost starts 100 from the client's left.
