@@ -630,7 +630,26 @@ void TCvPageLayouter::ChordSymbolsClear()
         default: return true;
         }
     };
-    for (const auto& [row, chords] : rows) {
+    // Symbols at one place (a change of harmony over one note) stand one
+    // above the other: the first on the line, each later one over the one
+    // before it.
+    auto place = [](const TRowMarkInk& C) {
+        return std::make_pair(C.Element->Layout, static_cast<int>(C.Element->Item->GetU16(ChordBlock::Position)));
+    };
+    auto anything = [](const TRowMarkInk&) { return true; };
+    auto nothing = [](const TRowMarkInk&) { return false; };
+    for (const auto& [row, all] : rows) {
+        std::vector<const TRowMarkInk*> chords;
+        std::vector<std::pair<const TRowMarkInk*, const TRowMarkInk*>> stacked; // a symbol, the one below it
+        for (size_t k = 0; k < all.size(); ++k) {
+            const TRowMarkInk* below = nullptr;
+            for (size_t j = 0; j < k; ++j)
+                if (place(*all[j]) == place(*all[k])) below = all[j];
+            if (below)
+                stacked.emplace_back(all[k], below);
+            else
+                chords.push_back(all[k]);
+        }
         // Each lift raises the line; the ink above is finite.
         for (bool again = true; again;) {
             again = false;
@@ -639,6 +658,10 @@ void TCvPageLayouter::ChordSymbolsClear()
             for (const TRowMarkInk* c : chords) top = std::min(top, line(*c));
             for (const TRowMarkInk* c : chords) move(c->Element->Box, top - line(*c));
             for (const TRowMarkInk* c : chords) again = lift(*c, other, under) || again;
+        }
+        for (const auto& [c, below] : stacked) {
+            move(c->Element->Box, below->Element->Box.Top - clearance - c->Element->Box.Bottom);
+            lift(*c, anything, nothing);
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/ItemKinds.h"
+#include "score/model/items/Chord.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
 #include "score/model/LayoutPage.h"
@@ -651,11 +652,21 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
 
         // Chord symbols above a staff off the line of the others of their
         // staff and system: the baseline of the first text piece (the root)
-        // against the one most of them share.
+        // against the one most of them share. Of symbols at one place the
+        // lowest stands on the line, the others above it.
         std::map<const TCvLayoutRow*, std::vector<int>> chordLines;
+        auto chordAt = [](const TCvCalcItem* E) {
+            return std::make_tuple(E->Row, E->Layout, E->Item->GetU16(ChordBlock::Position));
+        };
         for (const auto& [e, inks] : byElement) {
             if (KindOf(e) != ikChordSymbol || e->Role != prItem || !e->Row) continue;
             if ((e->Box.Top + e->Box.Bottom) / 2 >= (e->Row->TopLine + e->Row->BottomLine) / 2) continue;
+            bool over = false;
+            for (const auto& [o, oinks] : byElement)
+                over = over ||
+                    (o != e && KindOf(o) == ikChordSymbol && o->Role == prItem && chordAt(o) == chordAt(e) &&
+                     o->Box.Top > e->Box.Top);
+            if (over) continue;
             for (const TInk* ink : inks)
                 if (ink->Baseline != INT_MIN) {
                     chordLines[e->Row].push_back(ink->Baseline);

@@ -637,7 +637,7 @@ TEST(EngravingCheck, ChordSymbolsKeepClear)
 // A lead sheet held four measures to a system, a long chord symbol on every
 // half measure and one over a note far above the staff: the symbols of each
 // system stand on one line above that note, and the measures make room for
-// them across.
+// them across; symbols at one place stand one over the other.
 TEST(EngravingCheck, ChordSymbolsStandOnOneLine)
 {
     TLayoutScore t;
@@ -671,10 +671,20 @@ TEST(EngravingCheck, ChordSymbolsStandOnOneLine)
             chord->Records() = pieces;
             chord->PutI16(ChordBlock::Level, -120);
         }
+    // Changes of harmony over one note: a second symbol at the place of the
+    // first in three measures, a third in one; each stands over the one
+    // before it.
+    for (int m : {2, 6, 9, 9}) {
+        auto* chord = static_cast<TCvChord*>(t.Add(m, ikChordSymbol, 0, 0));
+        TCvChordRecord piece;
+        piece.Text = m == 6 ? "G7/B" : "Dm";
+        chord->Records() = {piece};
+        chord->PutI16(ChordBlock::Level, -120);
+    }
     s.EndUpdate();
     const Engraving::TCounts n =
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-chord-line.png");
-    EXPECT_EQ(n.ChordSymbolsDrawn, 32) << Row("chord line", n);
+    EXPECT_EQ(n.ChordSymbolsDrawn, 36) << Row("chord line", n);
     ExpectInkApart(n, "chord line");
     // No system holds more than its four measures.
     for (int p = 0; p < s.PageCount; ++p)
