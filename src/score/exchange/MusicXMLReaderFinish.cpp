@@ -25,6 +25,7 @@
 #include "score/model/RhythmItems.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreMessages.h"
 #include "score/model/Staff.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ void TMusicXMLReader::Finish()
         }
         PlaceBarlines();
     } catch (const std::exception& e) {
-        throw Exception(std::string("The MusicXML file could not be read completely: ") + e.what());
+        throw ScoreMessages::Error(ScoreMessages::smMusicXMLIncomplete, {e.what()});
     }
 }
 
