@@ -691,7 +691,8 @@ TEST(EngravingCheck, ChordSymbolsKeepClear)
 // A lead sheet held four measures to a system, a long chord symbol on every
 // half measure and one over a note far above the staff: the symbols of each
 // system stand on one line above that note, and the measures make room for
-// them across; symbols at one place stand one over the other.
+// them across, and above an octave line; symbols at one place stand one over
+// the other.
 TEST(EngravingCheck, ChordSymbolsStandOnOneLine)
 {
     TLayoutScore t;
@@ -725,6 +726,11 @@ TEST(EngravingCheck, ChordSymbolsStandOnOneLine)
             chord->Records() = pieces;
             chord->PutI16(ChordBlock::Level, -120);
         }
+    // An octave line at the symbols' height over a measure and a half: the
+    // line of symbols stands above it.
+    TCvMark* octave = t.Mark(12, ikOctaveLine, 0, 0);
+    octave->PutU16(MarkBlock::Length, 768);
+    octave->PutI16(MarkBlock::OffsetY, -150);
     // Changes of harmony over one note: a second symbol at the place of the
     // first in three measures, a third in one; each stands over the one
     // before it.
