@@ -3,11 +3,14 @@
 
 #include "score/model/items/Liga.h"
 #include "score/model/items/Note.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Score.h"
 #include "score/render/ItemPaint.h"
 #include "score/render/Nearest.h"
 #include "score/render/PageDrawing.h"
 #include "score/render/Window.h"
+
+#include <cmath>
 
 using CvRender::Nearest;
 
@@ -81,6 +84,22 @@ void PaintSlur(TItemPaint& I)
             x2 += dx, y2 += dy;
             if (mode == 4 && level) y1 += dy;
         }
+    }
+
+    // A note's head and stem move by the head's place on the staff with the
+    // line distance the renderer drew: the ends move as their notes' heads,
+    // the start's known, the end's as far from it as the ends are apart, and
+    // the control points with them.
+    if (const TCvLayoutRow* row = I.E.Row; row && row->LineSpace != 0 && !(I.E.RowFlags & rfRowScaled)) {
+        C.PixelLineSpace = row->PaintedLineSpace;
+        const TRect& b = I.E.Box2;
+        const double half = row->LineSpace / 2.0;
+        const int start = onNote && slur.Placement() == &I.E
+            ? StaffPosition(*owner)
+            : static_cast<int>(std::lround((b.Top - row->TopLine) / half));
+        const int c0 = I.StaffCorrection(start);
+        const int c3 = I.StaffCorrection(start + static_cast<int>(std::lround((b.Bottom - b.Top) / half)));
+        y0 += c0, y1 += c0, y2 += c3, y3 += c3;
     }
 
     const bool antialias = canvas.Antialias();

@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace EngravingCheckQtTestCases {
@@ -524,6 +525,35 @@ TEST(EngravingCheck, SlursAcrossBarlinesEndAtTheirNotes)
     EXPECT_GE(n.SlurEnds, 5) << Row("slurs", n);
 }
 
+// The first page of a score drawn at 200 %: every drawing call's ink.
+struct TFirstPageInk {
+    std::vector<Engraving::TInk> Inks;
+    double Space = 0; // a line space in device pixels
+
+    explicit TFirstPageInk(TCvScore& Score)
+    {
+        TCvWindow view;
+        view.SetScore(&Score);
+        view.SetZoom(200);
+        const int z = 200 * view.FPixelsPerInch / 96;
+        const TRect size = view.GetPageSize();
+        QImage image(size.Width(), size.Height(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            Engraving::TInkCanvas canvas(&image);
+            std::set<const TCvCalcItem*> seen;
+            view.FPaintWatch = [&](const TCvCalcItem* E) {
+                canvas.Current = E;
+                canvas.Pass = E && !seen.insert(E).second ? 1 : 0;
+            };
+            view.PaintPage(0, canvas, z, z, 0, 0);
+            view.FPaintWatch = nullptr;
+            Inks = std::move(canvas.Inks);
+        }
+        Space = Score.Page()->Tenths(TCvPage::diLineSpace) * 96 / 254.0 * z / 100 * Score.Scale() / 100;
+    }
+};
+
 // Slurs on the stems' side end past the stems' tips, clear of the beam that
 // joins them (over a group with stems up, under one with stems down, over
 // unbeamed quarters), and the check counts a beamed stem's tip as a note's:
@@ -538,22 +568,11 @@ TEST(EngravingCheck, SlursOnTheStemSideClearTheBeams)
     EXPECT_EQ(n.SlurEnds, 8) << Row("stem side", n);
     ExpectInkApart(n, "stem side");
 
-    // The first page again, keeping every call's ink.
-    TCvWindow view;
-    view.SetScore(&score);
-    view.SetZoom(200);
-    const int z = 200 * view.FPixelsPerInch / 96;
-    const TRect size = view.GetPageSize();
-    QImage image(size.Width(), size.Height(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    Engraving::TInkCanvas canvas(&image);
-    view.FPaintWatch = [&](const TCvCalcItem* E) { canvas.Current = E; };
-    view.PaintPage(0, canvas, z, z, 0, 0);
-    view.FPaintWatch = nullptr;
-    const double space = score.Page()->Tenths(TCvPage::diLineSpace) * 96 / 254.0 * z / 100;
+    const TFirstPageInk page(score);
+    const double space = page.Space;
     std::vector<TRect> stems;
     std::vector<const Engraving::TInk*> slurs;
-    for (const Engraving::TInk& ink : canvas.Inks) {
+    for (const Engraving::TInk& ink : page.Inks) {
         if (!ink.Element) continue;
         if (ink.Element->Role == prBeam || ink.Element->Role == prStem) stems.push_back(ink.Box);
         if (Engraving::KindOf(ink.Element) == ikSlur && ink.Ends.size() == 2) slurs.push_back(&ink);
@@ -576,6 +595,36 @@ TEST(EngravingCheck, SlursOnTheStemSideClearTheBeams)
                     << "slur at " << slur->Outline[k].X << ", " << slur->Outline[k].Y;
     }
     EXPECT_EQ(stemSide, 3);
+}
+
+// At a line space the screen draws rounded, notes far off the staff move with
+// the lines drawn: the slurs between them move along. Each end of a slur over
+// or under ledger notes, on the stems' side or the heads', stands within a
+// line space of its note's head or stem.
+TEST(EngravingCheck, SlursFollowLedgerNotesAtARoundedLineSpace)
+{
+    TCvScore score;
+    score.LoadFromFile((fs::path(CV_TEST_DATA_DIR) / "musicxml" / "slurs-ledger-notes.xml").string());
+    const Engraving::TCounts n =
+        Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slurs-ledger-notes.png");
+    EXPECT_EQ(n.SlurEnds, 6) << Row("ledger notes", n);
+    ExpectInkApart(n, "ledger notes");
+    const TFirstPageInk page(score);
+    int ends = 0;
+    for (const Engraving::TInk& slur : page.Inks) {
+        if (Engraving::KindOf(slur.Element) != ikSlur || slur.Ends.size() != 2) continue;
+        for (const TPointF& end : slur.Ends) {
+            double nearest = 1e9;
+            // Heads (drawn in the second pass) and stems; not ledger lines.
+            for (const Engraving::TInk& ink : page.Inks)
+                if (Engraving::KindOf(ink.Element) == ikNote &&
+                    (ink.Element->Role == prStem || (ink.Element->Role == prItem && ink.Pass == 1)))
+                    nearest = std::min(nearest, Engraving::Distance(end, ink.Box));
+            EXPECT_LE(nearest, page.Space) << "slur end at " << end.X << ", " << end.Y;
+            ++ends;
+        }
+    }
+    EXPECT_EQ(ends, 6);
 }
 
 // Slurs over a melody that leaves their end notes' line arch over the heads
