@@ -195,6 +195,28 @@ void TMusicXMLReader::MatchSlur()
                 ++it;
             }
         }
+    // A stop read before any start of its number (a voice or staff written
+    // earlier in the measure, read before a backup) ends the slur of a start
+    // read later at an earlier note of the part.
+    if (SlurStart && Note)
+        for (auto it = OpenSlurs.begin(); it != OpenSlurs.end(); ++it) {
+            const TSlurState state = Slurs[*it];
+            const TCvNote* end = state.EndNote;
+            if ((*it)->Owner() || state.Start || state.Number != SlurNumber || !end) continue;
+            const TCvMeasure* from = Note->GetMeasure();
+            const TCvMeasure* to = end->GetMeasure();
+            if (!from || !to || from->Part() != Part || to->Part() != Part ||
+                std::make_pair(from->Index, int(Note->GetU16(NoteBlock::Position))) >=
+                    std::make_pair(to->Index, int(end->GetU16(NoteBlock::Position))))
+                continue;
+            Slurs.Erase(*it);
+            OpenSlurs.erase(it);
+            TCvLiga* slur = NewItem<TCvLiga>(ikSlur, Note);
+            slur->PutU8(LigaBlock::Flags, !StemDown(Note) ? 1 : 0);
+            Slurs[slur] = {state.EndNote, true, SlurNumber};
+            SlurInHand = slur;
+            return;
+        }
     TCvLiga* found = nullptr;
     for (TCvLiga* slur : OpenSlurs) {
         const TSlurState& state = Slurs[slur];
@@ -219,6 +241,10 @@ void TMusicXMLReader::MatchSlur()
         slur->PutU8(LigaBlock::Flags, Note && !StemDown(Note) ? 1 : 0);
         OpenSlurs.push_back(slur);
         Slurs[slur].Number = SlurNumber;
+        if (!SlurStart && Note) {
+            Slurs[slur].EndNote = Note;
+            EndNotes[Note] = true;
+        }
         found = slur;
     } else {
         OpenSlurs.erase(std::find(OpenSlurs.begin(), OpenSlurs.end(), found));

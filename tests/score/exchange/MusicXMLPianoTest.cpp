@@ -181,6 +181,20 @@ TEST(MusicXMLPiano, ASlurStartOfAnOpenNumberEndsTheStaleSlur)
     EXPECT_EQ(Slurs(score), (std::vector<std::string>{"0:C5 1024", "2:E5 256", "3:D5 128", "3:F5 128"}));
 }
 
+// A slur whose stop the file writes before its start (the upper staff's note
+// first, the lower staff's start after a backup) ends on that stop: it does
+// not wait for the next slur of its number, which keeps its own notes.
+TEST(MusicXMLPiano, ASlurStopWrittenBeforeItsStartEndsThatSlur)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("slur-stop-before-start.xml"));
+    EXPECT_EQ(Slurs(score), (std::vector<std::string>{"0:A2 64", "1:C5 256"}));
+    const std::vector<TCvItem*> notes = ItemsOf(score, 0, 0, ikNote);
+    for (const TCvItem* note : notes)
+        for (const TCvItem* liga : static_cast<const TCvNote*>(note)->Items())
+            if (liga->Kind() == ikSlur) EXPECT_EQ(liga->GetU8(LigaBlock::EndVoiceKey) >> 4, 0) << PitchName(note);
+}
+
 // Notes the file does not print are hidden rests of their time in their voice
 // (a trill written out as hidden 32nds); a hidden chord note beside a printed
 // one goes; hidden rests stay hidden and hidden words are not drawn.
