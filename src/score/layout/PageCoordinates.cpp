@@ -567,7 +567,10 @@ void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
     TCvItem& item = *E.Item;
     MoveY(E.Box2, Top);
     CvPlaced::SlurEndsX(M, E, E.Box2.Left, E.Box2.Right, RecordNotes(M));
-    if (E.Flags != pfPageX && E.Flags != pfShapedTie && E.Flags != pfShapedTieEnd) GraceSlurEnds(M, E);
+    if (E.Flags != pfPageX && E.Flags != pfShapedTie && E.Flags != pfShapedTieEnd) {
+        GraceSlurEnds(M, E);
+        OtherStaffEnd(M, E);
+    }
     E.Box2.Right = std::max(E.Box2.Right, E.Box2.Left + 32);
     const int length = E.Box2.Right - E.Box2.Left;
     constexpr size_t Controls[4] = {12, 14, 16, 18};
@@ -697,6 +700,31 @@ void TCvPageLayouter::SlursClearOfNotes()
         if (!own && !moved) continue;
         FSlurArches[&item] = {raised[0], raised[1], raised[2], raised[3]};
     }
+}
+
+void TCvPageLayouter::OtherStaffEnd(const TCvMeasureLayout& M, TCvCalcItem& E) const
+{
+    // A slur to a note of another staff of its part, in its measure: the end
+    // the formatter gave on the start's staff by that staff's clef goes to
+    // the end's staff, read by its own clef.
+    const TCvItem& slur = *E.Item;
+    const TCvItem* start = slur.Owner() ? slur.Owner()->AsItem() : nullptr;
+    const TCvMeasure* measure = start ? start->GetMeasure() : nullptr;
+    const TCvPart* part = measure ? measure->Part() : nullptr;
+    if (!part || start->Kind() != ikNote || (slur.GetU8(LigaBlock::Flags) & lfTie) || E.Reach >= M.Length || !M.System)
+        return;
+    const int from = start->GetU8(NoteBlock::VoiceKey) >> 4, to = slur.GetU8(LigaBlock::EndVoiceKey) >> 4;
+    if (from == to || to >= part->StaffCount()) return;
+    const TCvLayoutRow* own = ElementRow(*M.System, E.FirstRow);
+    const TCvStaff* staff = part->GetStaff(to);
+    const TCvLayoutRow* other = nullptr;
+    for (int r = M.System->FirstRow; r <= M.System->LastRow && r < FPage->RowCount; ++r)
+        if (FPage->Rows[r]->Staff == staff) other = FPage->Rows[r].get();
+    if (!own || !other || other == own || other->LineSpace == 0 || (staff && staff->Tablature())) return;
+    const int tick = std::max<int>(E.Reach, 0);
+    const int steps =
+        CvPlaced::ClefOffsetAt(M, part->Index, to, tick) - CvPlaced::ClefOffsetAt(M, part->Index, from, tick);
+    E.Box2.Bottom += other->TopLine - own->TopLine + steps * other->LineSpace / 2;
 }
 
 void TCvPageLayouter::GraceSlurEnds(const TCvMeasureLayout& M, TCvCalcItem& E) const

@@ -374,6 +374,8 @@ private:
     bool PlaceElement(TCvLayoutSystem& System, TCvMeasureLayout& M, TCvCalcItem& E);
     void PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TCvCalcItem& E, TCvLayoutRow& Row);
     void PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top);
+    // A slur's end on another staff of its part, moved to that staff.
+    void OtherStaffEnd(const TCvMeasureLayout& M, TCvCalcItem& E) const;
     void PlaceLine(TCvMeasureLayout& M, TCvCalcItem& E, int Top);
     void TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const TCvLayoutRow& Row);
     // Puts the middle stems of a beam on the line between its outer stems.

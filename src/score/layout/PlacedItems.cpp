@@ -1,9 +1,11 @@
 #include "score/layout/PlacedItems.h"
 
 #include "platform/Text.h"
+#include "score/layout/ClefTables.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/items/Vorschlag.h"
@@ -107,6 +109,21 @@ TRect WholeRestBox(int D, int Scale, int Percent)
 {
     const int left = Scale == 100 && Percent == 100 ? -24 : static_cast<int>(-24LL * Scale * Percent / 10000);
     return {left, D, D, D / 2 + D};
+}
+
+int ClefOffsetAt(const TCvMeasureLayout& Record, int PartIndex, int StaffIndex, int T)
+{
+    if (PartIndex < 0 || PartIndex >= static_cast<int>(Record.Parts.size())) return 0;
+    const auto& staves = Record.Parts[PartIndex].Staves;
+    if (StaffIndex < 0 || StaffIndex >= static_cast<int>(staves.size())) return 0;
+    const std::vector<TCvCalcItem*>& clefs = staves[StaffIndex].Clefs;
+    for (size_t k = clefs.size(); k-- > 0;) {
+        const TCvItem* clef = clefs[k] ? clefs[k]->Item : nullptr;
+        if (!clef) continue;
+        const int at = k == 0 ? 0 : clef->GetU16(MarkBlock::Position);
+        if (at <= T) return CvClef::Offset(clef->GetU8(MarkBlock::Value));
+    }
+    return 0;
 }
 
 int SlurEndTick(const TCvMeasureLayout& Record, const TCvItem& Slur, int Tick)

@@ -51,6 +51,8 @@ int LineDistance(double TenthsMM, int Scale, int Percent, int Factor);
 // from the row's top line, the width in Right. The block hangs from the
 // second line.
 TRect WholeRestBox(int D, int Scale, int Percent);
+// The clef offset in force at tick T of a staff in a measure record.
+int ClefOffsetAt(const TCvMeasureLayout& Record, int PartIndex, int StaffIndex, int T);
 // The tick a slur's end stands at in Record: the latest note of the end's
 // staff at or before Tick, so that an end given past its last note (a drag
 // let go near the barline) stays on that note; Tick when there is none.

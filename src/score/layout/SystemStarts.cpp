@@ -48,21 +48,7 @@ int StartKeyWidth(const TCvMark& Key)
     return 248;
 }
 
-// The clef offset in force at tick T of a staff in a measure record.
-int ClefOffsetAt(const TCvMeasureLayout& Record, int PartIndex, int StaffIndex, int T)
-{
-    if (PartIndex < 0 || PartIndex >= static_cast<int>(Record.Parts.size())) return 0;
-    const auto& staves = Record.Parts[PartIndex].Staves;
-    if (StaffIndex < 0 || StaffIndex >= static_cast<int>(staves.size())) return 0;
-    const std::vector<TCvCalcItem*>& clefs = staves[StaffIndex].Clefs;
-    for (size_t k = clefs.size(); k-- > 0;) {
-        const TCvItem* clef = clefs[k] ? clefs[k]->Item : nullptr;
-        if (!clef) continue;
-        const int at = k == 0 ? 0 : clef->GetU16(MarkBlock::Position);
-        if (at <= T) return CvClef::Offset(clef->GetU8(MarkBlock::Value));
-    }
-    return 0;
-}
+using CvPlaced::ClefOffsetAt;
 
 // The staff of a mark's part that its voice key names; nil when gone.
 TCvStaff* StaffByVoiceKey(const TCvItem& Item)

@@ -98,7 +98,10 @@ void PaintSlur(TItemPaint& I)
             ? StaffPosition(*owner)
             : static_cast<int>(std::lround((b.Top - row->TopLine) / half));
         const int c0 = I.StaffCorrection(start);
-        const int c3 = I.StaffCorrection(start + static_cast<int>(std::lround((b.Bottom - b.Top) / half)));
+        // An end on another staff stands as far from that staff's lines.
+        const bool across =
+            onNote && (owner->GetU8(NoteBlock::VoiceKey) >> 4) != (slur.GetU8(LigaBlock::EndVoiceKey) >> 4);
+        const int c3 = across ? 0 : I.StaffCorrection(start + static_cast<int>(std::lround((b.Bottom - b.Top) / half)));
         y0 += c0, y1 += c0, y2 += c3, y3 += c3;
     }
 

@@ -703,8 +703,18 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                 }
             if (!curve) continue;
             const TCvLayoutSystem* s = systemOf(e);
-            // One curve reaching into another system.
-            if (std::abs(curve->Ends[0].Y - curve->Ends[1].Y) > 10 * space) {
+            // One curve reaching into another system: far from one end to the
+            // other and an end beyond its system's heads and stems (a slur
+            // between the staves of a system stays among them).
+            double top = 1e9, bottom = -1e9;
+            for (const auto* group : {&heads, &stems, &beamed})
+                for (const TInk* t : *group)
+                    if (systemOf(t->Element) == s)
+                        top = std::min(top, double(t->Box.Top)), bottom = std::max(bottom, double(t->Box.Bottom));
+            const bool outside = std::any_of(curve->Ends.begin(), curve->Ends.end(), [&](const TPointF& End) {
+                return End.Y < top - 3 * space || End.Y > bottom + 3 * space;
+            });
+            if (std::abs(curve->Ends[0].Y - curve->Ends[1].Y) > 10 * space && outside) {
                 ++n.SlursAcross;
                 n.Notes.push_back("page " + std::to_string(p + 1) + ": slur from one system to another");
             }

@@ -627,6 +627,34 @@ TEST(EngravingCheck, SlursFollowLedgerNotesAtARoundedLineSpace)
     EXPECT_EQ(ends, 6);
 }
 
+// A slur from the lower staff of a piano part to a note of the upper staff
+// (its stop written first in the file) ends at that note, on the upper staff
+// by its clef; the curve between the staves is no slur into another system.
+TEST(EngravingCheck, ASlurToTheOtherStaffEndsAtItsNote)
+{
+    TCvScore score;
+    score.LoadFromFile((fs::path(CV_TEST_DATA_DIR) / "musicxml" / "slur-stop-before-start.xml").string());
+    const Engraving::TCounts n =
+        Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slur-other-staff.png");
+    EXPECT_EQ(n.SlurEnds, 4) << Row("other staff", n);
+    ExpectInkApart(n, "other staff");
+    const TFirstPageInk page(score);
+    int ends = 0;
+    for (const Engraving::TInk& slur : page.Inks) {
+        if (Engraving::KindOf(slur.Element) != ikSlur || slur.Ends.size() != 2) continue;
+        for (const TPointF& end : slur.Ends) {
+            double nearest = 1e9;
+            for (const Engraving::TInk& ink : page.Inks)
+                if (Engraving::KindOf(ink.Element) == ikNote &&
+                    (ink.Element->Role == prStem || (ink.Element->Role == prItem && ink.Pass == 1)))
+                    nearest = std::min(nearest, Engraving::Distance(end, ink.Box));
+            EXPECT_LE(nearest, page.Space) << "slur end at " << end.X << ", " << end.Y;
+            ++ends;
+        }
+    }
+    EXPECT_EQ(ends, 4);
+}
+
 // Slurs over a melody that leaves their end notes' line arch over the heads
 // and accidentals between (above notes with stems down, below notes with
 // stems up, as the stems leave the slur's side free), at scale 100 and 200:
