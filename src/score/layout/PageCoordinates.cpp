@@ -722,6 +722,18 @@ void TCvPageLayouter::OtherStaffEnd(const TCvMeasureLayout& M, TCvCalcItem& E) c
         if (FPage->Rows[r]->Staff == staff) other = FPage->Rows[r].get();
     if (!own || !other || other == own || other->LineSpace == 0 || (staff && staff->Tablature())) return;
     const int tick = std::max<int>(E.Reach, 0);
+    // Only where a note of the end's staff begins at the end and none of the start's.
+    bool there = false;
+    for (int k = 0; k < M.CalcCount && k < static_cast<int>(M.CalcItems.size()); ++k) {
+        const TCvCalcItem& e = M.CalcItems[k];
+        if (e.Role != prItem || !e.Item || e.Item->Kind() != ikNote || e.Item->GetMeasure() != measure ||
+            CvPlaced::NotePosition(*e.Item) != tick)
+            continue;
+        const int at = e.Item->GetU8(NoteBlock::VoiceKey) >> 4;
+        if (at == from) return;
+        there = there || at == to;
+    }
+    if (!there) return;
     const int steps =
         CvPlaced::ClefOffsetAt(M, part->Index, to, tick) - CvPlaced::ClefOffsetAt(M, part->Index, from, tick);
     E.Box2.Bottom += other->TopLine - own->TopLine + steps * other->LineSpace / 2;
