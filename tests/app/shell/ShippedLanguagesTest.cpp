@@ -327,6 +327,9 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
     auto* document = new TFFileEditor;
     main.AddDocumentTab(document);
     TECPropertyColumn* nameColumn = document->PVTracks->Columns().Items(0);
+    ASSERT_NE(document->CvScore.InsertPiece(), nullptr);
+    TECPropertyNode* sectionRow = document->TreeNodeOf(document->CvScore.GetPiece(0));
+    ASSERT_NE(sectionRow, nullptr);
     const std::string notMusicXML = (Folder / "page.xml").string(), notMidi = (Folder / "song.mid").string();
     std::ofstream(notMusicXML) << "<?xml version=\"1.0\"?>\n<html></html>\n";
     std::ofstream(notMidi) << "RIFF....";
@@ -364,7 +367,7 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
         {"the chord root chooser", [&] { return chooserTitle(TFChooseChordNote()); }, "Note", "Note",
          "\u041d\u043e\u0442\u0430"},
         {"the chord minor chooser", [&] { return chooserTitle(TFChooseChordMinor()); }, "Minor", "Moll",
-         "\u041c\u0438\u043d\u043e\u0440"},
+         "\u041c\u0438\u043d."},
         {"the added tone chooser", [&] { return chooserTitle(TFChooseChordAdd()); }, "Add", "Zusatz",
          "\u0421\u0442\u0443\u043f\u0435\u043d\u044c"},
         {"the all-chords popup's add hint", [&] { return TFAllChords().CBPlus->toolTip().toStdString(); }, "Add chord",
@@ -375,6 +378,8 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
          "\u0423\u0431\u0440\u0430\u0442\u044c \u0441\u0438\u043c\u0432\u043e\u043b"},
         {"the project tree's name column", [&] { return nameColumn->CaptionText().toStdString(); }, "Name", "Name",
          "\u041d\u0430\u0437\u0432\u0430\u043d\u0438\u0435"},
+        {"the project tree's section row", [&] { return sectionRow->Caption(); }, "Section 1", "Abschnitt 1",
+         "\u0420\u0430\u0437\u0434\u0435\u043b 1"},
         {"the project tree's channel hint",
          [&] { return document->PVTracks->Columns().Items(2)->HintText().toStdString(); }, "Channel", "Kanal",
          "\u041a\u0430\u043d\u0430\u043b"},
