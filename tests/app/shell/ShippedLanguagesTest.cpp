@@ -319,8 +319,9 @@ std::string FailureText(const std::function<void()>& Step)
 } // namespace
 
 // The engine's refusals of a file, the file questions, the popups' titles and
-// hints, the project tree's column, a new document's name and the clef and key
-// names follow the chosen language while the windows are open.
+// hints, the project tree's column and rows, the document's context menus, a
+// new document's name, the program, clef and key names follow the chosen
+// language while the windows are open.
 TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
 {
     TFProgramModule main;
@@ -383,6 +384,12 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
         {"the project tree's channel hint",
          [&] { return document->PVTracks->Columns().Items(2)->HintText().toStdString(); }, "Channel", "Kanal",
          "\u041a\u0430\u043d\u0430\u043b"},
+        {"the view menu's point item", [&] { return document->MenuItem("MIPoint")->Caption().toStdString(); },
+         "Point <Q>", "Zeiger <Q>", "\u0423\u043a\u0430\u0437\u0430\u0442\u0435\u043b\u044c <Q>"},
+        {"the view menu's bookmark 3", [&] { return document->MenuItem("MIToggleBookmark3")->Caption().toStdString(); },
+         "Bookmark 3", "Lesezeichen 3", "\u0417\u0430\u043a\u043b\u0430\u0434\u043a\u0430 3"},
+        {"the tree menu's staff item", [&] { return document->MenuItem("MITracksStaff")->Caption().toStdString(); },
+         "Staff", "Notensystem", "\u041d\u043e\u0442\u043e\u043d\u043e\u0441\u0435\u0446"},
         {"a new document's tab", [&] { return main.PCFiles->ActivePage()->Caption().toStdString(); }, "Untitled",
          "Unbenannt", "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
         {"a new document's window", [&] { return document->windowTitle().toStdString(); }, "Untitled", "Unbenannt",
