@@ -83,6 +83,7 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
         CvScore.SetInsertName(FLFileEditor->GetMessage(81));
         CvScore.SetOverwriteName(FLFileEditor->GetMessage(82));
         ShowCaption();
+        SyncTree(); // the rows named by messages
     };
     FLFileEditor->Translate();
 

@@ -319,14 +319,18 @@ std::string FailureText(const std::function<void()>& Step)
 } // namespace
 
 // The engine's refusals of a file, the file questions, the popups' titles and
-// hints, the project tree's column, a new document's name and the clef and key
-// names follow the chosen language while the windows are open.
+// hints, the project tree's column and rows, the document's context menus, a
+// new document's name, the program, clef and key names follow the chosen
+// language while the windows are open.
 TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
 {
     TFProgramModule main;
     auto* document = new TFFileEditor;
     main.AddDocumentTab(document);
     TECPropertyColumn* nameColumn = document->PVTracks->Columns().Items(0);
+    ASSERT_NE(document->CvScore.InsertPiece(), nullptr);
+    TECPropertyNode* sectionRow = document->TreeNodeOf(document->CvScore.GetPiece(0));
+    ASSERT_NE(sectionRow, nullptr);
     const std::string notMusicXML = (Folder / "page.xml").string(), notMidi = (Folder / "song.mid").string();
     std::ofstream(notMusicXML) << "<?xml version=\"1.0\"?>\n<html></html>\n";
     std::ofstream(notMidi) << "RIFF....";
@@ -364,7 +368,7 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
         {"the chord root chooser", [&] { return chooserTitle(TFChooseChordNote()); }, "Note", "Note",
          "\u041d\u043e\u0442\u0430"},
         {"the chord minor chooser", [&] { return chooserTitle(TFChooseChordMinor()); }, "Minor", "Moll",
-         "\u041c\u0438\u043d\u043e\u0440"},
+         "\u041c\u0438\u043d."},
         {"the added tone chooser", [&] { return chooserTitle(TFChooseChordAdd()); }, "Add", "Zusatz",
          "\u0421\u0442\u0443\u043f\u0435\u043d\u044c"},
         {"the all-chords popup's add hint", [&] { return TFAllChords().CBPlus->toolTip().toStdString(); }, "Add chord",
@@ -375,9 +379,17 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
          "\u0423\u0431\u0440\u0430\u0442\u044c \u0441\u0438\u043c\u0432\u043e\u043b"},
         {"the project tree's name column", [&] { return nameColumn->CaptionText().toStdString(); }, "Name", "Name",
          "\u041d\u0430\u0437\u0432\u0430\u043d\u0438\u0435"},
+        {"the project tree's section row", [&] { return sectionRow->Caption(); }, "Section 1", "Abschnitt 1",
+         "\u0420\u0430\u0437\u0434\u0435\u043b 1"},
         {"the project tree's channel hint",
          [&] { return document->PVTracks->Columns().Items(2)->HintText().toStdString(); }, "Channel", "Kanal",
          "\u041a\u0430\u043d\u0430\u043b"},
+        {"the view menu's point item", [&] { return document->MenuItem("MIPoint")->Caption().toStdString(); },
+         "Point <Q>", "Zeiger <Q>", "\u0423\u043a\u0430\u0437\u0430\u0442\u0435\u043b\u044c <Q>"},
+        {"the view menu's bookmark 3", [&] { return document->MenuItem("MIToggleBookmark3")->Caption().toStdString(); },
+         "Bookmark 3", "Lesezeichen 3", "\u0417\u0430\u043a\u043b\u0430\u0434\u043a\u0430 3"},
+        {"the tree menu's staff item", [&] { return document->MenuItem("MITracksStaff")->Caption().toStdString(); },
+         "Staff", "Notensystem", "\u041d\u043e\u0442\u043e\u043d\u043e\u0441\u0435\u0446"},
         {"a new document's tab", [&] { return main.PCFiles->ActivePage()->Caption().toStdString(); }, "Untitled",
          "Unbenannt", "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
         {"a new document's window", [&] { return document->windowTitle().toStdString(); }, "Untitled", "Unbenannt",

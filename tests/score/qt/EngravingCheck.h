@@ -425,7 +425,7 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         const TCvLayoutPage& page = *Score.PageRecords()[p];
         // Each element's ink and its system; note heads.
         std::map<const TCvCalcItem*, std::vector<const TInk*>> byElement;
-        std::vector<const TInk*> heads, stems, lines;
+        std::vector<const TInk*> heads, stems, lines, beamed;
         for (const TInk& ink : canvas.Inks) {
             if (ink.Element)
                 byElement[ink.Element].push_back(&ink);
@@ -433,6 +433,8 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                 lines.push_back(&ink);
             if (KindOf(ink.Element) == ikNote && ink.Element->Role == prItem && ink.Pass == 1) heads.push_back(&ink);
             if (KindOf(ink.Element) == ikNote && ink.Element->Role == prStem) stems.push_back(&ink);
+            // A beam draws the stems of its group; its lines join their tips.
+            if (ink.Element && ink.Element->Role == prBeam) beamed.push_back(&ink);
         }
         auto systemOf = [](const TCvCalcItem* E) { return E->Layout ? E->Layout->System : nullptr; };
         const int space = std::max<int>(
@@ -689,8 +691,8 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         }
 
         // Slur and tie ends: near a head or a stem of their system (a slur
-        // over stems ends at their tips), or at the system's edge where the
-        // curve goes on in the next system.
+        // over stems ends at their tips, a beam drawing the tips of its group),
+        // or at the system's edge where the curve goes on in the next system.
         for (const auto& [e, inks] : byElement) {
             if (KindOf(e) != ikSlur || e->Role != prItem) continue;
             const TInk* curve = nullptr;
@@ -715,8 +717,9 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                     nearest = std::min(nearest, Distance(at, h->Box));
                     if (end == 0 ? h->Box.Right <= at.X + space : h->Box.Left >= at.X - space) beyond = true;
                 }
-                for (const TInk* t : stems)
-                    if (systemOf(t->Element) == s) nearest = std::min(nearest, Distance(at, t->Box));
+                for (const auto* group : {&stems, &beamed})
+                    for (const TInk* t : *group)
+                        if (systemOf(t->Element) == s) nearest = std::min(nearest, Distance(at, t->Box));
                 if (!beyond) continue; // the curve's end at the system's edge
                 ++n.SlurEnds;
                 // The right end past the last head before it, towards the barline.

@@ -524,6 +524,60 @@ TEST(EngravingCheck, SlursAcrossBarlinesEndAtTheirNotes)
     EXPECT_GE(n.SlurEnds, 5) << Row("slurs", n);
 }
 
+// Slurs on the stems' side end past the stems' tips, clear of the beam that
+// joins them (over a group with stems up, under one with stems down, over
+// unbeamed quarters), and the check counts a beamed stem's tip as a note's:
+// each curve starts and ends within a line space and a half of a stem or
+// beam, and no piece of it runs inside a beam or stem.
+TEST(EngravingCheck, SlursOnTheStemSideClearTheBeams)
+{
+    TCvScore score;
+    score.LoadFromFile((fs::path(CV_TEST_DATA_DIR) / "musicxml" / "slurs-stem-side.xml").string());
+    const Engraving::TCounts n =
+        Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slurs-stem-side.png");
+    EXPECT_EQ(n.SlurEnds, 8) << Row("stem side", n);
+    ExpectInkApart(n, "stem side");
+
+    // The first page again, keeping every call's ink.
+    TCvWindow view;
+    view.SetScore(&score);
+    view.SetZoom(200);
+    const int z = 200 * view.FPixelsPerInch / 96;
+    const TRect size = view.GetPageSize();
+    QImage image(size.Width(), size.Height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    Engraving::TInkCanvas canvas(&image);
+    view.FPaintWatch = [&](const TCvCalcItem* E) { canvas.Current = E; };
+    view.PaintPage(0, canvas, z, z, 0, 0);
+    view.FPaintWatch = nullptr;
+    const double space = score.Page()->Tenths(TCvPage::diLineSpace) * 96 / 254.0 * z / 100;
+    std::vector<TRect> stems;
+    std::vector<const Engraving::TInk*> slurs;
+    for (const Engraving::TInk& ink : canvas.Inks) {
+        if (!ink.Element) continue;
+        if (ink.Element->Role == prBeam || ink.Element->Role == prStem) stems.push_back(ink.Box);
+        if (Engraving::KindOf(ink.Element) == ikSlur && ink.Ends.size() == 2) slurs.push_back(&ink);
+    }
+    ASSERT_EQ(slurs.size(), 4u);
+    int stemSide = 0;
+    for (const Engraving::TInk* slur : slurs) {
+        const bool below = (slur->Element->Item->GetU8(LigaBlock::Flags) & lfStemUp) != 0;
+        const TCvItem* note = slur->Element->Item->Owner()->AsItem();
+        if (below != ((note->GetU8(NoteBlock::Flags) & nfStemDown) != 0)) continue;
+        ++stemSide;
+        for (const TPointF& end : slur->Ends) {
+            double nearest = 1e9;
+            for (const TRect& r : stems) nearest = std::min(nearest, Engraving::Distance(end, r));
+            EXPECT_LE(nearest, 1.5 * space) << "slur end at " << end.X << ", " << end.Y;
+        }
+        for (size_t k = 0; k + 1 < slur->Outline.size(); ++k)
+            for (const TRect& r : stems)
+                EXPECT_FALSE(Engraving::SegmentMeets(slur->Outline[k], slur->Outline[k + 1], Engraving::Grow(r, -1)))
+                    << "slur at " << slur->Outline[k].X << ", " << slur->Outline[k].Y;
+    }
+    EXPECT_EQ(stemSide, 3);
+}
+
 // Slurs over a melody that leaves their end notes' line arch over the heads
 // and accidentals between (above notes with stems down, below notes with
 // stems up, as the stems leave the slur's side free), at scale 100 and 200:
