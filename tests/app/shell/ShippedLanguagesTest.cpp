@@ -28,6 +28,7 @@
 #include "services/MessageBlock.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
+#include "shell/SettingsModule.h"
 
 #include <gtest/gtest.h>
 #include <QDialog>
@@ -39,6 +40,7 @@
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -390,6 +392,15 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
          "Bookmark 3", "Lesezeichen 3", "\u0417\u0430\u043a\u043b\u0430\u0434\u043a\u0430 3"},
         {"the tree menu's staff item", [&] { return document->MenuItem("MITracksStaff")->Caption().toStdString(); },
          "Staff", "Notensystem", "\u041d\u043e\u0442\u043e\u043d\u043e\u0441\u0435\u0446"},
+        {"the settings' key table",
+         [&] {
+             TFSettingsModule settings(main);
+             return settings.SGNotes->horizontalHeaderItem(1)->text().toStdString() + ": " +
+                 settings.SGNotes->item(3, 0)->text().toStdString();
+         },
+         "Keys: Tone", "Tasten: Tonart",
+         "\u041a\u043b\u0430\u0432\u0438\u0448\u0438: "
+         "\u0422\u043e\u043d\u0430\u043b\u044c\u043d\u043e\u0441\u0442\u044c"},
         {"a new document's tab", [&] { return main.PCFiles->ActivePage()->Caption().toStdString(); }, "Untitled",
          "Unbenannt", "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
         {"a new document's window", [&] { return document->windowTitle().toStdString(); }, "Untitled", "Unbenannt",
