@@ -26,6 +26,7 @@
 #include "score/ui/MidiNames.h"
 #include "services/Failures.h"
 #include "services/MessageBlock.h"
+#include "shell/AboutModule.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 #include "shell/SettingsModule.h"
@@ -401,6 +402,14 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
          "Keys: Tone", "Tasten: Tonart",
          "\u041a\u043b\u0430\u0432\u0438\u0448\u0438: "
          "\u0422\u043e\u043d\u0430\u043b\u044c\u043d\u043e\u0441\u0442\u044c"},
+        {"the about box's credits",
+         [&] {
+             TFAboutModule about(Folder.string());
+             return about.LProgrammers->text().toStdString();
+         },
+         "Software developers", "Softwareentwicklung",
+         "\u0420\u0430\u0437\u0440\u0430\u0431\u043e\u0442\u0447\u0438\u043a\u0438 "
+         "\u043f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b"},
         {"a new document's tab", [&] { return main.PCFiles->ActivePage()->Caption().toStdString(); }, "Untitled",
          "Unbenannt", "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
         {"a new document's window", [&] { return document->windowTitle().toStdString(); }, "Untitled", "Unbenannt",
