@@ -726,9 +726,10 @@ TEST(EngravingCheck, ChordSymbolsStandOnOneLine)
             chord->Records() = pieces;
             chord->PutI16(ChordBlock::Level, -120);
         }
-    // An octave line at the symbols' height over a measure and a half: the
-    // line of symbols stands above it.
-    TCvMark* octave = t.Mark(12, ikOctaveLine, 0, 0);
+    // An octave line at the symbols' height over a measure and a half, from
+    // a system's last measure on into the next system: the line of symbols
+    // stands above both its pieces.
+    TCvMark* octave = t.Mark(11, ikOctaveLine, 0, 0);
     octave->PutU16(MarkBlock::Length, 768);
     octave->PutI16(MarkBlock::OffsetY, -150);
     // Changes of harmony over one note: a second symbol at the place of the
