@@ -18,6 +18,8 @@
 #include "palettes/ChooseTembr.h"
 #include "palettes/ChordChoosers.h"
 #include "platform/Exception.h"
+#include "platform/Midi.h"
+#include "platform/qt/midi/DesktopMidi.h"
 #include "platform/Text.h"
 #include "score/model/ClefKeyNames.h"
 #include "score/model/Score.h"
@@ -26,12 +28,14 @@
 #include "score/ui/MidiNames.h"
 #include "services/Failures.h"
 #include "services/MessageBlock.h"
+#include "services/MidiDeviceTest.h"
 #include "shell/AboutModule.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 #include "shell/SettingsModule.h"
 
 #include <gtest/gtest.h>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -327,10 +331,14 @@ std::string FailureText(const std::function<void()>& Step)
 // language while the windows are open.
 TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
 {
+    TMidiDevices devices; // outlives the main window
+    devices.AddBackend(CreateSynthBackend("none"));
+    devices.Refresh();
     TFProgramModule main;
     auto* document = new TFFileEditor;
     main.AddDocumentTab(document);
     TECPropertyColumn* nameColumn = document->PVTracks->Columns().Items(0);
+    main.SetMidiDevices(&devices);
     ASSERT_NE(document->CvScore.InsertPiece(), nullptr);
     TECPropertyNode* sectionRow = document->TreeNodeOf(document->CvScore.GetPiece(0));
     ASSERT_NE(sectionRow, nullptr);
@@ -410,6 +418,15 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
          "Software developers", "Softwareentwicklung",
          "\u0420\u0430\u0437\u0440\u0430\u0431\u043e\u0442\u0447\u0438\u043a\u0438 "
          "\u043f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b"},
+        {"the built-in synthesizer in a device list",
+         [] {
+             QComboBox box;
+             MidiDeviceChoice::FillDeviceList(&box, false);
+             return box.itemText(0).toStdString();
+         },
+         "Built-in synthesizer", "Eingebauter Synthesizer",
+         "\u0412\u0441\u0442\u0440\u043e\u0435\u043d\u043d\u044b\u0439 "
+         "\u0441\u0438\u043d\u0442\u0435\u0437\u0430\u0442\u043e\u0440"},
         {"a new document's tab", [&] { return main.PCFiles->ActivePage()->Caption().toStdString(); }, "Untitled",
          "Unbenannt", "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
         {"a new document's window", [&] { return document->windowTitle().toStdString(); }, "Untitled", "Unbenannt",
