@@ -295,7 +295,8 @@ TEST_F(CompositionProperties, KeepsItsPageAndPlaceAndTheCommandOpensIt)
     main.Action("ACompositionProperties")->Execute(); // no document: nothing opens
     TFFileEditor* document = WizardDocument(main);
     WhenShown<TFCompositionProperties>([&](TFCompositionProperties& Dialog) {
-        EXPECT_EQ(Dialog.EFileName->text().toStdString(), document->FileName());
+        // A new document: its name as its tab shows it.
+        EXPECT_EQ(Dialog.EFileName->text().toStdString(), "Untitled");
         Dialog.EComposer->setText("Named");
         for (int page : {0, 2, 3, 4, 5}) {
             Dialog.PCProperties->setCurrentIndex(page);
