@@ -177,7 +177,7 @@ TEST_F(CompositionProperties, ItsTextsStandInTheChosenLanguage)
         engine.LoadLanguage(c.Code);
         const std::optional<TLanguageRecord> record = engine.FindFormRecord("FCompositionProperties");
         ASSERT_TRUE(record.has_value());
-        EXPECT_EQ(record->Entries().size(), 60u);
+        EXPECT_EQ(record->Entries().size(), 65u);
         EXPECT_TRUE(d.FLCompositionProperties->UnreachedEntries(record->Entries()).empty());
         EXPECT_EQ(d.windowTitle().toStdString(), c.Title);
         EXPECT_EQ(d.PCProperties->tabText(3).toStdString(), c.PrintTab);
