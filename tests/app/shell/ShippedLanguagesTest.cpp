@@ -12,12 +12,15 @@
 #include "controls/LanguageFile.h"
 #include "controls/LanguageSource.h"
 #include "dialogs/ChordDialogs.h"
+#include "dialogs/CompositionProperties.h"
 #include "dialogs/SymbolDialogs.h"
 #include "HostsFixture.h"
 #include "palettes/Choosers.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/ChordChoosers.h"
 #include "platform/Exception.h"
+#include "platform/Midi.h"
+#include "platform/qt/midi/DesktopMidi.h"
 #include "platform/Text.h"
 #include "score/model/ClefKeyNames.h"
 #include "score/model/Score.h"
@@ -26,19 +29,26 @@
 #include "score/ui/MidiNames.h"
 #include "services/Failures.h"
 #include "services/MessageBlock.h"
+#include "services/MidiDeviceTest.h"
+#include "shell/AboutModule.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
+#include "shell/SettingsModule.h"
+#include "WindowLanguage.h"
 
 #include <gtest/gtest.h>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -324,10 +334,14 @@ std::string FailureText(const std::function<void()>& Step)
 // language while the windows are open.
 TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
 {
+    TMidiDevices devices; // outlives the main window
+    devices.AddBackend(CreateSynthBackend("none"));
+    devices.Refresh();
     TFProgramModule main;
     auto* document = new TFFileEditor;
     main.AddDocumentTab(document);
     TECPropertyColumn* nameColumn = document->PVTracks->Columns().Items(0);
+    main.SetMidiDevices(&devices);
     ASSERT_NE(document->CvScore.InsertPiece(), nullptr);
     TECPropertyNode* sectionRow = document->TreeNodeOf(document->CvScore.GetPiece(0));
     ASSERT_NE(sectionRow, nullptr);
@@ -390,8 +404,52 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
          "Bookmark 3", "Lesezeichen 3", "\u0417\u0430\u043a\u043b\u0430\u0434\u043a\u0430 3"},
         {"the tree menu's staff item", [&] { return document->MenuItem("MITracksStaff")->Caption().toStdString(); },
          "Staff", "Notensystem", "\u041d\u043e\u0442\u043e\u043d\u043e\u0441\u0435\u0446"},
+        {"the settings' key table",
+         [&] {
+             TFSettingsModule settings(main);
+             return settings.SGNotes->horizontalHeaderItem(1)->text().toStdString() + ": " +
+                 settings.SGNotes->item(3, 0)->text().toStdString();
+         },
+         "Keys: Tone", "Tasten: Tonart",
+         "\u041a\u043b\u0430\u0432\u0438\u0448\u0438: "
+         "\u0422\u043e\u043d\u0430\u043b\u044c\u043d\u043e\u0441\u0442\u044c"},
+        {"the about box's credits",
+         [&] {
+             TFAboutModule about(Folder.string());
+             return about.LProgrammers->text().toStdString();
+         },
+         "Software developers", "Softwareentwicklung",
+         "\u0420\u0430\u0437\u0440\u0430\u0431\u043e\u0442\u0447\u0438\u043a\u0438 "
+         "\u043f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b"},
+        {"the built-in synthesizer in a device list",
+         [] {
+             QComboBox box;
+             MidiDeviceChoice::FillDeviceList(&box, false);
+             return box.itemText(0).toStdString();
+         },
+         "Built-in synthesizer", "Eingebauter Synthesizer",
+         "\u0412\u0441\u0442\u0440\u043e\u0435\u043d\u043d\u044b\u0439 "
+         "\u0441\u0438\u043d\u0442\u0435\u0437\u0430\u0442\u043e\u0440"},
         {"a new document's tab", [&] { return main.PCFiles->ActivePage()->Caption().toStdString(); }, "Untitled",
          "Unbenannt", "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
+        {"a new document's name in the composition properties",
+         [&] {
+             std::string shown;
+             AppTest::TModalAnswers answers;
+             answers.Add([&shown](QWidget* Dialog) {
+                 shown = Dialog->findChild<QLineEdit*>("EFileName")->text().toStdString();
+                 static_cast<QDialog*>(Dialog)->reject();
+             });
+             main.Action("ACompositionProperties")->Execute();
+             return shown;
+         },
+         "Untitled", "Unbenannt", "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
+        {"the composition properties' drum map column",
+         [] {
+             TFCompositionProperties properties;
+             return WindowLanguage::Shown(properties, "SGDrumMap.Columns[0].Caption");
+         },
+         "Pitch", "Ton", "\u041d\u043e\u0442\u0430"},
         {"a new document's window", [&] { return document->windowTitle().toStdString(); }, "Untitled", "Unbenannt",
          "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
         {"the MIDI instruments dialog's program 40",
