@@ -83,6 +83,7 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
         CvScore.SetInsertName(FLFileEditor->GetMessage(81));
         CvScore.SetOverwriteName(FLFileEditor->GetMessage(82));
         ShowCaption();
+        SyncTree(); // the rows named by messages
     };
     FLFileEditor->Translate();
 
@@ -225,8 +226,13 @@ void TFFileEditor::SetNewFileName(const std::string& Name)
 
 QString TFFileEditor::DocumentCaption() const
 {
-    if (FFileName == UntitledName) return QString::fromStdString(FLFileEditor->GetMessage(85));
+    if (Untitled()) return QString::fromStdString(FLFileEditor->GetMessage(85));
     return QString::fromStdString(ChangeFileExt(ExtractFileName(FFileName), ""));
+}
+
+std::string TFFileEditor::OfferedName() const
+{
+    return Untitled() ? DocumentCaption().toStdString() : ChangeFileExt(FFileName, "");
 }
 
 void TFFileEditor::ShowCaption()

@@ -83,6 +83,8 @@ public:
     // The name its tab, window and Windows menu entry show: the file's name
     // without extension; a new document's default name in the interface language.
     QString DocumentCaption() const;
+    // A new document not saved yet (its file name the default one).
+    bool Untitled() const { return FFileName == UntitledName; }
     // A path that differs (letter case aside) is stored, names the window and is loaded.
     void SetFileName(const std::string& Path);
     // The name of a document not read from a file (nothing is loaded).
@@ -530,6 +532,9 @@ private:
 
     // Puts DocumentCaption on the window, its tab and its Windows menu entry.
     void ShowCaption();
+    // The name the save and export dialogs offer: the file's without its
+    // extension; a new document's as its tab shows it.
+    std::string OfferedName() const;
 
     // The name of a new document until it is saved.
     static constexpr const char* UntitledName = "Untitled.sfd";

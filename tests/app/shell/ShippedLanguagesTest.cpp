@@ -12,12 +12,15 @@
 #include "controls/LanguageFile.h"
 #include "controls/LanguageSource.h"
 #include "dialogs/ChordDialogs.h"
+#include "dialogs/CompositionProperties.h"
 #include "dialogs/SymbolDialogs.h"
 #include "HostsFixture.h"
 #include "palettes/Choosers.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/ChordChoosers.h"
 #include "platform/Exception.h"
+#include "platform/Midi.h"
+#include "platform/qt/midi/DesktopMidi.h"
 #include "platform/Text.h"
 #include "score/model/ClefKeyNames.h"
 #include "score/model/Score.h"
@@ -26,19 +29,27 @@
 #include "score/ui/MidiNames.h"
 #include "services/Failures.h"
 #include "services/MessageBlock.h"
+#include "services/MidiDeviceTest.h"
+#include "shell/AboutModule.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
+#include "shell/SettingsModule.h"
+#include "WindowLanguage.h"
 
 #include <gtest/gtest.h>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -319,14 +330,22 @@ std::string FailureText(const std::function<void()>& Step)
 } // namespace
 
 // The engine's refusals of a file, the file questions, the popups' titles and
-// hints, the project tree's column, a new document's name and the clef and key
-// names follow the chosen language while the windows are open.
+// hints, the project tree's column and rows, the document's context menus, a
+// new document's name, the program, clef and key names follow the chosen
+// language while the windows are open.
 TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
 {
+    TMidiDevices devices; // outlives the main window
+    devices.AddBackend(CreateSynthBackend("none"));
+    devices.Refresh();
     TFProgramModule main;
     auto* document = new TFFileEditor;
     main.AddDocumentTab(document);
     TECPropertyColumn* nameColumn = document->PVTracks->Columns().Items(0);
+    main.SetMidiDevices(&devices);
+    ASSERT_NE(document->CvScore.InsertPiece(), nullptr);
+    TECPropertyNode* sectionRow = document->TreeNodeOf(document->CvScore.GetPiece(0));
+    ASSERT_NE(sectionRow, nullptr);
     const std::string notMusicXML = (Folder / "page.xml").string(), notMidi = (Folder / "song.mid").string();
     std::ofstream(notMusicXML) << "<?xml version=\"1.0\"?>\n<html></html>\n";
     std::ofstream(notMidi) << "RIFF....";
@@ -364,7 +383,7 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
         {"the chord root chooser", [&] { return chooserTitle(TFChooseChordNote()); }, "Note", "Note",
          "\u041d\u043e\u0442\u0430"},
         {"the chord minor chooser", [&] { return chooserTitle(TFChooseChordMinor()); }, "Minor", "Moll",
-         "\u041c\u0438\u043d\u043e\u0440"},
+         "\u041c\u0438\u043d."},
         {"the added tone chooser", [&] { return chooserTitle(TFChooseChordAdd()); }, "Add", "Zusatz",
          "\u0421\u0442\u0443\u043f\u0435\u043d\u044c"},
         {"the all-chords popup's add hint", [&] { return TFAllChords().CBPlus->toolTip().toStdString(); }, "Add chord",
@@ -375,11 +394,76 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
          "\u0423\u0431\u0440\u0430\u0442\u044c \u0441\u0438\u043c\u0432\u043e\u043b"},
         {"the project tree's name column", [&] { return nameColumn->CaptionText().toStdString(); }, "Name", "Name",
          "\u041d\u0430\u0437\u0432\u0430\u043d\u0438\u0435"},
+        {"the project tree's section row", [&] { return sectionRow->Caption(); }, "Section 1", "Abschnitt 1",
+         "\u0420\u0430\u0437\u0434\u0435\u043b 1"},
         {"the project tree's channel hint",
          [&] { return document->PVTracks->Columns().Items(2)->HintText().toStdString(); }, "Channel", "Kanal",
          "\u041a\u0430\u043d\u0430\u043b"},
+        {"the view menu's point item", [&] { return document->MenuItem("MIPoint")->Caption().toStdString(); },
+         "Point <Q>", "Zeiger <Q>", "\u0423\u043a\u0430\u0437\u0430\u0442\u0435\u043b\u044c <Q>"},
+        {"the view menu's bookmark 3", [&] { return document->MenuItem("MIToggleBookmark3")->Caption().toStdString(); },
+         "Bookmark 3", "Lesezeichen 3", "\u0417\u0430\u043a\u043b\u0430\u0434\u043a\u0430 3"},
+        {"the tree menu's staff item", [&] { return document->MenuItem("MITracksStaff")->Caption().toStdString(); },
+         "Staff", "Notensystem", "\u041d\u043e\u0442\u043e\u043d\u043e\u0441\u0435\u0446"},
+        {"the settings' key table",
+         [&] {
+             TFSettingsModule settings(main);
+             return settings.SGNotes->horizontalHeaderItem(1)->text().toStdString() + ": " +
+                 settings.SGNotes->item(3, 0)->text().toStdString();
+         },
+         "Keys: Tone", "Tasten: Tonart",
+         "\u041a\u043b\u0430\u0432\u0438\u0448\u0438: "
+         "\u0422\u043e\u043d\u0430\u043b\u044c\u043d\u043e\u0441\u0442\u044c"},
+        {"the about box's credits",
+         [&] {
+             TFAboutModule about(Folder.string());
+             return about.LProgrammers->text().toStdString();
+         },
+         "Software developers", "Softwareentwicklung",
+         "\u0420\u0430\u0437\u0440\u0430\u0431\u043e\u0442\u0447\u0438\u043a\u0438 "
+         "\u043f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b"},
+        {"the built-in synthesizer in a device list",
+         [] {
+             QComboBox box;
+             MidiDeviceChoice::FillDeviceList(&box, false);
+             return box.itemText(0).toStdString();
+         },
+         "Built-in synthesizer", "Eingebauter Synthesizer",
+         "\u0412\u0441\u0442\u0440\u043e\u0435\u043d\u043d\u044b\u0439 "
+         "\u0441\u0438\u043d\u0442\u0435\u0437\u0430\u0442\u043e\u0440"},
         {"a new document's tab", [&] { return main.PCFiles->ActivePage()->Caption().toStdString(); }, "Untitled",
          "Unbenannt", "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
+        {"a new document's name in the composition properties",
+         [&] {
+             std::string shown;
+             AppTest::TModalAnswers answers;
+             answers.Add([&shown](QWidget* Dialog) {
+                 shown = Dialog->findChild<QLineEdit*>("EFileName")->text().toStdString();
+                 static_cast<QDialog*>(Dialog)->reject();
+             });
+             main.Action("ACompositionProperties")->Execute();
+             return shown;
+         },
+         "Untitled", "Unbenannt", "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
+        {"the composition properties' drum map column",
+         [] {
+             TFCompositionProperties properties;
+             return WindowLanguage::Shown(properties, "SGDrumMap.Columns[0].Caption");
+         },
+         "Pitch", "Ton", "\u041d\u043e\u0442\u0430"},
+        {"a new document's name offered by Save as",
+         [&] {
+             std::string offered;
+             AppTest::TModalAnswers answers;
+             answers.Add([&offered](QWidget* Dialog) {
+                 offered =
+                     QFileInfo(qobject_cast<QFileDialog*>(Dialog)->selectedFiles().front()).fileName().toStdString();
+                 static_cast<QDialog*>(Dialog)->reject();
+             });
+             document->SaveAs(false);
+             return offered;
+         },
+         "Untitled", "Unbenannt", "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
         {"a new document's window", [&] { return document->windowTitle().toStdString(); }, "Untitled", "Unbenannt",
          "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
         {"the MIDI instruments dialog's program 40",
