@@ -222,7 +222,7 @@ void TCvMeasureFormatter::StackAtNotes(int First)
 
 // Dynamics and texts that would be drawn on the staff, on its notes or on an
 // earlier of them at their time position leave that ink: dynamics go below
-// it unless their middle stands above the staff, texts above it when their
+// it unless they stand well above the staff, texts above it when their
 // top stands above the staff's middle, else below; texts at one place thus
 // stack.
 void TCvMeasureFormatter::ClearOfNotes(int First)
@@ -237,14 +237,16 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
         return (Item.Kind() == ikDynamic && sub != 50 && sub != 51) ||
             (Item.Kind() == ikInscription && Item.GetI16(LyricBlock::Rotation) == 0);
     };
-    // The notes and stems of the measure and the marks at them: the part's
-    // pass made them, after the elements of the parts before.
+    // The notes, stems and rests of the measure and the marks at the notes:
+    // the part's pass made them, after the elements of the parts before.
     for (int k = FPartFirst; k < R->CalcCount; ++k) {
         const TCvCalcItem& e = R->CalcItems[k];
         if (!e.Item || e.Box.Bottom <= e.Box.Top) continue;
         if (k < First) {
             if (e.Item->Kind() == ikNote && owned(e.Item) && (e.Role == prItem || e.Role == prStem))
                 ink.push_back({e.FirstRow, e.Item->GetU16(NoteBlock::Position), e.Box.Top, e.Box.Bottom});
+            else if (e.Item->Kind() == ikPause && owned(e.Item) && e.Role == prItem)
+                ink.push_back({e.FirstRow, std::max(CvEditor::ItemTime(*e.Item), 0), e.Box.Top, e.Box.Bottom});
         } else if (e.Role == prItem && AtNote(e.Item->Kind())) {
             ink.push_back({e.FirstRow, std::max(CvEditor::ItemTime(*e.Item), 0), e.Box.Top, e.Box.Bottom});
         }
@@ -270,9 +272,10 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
             if (e->Box.Bottom > high - gap && e->Box.Top < low + gap) {
                 // The text's top, where its offset puts it, decides: its
                 // height does not scale with the score. A dynamic whose
-                // middle stands above the top line (a file's sign above the
-                // lower staff of a piano) stays on that side.
-                const bool up = text ? e->Box.Top < (top + bottom) / 2 : (e->Box.Top + e->Box.Bottom) / 2 < top;
+                // middle stands more than a line distance above the top line
+                // (a file's sign above the lower staff of a piano) stays on
+                // that side.
+                const bool up = text ? e->Box.Top < (top + bottom) / 2 : (e->Box.Top + e->Box.Bottom) / 2 < top - D;
                 const int dy = up ? high - gap - e->Box.Bottom : low + gap - e->Box.Top;
                 e->Box.Top += dy;
                 e->Box.Bottom += dy;
@@ -713,9 +716,13 @@ void TCvMeasureFormatter::NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W
     // A chord's mark stands beyond its outermost head on its side.
     int high, low;
     ChordHeads(*note, high, low);
+    // A line distance from the head; where the lines stand closer than the
+    // glyph is high, its half height and a quarter line distance.
+    const int half = (E->Box.Bottom - E->Box.Top) / 2;
+    const int away = D >= half ? D : half + D / 4;
     int dy;
     if (FStaff->VoiceCount() < 2)
-        dy = flags & nfStemDown ? high - D : low + D;
+        dy = flags & nfStemDown ? high - away : low + away;
     else
         dy = (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) ? low + ext : high - ext;
     // A mark at a head inside the staff would stand on the lines: it goes

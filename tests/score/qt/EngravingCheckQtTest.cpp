@@ -513,14 +513,23 @@ TEST(EngravingCheck, DynamicsAboveTheLowerStaffStandBetweenTheStaves)
                 const TCvLayoutRow& upper = *page.Rows[lower.RowIndex - 1];
                 EXPECT_GT(c.Box.Top, upper.BottomLine);
                 EXPECT_LT(c.Box.Bottom, lower.TopLine);
+                // Clear of the rests at its place.
+                for (int r = 0; r < ml->CalcCount; ++r) {
+                    const TCvCalcItem& o = ml->CalcItems[r];
+                    if (o.Item && o.Role == prItem && o.Item->Kind() == ikPause && o.Row == c.Row &&
+                        o.Box.Left < c.Box.Right && c.Box.Left < o.Box.Right)
+                        EXPECT_TRUE(o.Box.Bottom <= c.Box.Top || c.Box.Bottom <= o.Box.Top)
+                            << "rest " << o.Box.Top << ".." << o.Box.Bottom << ", dynamic " << c.Box.Top << ".."
+                            << c.Box.Bottom;
+                }
             }
     EXPECT_EQ(dynamics, 4);
     ExpectInkApart(n, "dynamic between the staves");
 }
 
 // Staccatos and accents on chords an octave wide, stems up and down, the
-// stem's note written first or last: each mark stands beyond the chord's
-// outermost head on its side, off the other heads.
+// stem's note written first or last, at two line spaces: each mark stands
+// beyond the chord's outermost head on its side, off the other heads.
 TEST(EngravingCheck, ChordMarksClearEveryHead)
 {
     // A chord of E4, A4 and E5 (B3 to B4 with Low), its notations on the first note.
@@ -547,18 +556,25 @@ TEST(EngravingCheck, ChordMarksClearEveryHead)
             chord("up", "<staccato/>", k > 2, true) + chord("up", "<accent/><staccato/>", k > 2, false);
         m += "</measure>";
     }
-    TCvScore s;
-    OpenMusicXML(s, "chord-marks", m);
-    const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-chord-marks.png");
-    int marks = 0;
-    const TCvLayoutPage& page = *s.PageRecords()[0];
-    for (int k = 0; k < page.SystemCount; ++k)
-        for (const TCvMeasureLayout* ml : page.Systems[k]->Measures)
-            for (int e = 0; ml && e < ml->CalcCount; ++e)
-                if (const TCvItem* item = ml->CalcItems[e].Item; item && ml->CalcItems[e].Role == prItem)
-                    marks += item->Kind() == ikStaccato || item->Kind() == ikAccent;
-    EXPECT_EQ(marks, 20);
-    ExpectInkApart(n, "chord marks");
+    // At the default line space and at one smaller than the glyphs' size.
+    for (const char* space : {"",
+                              "<defaults><scaling><millimeters>4.656</millimeters><tenths>40</tenths></scaling>"
+                              "</defaults>"}) {
+        SCOPED_TRACE(*space ? "small line space" : "default line space");
+        TCvScore s;
+        OpenMusicXML(s, "chord-marks", m, space);
+        const Engraving::TCounts n = Engraving::Check(
+            s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-chord-marks" + (*space ? "-small" : "") + ".png");
+        int marks = 0;
+        const TCvLayoutPage& page = *s.PageRecords()[0];
+        for (int k = 0; k < page.SystemCount; ++k)
+            for (const TCvMeasureLayout* ml : page.Systems[k]->Measures)
+                for (int e = 0; ml && e < ml->CalcCount; ++e)
+                    if (const TCvItem* item = ml->CalcItems[e].Item; item && ml->CalcItems[e].Role == prItem)
+                        marks += item->Kind() == ikStaccato || item->Kind() == ikAccent;
+        EXPECT_EQ(marks, 20);
+        ExpectInkApart(n, "chord marks");
+    }
 }
 
 // Slurs whose stored ends lie past their last note (as a drag let go near
