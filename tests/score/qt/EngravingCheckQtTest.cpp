@@ -963,6 +963,33 @@ TEST(EngravingCheck, DynamicsBelowLowNotes)
     ExpectInkApart(n, "low notes");
 }
 
+// Dynamics and hairpins under eighths with stems down and staccatos at the
+// stems' ends: a sign as wide as two eighths stands below the staccatos of
+// both, a hairpin below those of the notes it runs under.
+TEST(EngravingCheck, DynamicsBelowTheStaccatosTheyReach)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    OpenSmallPage(t);
+    for (int m = 0; m < 4; ++m) {
+        for (int k = 0; k < 8; ++k) {
+            TCvNote* note = t.Note(m, 64 * k, 64, 38 + (k + m) % 3);
+            note->PutU8(NoteBlock::Flags, static_cast<uint8_t>(note->GetU8(NoteBlock::Flags) | nfStemDown));
+            t.Mark(m, ikStaccato, 64 * k, 0)->PutU8(MarkBlock::Flags, 0x10);
+        }
+        // sfz, fff and ff under the first eighth, a hairpin from the second on.
+        t.Mark(m, ikDynamic, 0, m % 2 ? 12 : 8 - m / 2)->PutI16(MarkBlock::OffsetY, 300);
+        TCvMark* hairpin = t.Mark(m, ikDynamic, 128, 50 + m % 2);
+        hairpin->PutI16(MarkBlock::OffsetY, 300);
+        hairpin->PutU16(MarkBlock::Length, 320);
+    }
+    s.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-dynamics-staccatos.png");
+    EXPECT_EQ(n.Marks, 40) << Row("dynamics and staccatos", n);
+    ExpectInkApart(n, "dynamics and staccatos");
+}
+
 namespace {
 
 // Measures of eighths high in the staff, stems down after the first measure,
