@@ -2,16 +2,30 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
-// The error type of the whole system: carries the message shown to the user.
+// Where a message stands in the interface languages: message Index of the
+// language record Record, its "%s" placeholders standing for Args in turn.
+struct TMessageRef {
+    std::string Record;
+    int Index = -1;
+    std::vector<std::string> Args;
+};
+
+// The error type of the whole system: carries the message shown to the user,
+// in English, and where the windows find it in the chosen language.
 class Exception : public std::exception {
 public:
     explicit Exception(std::string message) : FMessage(std::move(message)) {}
+    Exception(std::string message, TMessageRef Ref) : FMessage(std::move(message)), FRef(std::move(Ref)) {}
     const char* what() const noexcept override { return FMessage.c_str(); }
     const std::string& Message() const { return FMessage; }
+    // Index -1: the message has no place in the language data.
+    const TMessageRef& Ref() const { return FRef; }
 
 private:
     std::string FMessage;
+    TMessageRef FRef;
 };
 
 // Stream failures, as the stream classes raise them.

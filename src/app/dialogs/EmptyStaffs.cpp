@@ -10,8 +10,8 @@
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreView.h"
-#include "score/model/TimbreNames.h"
 #include "score/model/UndoStep.h"
+#include "score/ui/MidiNames.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 
@@ -30,7 +30,7 @@ std::string PartCaption(const TCvPart& Part, const std::string& Drums)
 {
     if (!Part.Name().empty()) return Text::AnsiToUtf8(Part.Name());
     if (Part.Channel() == 9) return Drums;
-    return CvTypes::TimbreName(Part.Instrument());
+    return MidiNames::Program(Part.Instrument());
 }
 
 // The system of the view's cursor measure in the last layout.

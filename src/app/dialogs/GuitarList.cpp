@@ -14,8 +14,8 @@
 #include "palettes/Guitar.h"
 #include "platform/CaseFold.h"
 #include "platform/Text.h"
-#include "score/model/TimbreNames.h"
 #include "score/ui/ChoosePitch.h"
+#include "score/ui/MidiNames.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
@@ -315,7 +315,7 @@ void TFGuitarList::ShowGuitar()
     EFretCount->setText(QString::number(UDFretCount->Position()));
     CBDouble->setChecked(guitar->SecondPair());
     SGSTuning->setVisible(guitar->SecondPair());
-    EInstrument->setText(QString::fromStdString(CvTypes::TimbreName(guitar->Timbre())));
+    EInstrument->setText(QString::fromStdString(MidiNames::Program(guitar->Timbre())));
     FillGrid(SGTuning, false);
     FillGrid(SGSTuning, true);
     LVChords->clear();
@@ -420,7 +420,7 @@ void TFGuitarList::SBInstrumentClick()
     const int program = chooser.GetProgram();
     if (program < 0 || program > 127) return;
     guitar->SetTimbre(static_cast<uint8_t>(program));
-    EInstrument->setText(QString::fromStdString(CvTypes::TimbreName(program)));
+    EInstrument->setText(QString::fromStdString(MidiNames::Program(program)));
 }
 
 void TFGuitarList::CBTransportChange()

@@ -13,7 +13,7 @@
 #include "platform/CaseFold.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/Text.h"
-#include "score/model/TimbreNames.h"
+#include "score/ui/MidiNames.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
@@ -262,7 +262,7 @@ void TFInstrumentProperties::SetTimbre(int Program, uint16_t Bank)
 {
     FTimbre = std::clamp(Program, 0, 255);
     FBank = Bank;
-    EInstrument->setText(QString::fromStdString(CvTypes::TimbreName(FTimbre)));
+    EInstrument->setText(QString::fromStdString(MidiNames::Program(FTimbre)));
 }
 
 void TFInstrumentProperties::SetInstrument(TCvInstrumentDescription* Description)

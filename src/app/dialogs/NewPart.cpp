@@ -21,6 +21,7 @@
 #include "score/model/Staff.h"
 #include "score/model/TimbreNames.h"
 #include "score/model/Voice.h"
+#include "score/ui/MidiNames.h"
 #include "score/ui/QtCvWindow.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
@@ -577,9 +578,9 @@ void TFNewPart::TimbreChosen(uint8_t Program, uint16_t Bank)
     FProgram = Program;
     part->SetBank(static_cast<int16_t>(Bank));
     part->SetInstrument(FProgram);
-    const QString name = QString::fromStdString(CvTypes::TimbreName(FProgram));
-    EInstrument->setText(name);
-    if (EName->text().isEmpty()) EName->setText(name);
+    EInstrument->setText(QString::fromStdString(MidiNames::Program(FProgram)));
+    // The part's name is score text: the program's name as the score stores it.
+    if (EName->text().isEmpty()) EName->setText(QString::fromStdString(CvTypes::TimbreName(FProgram)));
 }
 
 void TFNewPart::ToneChosen(uint8_t Code, bool Minor)
@@ -717,7 +718,7 @@ void TFNewPart::ApplyInstrument(const TCvInstrumentDescription& T)
                 SectionItems::NewMark(ikAccolade, measure)->PutU8(MarkBlock::Value, T.AccoladeStyle());
             EName->setText(QString::fromStdString(Text::AnsiToUtf8(T.Name)));
             EBrief->setText(QString::fromStdString(Text::AnsiToUtf8(T.Abbreviation)));
-            EInstrument->setText(QString::fromStdString(CvTypes::TimbreName(T.Timbre())));
+            EInstrument->setText(QString::fromStdString(MidiNames::Program(T.Timbre())));
             part->SetInstrument(T.Timbre());
             part->SetBank(static_cast<int16_t>(T.Bank()));
             const int index = SectionItems::TransportIndex(SectionItems::TransportSteps(T.Transposition()));

@@ -19,9 +19,9 @@
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
-#include "score/model/TimbreNames.h"
 #include "score/model/Voice.h"
 #include "score/ui/ChoosePitch.h"
+#include "score/ui/MidiNames.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 
@@ -93,7 +93,7 @@ void SoundRows(QWidget* Parent, QGridLayout* Grid, int& Row, QLineEdit*& Timbre,
 
 const QStringList LineCounts = {"0", "1", "2", "3", "4", "5", "6", "7", "12"};
 
-QString TimbreText(uint8_t Program) { return QString::fromStdString(CvTypes::TimbreName(Program)); }
+QString TimbreText(uint8_t Program) { return QString::fromStdString(MidiNames::Program(Program)); }
 
 // The track bar, check box and value label of a volume or pan, in one row of Grid.
 TLevelControls LevelRow(QWidget* Parent, QGridLayout* Grid, int Row, const char* Caption, const char* Bar,

@@ -23,6 +23,7 @@
 #include "score/model/Staff.h"
 #include "score/model/TimbreNames.h"
 #include "score/model/Voice.h"
+#include "score/ui/MidiNames.h"
 #include "score/ui/QtCvWindow.h"
 #include "services/BrevantInterface.h"
 #include "services/ProgramSettings.h"
@@ -842,7 +843,7 @@ QTreeWidgetItem* TFSectionForm::NewNode(QTreeWidgetItem* Parent, void* Object, c
 
 QString TFSectionForm::PartCaption(const TCvPart* Part) const
 {
-    return QString::fromStdString(Utf8(Part->Name()) + "(" + CvTypes::TimbreName(Part->Instrument()) + ")");
+    return QString::fromStdString(Utf8(Part->Name()) + "(" + MidiNames::Program(Part->Instrument()) + ")");
 }
 
 QString TFSectionForm::VoiceCaption(const TCvVoice* Voice) const
@@ -930,7 +931,7 @@ void TFSectionForm::TVPartsChange()
             MoveCursor(part->Index, 0, 0);
             EName->setText(QString::fromStdString(Utf8(part->Name())));
             EBrief->setText(QString::fromStdString(Utf8(part->BriefName())));
-            EInstrument->setText(QString::fromStdString(CvTypes::TimbreName(part->Instrument())));
+            EInstrument->setText(QString::fromStdString(MidiNames::Program(part->Instrument())));
             const int index = SectionItems::TransportIndex(part->Transport);
             CBTransport->setCurrentIndex(index >= 0 && index + 1 < CBTransport->count() ? index + 1 : 0);
             SBAdd->setToolTip(QString::fromStdString(Message(0)));
@@ -1170,7 +1171,7 @@ void TFSectionForm::TimbreChosen(uint8_t Program, int16_t Bank)
     if (!part) return;
     part->SetInstrument(Program);
     part->SetBank(Bank);
-    EInstrument->setText(QString::fromStdString(CvTypes::TimbreName(Program)));
+    EInstrument->setText(QString::fromStdString(MidiNames::Program(Program)));
     if (EName->text().isEmpty()) EName->setText(QString::fromStdString(CvTypes::TimbreName(Program)));
     if (CBPartNames->isChecked()) UpdatePartNames();
 }

@@ -380,7 +380,9 @@ void TFVSTEditor::SetVST(TCvVSTDescription* Entry)
     setWindowTitle(Q(Entry->Name()));
     TPluginHost* host = PluginHost();
     FHandle = host ? host->Handle(Entry->FileName()) : 0;
-    if (FHandle == 0) throw Exception("The plug-in \"" + Entry->FileName() + "\" could not be loaded.");
+    if (FHandle == 0)
+        throw Exception("The plug-in \"" + Entry->FileName() + "\" could not be loaded.",
+                        {"FVSTProperies", 4, {Entry->FileName()}});
     if (isVisible()) OpenView();
 }
 
@@ -397,10 +399,20 @@ void TFVSTEditor::OpenView()
     TPluginHost* host = PluginHost();
     // The interfaces draw into a window of the X11 display.
     if (QGuiApplication::platformName() != "xcb")
-        why = "The plug-in's own window cannot be shown on this display.";
+        why = TECFormLanguage::FormMessage("FVSTEditor", 0);
     else if (host)
         FView = host->OpenView(FHandle, PPlugIn->winId(), why);
-    LNoView->setText(Q(why));
+    // The hosts' reasons, by their English texts, in the interface language.
+    static const char* const hostReasons[] = {"This plug-in host shows no plug-in windows.",
+                                              "The plug-in's window could not be opened.", "The plug-in is not loaded.",
+                                              "The plug-in's window is open already.",
+                                              "This plug-in has no window of its own that can be shown here."};
+    for (int k = 0; k < 5; ++k)
+        if (why == hostReasons[k]) {
+            why = TECFormLanguage::FormMessage("FVSTEditor", k + 1);
+            break;
+        }
+    LNoView->setText(QString::fromStdString(why));
     LNoView->setVisible(!FView);
     if (!FView) return;
     if (FView->Width() > 0 && FView->Height() > 0) {

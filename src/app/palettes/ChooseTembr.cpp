@@ -4,7 +4,7 @@
 #include "controls/ECPropertyView.h"
 #include "controls/SpeedButton.h"
 #include "platform/Midi.h"
-#include "score/model/TimbreNames.h"
+#include "score/ui/MidiNames.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 #include "services/ProgramServices.h"
@@ -56,9 +56,8 @@ TFChooseTembr::TFChooseTembr(QWidget* AParent) : QDialog(AParent)
         FValues[family] = 255;
         for (int j = 0; j < 8; ++j) {
             const int p = 8 * g + j;
-            TECPropertyNode* program =
-                CVInstruments->AddNode(family, std::to_string(p) + "." + CvTypes::TimbreNames[static_cast<size_t>(p)],
-                                       ECPropertyView::esReadOnly, nullptr);
+            TECPropertyNode* program = CVInstruments->AddNode(family, std::to_string(p) + "." + MidiNames::Program(p),
+                                                              ECPropertyView::esReadOnly, nullptr);
             FValues[program] = p;
         }
     }

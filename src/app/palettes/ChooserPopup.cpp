@@ -162,6 +162,7 @@ TFLibraryPopup::TFLibraryPopup(const QString& Caption, const char* Name, int Cli
     SBButtons->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PButtons = new QWidget();
     SBButtons->setWidget(PButtons);
+    TranslateTexts();
 }
 
 void TFLibraryPopup::ClearLabels()

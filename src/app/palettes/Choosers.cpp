@@ -1,5 +1,6 @@
 #include "palettes/Choosers.h"
 
+#include "controls/ECFormLanguage.h"
 #include "libraries/DialogServices.h"
 #include "libraries/Guitars.h"
 #include "palettes/ChooseTembr.h"
@@ -34,13 +35,16 @@ template <class TPopup> TPopup* ShowUnder(TPopup* Popup, QWidget* Button)
 std::string ClefName(int Code)
 {
     if (Code < 1 || Code > static_cast<int>(CvTypes::ClefNames.size())) return {};
-    return CvTypes::ClefNames[static_cast<size_t>(Code - 1)];
+    return TECFormLanguage::FormMessage("FChooseClef", Code - 1);
 }
 
 std::string KeyName(int Code, bool Minor)
 {
-    if (Code < 0 || Code >= static_cast<int>(CvTypes::MajorKeyNames.size())) return {};
-    return (Minor ? CvTypes::MinorKeyNames : CvTypes::MajorKeyNames)[static_cast<size_t>(Code)];
+    if (Code < 0 || Code >= static_cast<int>(CvTypes::MajorKeyNames.size()) || !*CvTypes::MajorKeyNames[Code])
+        return {};
+    // Codes 8 to 10 name no key: the messages run on past them.
+    const int index = Code < 8 ? Code : Code - 3;
+    return TECFormLanguage::FormMessage("FChooseTone", Minor ? index + 15 : index);
 }
 
 TFChooserPopup* ShowAccolades(QWidget* Owner, QWidget* Button, uint8_t Current, std::function<void(uint8_t)> Chosen)

@@ -29,7 +29,8 @@ bool ChooseTimbre(QWidget* Owner, uint8_t& Program, uint16_t& Bank);
 // A modal name dialog ("Name") preset with Name; false when cancelled.
 bool AskName(QWidget* Owner, std::string& Name);
 
-// Names of clef codes 1..15 and of the built-in key codes; empty for others.
+// Names of clef codes 1..15 and of the built-in key codes in the interface
+// language; empty for other codes.
 std::string ClefName(int Code);
 std::string KeyName(int Code, bool Minor = false);
 

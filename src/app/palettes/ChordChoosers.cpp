@@ -22,10 +22,11 @@ TECCharButton* NewButton(QWidget* Parent, const std::string& Caption, int Group,
 
 // ---- one column of choices ----
 
-TFChordPartChooser::TFChordPartChooser(const QString& Caption, int Width, const std::vector<std::string>& Captions,
-                                       QWidget* AParent)
+TFChordPartChooser::TFChordPartChooser(const char* Name, const QString& Caption, int Width,
+                                       const std::vector<std::string>& Captions, QWidget* AParent)
     : TFChooserPopup(Caption, true, AParent)
 {
+    setObjectName(Name);
     const int count = static_cast<int>(Captions.size());
     SetClientSize(Width, ButtonTop + count * ButtonStep);
     for (int i = 0; i < count; ++i) {
@@ -34,6 +35,7 @@ TFChordPartChooser::TFChordPartChooser(const QString& Caption, int Width, const 
         button->SetOnClick([this](TObject*) { Choose(); });
         FButtons.push_back(button);
     }
+    TranslateTexts();
 }
 
 void TFChordPartChooser::Press(int Index)
@@ -49,7 +51,7 @@ int TFChordPartChooser::FirstDown(int Count) const
 }
 
 TFChooseChordNote::TFChooseChordNote(QWidget* AParent)
-    : TFChordPartChooser("Note", 44, {"C", "D", "E", "F", "G", "A", "B"}, AParent)
+    : TFChordPartChooser("FChooseChordNote", "Note", 44, {"C", "D", "E", "F", "G", "A", "B"}, AParent)
 {
 }
 
@@ -60,7 +62,7 @@ int TFChooseChordNote::GetNote() const
 }
 
 TFChooseChordBase::TFChooseChordBase(QWidget* AParent)
-    : TFChordPartChooser("Base", 44, {"5", "6", "7", "9", "11", "13"}, AParent)
+    : TFChordPartChooser("FChooseChordBase", "Base", 44, {"5", "6", "7", "9", "11", "13"}, AParent)
 {
 }
 
@@ -70,7 +72,8 @@ int TFChooseChordBase::GetBase() const
     return i < 0 ? 5 : i;
 }
 
-TFChooseChordMinor::TFChooseChordMinor(QWidget* AParent) : TFChordPartChooser("Minor", 46, {"m", "mi", "min"}, AParent)
+TFChooseChordMinor::TFChooseChordMinor(QWidget* AParent)
+    : TFChordPartChooser("FChooseChordMinor", "Minor", 46, {"m", "mi", "min"}, AParent)
 {
 }
 
@@ -80,11 +83,17 @@ int TFChooseChordMinor::GetStyle() const
     return i < 0 ? 2 : i;
 }
 
-TFChooseChordMajor::TFChooseChordMajor(QWidget* AParent) : TFChordPartChooser("Major", 46, {"maj", "M"}, AParent) {}
+TFChooseChordMajor::TFChooseChordMajor(QWidget* AParent)
+    : TFChordPartChooser("FChooseChordMajor", "Major", 46, {"maj", "M"}, AParent)
+{
+}
 
 int TFChooseChordMajor::GetStyle() const { return FirstDown(1) == 0 ? 0 : 1; }
 
-TFChooseChordSus::TFChooseChordSus(QWidget* AParent) : TFChordPartChooser("Sus", 46, {"sus", "sus4"}, AParent) {}
+TFChooseChordSus::TFChooseChordSus(QWidget* AParent)
+    : TFChordPartChooser("FChooseChordSus", "Sus", 46, {"sus", "sus4"}, AParent)
+{
+}
 
 void TFChooseChordSus::SetStyle(int Style)
 {
@@ -94,7 +103,7 @@ void TFChooseChordSus::SetStyle(int Style)
 int TFChooseChordSus::GetStyle() const { return FirstDown(1) == 0 ? 0 : 2; }
 
 TFChooseChordOmit::TFChooseChordOmit(QWidget* AParent)
-    : TFChordPartChooser("Omit", 56, {"omit3", "omit5", "no3", "no5"}, AParent)
+    : TFChordPartChooser("FChooseChordOmit", "Omit", 56, {"omit3", "omit5", "no3", "no5"}, AParent)
 {
 }
 
@@ -108,6 +117,7 @@ int TFChooseChordOmit::GetStyle() const
 
 TFChooseChordAdd::TFChooseChordAdd(QWidget* AParent) : TFChooserPopup("Add", true, AParent)
 {
+    setObjectName("FChooseChordAdd");
     constexpr int width = 96;
     SetClientSize(width, ButtonTop + 3 * ButtonStep + 26);
     TECCharButton** buttons[] = {&CBAdd, &CBDiesis, &CBBemol};
@@ -135,6 +145,7 @@ TFChooseChordAdd::TFChooseChordAdd(QWidget* AParent) : TFChooserPopup("Add", tru
         if (!FSettingStyle && OnStyleChange) OnStyleChange(this);
     };
     UpdateLabels();
+    TranslateTexts();
 }
 
 void TFChooseChordAdd::AlterationClick(TECCharButton* Button)
@@ -193,6 +204,7 @@ void TFChooseChordAdd::UpdateLabels()
 
 TFChooseFinger::TFChooseFinger(QWidget* AParent) : TFChooserPopup("Line style", false, AParent)
 {
+    setObjectName("FChooseFinger");
     // The client area covers the caption: no caption shows.
     setWindowFlag(Qt::FramelessWindowHint, true);
     constexpr int width = 29, step = 15;
@@ -206,4 +218,5 @@ TFChooseFinger::TFChooseFinger(QWidget* AParent) : TFChooserPopup("Line style", 
         });
         FButtons[static_cast<size_t>(i)] = button;
     }
+    TranslateTexts();
 }

@@ -13,7 +13,9 @@ class TECPageControl;
 // (25 pixels apart from the top 4), one of them pressed for the current value.
 class TFChordPartChooser : public TFChooserPopup {
 public:
-    TFChordPartChooser(const QString& Caption, int Width, const std::vector<std::string>& Captions, QWidget* AParent);
+    // Name: the popup's form name, that of its record in the interface languages.
+    TFChordPartChooser(const char* Name, const QString& Caption, int Width, const std::vector<std::string>& Captions,
+                       QWidget* AParent);
     int ButtonCount() const { return static_cast<int>(FButtons.size()); }
     TECCharButton* Button(int Index) const { return FButtons.at(static_cast<size_t>(Index)); }
 

@@ -1,6 +1,8 @@
 #include "services/Failures.h"
 
+#include "controls/ECFormLanguage.h"
 #include "platform/Exception.h"
+#include "score/model/ScoreMessages.h"
 #include "services/MessageBlock.h"
 
 #include <QThread>
@@ -66,10 +68,18 @@ std::string TextOf(const std::exception_ptr& Failure)
     } catch (const std::bad_alloc&) {
         return "Not enough memory";
     } catch (const std::exception& e) {
-        return e.what();
+        return TextOf(e);
     } catch (...) {
         return "Unknown error";
     }
+}
+
+std::string TextOf(const std::exception& Failure)
+{
+    const auto* own = dynamic_cast<const Exception*>(&Failure);
+    if (!own || own->Ref().Index < 0) return Failure.what();
+    const std::string text = TECFormLanguage::FormMessage(own->Ref().Record, own->Ref().Index);
+    return text.empty() ? Failure.what() : ScoreMessages::FillPlaceholders(text, own->Ref().Args);
 }
 
 void Report(const std::string& Text, const std::string& Caption)

@@ -13,8 +13,10 @@
 namespace Failures {
 
 // The text of a failure: the exception's message (which names the file and
-// the system's reason for the stream and file errors).
+// the system's reason for the stream and file errors), in the interface
+// language when the message has a place in the language data.
 std::string TextOf(const std::exception_ptr& Failure);
+std::string TextOf(const std::exception& Failure);
 
 // Shows the failure in the program's message box (warning, Ok; the caption
 // is the program's name unless given) and returns when the user has read it.

@@ -1,4 +1,6 @@
 #include "services/MidiDeviceTest.h"
+#include "controls/ECFormLanguage.h"
+#include "platform/qt/midi/DesktopMidi.h"
 #include "services/Failures.h"
 
 #include "platform/Midi.h"
@@ -24,7 +26,11 @@ void FillDeviceList(QComboBox* Box, bool Input)
     Box->clear();
     TProgramServices* main = ProgramServices();
     if (!main) return;
-    for (const std::string& name : main->MidiDeviceNames(Input)) Box->addItem(QString::fromStdString(name));
+    // The built-in synthesizer is the program's own: its name shows in the
+    // interface language (the choice is the list's position).
+    for (const std::string& name : main->MidiDeviceNames(Input))
+        Box->addItem(
+            QString::fromStdString(name == BuiltInSynthName ? TECFormLanguage::FormMessage("MidiDevices", 0) : name));
     Box->setCurrentIndex(main->MidiDevice(Input));
 }
 

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FormatSettings.h"
 #include "platform/Paths.h"
+#include "score/model/ScoreMessages.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -151,15 +152,7 @@ std::string ReplacePlaceholder(const std::string& Text, const std::string& Value
 
 std::string ReplacePlaceholders(const std::string& Text, const std::vector<std::string>& Values)
 {
-    std::string result;
-    size_t from = 0, next = 0;
-    for (size_t at = Text.find("%s"); at != std::string::npos; at = Text.find("%s", from)) {
-        result.append(Text, from, at - from);
-        if (next < Values.size()) result += Values[next++];
-        from = at + 2;
-    }
-    result.append(Text, from, std::string::npos);
-    return result;
+    return ScoreMessages::FillPlaceholders(Text, Values);
 }
 
 } // namespace Routins

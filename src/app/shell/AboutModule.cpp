@@ -1,6 +1,7 @@
 #include "shell/AboutModule.h"
 
 #include "controls/ECFormDesigner.h"
+#include "controls/ECFormLanguage.h"
 #include "help/NewsModule.h"
 #include "platform/Canvas.h"
 #include "services/ProgramServices.h"
@@ -93,6 +94,14 @@ TFAboutModule::TFAboutModule(const std::string& Folder, QWidget* AParent) : QDia
         mail->setCursor(Qt::PointingHandCursor);
         mail->adjustSize();
     }
+    // The credits' words in the interface language; each label fits its text.
+    FLAboutModule = new TECFormLanguage(this);
+    FLAboutModule->setObjectName("FLAboutModule");
+    FLAboutModule->OnTranslated = [this] {
+        for (QLabel* credit : {LProgrammers, LProgrammer1, LProgrammer2, LDesigner, LDesignerName, LHelp, LHelpName})
+            credit->adjustSize();
+    };
+    FLAboutModule->SetLanguage("ENU");
     // The box takes every click itself and hands it to the control under the pointer.
     for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
     FPictureFile = "About.bmp";

@@ -7,6 +7,7 @@
 
 class QLabel;
 class TECFormDesigner;
+class TECFormLanguage;
 
 // The About box: a frameless window in the shape of the splash that shows the
 // picture "About.bmp" of the program's resources, the version, the credits
@@ -19,6 +20,7 @@ public:
     explicit TFAboutModule(const std::string& Folder, QWidget* AParent = nullptr);
 
     TECFormDesigner* FDAboutModule = nullptr;
+    TECFormLanguage* FLAboutModule = nullptr;
     QLabel* Image = nullptr;
     QWidget* Shape1 = nullptr;
     QLabel *LVersion = nullptr, *LDevelopment = nullptr, *LProgrammers = nullptr, *LProgrammer1 = nullptr,

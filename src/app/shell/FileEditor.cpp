@@ -82,6 +82,8 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
     FLFileEditor->OnTranslated = [this] {
         CvScore.SetInsertName(FLFileEditor->GetMessage(81));
         CvScore.SetOverwriteName(FLFileEditor->GetMessage(82));
+        ShowCaption();
+        SyncTree(); // the rows named by messages
     };
     FLFileEditor->Translate();
 
@@ -212,15 +214,28 @@ void TFFileEditor::SetFileName(const std::string& File)
     const std::string Path = FileIdentity::Absolute(File);
     if (FHasFile && FileIdentity::SameFile(Path, FFileName)) return;
     FFileName = Path;
-    setWindowTitle(QString::fromStdString(ChangeFileExt(ExtractFileName(Path), "")));
+    ShowCaption();
     LoadScore();
 }
 
 void TFFileEditor::SetNewFileName(const std::string& Name)
 {
     FFileName = Name;
-    setWindowTitle(QString::fromStdString(ChangeFileExt(ExtractFileName(Name), "")));
-    if (FSheet) FSheet->SetCaption(windowTitle());
+    ShowCaption();
+}
+
+QString TFFileEditor::DocumentCaption() const
+{
+    if (FFileName == UntitledName) return QString::fromStdString(FLFileEditor->GetMessage(85));
+    return QString::fromStdString(ChangeFileExt(ExtractFileName(FFileName), ""));
+}
+
+void TFFileEditor::ShowCaption()
+{
+    const QString caption = DocumentCaption();
+    setWindowTitle(caption);
+    if (FSheet) FSheet->SetCaption(caption);
+    if (FWindowMenuItem) FWindowMenuItem->SetCaption(caption);
 }
 
 void TFFileEditor::LoadScore()

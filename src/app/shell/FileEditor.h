@@ -80,6 +80,9 @@ public:
     void SetSheet(TECTabSheet* Value) { FSheet = Value; }
 
     const std::string& FileName() const { return FFileName; }
+    // The name its tab, window and Windows menu entry show: the file's name
+    // without extension; a new document's default name in the interface language.
+    QString DocumentCaption() const;
     // A path that differs (letter case aside) is stored, names the window and is loaded.
     void SetFileName(const std::string& Path);
     // The name of a document not read from a file (nothing is loaded).
@@ -525,10 +528,15 @@ private:
     void PrintPDF(const std::vector<std::string>& Printers);
     void ShowExportError(const std::string& Reason);
 
+    // Puts DocumentCaption on the window, its tab and its Windows menu entry.
+    void ShowCaption();
+
+    // The name of a new document until it is saved.
+    static constexpr const char* UntitledName = "Untitled.sfd";
     TECTabSheet* FSheet = nullptr;
     int FPictureFilterIndex = 1; // the picture save dialog's file type
     QPointer<QWidget> FPageChooser;
-    std::string FFileName = "Untitled.sfd";
+    std::string FFileName = UntitledName;
     bool FHasFile = false;
     bool FImported = false;
     bool FModified = false;

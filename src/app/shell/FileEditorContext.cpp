@@ -203,7 +203,7 @@ void TFFileEditor::SetUpContextMenu()
         {"Voice",
          {{"Add voice", "AAddVoice"}, {"Delete voice", "ADeleteVoice"}, {"Voice properties", "AVoiceProperties"}}}};
     for (const auto& [caption, entries] : subMenus) {
-        TECMenuItem* sub = item(tracks, "", caption, nullptr);
+        TECMenuItem* sub = item(tracks, ("MITracks" + std::string(caption)).c_str(), caption, nullptr);
         for (const auto& [text, action] : entries) item(sub, "", text, main(action));
     }
     item(tracks, "MISolo", "Solo", FActions["ASolo"]);

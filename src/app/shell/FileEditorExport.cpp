@@ -118,7 +118,7 @@ bool TFFileEditor::ExportImages(const std::string& FileName, std::string* FirstF
         }
     } catch (const std::exception& e) {
         view.SetScore(nullptr);
-        ShowExportError(e.what());
+        ShowExportError(Failures::TextOf(e));
         return false;
     }
     view.SetScore(nullptr);
@@ -207,7 +207,7 @@ void TFFileEditor::PrintPDF(const std::vector<std::string>& Printers)
             file->Commit();
         }
     } catch (const std::exception& e) {
-        ShowExportError(e.what());
+        ShowExportError(Failures::TextOf(e));
     }
 }
 

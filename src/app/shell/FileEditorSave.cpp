@@ -209,7 +209,7 @@ bool TFFileEditor::SaveAs(bool FromSave)
 {
     TSaveDialog dialog(this);
     dialog.Filter = FLFileEditor->GetMessage(FromSave ? 77 : 28);
-    dialog.FileName = ChangeFileExt(FFileName, "");
+    dialog.FileName = FFileName == UntitledName ? DocumentCaption().toStdString() : ChangeFileExt(FFileName, "");
     dialog.FilterIndex = 1;
     if (!dialog.Execute()) return false;
     // The name ends as its kind is written, so that the file opens as it was saved.
@@ -222,10 +222,7 @@ bool TFFileEditor::SaveAs(bool FromSave)
     // The document now has its own file: Save writes it, autosave keeps it.
     FFileName = name;
     FHasFile = true;
-    const QString caption = QString::fromStdString(ChangeFileExt(ExtractFileName(name), ""));
-    setWindowTitle(caption);
-    if (FSheet) FSheet->SetCaption(caption);
-    if (FWindowMenuItem) FWindowMenuItem->SetCaption(caption);
+    ShowCaption();
     return true;
 }
 

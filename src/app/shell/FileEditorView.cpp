@@ -63,10 +63,11 @@ void TFFileEditor::SetUpView()
     };
     CvScore.OnRecalculate = [this](TObject*) { CvScoreRecalculate(); };
     CvScore.OnDamagedFile = [this](TObject*, const std::string& Report) {
-        return MessageBlock::ShowMessageBlock(
-                   windowTitle().toStdString(),
-                   FFileName + "\nThe file is not well-formed:\n" + Report + "\nOpen what could be read?", 1, {},
-                   nullptr, TFMessageBlock::mbYes | TFMessageBlock::mbNo) == TFMessageBlock::mrYes;
+        return MessageBlock::ShowMessageBlock(windowTitle().toStdString(),
+                                              FFileName + "\n" + FLFileEditor->GetMessage(83) + "\n" + Report + "\n" +
+                                                  FLFileEditor->GetMessage(84),
+                                              1, {}, nullptr,
+                                              TFMessageBlock::mbYes | TFMessageBlock::mbNo) == TFMessageBlock::mrYes;
     };
     CvScore.OnGetDinamics = [](TObject*, int ItemType, int Kind) { return CvScoreGetDinamics(ItemType, Kind); };
     CvScore.OnGetTerms = [](TObject*, int Kind, void* Text, int& Value1, int& Value2, std::string& Data) {

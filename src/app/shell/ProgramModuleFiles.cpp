@@ -371,7 +371,7 @@ void TFProgramModule::PrintNow()
         try {
             FPrintView->Print(FPrintDialog);
         } catch (const std::exception& e) {
-            failure = e.what();
+            failure = Failures::TextOf(e);
         }
         SetPrinter(previous);
     }

@@ -70,7 +70,7 @@ void TFProgramModule::AddDocumentTab(TFFileEditor* Editor)
     FEditors.push_back(Editor);
     auto* sheet = new TECTabSheet(PCFiles);
     Editor->SetSheet(sheet);
-    sheet->SetCaption(QString::fromStdString(ChangeFileExt(ExtractFileName(Editor->FileName()), "")));
+    sheet->SetCaption(Editor->DocumentCaption());
     sheet->SetTabBrush({static_cast<TColor>(0xF1EEEC), bsSolid});
     sheet->SetBrush({static_cast<TColor>(0xDED9CF), bsSolid});
     auto* layout = new QVBoxLayout(sheet);

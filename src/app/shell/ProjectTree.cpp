@@ -10,11 +10,12 @@
 #include "controls/ECSubMenu.h"
 #include "dialogs/ExportDialogs.h"
 #include "palettes/ChooseTembr.h"
+#include "platform/Text.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Staff.h"
-#include "score/model/TimbreNames.h"
 #include "score/model/Voice.h"
+#include "score/ui/MidiNames.h"
 #include "services/MessageBlock.h"
 #include "services/Routins.h"
 #include "shell/FileEditor.h"
@@ -214,16 +215,16 @@ void TFFileEditor::FillTreeNode(TECPropertyNode* Node, TObject* Object, bool Add
     if (TCvPiece* piece = AsPiece(Object)) {
         const int number = piece->IndexInScore() + 1;
         Node->SetCaption(!piece->Name().empty()
-                             ? piece->Name()
+                             ? Text::AnsiToUtf8(piece->Name())
                              : message(piece->SeparatedStaves() == 1 ? 71 : 42) + std::to_string(number));
         for (int c = 1; c <= 5; ++c) Node->SetCellVisible(c, false);
     } else if (TCvPart* part = AsPart(Object)) {
-        std::string caption = part->Name();
+        std::string caption = Text::AnsiToUtf8(part->Name());
         if (caption.empty()) {
             if (Adding && part->Channel() == 9)
-                caption = "Drums";
+                caption = message(86);
             else if (part->Instrument() <= 128)
-                caption = CvTypes::TimbreName(part->Instrument());
+                caption = MidiNames::Program(part->Instrument());
         }
         Node->SetCaption(caption);
         Node->SetValue(dcInstrument, TreeValueText(part->Instrument()));

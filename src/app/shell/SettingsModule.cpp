@@ -83,10 +83,6 @@ const TTrackInfo TrackTable[TFSettingsModule::tkCount] = {
     {"Arpeggio", "ITArpeggio", psEffectArpeggio, false, 0, 3, 2},
 };
 
-const char* const KeyTools[17] = {"Clef \"G\"", "Clef \"C\"", "Clef \"F\"", "Tone",       "Note",      "Note 1/2",
-                                  "Note 1/4",   "Note 1/8",   "Note 1/16",  "Note 1/32",  "Note 1/64", "Pause 1/2",
-                                  "Pause 1/4",  "Pause 1/8",  "Pause 1/16", "Pause 1/32", "Pause 1/64"};
-
 QLabel* NewLabel(const char* Name, const char* Caption, QWidget* Parent, QRect Place)
 {
     auto* l = new QLabel(Caption, Parent);
@@ -222,6 +218,12 @@ TFSettingsModule::TFSettingsModule(TFProgramModule& Main, QWidget* AParent) : QD
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
     FormCreate();
+    // The key table's headers and tools are messages.
+    FLSettingsModule->OnTranslated = [this] {
+        auto message = [this](int N) { return QString::fromStdString(FLSettingsModule->GetMessage(N)); };
+        SGNotes->setHorizontalHeaderLabels({message(0), message(1)});
+        for (int row = 0; row < 17; ++row) SGNotes->item(row, 0)->setText(message(2 + row));
+    };
     // Designed in English: the chosen language's texts go on at once and follow a change.
     FLSettingsModule->SetLanguage("ENU");
     connect(PCSettings, &QTabWidget::currentChanged, this, [this] { PCSettingsPageChange(); });
@@ -250,7 +252,7 @@ void TFSettingsModule::BuildKeys()
     for (char c = '0'; c <= '9'; ++c) keys << QString("Shift+%1").arg(c);
     for (char c = 'A'; c <= 'Z'; ++c) keys << QString("Shift+%1").arg(c);
     for (int row = 0; row < SGNotes->rowCount(); ++row) {
-        auto* tool = new QTableWidgetItem(row < 17 ? KeyTools[row] : "");
+        auto* tool = new QTableWidgetItem; // the tool's name comes with the language
         tool->setFlags(tool->flags() & ~Qt::ItemIsEditable);
         SGNotes->setItem(row, 0, tool);
         auto* key = new QComboBox;

@@ -207,6 +207,9 @@ void TFStartModule::CBOutputChange()
 void TFStartModule::RGLanguageClick()
 {
     if (FMain.LMain) FMain.LMain->SetLanguage(LanguageCode(RGLanguage->ItemIndex()));
+    // The built-in synthesizer's name follows.
+    MidiDeviceChoice::FillDeviceList(CBInput, true);
+    MidiDeviceChoice::FillDeviceList(CBOutput, false);
 }
 
 void TFStartModule::CBNewsClick() { FMain.SetNews(CBNews->isChecked()); }

@@ -12,6 +12,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreMessages.h"
 
 #include <functional>
 #include <utility>
@@ -40,10 +41,11 @@ void CutTerm(const TCvTermRecord* Term, const std::function<void(const TCvTermRe
     Set(&cut);
 }
 
-void FitItems(TCvItemListOwner& Owner, const std::string& File)
+void FitItems(TCvItemListOwner& Owner, TImportFormat File)
 {
     if (Owner.Items().size() > CvRoutins::MaxStoredLength)
-        throw Exception(File + " has more items in one measure than a score can store (65535)");
+        throw ScoreMessages::Error(File == ifMidi ? ScoreMessages::smMidiTooManyItems
+                                                  : ScoreMessages::smMusicXMLTooManyItems);
     for (TCvItem* item : Owner.Items()) {
         if (auto* lyric = dynamic_cast<TCvLyric*>(item)) {
             CutLines(lyric->Lines(), true);
@@ -82,12 +84,11 @@ void FitItems(TCvItemListOwner& Owner, const std::string& File)
 
 } // namespace
 
-void CheckPartMeasures(int64_t Parts, int64_t Measures, const std::string& File)
+void CheckPartMeasures(int64_t Parts, int64_t Measures, TImportFormat File)
 {
     if (Parts * Measures <= MaxPartMeasures) return;
-    throw Exception(File + " has more parts and measures than a score can hold (" + std::to_string(Parts) +
-                    " parts of " + std::to_string(Measures) + " measures; at most " + std::to_string(MaxPartMeasures) +
-                    " part-measures)");
+    throw ScoreMessages::Error(File == ifMidi ? ScoreMessages::smMidiTooLarge : ScoreMessages::smMusicXMLTooLarge,
+                               {std::to_string(Parts), std::to_string(Measures), std::to_string(MaxPartMeasures)});
 }
 
 void CutStoredText(std::string& Bytes)
@@ -114,7 +115,7 @@ void CutStoredWideText(std::string& Utf8)
     }
 }
 
-void FitToStore(TCvScore& Score, const std::string& File)
+void FitToStore(TCvScore& Score, TImportFormat File)
 {
     CutStoredText(Score.Composer);
     CutStoredText(Score.Poet);

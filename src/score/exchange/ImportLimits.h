@@ -15,9 +15,12 @@ namespace CvExchange {
 // parts of two thousand measures), far below what exhausts the memory.
 constexpr int64_t MaxPartMeasures = 250000;
 
-// Refuses, naming File ("The MIDI file"), a score of Parts parts of Measures
+// The format a reader reads, named in its refusals.
+enum TImportFormat { ifMidi, ifMusicXML };
+
+// Refuses, naming the file by its format, a score of Parts parts of Measures
 // measures past MaxPartMeasures.
-void CheckPartMeasures(int64_t Parts, int64_t Measures, const std::string& File);
+void CheckPartMeasures(int64_t Parts, int64_t Measures, TImportFormat File);
 
 // A byte string cut to the 65,535 bytes a score stores.
 void CutStoredText(std::string& Bytes);
@@ -27,9 +30,9 @@ void CutStoredWideText(std::string& Utf8);
 
 // Cuts every text of the score (its names, rights and description, the
 // names of pieces and parts, the texts of every item) to what the score
-// file stores, and lists of lines to 65,535 lines. Refuses, naming File, a
+// file stores, and lists of lines to 65,535 lines. Refuses, naming the file, a
 // score whose measure, column or other item list holds more items than a
 // score stores.
-void FitToStore(TCvScore& Score, const std::string& File);
+void FitToStore(TCvScore& Score, TImportFormat File);
 
 } // namespace CvExchange

@@ -11,6 +11,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreMessages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,14 +20,6 @@
 using namespace CvMidiImport;
 
 namespace {
-
-constexpr const char* NotMidiFile = "This is not a MIDI file";
-constexpr const char* DamagedFile = "The MIDI file is damaged: a chunk runs past the end of the file";
-constexpr const char* DamagedTrack = "The MIDI file is damaged: an event runs past the end of track ";
-constexpr const char* DamagedTracks = "The MIDI file is damaged: an event runs past the end of tracks ";
-constexpr const char* DamagedTrackEnd = "; what comes before it was read";
-constexpr const char* SmpteDivision = "MIDI files timed in SMPTE frames are not supported";
-constexpr const char* NoDivision = "The MIDI file gives 0 ticks per quarter note";
 
 constexpr int ChunkHeadSize = 8;
 constexpr size_t DivisionAt = 4;
@@ -97,13 +90,13 @@ std::vector<uint8_t> UnwrapRiff(std::vector<uint8_t> Bytes)
         const uint8_t* head = Bytes.data() + at;
         const uint32_t length = head[4] | head[5] << 8 | head[6] << 16 | static_cast<uint32_t>(head[7]) << 24;
         at += ChunkHeadSize;
-        if (length > Bytes.size() - at) throw Exception(DamagedFile);
+        if (length > Bytes.size() - at) throw ScoreMessages::Error(ScoreMessages::smMidiChunkPastEnd);
         if (std::memcmp(head, "data", 4) == 0)
             return std::vector<uint8_t>(Bytes.begin() + static_cast<long>(at),
                                         Bytes.begin() + static_cast<long>(at + length));
         at += length + (length & 1);
     }
-    throw Exception(NotMidiFile);
+    throw ScoreMessages::Error(ScoreMessages::smNotMidiFile);
 }
 
 } // namespace
@@ -177,34 +170,35 @@ void TCvMidiImport::ReadChunks(TStream& Stream)
         ReadChunk(file);
         Progress(file.GetPosition());
     }
-    if (!FHeaderRead) throw Exception(NotMidiFile);
+    if (!FHeaderRead) throw ScoreMessages::Error(ScoreMessages::smNotMidiFile);
 }
 
 void TCvMidiImport::ReadChunk(TStream& Stream)
 {
-    const char* broken = FHeaderRead ? DamagedFile : NotMidiFile;
+    const ScoreMessages::TMessage broken =
+        FHeaderRead ? ScoreMessages::smMidiChunkPastEnd : ScoreMessages::smNotMidiFile;
     uint8_t head[ChunkHeadSize];
-    if (Stream.Remaining() < ChunkHeadSize) throw Exception(broken);
+    if (Stream.Remaining() < ChunkHeadSize) throw ScoreMessages::Error(broken);
     Stream.ReadBuffer(head, ChunkHeadSize);
     const uint32_t length = BigEndian(head + 4, 4);
-    if (length > Stream.Remaining()) throw Exception(broken);
+    if (length > Stream.Remaining()) throw ScoreMessages::Error(broken);
     const bool header = std::memcmp(head, "MThd", 4) == 0;
     const bool track = std::memcmp(head, "MTrk", 4) == 0;
     if (!header && !track) {
         Stream.Seek(length, soCurrent);
         return;
     }
-    if (track && !FHeaderRead) throw Exception(NotMidiFile);
+    if (track && !FHeaderRead) throw ScoreMessages::Error(ScoreMessages::smNotMidiFile);
     std::vector<uint8_t> body(length);
     Stream.ReadBuffer(body.data(), length);
     if (track) {
         ReadTrack(body);
         return;
     }
-    if (length < DivisionAt + 2) throw Exception(DamagedFile);
+    if (length < DivisionAt + 2) throw ScoreMessages::Error(ScoreMessages::smMidiChunkPastEnd);
     const uint32_t division = BigEndian(&body[DivisionAt], 2);
-    if (division & 0x8000) throw Exception(SmpteDivision);
-    if (division == 0) throw Exception(NoDivision);
+    if (division & 0x8000) throw ScoreMessages::Error(ScoreMessages::smMidiSmpteDivision);
+    if (division == 0) throw ScoreMessages::Error(ScoreMessages::smMidiNoDivision);
     FDivision = static_cast<int>(division);
     FHeaderRead = true;
 }
@@ -227,8 +221,9 @@ void TCvMidiImport::ReportDamage() const
     if (FDamagedTracks.empty()) return;
     std::string tracks;
     for (size_t i = 0; i < FDamagedTracks.size(); ++i)
-        tracks += (i == 0 ? "" : i + 1 == FDamagedTracks.size() ? " and " : ", ") + std::to_string(FDamagedTracks[i]);
-    throw Exception(std::string(FDamagedTracks.size() == 1 ? DamagedTrack : DamagedTracks) + tracks + DamagedTrackEnd);
+        tracks += (i == 0 ? "" : ", ") + std::to_string(FDamagedTracks[i]);
+    throw ScoreMessages::Error(
+        FDamagedTracks.size() == 1 ? ScoreMessages::smMidiTrackPastEnd : ScoreMessages::smMidiTracksPastEnd, {tracks});
 }
 
 void TCvMidiImport::ReadTrack(const std::vector<uint8_t>& Body)
@@ -527,7 +522,7 @@ void TCvScore::ReadMidiFile(TStream& Stream)
             TCvMidiImport import(*this);
             import.ReadChunks(Stream);
             import.BuildScore();
-            CvExchange::FitToStore(*this, "The MIDI file");
+            CvExchange::FitToStore(*this, CvExchange::ifMidi);
             import.ReportDamage();
         } catch (...) {
             // The import's own failure reaches the caller, not the finish's.

@@ -96,7 +96,7 @@ void TCvMidiImport::BuildScore()
     int measure = MaxMeasures - 1, offset = 0;
     if (FSignatures.Count() > 0)
         FSignatures.Locate(static_cast<int32_t>(std::min<int64_t>(end, INT32_MAX)), measure, offset);
-    CvExchange::CheckPartMeasures(parts, std::max(measure + 1, FSignatures.Count()), "The MIDI file");
+    CvExchange::CheckPartMeasures(parts, std::max(measure + 1, FSignatures.Count()), CvExchange::ifMidi);
     WriteColumnMarks();
     // The parts entered the piece in the order their lists were made.
     int64_t built = 0;

@@ -28,6 +28,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreMessages.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
 
@@ -74,11 +75,7 @@ std::vector<std::string> TextLines(const std::string& Words)
     return lines;
 }
 
-constexpr const char* NotMusicXML = "This is not MusicXML file!";
 constexpr size_t ProgressTags = 4096; // tags walked between two progress reports
-constexpr const char* TooManyMeasures = "The MusicXML file has more measures in a part than a score can store (65535)";
-constexpr const char* TooManyParts = "The MusicXML file has more parts than a score can store (65535)";
-constexpr const char* MusicXMLFile = "The MusicXML file";
 constexpr int LayoutPixelsPerInch = 96;
 constexpr int MaxStaves = 16;          // the staff nibble of a voice key
 constexpr size_t ColumnLineStyle = 17; // column byte: the barline's line style (5: none)
@@ -207,9 +204,10 @@ TCvColumn* TMusicXMLReader::ColumnAt(int Index)
 // as a score file stores.
 TCvPart* TMusicXMLReader::NewPart()
 {
-    if (Piece->PartCount() >= static_cast<int>(CvRoutins::MaxStoredLength)) throw Exception(TooManyParts);
+    if (Piece->PartCount() >= static_cast<int>(CvRoutins::MaxStoredLength))
+        throw ScoreMessages::Error(ScoreMessages::smMusicXMLTooManyParts);
     // Every part fills the measures of the whole piece.
-    CheckPartMeasures(Piece->PartCount() + 1, MostMeasures, MusicXMLFile);
+    CheckPartMeasures(Piece->PartCount() + 1, MostMeasures, CvExchange::ifMusicXML);
     return Piece->AddPart();
 }
 
@@ -261,10 +259,10 @@ void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeB
 {
     // What is no partwise document is refused before anything changes.
     Doc = std::make_unique<TCvTagStream>(Stream);
-    if (!Doc->Has(0) || !SameText((*Doc)[0].Name, "?xml")) throw Exception(NotMusicXML);
+    if (!Doc->Has(0) || !SameText((*Doc)[0].Name, "?xml")) throw ScoreMessages::Error(ScoreMessages::smNotMusicXML);
     size_t first = 1;
     for (; Doc->Has(first) && !SameText((*Doc)[first].Name, "score-partwise"); ++first) Doc->Release(first);
-    if (!Doc->Has(first)) throw Exception(NotMusicXML);
+    if (!Doc->Has(first)) throw ScoreMessages::Error(ScoreMessages::smNotMusicXML);
     Doc->Release(first);
     // A document that is not well-formed opens only when the host agrees.
     if (!Doc->Problems().empty() && Score.OnDamagedFile) {
@@ -753,10 +751,10 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         // Refused at once: the rest of a document this long would only cost
         // time and memory for a score that cannot be saved.
         if (Part && Part->MeasureCount() >= static_cast<int>(CvRoutins::MaxStoredLength))
-            throw Exception(TooManyMeasures);
+            throw ScoreMessages::Error(ScoreMessages::smMusicXMLTooManyMeasures);
         if (Part) {
             if (Part->MeasureCount() + 1 > MostMeasures) {
-                CheckPartMeasures(Piece->PartCount(), Part->MeasureCount() + 1, MusicXMLFile);
+                CheckPartMeasures(Piece->PartCount(), Part->MeasureCount() + 1, CvExchange::ifMusicXML);
                 MostMeasures = Part->MeasureCount() + 1;
             }
             Measure = Part->AddMeasure();
@@ -1819,5 +1817,5 @@ void TMusicXMLReader::HarmonyElement(size_t Index, int Name, int Parent, bool& O
 void TCvScore::ReadMusicXML(TStream& Stream, const std::function<void()>& BeforeBuild)
 {
     CvExchange::TMusicXMLReader(*this).Read(Stream, BeforeBuild);
-    CvExchange::FitToStore(*this, "The MusicXML file");
+    CvExchange::FitToStore(*this, CvExchange::ifMusicXML);
 }

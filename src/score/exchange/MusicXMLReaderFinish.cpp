@@ -25,6 +25,7 @@
 #include "score/model/RhythmItems.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreMessages.h"
 #include "score/model/Staff.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ void TMusicXMLReader::Finish()
         }
         PlaceBarlines();
     } catch (const std::exception& e) {
-        throw Exception(std::string("The MusicXML file could not be read completely: ") + e.what());
+        throw ScoreMessages::Error(ScoreMessages::smMusicXMLIncomplete, {e.what()});
     }
 }
 
@@ -639,13 +640,15 @@ void TMusicXMLReader::PlaceSpanners(TCvNote* N, int Position)
             liga->PutU8(LigaBlock::EndVoiceKey, N->GetU8(NoteBlock::VoiceKey));
             continue;
         }
+        // On the stem's side an end stands half a line space past the stem's
+        // tip, clear of a beam there.
         auto offset = [below](const TCvNote* note, size_t at, TCvLiga* slur) {
             const int b = note->GetU8(NoteBlock::StemLength);
             const bool down = (note->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
             if (!down && !below)
-                slur->PutI16(at, static_cast<int16_t>(48 - 8 * b));
+                slur->PutI16(at, static_cast<int16_t>(16 - 8 * b));
             else if (down && below)
-                slur->PutI16(at, static_cast<int16_t>(8 * b - 48));
+                slur->PutI16(at, static_cast<int16_t>(8 * b - 16));
         };
         offset(N, LigaBlock::StartOffset, liga);
         const TSlurState* state = Slurs.Find(liga);

@@ -343,10 +343,10 @@ private:
     void MeasureNumber();
     void SystemMarks();
     // The pieces of spanners cut by system breaks. With HairpinStarts only
-    // the hairpins and voltas that go on from an earlier system, made before
-    // the marks of the system are placed so that they move clear of the
-    // notes as their first pieces do; without, every other piece, once the
-    // rows stand.
+    // the hairpins, voltas and octave lines that go on from an earlier
+    // system, made before the marks of the system are placed so that they
+    // move clear of the notes, and the marks clear of them, as their first
+    // pieces do; without, every other piece, once the rows stand.
     void Spanners(bool HairpinStarts);
     // A placed element of the current record on the current staff.
     TCvCalcItem* NewCalcItem(TCvItem* Item);

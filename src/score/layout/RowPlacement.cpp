@@ -586,7 +586,24 @@ void TCvPageLayouter::ChordSymbolsClear()
 {
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikRehearsal || I.Kind() == ikChordSymbol; }))
         return;
-    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
+    std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
+    // Octave lines, from their sign to their end, as the symbols clear them.
+    const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
+    for (int m = 0; m < count; ++m) {
+        TCvMeasureLayout* record = FSystem->Measures[m];
+        if (!record) continue;
+        const int n = std::min<int>(record->Length, record->SlotCapacity());
+        for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
+            TCvCalcItem& e = record->CalcItems[k];
+            if (!e.Item || e.Role != prItem || e.Item->Kind() != ikOctaveLine || e.Box.Bottom <= e.Box.Top) continue;
+            int left = e.Box.Left, right = e.Box.Right;
+            if (e.Flags != 1) {
+                left += record->SlotX(CvPlaced::Position(*e.Item));
+                right = e.Reach >= n ? HairpinEndX(*FSystem, m, e.Reach) : record->SlotX(e.Reach);
+            }
+            ink.push_back({&e, ikOctaveLine, e.FirstRow, left, std::max(right, left + 32), false});
+        }
+    }
     const int clearance = LineSpace8 / 4;
     auto move = [](TRect& B, int Dy) {
         B.Top += Dy;
@@ -642,7 +659,26 @@ void TCvPageLayouter::ChordSymbolsClear()
         default: return true;
         }
     };
-    for (const auto& [row, chords] : rows) {
+    // Symbols at one place (a change of harmony over one note) stand one
+    // above the other: the first on the line, each later one over the one
+    // before it.
+    auto place = [](const TRowMarkInk& C) {
+        return std::make_pair(C.Element->Layout, static_cast<int>(C.Element->Item->GetU16(ChordBlock::Position)));
+    };
+    auto anything = [](const TRowMarkInk&) { return true; };
+    auto nothing = [](const TRowMarkInk&) { return false; };
+    for (const auto& [row, all] : rows) {
+        std::vector<const TRowMarkInk*> chords;
+        std::vector<std::pair<const TRowMarkInk*, const TRowMarkInk*>> stacked; // a symbol, the one below it
+        for (size_t k = 0; k < all.size(); ++k) {
+            const TRowMarkInk* below = nullptr;
+            for (size_t j = 0; j < k; ++j)
+                if (place(*all[j]) == place(*all[k])) below = all[j];
+            if (below)
+                stacked.emplace_back(all[k], below);
+            else
+                chords.push_back(all[k]);
+        }
         // Each lift raises the line; the ink above is finite.
         for (bool again = true; again;) {
             again = false;
@@ -651,6 +687,10 @@ void TCvPageLayouter::ChordSymbolsClear()
             for (const TRowMarkInk* c : chords) top = std::min(top, line(*c));
             for (const TRowMarkInk* c : chords) move(c->Element->Box, top - line(*c));
             for (const TRowMarkInk* c : chords) again = lift(*c, other, under) || again;
+        }
+        for (const auto& [c, below] : stacked) {
+            move(c->Element->Box, below->Element->Box.Top - clearance - c->Element->Box.Bottom);
+            lift(*c, anything, nothing);
         }
     }
 }

@@ -346,7 +346,7 @@ void TCvPageLayouter::Spanners(bool HairpinStarts)
             const TCvMeasureLayout& home = *c->Layout;
             const bool before = home.StartTick < s0.StartTick;
             const int kind = item.Kind();
-            if (((kind == ikDynamic || kind == ikVolta) && before) != HairpinStarts) continue;
+            if (((kind == ikDynamic || kind == ikVolta || kind == ikOctaveLine) && before) != HairpinStarts) continue;
 
             if (kind == ikVolta) {
                 // Every measure under the bracket plays by its numbers.

@@ -5,6 +5,7 @@
 #include "platform/Stream.h"
 #include "score/model/Page.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreMessages.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
@@ -20,8 +21,6 @@ constexpr int BmpInfoHeaderSize = 40;
 constexpr int BmpPelsPerMeterX = 24, BmpPelsPerMeterY = 28;
 constexpr int JfifSearch = 50;
 constexpr int JfifUnits = 7, JfifDensityX = 8, JfifDensityY = 10;
-
-constexpr const char* TooLarge = "The picture is too large to export: choose a smaller zoom";
 
 // The view's style for the duration of an operation.
 class TStyleScope {
@@ -78,7 +77,7 @@ void TCvWindow::ExportPage(TStream& Stream, uint8_t Format, int FirstPage, int L
     const int64_t width = int64_t{size.cx} * columns, height = int64_t{size.cy} * rows;
     if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max() ||
         !BitmapSizeAllowed(static_cast<int>(width), static_cast<int>(height)))
-        throw Exception(TooLarge);
+        throw ScoreMessages::Error(ScoreMessages::smPictureTooLarge);
     TStyleScope style(FStyle, wsExport);
     const int z = FZoom * 100 / 96;
     TBitmap bitmap(static_cast<int>(width), static_cast<int>(height));
@@ -142,7 +141,7 @@ void TCvWindow::CopySelectionPicture()
 {
     if (FStyle == wsPreview || FSelLeft == FSelRight || FSelTop == FSelBottom || !FScore) return;
     const int width = ModelToScreen(FSelRight - FSelLeft), height = ModelToScreen(FSelBottom - FSelTop);
-    if (!BitmapSizeAllowed(width, height)) throw Exception(TooLarge);
+    if (!BitmapSizeAllowed(width, height)) throw ScoreMessages::Error(ScoreMessages::smPictureTooLarge);
     TBitmap bitmap(width, height);
     {
         TStyleScope style(FStyle, wsExport);

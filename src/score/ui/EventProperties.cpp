@@ -4,7 +4,6 @@
 #include "controls/ECFormLanguage.h"
 #include "platform/IniFile.h"
 #include "score/model/items/MIDIEvent.h"
-#include "score/model/TimbreNames.h"
 #include "score/ui/ChooseControl.h"
 #include "score/ui/ChoosePitch.h"
 #include "score/ui/IntToken.h"
@@ -196,7 +195,7 @@ TFEventProperties::TFEventProperties(QWidget* AParent, TIniFile* Settings) : QDi
     // Designed in English: the chosen language's texts go on at once and follow a change.
     FLEvent->SetLanguage("ENU");
     ReadBounds();
-    EProgram->setText(NumberAndName(0, CvTypes::TimbreNames[0]));
+    EProgram->setText(NumberAndName(0, MidiNames::Program(0).c_str()));
     EControl->setText(NumberAndName(0, MidiNames::Controllers[0]));
     SelectKind(0);
     ShowKindFields();
@@ -297,7 +296,7 @@ void TFEventProperties::SetProgram(int Program)
     // A MIDI data byte: a chooser's number above 127 is no program.
     if (Program < 0 || Program > 127) return;
     FProgram = static_cast<uint8_t>(Program);
-    EProgram->setText(NumberAndName(Program, CvTypes::TimbreNames[static_cast<size_t>(Program)]));
+    EProgram->setText(NumberAndName(Program, MidiNames::Program(Program).c_str()));
     BuildEventText();
 }
 
@@ -380,7 +379,7 @@ void TFEventProperties::ParseEventText()
                 EProgram->clear();
             } else {
                 FProgram = static_cast<uint8_t>(program);
-                EProgram->setText(NumberAndName(program, CvTypes::TimbreNames[static_cast<size_t>(program)]));
+                EProgram->setText(NumberAndName(program, MidiNames::Program(program).c_str()));
             }
         }
     } else if (c == 'D') {

@@ -1,5 +1,8 @@
 #include "score/ui/MidiNames.h"
 
+#include "controls/ECFormLanguage.h"
+#include "score/model/TimbreNames.h"
+
 #include <cstddef>
 #include <utility>
 
@@ -65,5 +68,11 @@ std::array<const char*, 128> NamedControllers()
 } // namespace
 
 const std::array<const char*, 128> Controllers = NamedControllers();
+
+std::string Program(int Program)
+{
+    if (Program < 0 || Program >= static_cast<int>(CvTypes::TimbreNames.size())) return {};
+    return TECFormLanguage::FormMessage("TimbreNames", Program);
+}
 
 } // namespace MidiNames

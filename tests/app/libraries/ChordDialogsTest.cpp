@@ -4,13 +4,13 @@
 #include "dialogs/ChordDialogs.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
-#include "../WindowLanguage.h"
 #include "controls/ECCharButton.h"
 #include "controls/SpeedButton.h"
 #include "libraries/Chord.h"
 #include "libraries/ChordDescription.h"
 #include "libraries/ECChordEditor.h"
 #include "palettes/Chords.h"
+#include "WindowLanguage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -377,25 +377,33 @@ TEST_F(ChordDialogs, ItsWindowsStandInTheChosenLanguage)
     TECLanguage engine(&owner);
     engine.LoadLanguage("DEU");
     TFChordProperties properties;
-    WindowLanguage::Check(
-        engine, properties, *properties.FLChordProperties, "FChordProperties",
-        {{"DEU", {{"", "Akkord"}, {"LGroup", "Gruppe"}, {"LFileName", "Dateiname"}, {"BBSave", "Speichern"}}},
-         {"RUS",
-          {{"LDescription", "\u041e\u043f\u0438\u0441\u0430\u043d\u0438\u0435"},
-           {"BBCancel", "\u041e\u0442\u043c\u0435\u043d\u0430"}}},
-         {"ENU", {{"", "Chord"}, {"LGroup", "Group"}, {"CBFixedOctave", "Fixed octave"}, {"BBSave", "Save"}}}});
+    WindowLanguage::ExpectTexts(engine, properties, *properties.FLChordProperties,
+                                {{"DEU",
+                                  {{"Caption", "Akkord"},
+                                   {"LGroup.Caption", "Gruppe"},
+                                   {"LFileName.Caption", "Dateiname"},
+                                   {"BBSave.Caption", "Speichern"}}},
+                                 {"RUS",
+                                  {{"LDescription.Caption", "\u041e\u043f\u0438\u0441\u0430\u043d\u0438\u0435"},
+                                   {"BBCancel.Caption", "\u041e\u0442\u043c\u0435\u043d\u0430"}}},
+                                 {"ENU",
+                                  {{"Caption", "Chord"},
+                                   {"LGroup.Caption", "Group"},
+                                   {"CBFixedOctave.Caption", "Fixed octave"},
+                                   {"BBSave.Caption", "Save"}}}});
     engine.LoadLanguage("DEU");
     TFChordList list;
-    WindowLanguage::Check(engine, list, *list.FLChordList, "FChordList",
-                          {{"DEU",
-                            {{"", "Akkordliste"},
-                             {"LVChords[1]", "Beschreibung"},
-                             {"BBDelete", "Entfernen"},
-                             {"BBOk", "Schlie\u00dfen"}}},
-                           {"UKR",
-                            {{"LVChords[0]", "\u041d\u0430\u0437\u0432\u0430"},
-                             {"BBHelp", "\u0414\u043e\u0432\u0456\u0434\u043a\u0430"}}},
-                           {"ENU", {{"", "Chords list"}, {"LVChords[0]", "Name"}, {"BBEdit", "Edit"}}}});
+    WindowLanguage::ExpectTexts(
+        engine, list, *list.FLChordList,
+        {{"DEU",
+          {{"Caption", "Akkordliste"},
+           {"LVChords.Columns[1].Caption", "Beschreibung"},
+           {"BBDelete.Caption", "Entfernen"},
+           {"BBOk.Caption", "Schlie\u00dfen"}}},
+         {"UKR",
+          {{"LVChords.Columns[0].Caption", "\u041d\u0430\u0437\u0432\u0430"},
+           {"BBHelp.Caption", "\u0414\u043e\u0432\u0456\u0434\u043a\u0430"}}},
+         {"ENU", {{"Caption", "Chords list"}, {"LVChords.Columns[0].Caption", "Name"}, {"BBEdit.Caption", "Edit"}}}});
 }
 
 } // namespace

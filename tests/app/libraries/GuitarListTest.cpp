@@ -4,7 +4,6 @@
 #include "dialogs/GuitarList.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
-#include "../WindowLanguage.h"
 #include "controls/ECCharButton.h"
 #include "controls/ECStringGrid.h"
 #include "dialogs/FrameDialogs.h"
@@ -12,6 +11,7 @@
 #include "libraries/Transports.h"
 #include "palettes/GetName.h"
 #include "palettes/Guitar.h"
+#include "WindowLanguage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -281,18 +281,20 @@ TEST_F(GuitarList, ItsTextsStandInTheChosenLanguage)
     TECLanguage engine(&owner);
     engine.LoadLanguage("DEU");
     TFGuitarList dialog;
-    WindowLanguage::Check(
-        engine, dialog, *dialog.FLGuitarList, "FGuitarList",
-        {{"DEU",
-          {{"", "Gitarrenliste"},
-           {"LVGuitars[0]", "Gitarren"},
-           {"LTuning", "Stimmung"},
-           {"SBDeleteChord.Hint", "Akkord l\u00f6schen"},
-           {"BBClose", "Schlie\u00dfen"}}},
-         {"RUS",
-          {{"LInstrument", "\u0422\u0435\u043c\u0431\u0440"},
-           {"BBAdd", "\u0414\u043e\u0431\u0430\u0432\u0438\u0442\u044c"}}},
-         {"ENU", {{"LStringCount", "String count"}, {"CBDouble", "Second pair"}, {"BBDelete", "Delete"}}}});
+    WindowLanguage::ExpectTexts(engine, dialog, *dialog.FLGuitarList,
+                                {{"DEU",
+                                  {{"Caption", "Gitarrenliste"},
+                                   {"LVGuitars.Columns[0].Caption", "Gitarren"},
+                                   {"LTuning.Caption", "Stimmung"},
+                                   {"SBDeleteChord.Hint", "Akkord l\u00f6schen"},
+                                   {"BBClose.Caption", "Schlie\u00dfen"}}},
+                                 {"RUS",
+                                  {{"LInstrument.Caption", "\u0422\u0435\u043c\u0431\u0440"},
+                                   {"BBAdd.Caption", "\u0414\u043e\u0431\u0430\u0432\u0438\u0442\u044c"}}},
+                                 {"ENU",
+                                  {{"LStringCount.Caption", "String count"},
+                                   {"CBDouble.Caption", "Second pair"},
+                                   {"BBDelete.Caption", "Delete"}}}});
     // The first transposition, none, follows too.
     EXPECT_EQ(dialog.CBTransport->itemText(0).toStdString(), "(no transposition)");
     engine.LoadLanguage("RUS");

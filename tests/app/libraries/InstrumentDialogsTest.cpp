@@ -5,11 +5,11 @@
 #include "dialogs/InstrumentDialogs.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
-#include "../WindowLanguage.h"
 #include "controls/SpeedButton.h"
 #include "libraries/Instruments.h"
 #include "libraries/Transports.h"
 #include "ListDialogCases.h"
+#include "WindowLanguage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -347,30 +347,36 @@ TEST_F(InstrumentDialogs, TheirTextsStandInTheChosenLanguage)
     TECLanguage engine(&owner);
     engine.LoadLanguage("DEU");
     TFInstrumentList list(Library, Transports);
-    WindowLanguage::Check(engine, list, *list.FLInstrumentList, "FInstrumentList",
-                          {{"DEU", {{"", "Instrumentenliste"}, {"LVNames[1]", "Gruppe"}, {"BBDelete", "Entfernen"}}},
-                           {"RUS", {{"LVNames[0]", "\u041d\u0430\u0437\u0432\u0430\u043d\u0438\u0435"}}},
-                           {"ENU", {{"", "Instrument list"}, {"LVNames[1]", "Group"}, {"BBOk", "Close"}}}});
+    WindowLanguage::ExpectTexts(
+        engine, list, *list.FLInstrumentList,
+        {{"DEU",
+          {{"Caption", "Instrumentenliste"},
+           {"LVNames.Columns[1].Caption", "Gruppe"},
+           {"BBDelete.Caption", "Entfernen"}}},
+         {"RUS", {{"LVNames.Columns[0].Caption", "\u041d\u0430\u0437\u0432\u0430\u043d\u0438\u0435"}}},
+         {"ENU",
+          {{"Caption", "Instrument list"}, {"LVNames.Columns[1].Caption", "Group"}, {"BBOk.Caption", "Close"}}}});
     engine.LoadLanguage("RUS");
     TFInstrumentProperties properties(Library, Transports);
     // The transposition list starts with the loaded language's "none", whatever its code page.
     EXPECT_EQ(properties.CBTransport->itemText(0).toStdString(), "(\u043d\u0435\u0442)");
-    WindowLanguage::Check(engine, properties, *properties.FLInstrumentProperties, "FInstrumentProperties",
-                          {{"RUS",
-                            {{"",
-                              "\u0421\u0432\u043e\u0439\u0441\u0442\u0432\u0430 "
-                              "\u0438\u043d\u0441\u0442\u0440\u0443\u043c\u0435\u043d\u0442\u0430"},
-                             {"LClef", "\u041a\u043b\u044e\u0447"}}},
-                           {"DEU",
-                            {{"", "Instrumenteigenschaften"},
-                             {"LInstrument", "Klangfarbe"},
-                             {"LClef", "Schl\u00fcssel"},
-                             {"RGAccoladeGroup", "F\u00fcr die Gruppe"},
-                             {"BBHelp", "&Hilfe"}}},
-                           {"UKR",
-                            {{"LStaffCount", "\u041d\u043e\u0442\u043d\u0456 \u0441\u0442\u0430\u043d\u0438"},
-                             {"CBTab", "\u0422\u0430\u0431\u0443\u043b\u0430\u0442\u0443\u0440\u0430"}}},
-                           {"ENU", {{"LBrief", "Abbr."}, {"LOrder", "Order"}, {"RGAccoladeNone", "None"}}}});
+    WindowLanguage::ExpectTexts(
+        engine, properties, *properties.FLInstrumentProperties,
+        {{"RUS",
+          {{"Caption",
+            "\u0421\u0432\u043e\u0439\u0441\u0442\u0432\u0430 "
+            "\u0438\u043d\u0441\u0442\u0440\u0443\u043c\u0435\u043d\u0442\u0430"},
+           {"LClef.Caption", "\u041a\u043b\u044e\u0447"}}},
+         {"DEU",
+          {{"Caption", "Instrumenteigenschaften"},
+           {"LInstrument.Caption", "Klangfarbe"},
+           {"LClef.Caption", "Schl\u00fcssel"},
+           {"RGAccoladeGroup.Caption", "F\u00fcr die Gruppe"},
+           {"BBHelp.Caption", "&Hilfe"}}},
+         {"UKR",
+          {{"LStaffCount.Caption", "\u041d\u043e\u0442\u043d\u0456 \u0441\u0442\u0430\u043d\u0438"},
+           {"CBTab.Caption", "\u0422\u0430\u0431\u0443\u043b\u0430\u0442\u0443\u0440\u0430"}}},
+         {"ENU", {{"LBrief.Caption", "Abbr."}, {"LOrder.Caption", "Order"}, {"RGAccoladeNone.Caption", "None"}}}});
     EXPECT_EQ(properties.CBTransport->itemText(0).toStdString(), "(none)");
     engine.LoadLanguage("DEU");
     EXPECT_EQ(properties.CBTransport->itemText(0).toStdString(), "(keines)");

@@ -4,9 +4,9 @@
 #include "dialogs/ToneDialogs.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
-#include "../WindowLanguage.h"
 #include "libraries/Tones.h"
 #include "ListDialogCases.h"
+#include "WindowLanguage.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -291,17 +291,26 @@ TEST_F(ToneDialogs, TheirTextsStandInTheChosenLanguage)
     engine.LoadLanguage("DEU");
     Fill();
     TFToneList list(Library);
-    WindowLanguage::Check(
-        engine, list, *list.FLToneList, "FToneList",
-        {{"DEU", {{"", "Tonartenliste"}, {"LVNames[1]", "Moll"}, {"BBUp", "Nach oben"}, {"BBHelp", "Hilfe"}}},
-         {"UKR", {{"LVNames[1]", "\u041c\u0456\u043d\u043e\u0440"}, {"BBDown", "\u0423\u043d\u0438\u0437"}}},
-         {"ENU", {{"", "Key signature list"}, {"LVNames[0]", "Name"}, {"BBDown", "Move down"}}}});
+    WindowLanguage::ExpectTexts(engine, list, *list.FLToneList,
+                                {{"DEU",
+                                  {{"Caption", "Tonartenliste"},
+                                   {"LVNames.Columns[1].Caption", "Moll"},
+                                   {"BBUp.Caption", "Nach oben"},
+                                   {"BBHelp.Caption", "Hilfe"}}},
+                                 {"UKR",
+                                  {{"LVNames.Columns[1].Caption", "\u041c\u0456\u043d\u043e\u0440"},
+                                   {"BBDown.Caption", "\u0423\u043d\u0438\u0437"}}},
+                                 {"ENU",
+                                  {{"Caption", "Key signature list"},
+                                   {"LVNames.Columns[0].Caption", "Name"},
+                                   {"BBDown.Caption", "Move down"}}}});
     engine.LoadLanguage("DEU");
     TFToneProperties properties;
-    WindowLanguage::Check(engine, properties, *properties.FLToneProperties, "FToneProperties",
-                          {{"DEU", {{"", "Tonarteigenschaften"}, {"LMajor", "Dur"}, {"LMinor", "Moll"}}},
-                           {"RUS", {{"LMajor", "\u041c\u0430\u0436\u043e\u0440"}}},
-                           {"ENU", {{"", "Key signature properties"}, {"LMinor", "Minor"}, {"BBOk", "&Ok"}}}});
+    WindowLanguage::ExpectTexts(
+        engine, properties, *properties.FLToneProperties,
+        {{"DEU", {{"Caption", "Tonarteigenschaften"}, {"LMajor.Caption", "Dur"}, {"LMinor.Caption", "Moll"}}},
+         {"RUS", {{"LMajor.Caption", "\u041c\u0430\u0436\u043e\u0440"}}},
+         {"ENU", {{"Caption", "Key signature properties"}, {"LMinor.Caption", "Minor"}, {"BBOk.Caption", "&Ok"}}}});
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 #include "dialogs/TransportDialogs.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
-#include "../WindowLanguage.h"
 #include "libraries/Transports.h"
 #include "ListDialogCases.h"
+#include "WindowLanguage.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -239,20 +239,21 @@ TEST_F(TransportDialogs, TheirTextsStandInTheChosenLanguage)
     TECLanguage engine(&owner);
     engine.LoadLanguage("DEU");
     TFTransportList list(Library);
-    WindowLanguage::Check(engine, list, *list.FLTransportList, "FTransportList",
-                          {{"DEU", {{"", "Transpositionsliste"}, {"BBEdit", "Bearbeiten"}}},
-                           {"RUS",
-                            {{"",
-                              "\u0421\u043f\u0438\u0441\u043e\u043a "
-                              "\u0442\u0440\u0430\u043d\u0441\u043f\u043e\u0437\u0438\u0446\u0438\u0439"}}},
-                           {"ENU", {{"", "Transposition list"}, {"BBDelete", "Remove"}}}});
+    WindowLanguage::ExpectTexts(engine, list, *list.FLTransportList,
+                                {{"DEU", {{"Caption", "Transpositionsliste"}, {"BBEdit.Caption", "Bearbeiten"}}},
+                                 {"RUS",
+                                  {{"Caption",
+                                    "\u0421\u043f\u0438\u0441\u043e\u043a "
+                                    "\u0442\u0440\u0430\u043d\u0441\u043f\u043e\u0437\u0438\u0446\u0438\u0439"}}},
+                                 {"ENU", {{"Caption", "Transposition list"}, {"BBDelete.Caption", "Remove"}}}});
     engine.LoadLanguage("DEU");
     TFTransportProperties properties;
-    WindowLanguage::Check(
-        engine, properties, *properties.FLTransportProperties, "FTransportProperties",
-        {{"DEU", {{"", "Transpositionseigenschaften"}, {"LOffset", "Verschiebung"}}},
-         {"UKR", {{"LName", "\u041d\u0430\u0437\u0432\u0430"}, {"LOffset", "\u0417\u0441\u0443\u0432"}}},
-         {"ENU", {{"LName", "Name"}, {"LOffset", "Offset"}, {"BBOk", "Ok"}}}});
+    WindowLanguage::ExpectTexts(
+        engine, properties, *properties.FLTransportProperties,
+        {{"DEU", {{"Caption", "Transpositionseigenschaften"}, {"LOffset.Caption", "Verschiebung"}}},
+         {"UKR",
+          {{"LName.Caption", "\u041d\u0430\u0437\u0432\u0430"}, {"LOffset.Caption", "\u0417\u0441\u0443\u0432"}}},
+         {"ENU", {{"LName.Caption", "Name"}, {"LOffset.Caption", "Offset"}, {"BBOk.Caption", "Ok"}}}});
 
     // The remove question names a row in the language's own text, accents and all.
     engine.LoadLanguage("DEU");

@@ -4,10 +4,10 @@
 #include "dialogs/VSTDialogs.h"
 #include "../dialogs/DialogFixture.h"
 #include "../ModalAnswers.h"
-#include "../WindowLanguage.h"
 #include "libraries/VST.h"
 #include "platform/Exception.h"
 #include "platform/PluginHost.h"
+#include "WindowLanguage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -369,23 +369,27 @@ TEST_F(VSTDialogs, TheirTextsStandInTheChosenLanguage)
     TECLanguage engine(&owner);
     engine.LoadLanguage("DEU");
     TFVSTList list(List);
-    WindowLanguage::Check(
-        engine, list, *list.FLVSTList, "FVSTList",
-        {{"DEU", {{"", "VST-Liste"}, {"LVVST[1]", "Gruppe"}, {"BBSelect", "Ausw\u00e4hlen"}}},
+    WindowLanguage::ExpectTexts(
+        engine, list, *list.FLVSTList,
+        {{"DEU",
+          {{"Caption", "VST-Liste"}, {"LVVST.Columns[1].Caption", "Gruppe"}, {"BBSelect.Caption", "Ausw\u00e4hlen"}}},
          {"UKR",
-          {{"LVVST[0]", "\u041d\u0430\u0437\u0432\u0430"}, {"BBOk", "\u0417\u0430\u043a\u0440\u0438\u0442\u0438"}}},
-         {"ENU", {{"", "VST list"}, {"LVVST[0]", "Name"}, {"BBEdit", "Edit"}}}});
+          {{"LVVST.Columns[0].Caption", "\u041d\u0430\u0437\u0432\u0430"},
+           {"BBOk.Caption", "\u0417\u0430\u043a\u0440\u0438\u0442\u0438"}}},
+         {"ENU", {{"Caption", "VST list"}, {"LVVST.Columns[0].Caption", "Name"}, {"BBEdit.Caption", "Edit"}}}});
     engine.LoadLanguage("DEU");
     TFVSTProperies properties(List);
-    WindowLanguage::Check(engine, properties, *properties.FLVSTProperies, "FVSTProperies",
-                          {{"DEU", {{"LGroup", "Gruppe"}, {"LFileName", "Dateiname"}, {"BBSave", "Speichern"}}},
-                           {"RUS", {{"BBCancel", "\u041e\u0442\u043c\u0435\u043d\u0430"}}},
-                           {"ENU", {{"LName", "Name"}, {"BBSave", "Save"}}}});
+    WindowLanguage::ExpectTexts(
+        engine, properties, *properties.FLVSTProperies,
+        {{"DEU", {{"LGroup.Caption", "Gruppe"}, {"LFileName.Caption", "Dateiname"}, {"BBSave.Caption", "Speichern"}}},
+         {"RUS", {{"BBCancel.Caption", "\u041e\u0442\u043c\u0435\u043d\u0430"}}},
+         {"ENU", {{"LName.Caption", "Name"}, {"BBSave.Caption", "Save"}}}});
     TFPlugInChooser& chooser = *properties.SDVSTProperty;
-    WindowLanguage::Check(engine, chooser, *chooser.FLPlugInChooser, "FPlugInChooser",
-                          {{"ENU", {{"LVPlugIns[1]", "File name"}, {"BBOk", "Ok"}}},
-                           {"DEU", {{"LVPlugIns[1]", "Dateiname"}, {"BBCancel", "Abbrechen"}}},
-                           {"RUS", {{"LVPlugIns[0]", "\u041d\u0430\u0437\u0432\u0430\u043d\u0438\u0435"}}}});
+    WindowLanguage::ExpectTexts(
+        engine, chooser, *chooser.FLPlugInChooser,
+        {{"ENU", {{"LVPlugIns.Columns[1].Caption", "File name"}, {"BBOk.Caption", "Ok"}}},
+         {"DEU", {{"LVPlugIns.Columns[1].Caption", "Dateiname"}, {"BBCancel.Caption", "Abbrechen"}}},
+         {"RUS", {{"LVPlugIns.Columns[0].Caption", "\u041d\u0430\u0437\u0432\u0430\u043d\u0438\u0435"}}}});
     engine.LoadLanguage("DEU");
     properties.show();
     std::string said;
@@ -396,6 +400,34 @@ TEST_F(VSTDialogs, TheirTextsStandInTheChosenLanguage)
     });
     properties.BBSave->click();
     EXPECT_EQ(said, "Bitte ausf\u00fcllen: Name,Dateiname");
+}
+
+// The plug-in window says in the chosen language why it shows no interface.
+TEST_F(VSTDialogs, ThePlugInWindowsNoticeStandsInTheChosenLanguage)
+{
+    Fill();
+    QObject owner;
+    TECLanguage engine(&owner);
+    const struct {
+        const char* Code;
+        const char* Notice;
+    } cases[] = {{"DEU", "Das eigene Fenster des Plug-ins kann auf diesem Bildschirm nicht angezeigt werden."},
+                 {"UKR",
+                  "\u0412\u043b\u0430\u0441\u043d\u0435 \u0432\u0456\u043a\u043d\u043e "
+                  "\u043f\u043b\u0430\u0433\u0456\u043d\u0430 "
+                  "\u043d\u0435 \u043c\u043e\u0436\u0435 \u0431\u0443\u0442\u0438 "
+                  "\u043f\u043e\u043a\u0430\u0437\u0430\u043d\u0435 "
+                  "\u043d\u0430 \u0446\u044c\u043e\u043c\u0443 \u0435\u043a\u0440\u0430\u043d\u0456."},
+                 {"ENU", "The plug-in's own window cannot be shown on this display."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        engine.LoadLanguage(c.Code);
+        TFVSTEditor window;
+        window.SetVST(List.GetItem(0));
+        window.show();
+        EXPECT_EQ(window.LNoView->text().toStdString(), c.Notice);
+        window.SetVST(nullptr);
+    }
 }
 
 } // namespace

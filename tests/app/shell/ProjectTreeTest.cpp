@@ -157,7 +157,7 @@ TEST(ProjectTree, RowsFollowTheScore)
 }
 
 // A nameless part on channel 9 is "Drums" when added and its instrument's
-// name after a change; the values show 255 as "--".
+// name after a change; a named one shows its name; the values show 255 as "--".
 TEST(ProjectTree, PartCaptionsAndValues)
 {
     TFFileEditor window;
@@ -172,6 +172,7 @@ TEST(ProjectTree, PartCaptionsAndValues)
     } cases[] = {{"", 9, 0, "Drums", "Acoustic Grand Piano"},
                  {"", 3, 40, "Violin", "Violin"},
                  {"Lead", 9, 0, "Lead", "Lead"},
+                 {"Fl\xF6te", 3, 73, "Fl\u00f6te", "Fl\u00f6te"}, // the score's 8-bit text, shown as such
                  {"", 9, 255, "Drums", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Added);

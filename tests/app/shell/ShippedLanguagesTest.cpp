@@ -1,30 +1,57 @@
 // The languages shipped beside English: each holds every text English has,
 // and each loads beside the program with its own texts.
 
+#include "../ModalAnswers.h"
 #include "controls/Action.h"
+#include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"
 #include "controls/ECLanguage.h"
 #include "controls/ECMenuItem.h"
+#include "controls/ECPageControl.h"
+#include "controls/ECPropertyView.h"
 #include "controls/LanguageFile.h"
 #include "controls/LanguageSource.h"
+#include "dialogs/ChordDialogs.h"
+#include "dialogs/SymbolDialogs.h"
 #include "HostsFixture.h"
+#include "palettes/Choosers.h"
+#include "palettes/ChooseTembr.h"
+#include "palettes/ChordChoosers.h"
+#include "platform/Exception.h"
+#include "platform/Midi.h"
+#include "platform/qt/midi/DesktopMidi.h"
 #include "platform/Text.h"
+#include "score/model/ClefKeyNames.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreMessages.h"
+#include "score/model/TimbreNames.h"
+#include "score/ui/MidiNames.h"
+#include "services/Failures.h"
+#include "services/MessageBlock.h"
+#include "services/MidiDeviceTest.h"
+#include "shell/AboutModule.h"
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
+#include "shell/SettingsModule.h"
 
 #include <gtest/gtest.h>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -261,5 +288,197 @@ TEST_F(MainWindowLanguage, TheDocumentWindowsButtonsShowTheChosenLanguage)
         EXPECT_EQ(Shown(editor->PClient, "SBShowInstruments.Hint"), c.ShowTree);
         // The view's insert or overwrite mark.
         EXPECT_EQ(editor->CvScore.OverwriteName, c.Overwrite);
+    }
+}
+
+namespace {
+
+// The text of the message box Step shows, answered with No.
+std::string BoxText(const std::function<void()>& Step)
+{
+    std::string text;
+    AppTest::TModalAnswers answers;
+    answers.Add([&text](QWidget* Box) {
+        if (auto* memo = Box->findChild<QPlainTextEdit*>()) text = memo->toPlainText().toStdString();
+        static_cast<QDialog*>(Box)->done(TFMessageBlock::mrNo);
+    });
+    try {
+        Step();
+    } catch (const EAbort&) {
+        // the refused file
+    }
+    return text;
+}
+
+std::string LastLine(const std::string& Text) { return Text.substr(Text.rfind('\n') + 1); }
+
+// The text a failure of Step reports.
+std::string FailureText(const std::function<void()>& Step)
+{
+    try {
+        Step();
+    } catch (...) {
+        return Failures::TextOf(std::current_exception());
+    }
+    return "(no failure)";
+}
+
+} // namespace
+
+// The engine's refusals of a file, the file questions, the popups' titles and
+// hints, the project tree's column and rows, the document's context menus, a
+// new document's name, the program, clef and key names follow the chosen
+// language while the windows are open.
+TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
+{
+    TMidiDevices devices; // outlives the main window
+    devices.AddBackend(CreateSynthBackend("none"));
+    devices.Refresh();
+    TFProgramModule main;
+    auto* document = new TFFileEditor;
+    main.AddDocumentTab(document);
+    TECPropertyColumn* nameColumn = document->PVTracks->Columns().Items(0);
+    main.SetMidiDevices(&devices);
+    ASSERT_NE(document->CvScore.InsertPiece(), nullptr);
+    TECPropertyNode* sectionRow = document->TreeNodeOf(document->CvScore.GetPiece(0));
+    ASSERT_NE(sectionRow, nullptr);
+    const std::string notMusicXML = (Folder / "page.xml").string(), notMidi = (Folder / "song.mid").string();
+    std::ofstream(notMusicXML) << "<?xml version=\"1.0\"?>\n<html></html>\n";
+    std::ofstream(notMidi) << "RIFF....";
+    const std::string damaged = (std::filesystem::path(CV_TEST_DATA_DIR) / "musicxml" / "damaged.xml").string();
+    auto chooserTitle = [](const QWidget& Chooser) { return Chooser.windowTitle().toStdString(); };
+    const struct {
+        const char* What;
+        std::function<std::string()> Shown;
+        const char *English, *German, *Russian;
+    } rows[] = {
+        {"a file that is not MusicXML",
+         [&] { return LastLine(BoxText([&] { main.OpenFileReporting(notMusicXML, false); })); },
+         "This is not MusicXML file!", "Dies ist keine MusicXML-Datei!",
+         "\u042d\u0442\u043e \u043d\u0435 \u0444\u0430\u0439\u043b MusicXML!"},
+        {"a file that is not MIDI", [&] { return FailureText([&] { TCvScore().LoadFromFile(notMidi); }); },
+         "This is not a MIDI file", "Dies ist keine MIDI-Datei",
+         "\u042d\u0442\u043e \u043d\u0435 \u0444\u0430\u0439\u043b MIDI"},
+        {"a damaged file",
+         [] {
+             return FailureText(
+                 [] { throw ScoreMessages::Error<EReadError>(ScoreMessages::smDamagedFile, {"a.sfd"}); });
+         },
+         "The file \"a.sfd\" is damaged or incomplete and cannot be opened",
+         "Die Datei \"a.sfd\" ist besch\u00e4digt oder unvollst\u00e4ndig und kann nicht ge\u00f6ffnet werden",
+         "\u0424\u0430\u0439\u043b \"a.sfd\" \u043f\u043e\u0432\u0440\u0435\u0436\u0434\u0451\u043d \u0438\u043b\u0438 "
+         "\u043d\u0435\u043f\u043e\u043b\u043e\u043d \u0438 \u043d\u0435 \u043c\u043e\u0436\u0435\u0442 "
+         "\u0431\u044b\u0442\u044c "
+         "\u043e\u0442\u043a\u0440\u044b\u0442"},
+        {"the question over a file not well-formed",
+         [&] { return LastLine(BoxText([&] { TFFileEditor().SetFileName(damaged); })); }, "Open what could be read?",
+         "\u00d6ffnen, was gelesen werden konnte?",
+         "\u041e\u0442\u043a\u0440\u044b\u0442\u044c \u0442\u043e, \u0447\u0442\u043e "
+         "\u0443\u0434\u0430\u043b\u043e\u0441\u044c "
+         "\u043f\u0440\u043e\u0447\u0438\u0442\u0430\u0442\u044c?"},
+        {"the chord root chooser", [&] { return chooserTitle(TFChooseChordNote()); }, "Note", "Note",
+         "\u041d\u043e\u0442\u0430"},
+        {"the chord minor chooser", [&] { return chooserTitle(TFChooseChordMinor()); }, "Minor", "Moll",
+         "\u041c\u0438\u043d."},
+        {"the added tone chooser", [&] { return chooserTitle(TFChooseChordAdd()); }, "Add", "Zusatz",
+         "\u0421\u0442\u0443\u043f\u0435\u043d\u044c"},
+        {"the all-chords popup's add hint", [&] { return TFAllChords().CBPlus->toolTip().toStdString(); }, "Add chord",
+         "Akkord hinzuf\u00fcgen",
+         "\u0414\u043e\u0431\u0430\u0432\u0438\u0442\u044c \u0430\u043a\u043a\u043e\u0440\u0434"},
+        {"the all-symbols popup's remove hint", [&] { return TFAllSymbols().CBMinus->toolTip().toStdString(); },
+         "Remove symbol", "Symbol entfernen",
+         "\u0423\u0431\u0440\u0430\u0442\u044c \u0441\u0438\u043c\u0432\u043e\u043b"},
+        {"the project tree's name column", [&] { return nameColumn->CaptionText().toStdString(); }, "Name", "Name",
+         "\u041d\u0430\u0437\u0432\u0430\u043d\u0438\u0435"},
+        {"the project tree's section row", [&] { return sectionRow->Caption(); }, "Section 1", "Abschnitt 1",
+         "\u0420\u0430\u0437\u0434\u0435\u043b 1"},
+        {"the project tree's channel hint",
+         [&] { return document->PVTracks->Columns().Items(2)->HintText().toStdString(); }, "Channel", "Kanal",
+         "\u041a\u0430\u043d\u0430\u043b"},
+        {"the view menu's point item", [&] { return document->MenuItem("MIPoint")->Caption().toStdString(); },
+         "Point <Q>", "Zeiger <Q>", "\u0423\u043a\u0430\u0437\u0430\u0442\u0435\u043b\u044c <Q>"},
+        {"the view menu's bookmark 3", [&] { return document->MenuItem("MIToggleBookmark3")->Caption().toStdString(); },
+         "Bookmark 3", "Lesezeichen 3", "\u0417\u0430\u043a\u043b\u0430\u0434\u043a\u0430 3"},
+        {"the tree menu's staff item", [&] { return document->MenuItem("MITracksStaff")->Caption().toStdString(); },
+         "Staff", "Notensystem", "\u041d\u043e\u0442\u043e\u043d\u043e\u0441\u0435\u0446"},
+        {"the settings' key table",
+         [&] {
+             TFSettingsModule settings(main);
+             return settings.SGNotes->horizontalHeaderItem(1)->text().toStdString() + ": " +
+                 settings.SGNotes->item(3, 0)->text().toStdString();
+         },
+         "Keys: Tone", "Tasten: Tonart",
+         "\u041a\u043b\u0430\u0432\u0438\u0448\u0438: "
+         "\u0422\u043e\u043d\u0430\u043b\u044c\u043d\u043e\u0441\u0442\u044c"},
+        {"the about box's credits",
+         [&] {
+             TFAboutModule about(Folder.string());
+             return about.LProgrammers->text().toStdString();
+         },
+         "Software developers", "Softwareentwicklung",
+         "\u0420\u0430\u0437\u0440\u0430\u0431\u043e\u0442\u0447\u0438\u043a\u0438 "
+         "\u043f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b"},
+        {"the built-in synthesizer in a device list",
+         [] {
+             QComboBox box;
+             MidiDeviceChoice::FillDeviceList(&box, false);
+             return box.itemText(0).toStdString();
+         },
+         "Built-in synthesizer", "Eingebauter Synthesizer",
+         "\u0412\u0441\u0442\u0440\u043e\u0435\u043d\u043d\u044b\u0439 "
+         "\u0441\u0438\u043d\u0442\u0435\u0437\u0430\u0442\u043e\u0440"},
+        {"a new document's tab", [&] { return main.PCFiles->ActivePage()->Caption().toStdString(); }, "Untitled",
+         "Unbenannt", "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
+        {"a new document's window", [&] { return document->windowTitle().toStdString(); }, "Untitled", "Unbenannt",
+         "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
+        {"the MIDI instruments dialog's program 40",
+         [] {
+             TFChooseTembr chooser;
+             chooser.SetProgram(40);
+             return chooser.CVInstruments->GetSelectedNode()->Caption();
+         },
+         "40.Violin", "40.Violine", "40.\u0421\u043a\u0440\u0438\u043f\u043a\u0430"},
+        {"the percussion program", [] { return MidiNames::Program(128); }, "Percussion", "Schlagzeug",
+         "\u0423\u0434\u0430\u0440\u043d\u044b\u0435"},
+        {"the clef of code 2", [] { return Choosers::ClefName(2); }, "Bass", "Bass",
+         "\u0411\u0430\u0441\u043e\u0432\u044b\u0439"},
+        {"the clef of code 14", [] { return Choosers::ClefName(14); }, "Percussion 1", "Schlagzeug 1",
+         "\u0423\u0434\u0430\u0440\u043d\u044b\u0435 1"},
+        {"the key of code 5", [] { return Choosers::KeyName(5); }, "H-dur", "H-dur", "H-dur"},
+        {"the minor key of code 13", [] { return Choosers::KeyName(13, true); }, "c-moll", "c-moll", "c-moll"},
+    };
+    for (const char* code : {"DEU", "RUS", "ENU"}) {
+        SCOPED_TRACE(code);
+        main.SetInterfaceLanguage(code);
+        for (const auto& row : rows) {
+            const std::string expected = code[0] == 'D' ? row.German : code[0] == 'R' ? row.Russian : row.English;
+            EXPECT_EQ(row.Shown(), expected) << row.What;
+        }
+    }
+    // French and Italian name keys as their musicians write them short.
+    main.SetInterfaceLanguage("FRA");
+    EXPECT_EQ(Choosers::KeyName(6), "Fa# M");
+    EXPECT_EQ(Choosers::KeyName(15, true), "sib m");
+    EXPECT_EQ(Choosers::ClefName(1), "Sol");
+    main.SetInterfaceLanguage("ENU");
+}
+
+// The English data holds the engine's messages and the clef and key names as
+// the engine has them, so English shows what it always showed.
+TEST(ShippedLanguages, EnglishHoldsTheEnginesMessagesAndNames)
+{
+    QObject owner;
+    TECLanguage engine(&owner);
+    engine.LoadLanguage("ENU");
+    for (int i = 0; i < ScoreMessages::smCount; ++i)
+        EXPECT_EQ(TECFormLanguage::FormMessage(ScoreMessages::Record, i),
+                  ScoreMessages::English(static_cast<ScoreMessages::TMessage>(i)))
+            << i;
+    for (int program = 0; program <= 128; ++program)
+        EXPECT_EQ(MidiNames::Program(program), CvTypes::TimbreNames[program]) << program;
+    for (int clef = 1; clef <= 15; ++clef) EXPECT_EQ(Choosers::ClefName(clef), CvTypes::ClefNames[clef - 1]) << clef;
+    for (int key = 0; key < 18; ++key) {
+        EXPECT_EQ(Choosers::KeyName(key), CvTypes::MajorKeyNames[key]) << key;
+        EXPECT_EQ(Choosers::KeyName(key, true), CvTypes::MinorKeyNames[key]) << key;
     }
 }

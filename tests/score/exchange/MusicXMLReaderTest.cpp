@@ -587,7 +587,21 @@ TEST(MusicXMLReader, SlurEndsStandAtTheirNotes)
             const TRect start = (*from)->Placement()->Box, end = (*(from + 1))->Placement()->Box;
             auto away = [](int Y, const TRect& Head) { return std::max({Head.Top - Y, Y - Head.Bottom, 0}); };
             EXPECT_NEAR(away(e.Box2.Bottom, end), away(e.Box2.Top, start), space / 2) << "slur " << slurs;
-            EXPECT_LE(away(e.Box2.Bottom, end), 3 * space) << "slur " << slurs;
+            // On the stems' side an end stands past the stem's tip, by less
+            // than a line space; on the heads' side near the head.
+            const bool below = (e.Item->GetU8(LigaBlock::Flags) & lfStemUp) != 0;
+            const TCvItem* endNote = *(from + 1);
+            const TCvCalcItem* stem = nullptr;
+            for (int j = 0; j < m.CalcCount; ++j)
+                if (m.CalcItems[j].Role == prStem && m.CalcItems[j].Item == endNote) stem = &m.CalcItems[j];
+            ASSERT_NE(stem, nullptr);
+            if (below == (stem->Box.Top > end.Top)) {
+                const int past = below ? e.Box2.Bottom - stem->Box.Bottom : stem->Box.Top - e.Box2.Bottom;
+                EXPECT_GT(past, 0) << "slur " << slurs;
+                EXPECT_LT(past, space) << "slur " << slurs;
+            } else {
+                EXPECT_LE(away(e.Box2.Bottom, end), space) << "slur " << slurs;
+            }
             ++slurs;
         }
         EXPECT_EQ(slurs, 3);

@@ -19,6 +19,7 @@
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/ItemKinds.h"
+#include "score/model/items/Chord.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
 #include "score/model/LayoutPage.h"
@@ -424,7 +425,7 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         const TCvLayoutPage& page = *Score.PageRecords()[p];
         // Each element's ink and its system; note heads.
         std::map<const TCvCalcItem*, std::vector<const TInk*>> byElement;
-        std::vector<const TInk*> heads, stems, lines;
+        std::vector<const TInk*> heads, stems, lines, beamed;
         for (const TInk& ink : canvas.Inks) {
             if (ink.Element)
                 byElement[ink.Element].push_back(&ink);
@@ -432,6 +433,8 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                 lines.push_back(&ink);
             if (KindOf(ink.Element) == ikNote && ink.Element->Role == prItem && ink.Pass == 1) heads.push_back(&ink);
             if (KindOf(ink.Element) == ikNote && ink.Element->Role == prStem) stems.push_back(&ink);
+            // A beam draws the stems of its group; its lines join their tips.
+            if (ink.Element && ink.Element->Role == prBeam) beamed.push_back(&ink);
         }
         auto systemOf = [](const TCvCalcItem* E) { return E->Layout ? E->Layout->System : nullptr; };
         const int space = std::max<int>(
@@ -652,11 +655,21 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
 
         // Chord symbols above a staff off the line of the others of their
         // staff and system: the baseline of the first text piece (the root)
-        // against the one most of them share.
+        // against the one most of them share. Of symbols at one place the
+        // lowest stands on the line, the others above it.
         std::map<const TCvLayoutRow*, std::vector<int>> chordLines;
+        auto chordAt = [](const TCvCalcItem* E) {
+            return std::make_tuple(E->Row, E->Layout, E->Item->GetU16(ChordBlock::Position));
+        };
         for (const auto& [e, inks] : byElement) {
             if (KindOf(e) != ikChordSymbol || e->Role != prItem || !e->Row) continue;
             if ((e->Box.Top + e->Box.Bottom) / 2 >= (e->Row->TopLine + e->Row->BottomLine) / 2) continue;
+            bool over = false;
+            for (const auto& [o, oinks] : byElement)
+                over = over ||
+                    (o != e && KindOf(o) == ikChordSymbol && o->Role == prItem && chordAt(o) == chordAt(e) &&
+                     o->Box.Top > e->Box.Top);
+            if (over) continue;
             for (const TInk* ink : inks)
                 if (ink->Baseline != INT_MIN) {
                     chordLines[e->Row].push_back(ink->Baseline);
@@ -679,8 +692,8 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         }
 
         // Slur and tie ends: near a head or a stem of their system (a slur
-        // over stems ends at their tips), or at the system's edge where the
-        // curve goes on in the next system.
+        // over stems ends at their tips, a beam drawing the tips of its group),
+        // or at the system's edge where the curve goes on in the next system.
         for (const auto& [e, inks] : byElement) {
             if (KindOf(e) != ikSlur || e->Role != prItem) continue;
             const TInk* curve = nullptr;
@@ -705,8 +718,9 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                     nearest = std::min(nearest, Distance(at, h->Box));
                     if (end == 0 ? h->Box.Right <= at.X + space : h->Box.Left >= at.X - space) beyond = true;
                 }
-                for (const TInk* t : stems)
-                    if (systemOf(t->Element) == s) nearest = std::min(nearest, Distance(at, t->Box));
+                for (const auto* group : {&stems, &beamed})
+                    for (const TInk* t : *group)
+                        if (systemOf(t->Element) == s) nearest = std::min(nearest, Distance(at, t->Box));
                 if (!beyond) continue; // the curve's end at the system's edge
                 ++n.SlurEnds;
                 // The right end past the last head before it, towards the barline.

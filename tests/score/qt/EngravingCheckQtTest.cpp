@@ -639,6 +639,60 @@ TEST(EngravingCheck, SlursAcrossBarlinesEndAtTheirNotes)
     EXPECT_GE(n.SlurEnds, 5) << Row("slurs", n);
 }
 
+// Slurs on the stems' side end past the stems' tips, clear of the beam that
+// joins them (over a group with stems up, under one with stems down, over
+// unbeamed quarters), and the check counts a beamed stem's tip as a note's:
+// each curve starts and ends within a line space and a half of a stem or
+// beam, and no piece of it runs inside a beam or stem.
+TEST(EngravingCheck, SlursOnTheStemSideClearTheBeams)
+{
+    TCvScore score;
+    score.LoadFromFile((fs::path(CV_TEST_DATA_DIR) / "musicxml" / "slurs-stem-side.xml").string());
+    const Engraving::TCounts n =
+        Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slurs-stem-side.png");
+    EXPECT_EQ(n.SlurEnds, 8) << Row("stem side", n);
+    ExpectInkApart(n, "stem side");
+
+    // The first page again, keeping every call's ink.
+    TCvWindow view;
+    view.SetScore(&score);
+    view.SetZoom(200);
+    const int z = 200 * view.FPixelsPerInch / 96;
+    const TRect size = view.GetPageSize();
+    QImage image(size.Width(), size.Height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    Engraving::TInkCanvas canvas(&image);
+    view.FPaintWatch = [&](const TCvCalcItem* E) { canvas.Current = E; };
+    view.PaintPage(0, canvas, z, z, 0, 0);
+    view.FPaintWatch = nullptr;
+    const double space = score.Page()->Tenths(TCvPage::diLineSpace) * 96 / 254.0 * z / 100;
+    std::vector<TRect> stems;
+    std::vector<const Engraving::TInk*> slurs;
+    for (const Engraving::TInk& ink : canvas.Inks) {
+        if (!ink.Element) continue;
+        if (ink.Element->Role == prBeam || ink.Element->Role == prStem) stems.push_back(ink.Box);
+        if (Engraving::KindOf(ink.Element) == ikSlur && ink.Ends.size() == 2) slurs.push_back(&ink);
+    }
+    ASSERT_EQ(slurs.size(), 4u);
+    int stemSide = 0;
+    for (const Engraving::TInk* slur : slurs) {
+        const bool below = (slur->Element->Item->GetU8(LigaBlock::Flags) & lfStemUp) != 0;
+        const TCvItem* note = slur->Element->Item->Owner()->AsItem();
+        if (below != ((note->GetU8(NoteBlock::Flags) & nfStemDown) != 0)) continue;
+        ++stemSide;
+        for (const TPointF& end : slur->Ends) {
+            double nearest = 1e9;
+            for (const TRect& r : stems) nearest = std::min(nearest, Engraving::Distance(end, r));
+            EXPECT_LE(nearest, 1.5 * space) << "slur end at " << end.X << ", " << end.Y;
+        }
+        for (size_t k = 0; k + 1 < slur->Outline.size(); ++k)
+            for (const TRect& r : stems)
+                EXPECT_FALSE(Engraving::SegmentMeets(slur->Outline[k], slur->Outline[k + 1], Engraving::Grow(r, -1)))
+                    << "slur at " << slur->Outline[k].X << ", " << slur->Outline[k].Y;
+    }
+    EXPECT_EQ(stemSide, 3);
+}
+
 // Slurs over a melody that leaves their end notes' line arch over the heads
 // and accidentals between (above notes with stems down, below notes with
 // stems up, as the stems leave the slur's side free), at scale 100 and 200:
@@ -752,7 +806,8 @@ TEST(EngravingCheck, ChordSymbolsKeepClear)
 // A lead sheet held four measures to a system, a long chord symbol on every
 // half measure and one over a note far above the staff: the symbols of each
 // system stand on one line above that note, and the measures make room for
-// them across.
+// them across, and above an octave line; symbols at one place stand one over
+// the other.
 TEST(EngravingCheck, ChordSymbolsStandOnOneLine)
 {
     TLayoutScore t;
@@ -786,10 +841,26 @@ TEST(EngravingCheck, ChordSymbolsStandOnOneLine)
             chord->Records() = pieces;
             chord->PutI16(ChordBlock::Level, -120);
         }
+    // An octave line at the symbols' height over a measure and a half, from
+    // a system's last measure on into the next system: the line of symbols
+    // stands above both its pieces.
+    TCvMark* octave = t.Mark(11, ikOctaveLine, 0, 0);
+    octave->PutU16(MarkBlock::Length, 768);
+    octave->PutI16(MarkBlock::OffsetY, -150);
+    // Changes of harmony over one note: a second symbol at the place of the
+    // first in three measures, a third in one; each stands over the one
+    // before it.
+    for (int m : {2, 6, 9, 9}) {
+        auto* chord = static_cast<TCvChord*>(t.Add(m, ikChordSymbol, 0, 0));
+        TCvChordRecord piece;
+        piece.Text = m == 6 ? "G7/B" : "Dm";
+        chord->Records() = {piece};
+        chord->PutI16(ChordBlock::Level, -120);
+    }
     s.EndUpdate();
     const Engraving::TCounts n =
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-chord-line.png");
-    EXPECT_EQ(n.ChordSymbolsDrawn, 32) << Row("chord line", n);
+    EXPECT_EQ(n.ChordSymbolsDrawn, 36) << Row("chord line", n);
     ExpectInkApart(n, "chord line");
     // No system holds more than its four measures.
     for (int p = 0; p < s.PageCount; ++p)

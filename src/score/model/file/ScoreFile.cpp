@@ -14,6 +14,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreMessages.h"
 #include "score/model/ScoreView.h"
 
 #include <algorithm>
@@ -32,9 +33,6 @@ constexpr int32_t MaxMinPageCount = 1000;
 constexpr int32_t ZoomLimit = 1000;
 // Files older than the layout defaults store smaller widths than this.
 constexpr uint16_t OldDefaultWidth = 160;
-constexpr const char* NotBrevantFile = "This is not Brevant file";
-constexpr const char* CompressedMusicXML = "Compressed MusicXML files (.mxl) cannot be read: open the MusicXML "
-                                           "document (.musicxml or .xml) they hold";
 
 enum TFileKind { fkNative, fkMidi, fkMusicXML, fkCompressedMusicXML };
 
@@ -59,9 +57,9 @@ uint16_t ReadHeader(TCvScore& Score, TStream& Stream)
     try {
         CvRoutins::ReadString(Stream, header);
     } catch (const EReadError&) {
-        throw Exception(NotBrevantFile);
+        throw ScoreMessages::Error(ScoreMessages::smNotBrevantFile);
     }
-    if (header != HeaderText) throw Exception(NotBrevantFile);
+    if (header != HeaderText) throw ScoreMessages::Error(ScoreMessages::smNotBrevantFile);
     Score.Version = Stream.ReadU16();
     return Stream.ReadU16();
 }
@@ -165,7 +163,7 @@ void RepairOldDefaults(TCvScore& Score)
 void TCvScore::LoadFromFile(const std::string& FileName)
 {
     const TFileKind kind = KindOfFile(FileName);
-    if (kind == fkCompressedMusicXML) throw Exception(CompressedMusicXML);
+    if (kind == fkCompressedMusicXML) throw ScoreMessages::Error(ScoreMessages::smCompressedMusicXML);
     // Read whole before anything changes: a file that cannot be opened leaves the score as it was.
     // The MusicXML reader reads its document whole at once itself: no copy stays through the layout.
     std::unique_ptr<TStream> stream;
@@ -181,14 +179,14 @@ void TCvScore::LoadFromFile(const std::string& FileName)
         LoadFromStream(*stream, FileName);
     } catch (const EReadError&) {
         // The data end or break where the reader needs more: the file is damaged.
-        throw EReadError("The file \"" + FileName + "\" is damaged or incomplete and cannot be opened");
+        throw ScoreMessages::Error<EReadError>(ScoreMessages::smDamagedFile, {FileName});
     }
 }
 
 void TCvScore::LoadFromStream(TStream& stream, const std::string& FileName)
 {
     const TFileKind kind = KindOfFile(FileName);
-    if (kind == fkCompressedMusicXML) throw Exception(CompressedMusicXML);
+    if (kind == fkCompressedMusicXML) throw ScoreMessages::Error(ScoreMessages::smCompressedMusicXML);
 
     // Set once the score has been emptied for what the file holds.
     bool cleared = false;
@@ -316,7 +314,7 @@ void TCvScore::ReadScoreStream(TStream& Stream)
                     ReadLegacy(Stream, first);
                     return;
                 }
-                if (first != Signature) throw Exception(NotBrevantFile);
+                if (first != Signature) throw ScoreMessages::Error(ScoreMessages::smNotBrevantFile);
                 const uint16_t sections = ReadHeader(*this, Stream);
                 CvEditor::TCvFileVersionScope scope(Version);
                 const uint16_t extraSize = ReadSettingsSection(*this, Stream, sections);

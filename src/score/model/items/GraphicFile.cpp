@@ -2,6 +2,7 @@
 #include "platform/Exception.h"
 #include "platform/Stream.h"
 #include "score/model/items/Image.h"
+#include "score/model/ScoreMessages.h"
 
 namespace {
 
@@ -11,9 +12,10 @@ namespace {
 std::vector<uint8_t> PngAsBmp(const std::vector<uint8_t>& Png)
 {
     const TSize size = PictureSize(Png.data(), Png.size());
-    if (size.cx <= 0 || size.cy <= 0 || !BitmapSizeAllowed(size.cx, size.cy)) throw Exception("Unknown picture format");
+    if (size.cx <= 0 || size.cy <= 0 || !BitmapSizeAllowed(size.cx, size.cy))
+        throw ScoreMessages::Error(ScoreMessages::smUnknownPicture);
     TBitmap bitmap;
-    if (!ReadPicture(Png.data(), Png.size(), bitmap)) throw Exception("Unknown picture format");
+    if (!ReadPicture(Png.data(), Png.size(), bitmap)) throw ScoreMessages::Error(ScoreMessages::smUnknownPicture);
     TMemoryStream bmp;
     WriteBmp(bmp, bitmap, false);
     return bmp.TakeBytes();
@@ -38,5 +40,5 @@ TCvGraphic ReadGraphicFile(const std::string& FileName)
     case TPictureFormat::Png: return {gcBitmap, PngAsBmp(data)};
     case TPictureFormat::Unknown: break;
     }
-    throw Exception("Unknown picture format");
+    throw ScoreMessages::Error(ScoreMessages::smUnknownPicture);
 }

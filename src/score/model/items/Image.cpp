@@ -1,6 +1,7 @@
 #include "score/model/items/Image.h"
 
 #include "score/model/file/Chunk.h"
+#include "score/model/ScoreMessages.h"
 
 #include <cstdint>
 
@@ -25,7 +26,7 @@ void TCvImage::SetGraphic(TCvGraphicClass GraphicClass, std::vector<uint8_t> Dat
         ClearGraphic();
         return;
     }
-    if (!IsGraphicClass(GraphicClass)) throw Exception("Unknown picture format");
+    if (!IsGraphicClass(GraphicClass)) throw ScoreMessages::Error(ScoreMessages::smUnknownPicture);
     if (Data.size() > static_cast<size_t>(INT32_MAX)) throw Exception("Picture too large to store");
     FGraphicClass = GraphicClass;
     FGraphicData = std::move(Data);
