@@ -226,7 +226,7 @@ void TFFileEditor::SetNewFileName(const std::string& Name)
 
 QString TFFileEditor::DocumentCaption() const
 {
-    if (FFileName == UntitledName) return QString::fromStdString(FLFileEditor->GetMessage(85));
+    if (Untitled()) return QString::fromStdString(FLFileEditor->GetMessage(85));
     return QString::fromStdString(ChangeFileExt(ExtractFileName(FFileName), ""));
 }
 

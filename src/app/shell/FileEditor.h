@@ -83,6 +83,8 @@ public:
     // The name its tab, window and Windows menu entry show: the file's name
     // without extension; a new document's default name in the interface language.
     QString DocumentCaption() const;
+    // A new document not saved yet (its file name the default one).
+    bool Untitled() const { return FFileName == UntitledName; }
     // A path that differs (letter case aside) is stored, names the window and is loaded.
     void SetFileName(const std::string& Path);
     // The name of a document not read from a file (nothing is loaded).

@@ -47,7 +47,9 @@ void TFProgramModule::ACompositionPropertiesExecute()
     if (!editor) return;
     TFCompositionProperties dialog(this);
     dialog.SetScore(&editor->CvScore);
-    dialog.EFileName->setText(QString::fromStdString(editor->FileName()));
+    // A new document shows its name in the interface language.
+    dialog.EFileName->setText(editor->Untitled() ? editor->DocumentCaption()
+                                                 : QString::fromStdString(editor->FileName()));
     dialog.exec();
 }
 

@@ -688,6 +688,24 @@ void TCvPageLayouter::ChordSymbolsClear()
             for (const TRowMarkInk* c : chords) move(c->Element->Box, top - line(*c));
             for (const TRowMarkInk* c : chords) again = lift(*c, other, under) || again;
         }
+        // Where the measures could not make the room across (a system held
+        // to the file's measures is squeezed), a symbol that meets the one
+        // before it stands over it.
+        std::vector<const TRowMarkInk*> across = chords;
+        std::stable_sort(across.begin(), across.end(),
+                         [](const TRowMarkInk* A, const TRowMarkInk* B) { return A->Left < B->Left; });
+        for (size_t k = 1; k < across.size(); ++k) {
+            // Clear of the ink and the symbols before it; those after it and
+            // those stacked come to it in turn.
+            const auto placed = across.begin() + static_cast<std::ptrdiff_t>(k);
+            lift(
+                *across[k],
+                [&](const TRowMarkInk& O) {
+                    return std::find(all.begin(), all.end(), &O) == all.end() ||
+                        std::find(across.begin(), placed, &O) != placed;
+                },
+                nothing);
+        }
         for (const auto& [c, below] : stacked) {
             move(c->Element->Box, below->Element->Box.Top - clearance - c->Element->Box.Bottom);
             lift(*c, anything, nothing);

@@ -177,7 +177,7 @@ TEST_F(CompositionProperties, ItsTextsStandInTheChosenLanguage)
         engine.LoadLanguage(c.Code);
         const std::optional<TLanguageRecord> record = engine.FindFormRecord("FCompositionProperties");
         ASSERT_TRUE(record.has_value());
-        EXPECT_EQ(record->Entries().size(), 60u);
+        EXPECT_EQ(record->Entries().size(), 65u);
         EXPECT_TRUE(d.FLCompositionProperties->UnreachedEntries(record->Entries()).empty());
         EXPECT_EQ(d.windowTitle().toStdString(), c.Title);
         EXPECT_EQ(d.PCProperties->tabText(3).toStdString(), c.PrintTab);
@@ -295,7 +295,8 @@ TEST_F(CompositionProperties, KeepsItsPageAndPlaceAndTheCommandOpensIt)
     main.Action("ACompositionProperties")->Execute(); // no document: nothing opens
     TFFileEditor* document = WizardDocument(main);
     WhenShown<TFCompositionProperties>([&](TFCompositionProperties& Dialog) {
-        EXPECT_EQ(Dialog.EFileName->text().toStdString(), document->FileName());
+        // A new document: its name as its tab shows it.
+        EXPECT_EQ(Dialog.EFileName->text().toStdString(), "Untitled");
         Dialog.EComposer->setText("Named");
         for (int page : {0, 2, 3, 4, 5}) {
             Dialog.PCProperties->setCurrentIndex(page);

@@ -12,6 +12,7 @@
 #include "controls/LanguageFile.h"
 #include "controls/LanguageSource.h"
 #include "dialogs/ChordDialogs.h"
+#include "dialogs/CompositionProperties.h"
 #include "dialogs/SymbolDialogs.h"
 #include "HostsFixture.h"
 #include "palettes/Choosers.h"
@@ -33,6 +34,7 @@
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 #include "shell/SettingsModule.h"
+#include "WindowLanguage.h"
 
 #include <gtest/gtest.h>
 #include <QComboBox>
@@ -41,6 +43,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QObject>
 #include <QPlainTextEdit>
@@ -429,6 +432,24 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
          "\u0441\u0438\u043d\u0442\u0435\u0437\u0430\u0442\u043e\u0440"},
         {"a new document's tab", [&] { return main.PCFiles->ActivePage()->Caption().toStdString(); }, "Untitled",
          "Unbenannt", "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
+        {"a new document's name in the composition properties",
+         [&] {
+             std::string shown;
+             AppTest::TModalAnswers answers;
+             answers.Add([&shown](QWidget* Dialog) {
+                 shown = Dialog->findChild<QLineEdit*>("EFileName")->text().toStdString();
+                 static_cast<QDialog*>(Dialog)->reject();
+             });
+             main.Action("ACompositionProperties")->Execute();
+             return shown;
+         },
+         "Untitled", "Unbenannt", "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
+        {"the composition properties' drum map column",
+         [] {
+             TFCompositionProperties properties;
+             return WindowLanguage::Shown(properties, "SGDrumMap.Columns[0].Caption");
+         },
+         "Pitch", "Ton", "\u041d\u043e\u0442\u0430"},
         {"a new document's window", [&] { return document->windowTitle().toStdString(); }, "Untitled", "Unbenannt",
          "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
         {"the MIDI instruments dialog's program 40",

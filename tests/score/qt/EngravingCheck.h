@@ -656,39 +656,48 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         // Chord symbols above a staff off the line of the others of their
         // staff and system: the baseline of the first text piece (the root)
         // against the one most of them share. Of symbols at one place the
-        // lowest stands on the line, the others above it.
-        std::map<const TCvLayoutRow*, std::vector<int>> chordLines;
+        // lowest stands on the line, the others above it; a symbol that
+        // would meet another symbol on the line stands above it too.
+        std::map<const TCvLayoutRow*, std::vector<std::pair<int, const TCvCalcItem*>>> chordLines;
         auto chordAt = [](const TCvCalcItem* E) {
             return std::make_tuple(E->Row, E->Layout, E->Item->GetU16(ChordBlock::Position));
         };
+        auto chord = [](const TCvCalcItem* E) { return KindOf(E) == ikChordSymbol && E->Role == prItem; };
         for (const auto& [e, inks] : byElement) {
-            if (KindOf(e) != ikChordSymbol || e->Role != prItem || !e->Row) continue;
+            if (!chord(e) || !e->Row) continue;
             if ((e->Box.Top + e->Box.Bottom) / 2 >= (e->Row->TopLine + e->Row->BottomLine) / 2) continue;
             bool over = false;
             for (const auto& [o, oinks] : byElement)
-                over = over ||
-                    (o != e && KindOf(o) == ikChordSymbol && o->Role == prItem && chordAt(o) == chordAt(e) &&
-                     o->Box.Top > e->Box.Top);
+                over = over || (o != e && chord(o) && chordAt(o) == chordAt(e) && o->Box.Top > e->Box.Top);
             if (over) continue;
             for (const TInk* ink : inks)
                 if (ink->Baseline != INT_MIN) {
-                    chordLines[e->Row].push_back(ink->Baseline);
+                    chordLines[e->Row].push_back({ink->Baseline, e});
                     break;
                 }
         }
         for (const auto& [row, lines] : chordLines) {
             std::map<int, int> shared;
-            for (int y : lines) ++shared[y];
-            int line = lines.front();
+            for (const auto& [y, e] : lines) ++shared[y];
+            int line = lines.front().first;
             for (const auto& [y, count] : shared)
                 if (count > shared[line]) line = y;
-            for (int y : lines)
-                if (std::abs(y - line) > 1) {
-                    ++n.ChordsOffLine;
-                    n.Notes.push_back("page " + std::to_string(p + 1) + ": chord symbol " +
-                                      std::to_string((line - y) / double(space)).substr(0, 4) +
-                                      " spaces off the line of its staff");
+            for (const auto& [y, e] : lines) {
+                if (std::abs(y - line) <= 1) continue;
+                bool wouldMeet = false;
+                for (const TInk* a : byElement.at(e)) {
+                    const TRect down = {a->Box.Left, a->Box.Top + line - y, a->Box.Right, a->Box.Bottom + line - y};
+                    for (const auto& [o, oinks] : byElement)
+                        if (o != e && chord(o))
+                            for (const TInk* q : oinks)
+                                wouldMeet = wouldMeet || Meets(Grow(down, -1), Grow(q->Box, -1));
                 }
+                if (wouldMeet) continue;
+                ++n.ChordsOffLine;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": chord symbol " +
+                                  std::to_string((line - y) / double(space)).substr(0, 4) +
+                                  " spaces off the line of its staff");
+            }
         }
 
         // Slur and tie ends: near a head or a stem of their system (a slur

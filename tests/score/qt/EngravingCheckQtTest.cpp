@@ -803,6 +803,38 @@ TEST(EngravingCheck, ChordSymbolsKeepClear)
     ExpectInkApart(n, "chord symbols");
 }
 
+// A system the file's break holds to four measures of a long chord symbol on
+// every eighth: squeezed, the measures cannot make the room across, and a
+// symbol that would meet the one before it stands over it.
+TEST(EngravingCheck, SqueezedChordSymbolsStandOverEachOther)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    s.BeginUpdate();
+    s.Page()->SetDimension(TCvPage::diWidth, 180);
+    s.Page()->SetDimension(TCvPage::diHeight, 240);
+    t.Mark(0, ikClef, 0, 1, 0x00);
+    t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
+    t.Column(3)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
+    const char* names[] = {"Cmaj7", "F#m7b5", "Bbmaj9", "E7sus4", "Abm7", "D13", "Gm7b5", "C#dim7"};
+    for (int m = 0; m < 4; ++m)
+        for (int k = 0; k < 8; ++k) {
+            t.Note(m, 64 * k, 64, 40 + k % 3);
+            auto* chord = static_cast<TCvChord*>(t.Add(m, ikChordSymbol, 64 * k, 0));
+            TCvChordRecord piece;
+            piece.Text = names[(m + k) % 8];
+            chord->Records() = {piece};
+            chord->PutI16(ChordBlock::Level, -120);
+        }
+    s.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-chord-symbols-squeezed.png");
+    ASSERT_GT(s.PageCount, 0);
+    EXPECT_EQ(s.PageRecords()[0]->Systems[0]->MeasureCount, 4) << Row("squeezed chord symbols", n);
+    EXPECT_EQ(n.ChordSymbolsDrawn, 32) << Row("squeezed chord symbols", n);
+    ExpectInkApart(n, "squeezed chord symbols");
+}
+
 // A lead sheet held four measures to a system, a long chord symbol on every
 // half measure and one over a note far above the staff: the symbols of each
 // system stand on one line above that note, and the measures make room for
