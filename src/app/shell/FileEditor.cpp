@@ -230,6 +230,11 @@ QString TFFileEditor::DocumentCaption() const
     return QString::fromStdString(ChangeFileExt(ExtractFileName(FFileName), ""));
 }
 
+std::string TFFileEditor::OfferedName() const
+{
+    return Untitled() ? DocumentCaption().toStdString() : ChangeFileExt(FFileName, "");
+}
+
 void TFFileEditor::ShowCaption()
 {
     const QString caption = DocumentCaption();

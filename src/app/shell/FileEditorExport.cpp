@@ -68,7 +68,7 @@ void TFFileEditor::ExportImage()
 {
     TSaveDialog dialog(this);
     dialog.Filter = FLFileEditor->GetMessage(34);
-    dialog.FileName = ChangeFileExt(FFileName, "");
+    dialog.FileName = OfferedName();
     dialog.FilterIndex = FPictureFilterIndex;
     if (!dialog.Execute()) return;
     FPictureFilterIndex = dialog.FilterIndex;
@@ -175,7 +175,7 @@ void TFFileEditor::PrintPDF(const std::vector<std::string>& Printers)
     if (printerName == TQtPrinter::PdfPrinterName) {
         TSaveDialog dialog(this);
         dialog.Filter = FLFileEditor->GetMessage(79);
-        dialog.FileName = ChangeFileExt(FFileName, "");
+        dialog.FileName = OfferedName();
         if (!dialog.Execute()) return;
         target = ExtractFileExt(dialog.FileName).empty() ? dialog.FileName + ".pdf" : dialog.FileName;
         if (std::filesystem::exists(target) &&
@@ -215,7 +215,7 @@ bool TFFileEditor::ExportWave()
 {
     TSaveDialog dialog(this);
     dialog.Filter = FLFileEditor->GetMessage(68);
-    dialog.FileName = ChangeFileExt(FFileName, "");
+    dialog.FileName = OfferedName();
     if (!dialog.Execute()) return false;
     const std::string name = ExtractFileExt(dialog.FileName).empty() ? dialog.FileName + ".wav" : dialog.FileName;
     if (std::filesystem::exists(name) &&

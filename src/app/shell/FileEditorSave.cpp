@@ -209,7 +209,7 @@ bool TFFileEditor::SaveAs(bool FromSave)
 {
     TSaveDialog dialog(this);
     dialog.Filter = FLFileEditor->GetMessage(FromSave ? 77 : 28);
-    dialog.FileName = Untitled() ? DocumentCaption().toStdString() : ChangeFileExt(FFileName, "");
+    dialog.FileName = OfferedName();
     dialog.FilterIndex = 1;
     if (!dialog.Execute()) return false;
     // The name ends as its kind is written, so that the file opens as it was saved.

@@ -41,6 +41,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -450,6 +451,19 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
              return WindowLanguage::Shown(properties, "SGDrumMap.Columns[0].Caption");
          },
          "Pitch", "Ton", "\u041d\u043e\u0442\u0430"},
+        {"a new document's name offered by Save as",
+         [&] {
+             std::string offered;
+             AppTest::TModalAnswers answers;
+             answers.Add([&offered](QWidget* Dialog) {
+                 offered =
+                     QFileInfo(qobject_cast<QFileDialog*>(Dialog)->selectedFiles().front()).fileName().toStdString();
+                 static_cast<QDialog*>(Dialog)->reject();
+             });
+             document->SaveAs(false);
+             return offered;
+         },
+         "Untitled", "Unbenannt", "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
         {"a new document's window", [&] { return document->windowTitle().toStdString(); }, "Untitled", "Unbenannt",
          "\u0411\u0435\u0437 \u0438\u043c\u0435\u043d\u0438"},
         {"the MIDI instruments dialog's program 40",

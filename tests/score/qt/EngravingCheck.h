@@ -657,7 +657,8 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         // staff and system: the baseline of the first text piece (the root)
         // against the one most of them share. Of symbols at one place the
         // lowest stands on the line, the others above it; a symbol that
-        // would meet another symbol on the line stands above it too.
+        // would meet another symbol on the line (within the quarter space the
+        // layout keeps between them) stands above it too.
         std::map<const TCvLayoutRow*, std::vector<std::pair<int, const TCvCalcItem*>>> chordLines;
         auto chordAt = [](const TCvCalcItem* E) {
             return std::make_tuple(E->Row, E->Layout, E->Item->GetU16(ChordBlock::Position));
@@ -689,14 +690,14 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                     const TRect down = {a->Box.Left, a->Box.Top + line - y, a->Box.Right, a->Box.Bottom + line - y};
                     for (const auto& [o, oinks] : byElement)
                         if (o != e && chord(o))
-                            for (const TInk* q : oinks)
-                                wouldMeet = wouldMeet || Meets(Grow(down, -1), Grow(q->Box, -1));
+                            for (const TInk* q : oinks) wouldMeet = wouldMeet || Meets(Grow(down, space / 4), q->Box);
                 }
                 if (wouldMeet) continue;
                 ++n.ChordsOffLine;
                 n.Notes.push_back("page " + std::to_string(p + 1) + ": chord symbol " +
                                   std::to_string((line - y) / double(space)).substr(0, 4) +
-                                  " spaces off the line of its staff");
+                                  " spaces off the line of its staff in measure " +
+                                  std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
             }
         }
 
