@@ -222,8 +222,9 @@ void TCvMeasureFormatter::StackAtNotes(int First)
 
 // Dynamics and texts that would be drawn on the staff, on its notes or on an
 // earlier of them at their time position leave that ink: dynamics go below
-// it, texts above it when their top stands above the staff's middle, else below;
-// texts at one place thus stack.
+// it unless they stand well above the staff, texts above it when their
+// top stands above the staff's middle, else below; texts at one place thus
+// stack.
 void TCvMeasureFormatter::ClearOfNotes(int First)
 {
     struct TInk {
@@ -236,14 +237,16 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
         return (Item.Kind() == ikDynamic && sub != 50 && sub != 51) ||
             (Item.Kind() == ikInscription && Item.GetI16(LyricBlock::Rotation) == 0);
     };
-    // The notes and stems of the measure and the marks at them: the part's
-    // pass made them, after the elements of the parts before.
+    // The notes, stems and rests of the measure and the marks at the notes:
+    // the part's pass made them, after the elements of the parts before.
     for (int k = FPartFirst; k < R->CalcCount; ++k) {
         const TCvCalcItem& e = R->CalcItems[k];
         if (!e.Item || e.Box.Bottom <= e.Box.Top) continue;
         if (k < First) {
             if (e.Item->Kind() == ikNote && owned(e.Item) && (e.Role == prItem || e.Role == prStem))
                 ink.push_back({e.FirstRow, e.Item->GetU16(NoteBlock::Position), e.Box.Top, e.Box.Bottom});
+            else if (e.Item->Kind() == ikPause && owned(e.Item) && e.Role == prItem)
+                ink.push_back({e.FirstRow, std::max(CvEditor::ItemTime(*e.Item), 0), e.Box.Top, e.Box.Bottom});
         } else if (e.Role == prItem && AtNote(e.Item->Kind())) {
             ink.push_back({e.FirstRow, std::max(CvEditor::ItemTime(*e.Item), 0), e.Box.Top, e.Box.Bottom});
         }
@@ -268,8 +271,11 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
             const int gap = D / 4;
             if (e->Box.Bottom > high - gap && e->Box.Top < low + gap) {
                 // The text's top, where its offset puts it, decides: its
-                // height does not scale with the score.
-                const bool up = text && e->Box.Top < (top + bottom) / 2;
+                // height does not scale with the score. A dynamic whose
+                // middle stands more than a line distance above the top line
+                // (a file's sign above the lower staff of a piano) stays on
+                // that side.
+                const bool up = text ? e->Box.Top < (top + bottom) / 2 : (e->Box.Top + e->Box.Bottom) / 2 < top - D;
                 const int dy = up ? high - gap - e->Box.Bottom : low + gap - e->Box.Top;
                 e->Box.Top += dy;
                 e->Box.Bottom += dy;
@@ -678,6 +684,23 @@ const TCvCalcItem* TCvMeasureFormatter::NotePlacement(const TCvItem& Mark) const
     return nullptr;
 }
 
+void TCvMeasureFormatter::ChordHeads(const TCvCalcItem& Note, int& Top, int& Bottom) const
+{
+    Top = Note.Box.Top;
+    Bottom = Note.Box.Bottom;
+    const int key = Note.Item->GetU8(NoteBlock::VoiceKey);
+    const int position = Note.Item->GetU16(NoteBlock::Position);
+    for (int k = 0; k < R->CalcCount; ++k) {
+        const TCvCalcItem& e = R->CalcItems[k];
+        if (e.Role != prItem || !e.Item || e.Item->Kind() != ikNote || e.Box.Bottom <= e.Box.Top ||
+            e.Item->GetU8(NoteBlock::VoiceKey) != key || e.Item->GetU16(NoteBlock::Position) != position ||
+            e.Item->GetMeasure() != FMeasure || e.FirstRow != Note.FirstRow)
+            continue;
+        Top = std::min(Top, e.Box.Top);
+        Bottom = std::max(Bottom, e.Box.Bottom);
+    }
+}
+
 void TCvMeasureFormatter::NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W, int H)
 {
     const TCvCalcItem* note = (Mark.GetU8(MarkBlock::Flags) & msAttached) ? NotePlacement(Mark) : nullptr;
@@ -690,11 +713,18 @@ void TCvMeasureFormatter::NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W
     if (flags & nfHeadDisplaced) E->Box.Left += flags & nfStemDown ? -note->Box.Right : note->Box.Right;
     // The stem's length at the staff's size, as the stem is drawn.
     const int ext = Scaled(8 * note->Item->GetU8(NoteBlock::StemLength));
+    // A chord's mark stands beyond its outermost head on its side.
+    int high, low;
+    ChordHeads(*note, high, low);
+    // A line distance from the head; where the lines stand closer than the
+    // glyph is high, its half height and a quarter line distance.
+    const int half = (E->Box.Bottom - E->Box.Top) / 2;
+    const int away = D >= half ? D : half + D / 4;
     int dy;
     if (FStaff->VoiceCount() < 2)
-        dy = flags & nfStemDown ? note->Box.Top - D : note->Box.Bottom + D;
+        dy = flags & nfStemDown ? high - away : low + away;
     else
-        dy = (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) ? note->Box.Bottom + ext : note->Box.Top - ext;
+        dy = (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) ? low + ext : high - ext;
     // A mark at a head inside the staff would stand on the lines: it goes
     // out of the staff on its side.
     int top, bottom;
@@ -737,11 +767,14 @@ void TCvMeasureFormatter::BelowAboveMark(const TCvItem& Mark, PCvCalcItem E, int
         FStaffIndex < static_cast<int>(FMeasure->StaffVoices.size()) && (FMeasure->StaffVoices[FStaffIndex] & 0x01);
     const bool below = voices ? (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) != 0
                               : (note->Item->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
+    // A chord's mark stands beyond its outermost head on its side.
+    int high, low;
+    ChordHeads(*note, high, low);
     int dy;
     if (voices)
-        dy = below ? note->Box.Bottom + stem : note->Box.Top - stem;
+        dy = below ? low + stem : high - stem;
     else
-        dy = below ? note->Box.Bottom + 4 * D : note->Box.Top - 4 * D;
+        dy = below ? low + 4 * D : high - 4 * D;
     // A dot or a line inside the staff stands in a space, further out from
     // its note when it would touch a line.
     int top, bottom;

@@ -128,6 +128,9 @@ private:
     void Frame(TCvItem& Frame, PCvCalcItem E);
     void Term(TCvItem& Item, int Position);
     const TCvCalcItem* NotePlacement(const TCvItem& Mark) const;
+    // The top and bottom of the heads of Note's chord (its voice's notes at
+    // its position), from the formatter's boxes.
+    void ChordHeads(const TCvCalcItem& Note, int& Top, int& Bottom) const;
     void NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W, int H);
     void LineMark(const TCvItem& Mark, PCvCalcItem E, int Position);
     void Spanning(const TCvItem& Mark, PCvCalcItem E, int F, int L, int W);

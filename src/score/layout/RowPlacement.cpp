@@ -552,6 +552,18 @@ auto NoteBottom(int Beam)
     };
 }
 
+// NoteBottom, and the bottom of an articulation at a note that stands below
+// the middle of its staff (Middle).
+auto NoteOrMarkBottom(int Beam, int Middle)
+{
+    return [notes = NoteBottom(Beam), Middle](const TRowMarkInk& O) {
+        const TRect& b = O.Element->Box;
+        if (O.Element->Role == prItem && (O.Kind == ikStaccato || O.Kind == ikTenuto || O.Kind == ikAccent))
+            return (b.Top + b.Bottom) / 2 >= Middle ? b.Bottom : INT_MIN;
+        return notes(O);
+    };
+}
+
 } // namespace
 
 void TCvPageLayouter::PlaceSystemMarks()
@@ -763,7 +775,7 @@ void TCvPageLayouter::DynamicsBelowNotes()
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     // The glyphs' ink reaches a little above their boxes.
     const int clearance = LineSpace8 / 2;
-    const TInkByX notes(ink, NoteBottom(LineSpace8 / 2));
+    const TInkByX notes(ink, NoteOrMarkBottom(LineSpace8 / 2, 2 * LineSpace8));
     for (const TRowMarkInk& d : ink) {
         if (d.Hairpin || d.Kind != ikDynamic || d.Element->Role != prItem) continue;
         TRect& b = d.Element->Box;
@@ -782,8 +794,9 @@ void TCvPageLayouter::HairpinsBelowNotes()
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     if (std::none_of(ink.begin(), ink.end(), [](const TRowMarkInk& I) { return I.Hairpin; })) return;
     const int clearance = LineSpace8 / 4;
-    // A beam's thickness below the stems that reach it.
-    const TInkByX notes(ink, NoteBottom(LineSpace8 / 2));
+    // A beam's thickness below the stems that reach it; the articulations
+    // below the notes.
+    const TInkByX notes(ink, NoteOrMarkBottom(LineSpace8 / 2, 2 * LineSpace8));
     const TInkByX dynamics(ink, [](const TRowMarkInk& O) { return !O.Hairpin && O.Kind == ikDynamic ? 0 : INT_MIN; });
     // The bottom line of a five-line staff, which a hairpin below it clears
     // as it clears the notes.

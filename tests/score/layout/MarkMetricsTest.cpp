@@ -236,6 +236,8 @@ TEST(MarkMetrics, DynamicsAndTextsLeaveTheStaffAndItsNotes)
         {"a dynamic on the top line goes below the staff", MiddleC + 6, false, {{110, 0}}, {192 + 12}},
         {"and below a low note", MiddleC, false, {{110, 0}}, {264 + 12}},
         {"a dynamic clear below stays", MiddleC + 6, false, {{110, 300}}, {300 - 48}},
+        {"a dynamic half a line distance above the top line goes below", MiddleC + 6, false, {{110, -24}}, {204}},
+        {"one more than a line distance above goes above the staff", MiddleC + 6, true, {{110, -56}}, {-12 - 96}},
         {"a text over the top line goes above it", MiddleC + 6, true, {{34, -40}}, {-12 - 100}},
         {"a text in the lower half goes below", MiddleC + 6, false, {{34, 120}}, {192 + 12}},
         {"texts at one place stack", MiddleC + 6, true, {{34, -40}, {34, -40}}, {-12 - 100, -12 - 100 - 12 - 100}},

@@ -552,20 +552,21 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         for (const auto& [e, inks] : byElement) {
             if (e->Role != prItem || !IsMarkOrText(KindOf(e))) continue;
             ++n.Marks;
-            bool hit = false;
+            bool onHead = false, onLine = false;
             for (const TInk* ink : inks) {
                 const TRect r = Grow(ink->Box, -1);
                 for (const TInk* h : heads)
-                    if (Meets(r, h->Box)) hit = true;
+                    if (Meets(r, h->Box)) onHead = true;
                 // A volta's hooks reach down towards its staff by design.
                 const bool hook = KindOf(e) == ikVolta && ink->Ends.size() == 2 && ink->Ends[0].X == ink->Ends[1].X;
                 for (const TInk* l : lines)
-                    if (!hook && Meets(r, Grow(l->Box, 0))) hit = true;
+                    if (!hook && Meets(r, Grow(l->Box, 0))) onLine = true;
             }
-            if (hit) {
+            if (onHead || onLine) {
                 ++n.MarksOnNotes;
                 n.Notes.push_back("page " + std::to_string(p + 1) + ": kind " + std::to_string(KindOf(e)) +
-                                  " on notes or lines");
+                                  " on notes or lines (" + (onHead ? "a head" : "a line") + ") in measure " +
+                                  std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
             }
         }
 

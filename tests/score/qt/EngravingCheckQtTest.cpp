@@ -463,6 +463,121 @@ TEST(EngravingCheck, PianoCorpus)
     EXPECT_EQ(total.LoneMeasures, 0);
 }
 
+// A dynamic the file sets above the lower staff of a piano part, raised
+// from there, over rests of that staff at its place: it stands between the
+// staves, below the upper one's notes and above the lower one's rests.
+TEST(EngravingCheck, DynamicsAboveTheLowerStaffStandBetweenTheStaves)
+{
+    auto note = [](const char* Step, int Octave, int Voice, const char* Type, int Duration) {
+        return std::string("<note><pitch><step>") + Step + "</step><octave>" + std::to_string(Octave) +
+            "</octave></pitch><duration>" + std::to_string(Duration) + "</duration><voice>" + std::to_string(Voice) +
+            "</voice><type>" + Type + "</type><staff>" + (Voice < 5 ? "1" : "2") + "</staff></note>";
+    };
+    // A rest shown on Step and Octave.
+    auto rest = [](int Voice, const char* Step, int Octave) {
+        return std::string("<note><rest><display-step>") + Step + "</display-step><display-octave>" +
+            std::to_string(Octave) + "</display-octave></rest><duration>1</duration><voice>" + std::to_string(Voice) +
+            "</voice><type>quarter</type><staff>2</staff></note>";
+    };
+    std::string m;
+    for (int k = 1; k <= 4; ++k) {
+        m += "<measure number=\"" + std::to_string(k) + "\">";
+        if (k == 1)
+            m += "<attributes><divisions>1</divisions><time><beats>3</beats><beat-type>4</beat-type></time>"
+                 "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\">"
+                 "<sign>F</sign><line>4</line></clef></attributes>";
+        m += note("E", 4, 1, "quarter", 1) + note("F", 4, 1, "quarter", 1) + note("G", 4, 1, "quarter", 1);
+        m += "<backup><duration>3</duration></backup>";
+        m += "<direction placement=\"above\"><direction-type><dynamics relative-x=\"8.08\" relative-y=\"24.25\">"
+             "<p/></dynamics></direction-type><staff>2</staff></direction>";
+        // Two voices in the lower staff, each with a rest at the dynamic's place.
+        m += rest(5, "E", 2) + note("E", 3, 5, "half", 2);
+        m += "<backup><duration>3</duration></backup>" + rest(6, "C", 4) + note("D", 3, 6, "quarter", 1) +
+            note("C", 3, 6, "quarter", 1) + "</measure>";
+    }
+    TCvScore s;
+    // A line space of a sixth of an inch and less: the sign is nearly three spaces high.
+    OpenMusicXML(s, "dynamic-between-staves", m,
+                 "<defaults><scaling><millimeters>4.656</millimeters><tenths>40</tenths></scaling></defaults>");
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-dynamic-between-staves.png");
+    const TCvLayoutPage& page = *s.PageRecords()[0];
+    int dynamics = 0;
+    for (int k = 0; k < page.SystemCount; ++k)
+        for (const TCvMeasureLayout* ml : page.Systems[k]->Measures)
+            for (int e = 0; ml && e < ml->CalcCount; ++e) {
+                const TCvCalcItem& c = ml->CalcItems[e];
+                if (!c.Item || c.Role != prItem || c.Item->Kind() != ikDynamic || !c.Row) continue;
+                ++dynamics;
+                const TCvLayoutRow& lower = *c.Row;
+                ASSERT_GT(lower.RowIndex, 0);
+                const TCvLayoutRow& upper = *page.Rows[lower.RowIndex - 1];
+                EXPECT_GT(c.Box.Top, upper.BottomLine);
+                EXPECT_LT(c.Box.Bottom, lower.TopLine);
+                // Clear of the rests at its place.
+                for (int r = 0; r < ml->CalcCount; ++r) {
+                    const TCvCalcItem& o = ml->CalcItems[r];
+                    if (o.Item && o.Role == prItem && o.Item->Kind() == ikPause && o.Row == c.Row &&
+                        o.Box.Left < c.Box.Right && c.Box.Left < o.Box.Right)
+                        EXPECT_TRUE(o.Box.Bottom <= c.Box.Top || c.Box.Bottom <= o.Box.Top)
+                            << "rest " << o.Box.Top << ".." << o.Box.Bottom << ", dynamic " << c.Box.Top << ".."
+                            << c.Box.Bottom;
+                }
+            }
+    EXPECT_EQ(dynamics, 4);
+    ExpectInkApart(n, "dynamic between the staves");
+}
+
+// Staccatos and accents on chords an octave wide, stems up and down, the
+// stem's note written first or last, at two line spaces: each mark stands
+// beyond the chord's outermost head on its side, off the other heads.
+TEST(EngravingCheck, ChordMarksClearEveryHead)
+{
+    // A chord of E4, A4 and E5 (B3 to B4 with Low), its notations on the first note.
+    auto chord = [](const char* Stem, const char* Marks, bool Low, bool TopFirst) {
+        const char* steps[3][2] = {{"E", "4"}, {"A", "4"}, {"E", "5"}};
+        std::string c;
+        for (int k = 0; k < 3; ++k) {
+            const int n = TopFirst ? 2 - k : k;
+            c += std::string("<note>") + (k ? "<chord/>" : "") + "<pitch><step>" + (Low ? "B" : steps[n][0]) +
+                "</step><octave>" + std::to_string((Low ? 3 : 4) + (n > 1 ? 1 : 0) + (steps[n][1][0] - '4')) +
+                "</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type><stem>" + Stem + "</stem>" +
+                (k ? "" : std::string("<notations><articulations>") + Marks + "</articulations></notations>") +
+                "</note>";
+        }
+        return c;
+    };
+    std::string m;
+    for (int k = 1; k <= 4; ++k) {
+        m += "<measure number=\"" + std::to_string(k) + "\">";
+        if (k == 1)
+            m += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                 "<clef><sign>G</sign><line>2</line></clef></attributes>";
+        m += chord("down", "<staccato/>", k > 2, false) + chord("down", "<accent/>", k > 2, true) +
+            chord("up", "<staccato/>", k > 2, true) + chord("up", "<accent/><staccato/>", k > 2, false);
+        m += "</measure>";
+    }
+    // At the default line space and at one smaller than the glyphs' size.
+    for (const char* space : {"",
+                              "<defaults><scaling><millimeters>4.656</millimeters><tenths>40</tenths></scaling>"
+                              "</defaults>"}) {
+        SCOPED_TRACE(*space ? "small line space" : "default line space");
+        TCvScore s;
+        OpenMusicXML(s, "chord-marks", m, space);
+        const Engraving::TCounts n = Engraving::Check(
+            s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-chord-marks" + (*space ? "-small" : "") + ".png");
+        int marks = 0;
+        const TCvLayoutPage& page = *s.PageRecords()[0];
+        for (int k = 0; k < page.SystemCount; ++k)
+            for (const TCvMeasureLayout* ml : page.Systems[k]->Measures)
+                for (int e = 0; ml && e < ml->CalcCount; ++e)
+                    if (const TCvItem* item = ml->CalcItems[e].Item; item && ml->CalcItems[e].Role == prItem)
+                        marks += item->Kind() == ikStaccato || item->Kind() == ikAccent;
+        EXPECT_EQ(marks, 20);
+        ExpectInkApart(n, "chord marks");
+    }
+}
+
 // Slurs whose stored ends lie past their last note (as a drag let go near
 // the barline gives) end on that note; one that runs into the next system is
 // drawn as one curve in each.
@@ -1026,6 +1141,33 @@ TEST(EngravingCheck, DynamicsBelowLowNotes)
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-dynamics-low.png");
     EXPECT_EQ(n.Marks, 10) << Row("low notes", n);
     ExpectInkApart(n, "low notes");
+}
+
+// Dynamics and hairpins under eighths with stems down and staccatos at the
+// stems' ends: a sign as wide as two eighths stands below the staccatos of
+// both, a hairpin below those of the notes it runs under.
+TEST(EngravingCheck, DynamicsBelowTheStaccatosTheyReach)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    OpenSmallPage(t);
+    for (int m = 0; m < 4; ++m) {
+        for (int k = 0; k < 8; ++k) {
+            TCvNote* note = t.Note(m, 64 * k, 64, 38 + (k + m) % 3);
+            note->PutU8(NoteBlock::Flags, static_cast<uint8_t>(note->GetU8(NoteBlock::Flags) | nfStemDown));
+            t.Mark(m, ikStaccato, 64 * k, 0)->PutU8(MarkBlock::Flags, 0x10);
+        }
+        // sfz, fff and ff under the first eighth, a hairpin from the second on.
+        t.Mark(m, ikDynamic, 0, m % 2 ? 12 : 8 - m / 2)->PutI16(MarkBlock::OffsetY, 300);
+        TCvMark* hairpin = t.Mark(m, ikDynamic, 128, 50 + m % 2);
+        hairpin->PutI16(MarkBlock::OffsetY, 300);
+        hairpin->PutU16(MarkBlock::Length, 320);
+    }
+    s.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-dynamics-staccatos.png");
+    EXPECT_EQ(n.Marks, 40) << Row("dynamics and staccatos", n);
+    ExpectInkApart(n, "dynamics and staccatos");
 }
 
 namespace {
