@@ -667,7 +667,8 @@ void TCvPageLayouter::ChordSymbolsClear()
     };
     auto anything = [](const TRowMarkInk&) { return true; };
     auto nothing = [](const TRowMarkInk&) { return false; };
-    for (const auto& [row, all] : rows) {
+    for (const auto& entry : rows) {
+        const std::vector<const TRowMarkInk*>& all = entry.second;
         std::vector<const TRowMarkInk*> chords;
         std::vector<std::pair<const TRowMarkInk*, const TRowMarkInk*>> stacked; // a symbol, the one below it
         for (size_t k = 0; k < all.size(); ++k) {
