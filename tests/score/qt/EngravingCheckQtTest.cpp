@@ -712,62 +712,46 @@ TEST(EngravingCheck, SlursOnTheStemSideClearTheBeams)
     EXPECT_EQ(stemSide, 3);
 }
 
-// At a line space the screen draws rounded, notes far off the staff move with
-// the lines drawn: the slurs between them move along. Each end of a slur over
-// or under ledger notes, on the stems' side or the heads', stands within a
-// line space of its note's head or stem.
-TEST(EngravingCheck, SlursFollowLedgerNotesAtARoundedLineSpace)
+// Each end of a slur stands within a line space of its note's head or stem:
+// at a line space the screen draws rounded, notes far off the staff move with
+// the lines drawn and the slurs over or under them move along, on the stems'
+// side or the heads'; a slur from the lower staff of a piano part to a note
+// of the upper staff (its stop written first in the file) ends at that note,
+// on the upper staff by its clef, and the curve between the staves is no
+// slur into another system.
+TEST(EngravingCheck, SlurEndsStandAtLedgerNotesAndOnTheOtherStaff)
 {
-    TCvScore score;
-    score.LoadFromFile((fs::path(CV_TEST_DATA_DIR) / "musicxml" / "slurs-ledger-notes.xml").string());
-    const Engraving::TCounts n =
-        Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slurs-ledger-notes.png");
-    EXPECT_EQ(n.SlurEnds, 6) << Row("ledger notes", n);
-    ExpectInkApart(n, "ledger notes");
-    const TFirstPageInk page(score);
-    int ends = 0;
-    for (const Engraving::TInk& slur : page.Inks) {
-        if (Engraving::KindOf(slur.Element) != ikSlur || slur.Ends.size() != 2) continue;
-        for (const TPointF& end : slur.Ends) {
-            double nearest = 1e9;
-            // Heads (drawn in the second pass) and stems; not ledger lines.
-            for (const Engraving::TInk& ink : page.Inks)
-                if (Engraving::KindOf(ink.Element) == ikNote &&
-                    (ink.Element->Role == prStem || (ink.Element->Role == prItem && ink.Pass == 1)))
-                    nearest = std::min(nearest, Engraving::Distance(end, ink.Box));
-            EXPECT_LE(nearest, page.Space) << "slur end at " << end.X << ", " << end.Y;
-            ++ends;
+    const struct {
+        const char *File, *Picture;
+        int Ends;
+    } cases[] = {
+        {"slurs-ledger-notes.xml", "engraving-slurs-ledger-notes.png", 6},
+        {"slur-stop-before-start.xml", "engraving-slur-other-staff.png", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        TCvScore score;
+        score.LoadFromFile((fs::path(CV_TEST_DATA_DIR) / "musicxml" / c.File).string());
+        const Engraving::TCounts n = Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/" + c.Picture);
+        EXPECT_EQ(n.SlurEnds, c.Ends) << Row(c.File, n);
+        ExpectInkApart(n, c.File);
+        const TFirstPageInk page(score);
+        int ends = 0;
+        for (const Engraving::TInk& slur : page.Inks) {
+            if (Engraving::KindOf(slur.Element) != ikSlur || slur.Ends.size() != 2) continue;
+            for (const TPointF& end : slur.Ends) {
+                double nearest = 1e9;
+                // Heads (drawn in the second pass) and stems; not ledger lines.
+                for (const Engraving::TInk& ink : page.Inks)
+                    if (Engraving::KindOf(ink.Element) == ikNote &&
+                        (ink.Element->Role == prStem || (ink.Element->Role == prItem && ink.Pass == 1)))
+                        nearest = std::min(nearest, Engraving::Distance(end, ink.Box));
+                EXPECT_LE(nearest, page.Space) << "slur end at " << end.X << ", " << end.Y;
+                ++ends;
+            }
         }
+        EXPECT_EQ(ends, c.Ends);
     }
-    EXPECT_EQ(ends, 6);
-}
-
-// A slur from the lower staff of a piano part to a note of the upper staff
-// (its stop written first in the file) ends at that note, on the upper staff
-// by its clef; the curve between the staves is no slur into another system.
-TEST(EngravingCheck, ASlurToTheOtherStaffEndsAtItsNote)
-{
-    TCvScore score;
-    score.LoadFromFile((fs::path(CV_TEST_DATA_DIR) / "musicxml" / "slur-stop-before-start.xml").string());
-    const Engraving::TCounts n =
-        Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slur-other-staff.png");
-    EXPECT_EQ(n.SlurEnds, 4) << Row("other staff", n);
-    ExpectInkApart(n, "other staff");
-    const TFirstPageInk page(score);
-    int ends = 0;
-    for (const Engraving::TInk& slur : page.Inks) {
-        if (Engraving::KindOf(slur.Element) != ikSlur || slur.Ends.size() != 2) continue;
-        for (const TPointF& end : slur.Ends) {
-            double nearest = 1e9;
-            for (const Engraving::TInk& ink : page.Inks)
-                if (Engraving::KindOf(ink.Element) == ikNote &&
-                    (ink.Element->Role == prStem || (ink.Element->Role == prItem && ink.Pass == 1)))
-                    nearest = std::min(nearest, Engraving::Distance(end, ink.Box));
-            EXPECT_LE(nearest, page.Space) << "slur end at " << end.X << ", " << end.Y;
-            ++ends;
-        }
-    }
-    EXPECT_EQ(ends, 4);
 }
 
 // Slurs over a melody that leaves their end notes' line arch over the heads
