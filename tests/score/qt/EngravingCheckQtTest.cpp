@@ -829,6 +829,26 @@ TEST(EngravingCheck, GraceNotesAndFirstNotesKeepTheirRoom)
     ExpectInkApart(n, "grace notes");
 }
 
+namespace {
+
+// A note and a long chord symbol above the staff on every eighth of the
+// first Measures measures of 4/4.
+void SymbolOnEveryEighth(TLayoutScore& t, int Measures)
+{
+    const char* names[] = {"Cmaj7", "F#m7b5", "Bbmaj9", "E7sus4", "Abm7", "D13", "Gm7b5", "C#dim7"};
+    for (int m = 0; m < Measures; ++m)
+        for (int k = 0; k < 8; ++k) {
+            t.Note(m, 64 * k, 64, 40 + k % 3);
+            auto* chord = static_cast<TCvChord*>(t.Add(m, ikChordSymbol, 64 * k, 0));
+            TCvChordRecord piece;
+            piece.Text = names[(m + k) % 8];
+            chord->Records() = {piece};
+            chord->PutI16(ChordBlock::Level, -120);
+        }
+}
+
+} // namespace
+
 // Chord symbols on every eighth of measures held four to a system: the
 // measures make room for them across, so that fewer than four fit in a
 // system, and each clears the measure number and the rehearsal mark at a
@@ -846,16 +866,7 @@ TEST(EngravingCheck, ChordSymbolsKeepClear)
     t.ColumnMark(0, ikMeasureNumber, 0)->PutU8(MarkBlock::Flags, 1);
     t.ColumnMark(4, ikRehearsal, 0);
     t.Column(3)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
-    const char* names[] = {"Cmaj7", "F#m7b5", "Bbmaj9", "E7sus4", "Abm7", "D13", "Gm7b5", "C#dim7"};
-    for (int m = 0; m < 8; ++m)
-        for (int k = 0; k < 8; ++k) {
-            t.Note(m, 64 * k, 64, 40 + k % 3);
-            auto* chord = static_cast<TCvChord*>(t.Add(m, ikChordSymbol, 64 * k, 0));
-            TCvChordRecord piece;
-            piece.Text = names[(m + k) % 8];
-            chord->Records() = {piece};
-            chord->PutI16(ChordBlock::Level, -120);
-        }
+    SymbolOnEveryEighth(t, 8);
     s.EndUpdate();
     const Engraving::TCounts n =
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-chord-symbols.png");
@@ -877,16 +888,7 @@ TEST(EngravingCheck, SqueezedChordSymbolsStandOverEachOther)
     t.Mark(0, ikClef, 0, 1, 0x00);
     t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
     t.Column(3)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
-    const char* names[] = {"Cmaj7", "F#m7b5", "Bbmaj9", "E7sus4", "Abm7", "D13", "Gm7b5", "C#dim7"};
-    for (int m = 0; m < 4; ++m)
-        for (int k = 0; k < 8; ++k) {
-            t.Note(m, 64 * k, 64, 40 + k % 3);
-            auto* chord = static_cast<TCvChord*>(t.Add(m, ikChordSymbol, 64 * k, 0));
-            TCvChordRecord piece;
-            piece.Text = names[(m + k) % 8];
-            chord->Records() = {piece};
-            chord->PutI16(ChordBlock::Level, -120);
-        }
+    SymbolOnEveryEighth(t, 4);
     s.EndUpdate();
     const Engraving::TCounts n =
         Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-chord-symbols-squeezed.png");
