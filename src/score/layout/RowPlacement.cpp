@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -695,17 +696,13 @@ void TCvPageLayouter::ChordSymbolsClear()
         std::vector<const TRowMarkInk*> across = chords;
         std::stable_sort(across.begin(), across.end(),
                          [](const TRowMarkInk* A, const TRowMarkInk* B) { return A->Left < B->Left; });
-        for (size_t k = 1; k < across.size(); ++k) {
-            // Clear of the ink and the symbols before it; those after it and
-            // those stacked come to it in turn.
-            const auto placed = across.begin() + static_cast<std::ptrdiff_t>(k);
+        // Clear of the ink and the symbols before it; those after it and
+        // those stacked come to it in turn.
+        std::set<const TRowMarkInk*> waiting(all.begin(), all.end());
+        for (const TRowMarkInk* c : across) {
+            waiting.erase(c);
             lift(
-                *across[k],
-                [&](const TRowMarkInk& O) {
-                    return std::find(all.begin(), all.end(), &O) == all.end() ||
-                        std::find(across.begin(), placed, &O) != placed;
-                },
-                nothing);
+                *c, [&](const TRowMarkInk& O) { return waiting.count(&O) == 0; }, nothing);
         }
         for (const auto& [c, below] : stacked) {
             move(c->Element->Box, below->Element->Box.Top - clearance - c->Element->Box.Bottom);
