@@ -10,8 +10,10 @@ compiles alone, with -fsyntax-only and the flags of its own target:
 - every source of the build whose object the build did not make (the tests,
   the tools), so that no neighbour in a unity batch or a precompiled header
   supplies a declaration it lacks;
-- every header of src/ and tests/, as the only include of a unit, with the
-  flags of a source in its own folder (or the nearest folder above with one).
+- every header of src/ and tests/ that no source includes first, as the
+  only include of a unit, with the flags of a source in its own folder (or
+  the nearest folder above with one); a header a source includes first is
+  compiled alone with that source.
 Headers no source of these builds reaches (another platform's) are left to
 the build that compiles them. --all compiles every source alone, whether
 the build made its object or not. Prints each file that fails with the compiler's
@@ -59,6 +61,29 @@ def object_of(args):
     return None
 
 
+def first_include(source, directory, args):
+    """The header a source includes first, resolved as the compiler would, or None."""
+    try:
+        with open(source, errors="replace") as f:
+            for line in f:
+                line = line.strip()
+                if line.startswith("#include"):
+                    name = line[len("#include"):].strip()
+                    if not name.startswith('"'):
+                        return None
+                    name = name.strip('"')
+                    dirs = [os.path.dirname(source)]
+                    dirs += [os.path.join(directory, a[2:]) for a in args if a.startswith("-I") and len(a) > 2]
+                    for d in dirs:
+                        path = os.path.normpath(os.path.join(d, name))
+                        if os.path.isfile(path):
+                            return path
+                    return None
+    except OSError:
+        pass
+    return None
+
+
 def run(job):
     label, directory, args, stdin_text = job
     p = subprocess.run(args + ["-fsyntax-only"], cwd=directory, input=stdin_text, capture_output=True, text=True)
@@ -79,12 +104,17 @@ def main():
     root = subprocess.run(["git", "rev-parse", "--show-toplevel"], capture_output=True, text=True).stdout.strip()
     jobs = []
     folder_flags = {}
+    proven = set()
     for build_dir in sys.argv[1:]:
         for source, directory, args in load_commands(build_dir):
             if not source.startswith(root + os.sep):
                 continue  # generated sources
             rel = os.path.relpath(source, root)
             flags = strip_output(args, source)
+            # A header that a source compiled alone includes first compiles alone.
+            first = first_include(source, directory, args)
+            if first:
+                proven.add(os.path.relpath(first, root))
             folder_flags.setdefault(os.path.dirname(rel), (directory, flags))
             obj = object_of(args)
             if not every_source and obj and os.path.exists(os.path.join(directory, obj)):
@@ -96,6 +126,8 @@ def main():
                              text=True).stdout.split()
     unreached = 0
     for rel in headers:
+        if rel in proven:
+            continue
         folder = os.path.dirname(rel)
         # A folder of headers only takes the flags of the folder above; a
         # folder whose sources these builds do not compile is another build's.
@@ -113,8 +145,8 @@ def main():
         failures = [f for f in pool.map(run, jobs) if f]
     for f in failures:
         print("FAIL " + f)
-    print("includes: %d sources and %d headers compiled alone, %d failed%s" %
-          (sources, len(jobs) - sources, len(failures),
+    print("includes: %d sources and %d headers compiled alone (%d headers are first includes), %d failed%s" %
+          (sources, len(jobs) - sources, len(proven), len(failures),
            ", %d headers left to another platform's build" % unreached if unreached else ""))
     return 1 if failures else 0
 
