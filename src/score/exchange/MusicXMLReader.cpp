@@ -1268,12 +1268,15 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
             ScalingGiven |= Name == xnMillimeters ? 1 : 2;
             // Forty tenths are the height of a staff: the staff lines stand
             // ten tenths apart, at a size a page can show. A scale past it
-            // is taken at the nearest such size, for the page's lengths too.
-            const double read = FileMillimeters * 100 / Tenths;
-            const double space =
-                std::isfinite(read) ? std::clamp(read, MinScaledLineSpace, MaxScaledLineSpace) : MinScaledLineSpace;
-            Millimeters = space * Tenths / 100;
-            if (ScalingGiven == 3) Extended::FromDouble(space, &Score.Page()->Block()[TCvPage::TBlock::LineSpace]);
+            // keeps the score's line distance, and the page's lengths in
+            // tenths are taken at that size too.
+            const double space = FileMillimeters * 100 / Tenths;
+            if (space >= MinScaledLineSpace && space <= MaxScaledLineSpace) {
+                Millimeters = FileMillimeters;
+                if (ScalingGiven == 3) Extended::FromDouble(space, &Score.Page()->Block()[TCvPage::TBlock::LineSpace]);
+            } else {
+                Millimeters = Score.Page()->Tenths(TCvPage::diLineSpace) * Tenths / 100;
+            }
         }
         break;
     case xnPageHeight:

@@ -115,14 +115,15 @@ TEST(MusicXMLImportPage, AnImportAtTheLimitsReopensAsItWasSaved)
     const std::string distances = "<system-layout><system-distance>2000</system-distance></system-layout>"
                                   "<staff-layout><staff-distance>80</staff-distance></staff-layout>";
     const TPageCase cases[] = {
-        // 1000 mm for 40 tenths: staves 16 mm high, four tenths of a millimetre a tenth.
+        // 1000 mm for 40 tenths, staves a metre high: the score keeps a new
+        // score's staves (lines 1.5875 mm apart) and takes the tenths at that size.
         {"huge-scale.xml",
          "<scaling><millimeters>1000</millimeters><tenths>40</tenths></scaling><page-layout>"
          "<page-height>1545</page-height><page-width>1194</page-width><page-margins type=\"both\">"
          "<left-margin>70</left-margin><right-margin>80</right-margin><top-margin>90</top-margin>"
          "<bottom-margin>100</bottom-margin></page-margins></page-layout>" +
              distances,
-         1194 * 4, 1545 * 4, 70 * 4, 90 * 4, 80 * 4, 100 * 4},
+         1194 * 1.5875, 1545 * 1.5875, 70 * 1.5875, 90 * 1.5875, 80 * 1.5875, 100 * 1.5875},
         // A page as tall as a page may be, and systems far apart.
         {"tallest-page.xml",
          "<scaling><millimeters>7.2</millimeters><tenths>40</tenths></scaling><page-layout>"
@@ -139,7 +140,7 @@ TEST(MusicXMLImportPage, AnImportAtTheLimitsReopensAsItWasSaved)
         EXPECT_NEAR(page.Tenths(TCvPage::diHeight), c.Height, 0.01);
         EXPECT_NEAR(page.Tenths(TCvPage::diLeftMargin), c.Left, 0.01);
         EXPECT_NEAR(page.Tenths(TCvPage::diBottomMargin), c.Bottom, 0.01);
-        EXPECT_LE(page.Tenths(TCvPage::diLineSpace), 40);
+        EXPECT_LE(page.Tenths(TCvPage::diLineSpace), 40); // a staff of 16 mm at most
         const std::vector<uint8_t> bytes = Saved(imported, std::string(c.Name) + ".sfd");
         TCvScore reopened;
         reopened.LoadFromFile(std::string(CV_TEST_OUTPUT_DIR) + "/" + c.Name + ".sfd");
