@@ -84,6 +84,14 @@ def first_include(source, directory, args):
     return None
 
 
+def includes_moc(source):
+    try:
+        with open(source, errors="replace") as f:
+            return any(l.startswith("#include") and '.moc"' in l for l in f)
+    except OSError:
+        return False
+
+
 def run(job):
     label, directory, args, stdin_text = job
     p = subprocess.run(args + ["-fsyntax-only"], cwd=directory, input=stdin_text, capture_output=True, text=True)
@@ -104,10 +112,11 @@ def main():
     root = subprocess.run(["git", "rev-parse", "--show-toplevel"], capture_output=True, text=True).stdout.strip()
     jobs = []
     folder_flags = {}
+    own_flags = {}
     proven = set()
     for build_dir in sys.argv[1:]:
         for source, directory, args in load_commands(build_dir):
-            if not source.startswith(root + os.sep):
+            if not source.startswith(root + os.sep) or source.startswith(os.path.join(root, "build") + os.sep):
                 continue  # generated sources
             rel = os.path.relpath(source, root)
             flags = strip_output(args, source)
@@ -115,10 +124,17 @@ def main():
             first = first_include(source, directory, args)
             if first:
                 proven.add(os.path.relpath(first, root))
-            folder_flags.setdefault(os.path.dirname(rel), (directory, flags))
+            # A header takes the flags of its own source, else of the folder's
+            # source with the most flags (the Qt targets' rather than the portable ones').
+            own_flags[os.path.splitext(rel)[0]] = (directory, flags)
+            folder = os.path.dirname(rel)
+            if folder not in folder_flags or len(flags) > len(folder_flags[folder][1]):
+                folder_flags[folder] = (directory, flags)
             obj = object_of(args)
             if not every_source and obj and os.path.exists(os.path.join(directory, obj)):
                 continue  # the build compiled it alone
+            if includes_moc(source):
+                continue  # needs the moc output its target's build makes
             jobs.append((rel, directory, flags + [source], None))
     sources = len(jobs)
 
@@ -137,7 +153,7 @@ def main():
         if folder not in folder_flags:
             unreached += 1
             continue
-        directory, flags = folder_flags[folder]
+        directory, flags = own_flags.get(os.path.splitext(rel)[0], folder_flags[folder])
         jobs.append((rel, directory, flags + ["-x", "c++", "-"], '#include "%s"\n' % os.path.join(root, rel)))
 
     workers = int(os.environ.get("CV_INCLUDES_JOBS", os.cpu_count() or 2))
