@@ -206,7 +206,7 @@ void TFProgramModule::LoadReopenList()
     TIniFile* ini = ProgramSettings();
     FReopen.clear();
     // Older files without a count hold entries no click could open; they are not read.
-    const int count = ini ? ini->ReadCount(ReopenSection, "ReopenCount") : 0;
+    const int count = ini ? ini->ReadCount(ReopenSection, "ReopenCount", "Reopen") : 0;
     for (int k = 0; k < count; ++k) {
         const std::string value = ini->ReadString(ReopenSection, "Reopen" + std::to_string(k), "");
         const size_t comma = value.find(',');
@@ -226,7 +226,7 @@ void TFProgramModule::SaveReopenList()
 {
     TIniFile* ini = ProgramSettings();
     if (!ini) return;
-    const int old = ini->ReadCount(ReopenSection, "ReopenCount");
+    const int old = ini->ReadCount(ReopenSection, "ReopenCount", "Reopen");
     for (int k = 0; k < std::max(old, ReopenLimit); ++k) ini->DeleteKey(ReopenSection, "Reopen" + std::to_string(k));
     std::vector<TReopenEntry> entries;
     for (TFFileEditor* editor : Editors()) {
