@@ -346,8 +346,9 @@ void TCvPageLayouter::WidenBetween(const TCvCalcItem& EPlaced, const TCvCalcItem
     }
     if (counted == 0) return;
     const int s = LPlaced.StaffScale ? LPlaced.StaffScale : 100;
-    const uint16_t u = static_cast<uint16_t>(((Rnd(double(missing) / counted) / 8) * 10000 / SDiv()) / s);
-    const uint16_t w = static_cast<uint16_t>(static_cast<long long>(u) * 8 * s * S / 10000);
+    const long long units = (static_cast<long long>(Rnd(double(missing) / counted)) / 8) * 10000 / SDiv() / s;
+    const auto u = static_cast<uint16_t>(std::clamp<long long>(units, 0, 0xFFFF));
+    const auto w = static_cast<uint16_t>(std::min<long long>(static_cast<long long>(u) * 8 * s * S / 10000, 0xFFFF));
     TCvMeasureLayout& m = *records[LMeasure];
     int t0;
     if (EMeasure != LMeasure) {
