@@ -312,6 +312,8 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.SystemsPastMargin, 0);
     EXPECT_EQ(total.PastPage, 0);
     EXPECT_EQ(total.TextsOnSystems, 0);
+    EXPECT_EQ(total.SignsOnSigns, 0);
+    EXPECT_EQ(total.RestsOnHeads, 0);
     EXPECT_EQ(total.HeadsDrawn, total.Heads);
     EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
 }
@@ -438,6 +440,30 @@ TEST(EngravingCheck, TheFilesPagesKeepTheirSystemsBySqueezing)
     }
 }
 
+// A file's page of six systems on a page that holds fewer at our own gaps
+// between systems: the gaps give the room before a system moves on, so
+// each of the file's pages stays one page, not two with the page the file
+// breaks left holding what is over.
+TEST(EngravingCheck, TheFilesPagesHoldTheirSystemsWhereTheGapsGiveTheRoom)
+{
+    std::string measures;
+    for (int m = 1; m <= 48; ++m)
+        measures += PianoMeasure(m, 4,
+                                 m == 1 || m % 4 != 1 ? ""
+                                     : m == 25        ? "<print new-page=\"yes\"/>"
+                                                      : "<print new-system=\"yes\"/>");
+    for (const int height : {1650, 1550, 1500}) {
+        TCvScore s;
+        OpenMusicXML(s, "file-pages-six", measures, PageDefaults(height));
+        const std::string name = "six systems a page at " + std::to_string(height);
+        const Engraving::TCounts n = Engraving::Check(
+            s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-pages-six-" + std::to_string(height) + ".png");
+        std::cout << Row(name, n) << ", pages " << n.Pages << "\n";
+        EXPECT_EQ(n.Pages, 2) << Row(name, n);
+        ExpectInkApart(n, name);
+    }
+}
+
 // Real piano music (the piano corpus, written by another program with its
 // own systems and pages): nothing is printed past the page, and no system
 // of one measure is cut from the file's system before it. Every file's
@@ -468,6 +494,7 @@ TEST(EngravingCheck, PianoCorpus)
     std::cout << Row("total", total) << "\n";
     EXPECT_EQ(total.PastPage, 0);
     EXPECT_EQ(total.LoneMeasures, 0);
+    EXPECT_EQ(total.SignsOnSigns, 0);
 }
 
 // A dynamic the file sets above the lower staff of a piano part, raised
