@@ -968,6 +968,19 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
             const int line = IntOf(tag.Text, 3);
             if (line >= 1 && line <= 5) ClefMark->PutU8(MarkBlock::Value, cClefs[line - 1]);
         }
+        if (Is(Parent, xnClef) && ClefMark && ClefMark->GetU8(MarkBlock::Value) == 2 && IntOf(tag.Text, 4) == 3)
+            ClefMark->PutU8(MarkBlock::Value, 7); // the baritone F clef
+        break;
+    case xnClefOctaveChange:
+        // The treble clef an octave up or down and the bass clef an octave down;
+        // other clefs have no octave form and keep their lines.
+        if (Is(Parent, xnClef) && ClefMark) {
+            const int change = IntOf(tag.Text, 0);
+            const int value = ClefMark->GetU8(MarkBlock::Value);
+            if (value == 1 && change == 1) ClefMark->PutU8(MarkBlock::Value, 4);
+            if (value == 1 && change == -1) ClefMark->PutU8(MarkBlock::Value, 5);
+            if (value == 2 && change == -1) ClefMark->PutU8(MarkBlock::Value, 6);
+        }
         break;
     case xnTuningStep:
         if (Is(Parent, xnStaffTuning) && Staff) {
