@@ -147,7 +147,10 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
             else {
                 // The next piece, if any, goes into the next measure, which is made in any case.
                 measure = NeedMeasure(++index);
-                if (!measure) break;
+                if (!measure) {
+                    if (remaining > step) ++FNotesCut;
+                    break;
+                }
                 measure->StaffVoices.resize(static_cast<size_t>(staffCount));
                 position = 0;
                 length = FSignatures.Length(index);

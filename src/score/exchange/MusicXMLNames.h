@@ -10,9 +10,9 @@ namespace CvTypes {
 constexpr int MusicXMLNameCount = 149;
 // The table, then the names of unpitched notes and of keys by their steps,
 // which both directions use beyond it, and the note marks, rehearsal marks,
-// octave shifts, segni, codas, ornaments, tremolos, fingerings and tuplets the
-// reader takes beyond it.
-constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 25;
+// octave shifts, segni, codas, ornaments, tremolos, fingerings, accidentals and
+// tuplets the reader takes beyond it.
+constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 26;
 extern const char* const MusicXMLNames[MusicXMLAllNameCount];
 
 // Index of each name in MusicXMLNames.
@@ -190,6 +190,7 @@ enum TMusicXMLName : uint8_t {
     xnFingering,
     xnNonArpeggiate,
     xnAccidentalMark,
+    xnAccidental,
     xnTuplet,
 };
 static_assert(xnTuplet + 1 == MusicXMLAllNameCount, "every name has its code");

@@ -356,7 +356,20 @@ void TMusicXMLWriter::WriteMeasure(int Index)
         FindAlterations(m);
         Cursor = CursorTicks = 0;
         for (int s = 0; s < Part->StaffCount(); ++s) {
-            for (int v = 0; v < Part->GetStaff(s)->VoiceCount(); ++v) WriteVoice(m, s * 16 + v);
+            // A voice placed in two staves is one document voice: its notes on
+            // both staves are written together, each with its own staff.
+            const TCvStaff* staff = Part->GetStaff(s);
+            bool first = true;
+            for (int v = 0; v < staff->VoiceCount(); ++v) {
+                const TCvVoice* voice = staff->GetVoice(v);
+                if (voice->Staff() != staff) continue; // written with its own staff
+                const TCvStaff* second = voice->SecondStaff();
+                int there = -1;
+                for (int k = 0; second && k < second->VoiceCount(); ++k)
+                    if (second->GetVoice(k) == voice) there = second->Index * 16 + k;
+                WriteVoice(m, s * 16 + v, there, first);
+                first = false;
+            }
             CloseWedges(s * 16, ColumnLength());
         }
     }
@@ -597,7 +610,7 @@ void TMusicXMLWriter::WriteStaffDetails()
     if (open) Line(End(xnStaffDetails), 4);
 }
 
-void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
+void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bool FirstOfStaff)
 {
     if (Cursor != 0) {
         Line(Tag(xnBackup), 3);
@@ -611,7 +624,8 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
     // MusicXML (attributes and directions, then grace notes) comes first.
     std::vector<TCvItem*> items;
     for (TCvItem* item : M->Items())
-        if (CvEditor::ItemVoiceKey(*item) == Key) items.push_back(item);
+        if (CvEditor::ItemVoiceKey(*item) == Key || (SecondKey >= 0 && CvEditor::ItemVoiceKey(*item) == SecondKey))
+            items.push_back(item);
     auto rank = [](const TCvItem* item) {
         return item->Kind() == ikNote || item->Kind() == ikPause ? 2 : item->Kind() == ikGraceGroup ? 1 : 0;
     };
@@ -624,23 +638,24 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
         // A direction stands at its time: the voice goes forward to it.
         const bool direction = kind == ikGraceGroup || kind == ikChordSymbol || kind == ikInscription ||
             kind == ikDynamic || kind == ikPedal;
-        if (direction && CvEditor::ItemTime(*item) > CursorTicks) MoveTo(CvEditor::ItemTime(*item), Key);
+        const int key = CvEditor::ItemVoiceKey(*item);
+        if (direction && CvEditor::ItemTime(*item) > CursorTicks) MoveTo(CvEditor::ItemTime(*item), key);
         switch (kind) {
-        case ikNote: WriteNote(static_cast<TCvNote*>(item), Key); break;
-        case ikPause: WriteRest(item, Key); break;
+        case ikNote: WriteNote(static_cast<TCvNote*>(item), key); break;
+        case ikPause: WriteRest(item, key); break;
         case ikGraceGroup: WriteGraceGroup(item); break;
         case ikChordSymbol: WriteHarmony(item); break;
         case ikInscription: WriteWords(item); break;
         case ikDynamic: WriteDynamics(item); break;
         case ikPedal: WritePedal(item); break;
         case ikClef:
-        case ikKeySignature: WriteMidMeasureAttribute(item, Key); break;
+        case ikKeySignature: WriteMidMeasureAttribute(item, key); break;
         default: break;
         }
     }
     // A measure with nothing in time rests whole, on each staff in its first
     // voice (a voice may write on another staff: only an empty measure is known empty).
-    if ((Key & 15) != 0) return;
+    if (!FirstOfStaff) return;
     for (const TCvItem* item : M->Items())
         if (item->Kind() == ikNote || item->Kind() == ikPause || item->Kind() == ikGraceGroup ||
             item->Kind() == ikSlash || item->Kind() == ikMeasureRepeat)
@@ -654,7 +669,7 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
     Line("<" + std::string(MusicXMLNames[xnRest]) + R"( measure="yes"/>)", 4);
     Line(Element(xnDuration, std::to_string(Divisions(ColumnLength()))), 4);
     const TCvStaff* staff = Part->GetStaff(Key / 16);
-    const TCvVoice* voice = staff ? staff->GetVoice(0) : nullptr;
+    const TCvVoice* voice = staff ? staff->GetVoice(Key & 15) : nullptr;
     Line(Element(xnVoice, std::to_string((voice ? voice->Number : 0) + 1)), 4);
     if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(Key / 16 + 1)), 4);
     Line(End(xnNote), 3);

@@ -63,7 +63,9 @@ private:
     bool FirstUncounted() const;
     void WriteKey(const TCvItem& Key, int Tabs);
     void WriteStaffDetails();
-    void WriteVoice(const TCvMeasure* M, int Key);
+    // The items of a voice (of its keys on both staves when it is placed in two);
+    // an empty measure rests whole in the first voice written on its staff.
+    void WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bool FirstOfStaff);
     int ColumnLength() const;
 
     // Items of a voice.
@@ -83,6 +85,7 @@ private:
     void WriteNoteMarks(const TCvNote* Note, int Key, int Position, bool& Notations);
     void WriteLyrics(int Position, int Key);
     void WriteBeams(const TCvNote* Note);
+    void WriteAccidental(const TCvNote* Note);
     void WriteDots(const std::vector<TCvItem*>& Attached);
     void MoveTo(int Start, int Key);
     void WriteMidMeasureAttribute(const TCvItem* Item, int Key);
