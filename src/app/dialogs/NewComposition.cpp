@@ -1,5 +1,6 @@
 #include "dialogs/NewComposition.h"
 
+#include "controls/ECFormLanguage.h"
 #include "controls/SpeedButton.h"
 #include "libraries/DialogServices.h"
 #include "palettes/Choosers.h"
