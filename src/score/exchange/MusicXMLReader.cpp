@@ -1264,13 +1264,19 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
         if (Is(Parent, xnScaling)) {
             // A scale of zero or less would make every length infinite: refused.
             const double v = DecimalOf(Tag.Text);
-            if (v > 0) (Name == xnMillimeters ? Millimeters : Tenths) = v;
+            if (v > 0 && std::isfinite(v)) (Name == xnMillimeters ? FileMillimeters : Tenths) = v;
             ScalingGiven |= Name == xnMillimeters ? 1 : 2;
             // Forty tenths are the height of a staff: the staff lines stand
-            // ten tenths apart, at a size a page can show.
-            const double space = Millimeters * 100 / Tenths;
-            if (ScalingGiven == 3 && space >= MinScaledLineSpace && space <= MaxScaledLineSpace)
-                Extended::FromDouble(space, &Score.Page()->Block()[TCvPage::TBlock::LineSpace]);
+            // ten tenths apart, at a size a page can show. A scale past it
+            // keeps the score's line distance, and the page's lengths in
+            // tenths are taken at that size too.
+            const double space = FileMillimeters * 100 / Tenths;
+            if (space >= MinScaledLineSpace && space <= MaxScaledLineSpace) {
+                Millimeters = FileMillimeters;
+                if (ScalingGiven == 3) Extended::FromDouble(space, &Score.Page()->Block()[TCvPage::TBlock::LineSpace]);
+            } else {
+                Millimeters = Score.Page()->Tenths(TCvPage::diLineSpace) * Tenths / 100;
+            }
         }
         break;
     case xnPageHeight:

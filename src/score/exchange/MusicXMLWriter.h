@@ -67,6 +67,9 @@ private:
     // an empty measure rests whole in the first voice written on its staff.
     void WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bool FirstOfStaff);
     int ColumnLength() const;
+    // Each measure's length in ticks: the layout's where it placed the
+    // measure, else that of the time signature in force.
+    void FindLengths();
 
     // Items of a voice.
     void WriteNote(TCvNote* Note, int Key);
@@ -113,6 +116,7 @@ private:
     TCvPart* Part = nullptr;
     int PartNumber = 0;
     int MeasureIndex = 0;
+    std::vector<int> Lengths; // of every measure of the piece, in ticks
     const TCvMeasure* Measure = nullptr;
     int Cursor = 0;      // divisions the document has reached in the measure
     int CursorTicks = 0; // the same time in ticks, where the last note or rest ended

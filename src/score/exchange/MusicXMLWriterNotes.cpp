@@ -434,10 +434,9 @@ void TMusicXMLWriter::WriteNoteMarks(const TCvNote* Note, int Key, int Position,
             if (length == 0) break;
             // The line's end, counted on through the measures after this one.
             int m = MeasureIndex, at = Position + length;
-            while (m + 1 < static_cast<int>(Piece->MeasureLayouts.size()) &&
-                   at >= Piece->MeasureLayouts[static_cast<size_t>(m)]->Length &&
-                   Piece->MeasureLayouts[static_cast<size_t>(m)]->Length > 0)
-                at -= Piece->MeasureLayouts[static_cast<size_t>(m++)]->Length;
+            while (m + 1 < static_cast<int>(Lengths.size()) && at >= Lengths[static_cast<size_t>(m)] &&
+                   Lengths[static_cast<size_t>(m)] > 0)
+                at -= Lengths[static_cast<size_t>(m++)];
             int number = 1;
             for (bool used = true; used;) {
                 used = false;
@@ -621,10 +620,9 @@ void TMusicXMLWriter::OpenSpanner(TCvItem* Item)
     } else {
         end = Start(Item) + Item->GetU16(MarkBlock::Length);
     }
-    const auto& records = Piece->MeasureLayouts;
     size_t m = static_cast<size_t>(MeasureIndex);
-    while (m + 1 < records.size() && records[m] && end >= records[m]->Length) {
-        end -= records[m]->Length;
+    while (m + 1 < Lengths.size() && end >= Lengths[m]) {
+        end -= Lengths[m];
         ++m;
     }
     OpenSpanners.push_back({static_cast<int>(m), end, Item});
