@@ -183,6 +183,10 @@ const char* const MusicXMLNames[MusicXMLAllNameCount] = {
     "accidental-mark",
     "accidental",
     "tuplet",
+    "clef-octave-change",
+    "breath-mark",
+    "caesura",
+    "extend",
 };
 
 const char* const NoteTypeNames[NoteTypeCount] = {"whole", "half", "quarter", "eighth", "16th",

@@ -153,6 +153,7 @@ void TMusicXMLReader::Forget(TCvItem* Item)
     if (held(PrevNote)) PrevNote = nullptr;
     if (held(Rest)) Rest = nullptr;
     if (held(MarkInHand)) MarkInHand = nullptr;
+    FileOffsets.erase(Item);
     if (held(KeyMark)) KeyMark = nullptr;
     if (held(ClefMark)) ClefMark = nullptr;
     if (held(WedgeMark)) WedgeMark = nullptr;
@@ -315,6 +316,22 @@ void TMusicXMLReader::SetLyricNumber(int Number)
 
 TCvMark* TMusicXMLReader::NoteMark(uint8_t Kind)
 {
+    // A chord has one staccato, tenuto or accent however many of its notes
+    // the document gives it to: the one an earlier note of the chord made.
+    const int key = Note->GetU8(NoteBlock::VoiceKey);
+    if (Kind == ikStaccato || Kind == ikTenuto || Kind == ikAccent) {
+        const auto& items = Measure->Items();
+        for (auto k = items.rbegin(); k != items.rend(); ++k) {
+            TCvItem* item = *k;
+            if (item == Note) continue;
+            if (item->Kind() == ikNote) {
+                if (item->GetU16(NoteBlock::Position) != LastStart || item->GetU8(NoteBlock::VoiceKey) != key) break;
+            } else if (item->Kind() == Kind && item->GetU16(MarkBlock::Position) == LastStart &&
+                       item->GetU8(MarkBlock::VoiceKey) == key) {
+                return MarkInHand = static_cast<TCvMark*>(item);
+            }
+        }
+    }
     MarkInHand = NewItem<TCvMark>(Kind, Measure);
     MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
     MarkInHand->PutU8(MarkBlock::Flags, 0x10);
@@ -712,6 +729,20 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     case xnTenuto:
         if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(ikTenuto);
         break;
+    case xnBreathMark:
+    case xnCaesura: {
+        // A caesura has no mark of its own in a score: it is kept as the breath
+        // mark, the pause at the same place. One mark for a chord.
+        if (!Is(Parent, xnArticulations) || !Note || !Measure) break;
+        const int key = Note->GetU8(NoteBlock::VoiceKey);
+        bool found = false;
+        for (const TCvItem* item : Measure->Items())
+            if (item->Kind() == ikBreath && item->GetU16(MarkBlock::Position) == LastStart &&
+                item->GetU8(MarkBlock::VoiceKey) == key)
+                found = true;
+        if (!found) NoteMark(ikBreath);
+        break;
+    }
     case xnArpeggiate:
     case xnNonArpeggiate: {
         // One arpeggio (or bracket: the chord not spread) for a chord, whose
@@ -764,6 +795,14 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         LyricInHand = nullptr;
         if (!Measure) break;
         Open = true;
+        {
+            // A lyric without text (one that only carries a melisma's line on,
+            // which a score does not draw) makes no syllable.
+            bool text = false;
+            for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].Level > tag.Level && !text; ++i)
+                text = !(*Doc)[i].IsAttribute && LookupName((*Doc)[i].Name) == xnText + 1;
+            if (!text) break;
+        }
         LyricInHand = NewItem<TCvLyric>(ikLyric, Measure);
         const TCvItem* owner = inNote ? static_cast<TCvItem*>(Note) : static_cast<TCvItem*>(Rest);
         LyricInHand->PutU16(LyricBlock::Position, ToU16(CvEditor::ItemTime(*owner)));
@@ -793,10 +832,11 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             SlurStart = SameText(tag.Text, "start");
             MatchSlur();
         } else if (Is(Parent, xnFermata) && MarkInHand && MarkInHand->Kind() == ikFermata) {
+            // Upright is the fermata above (sub-kind 0), inverted the one below (1).
             if (SameText(tag.Text, "upright"))
-                MarkInHand->PutU8(MarkBlock::Value, 1);
-            else if (SameText(tag.Text, "inverted"))
                 MarkInHand->PutU8(MarkBlock::Value, 0);
+            else if (SameText(tag.Text, "inverted"))
+                MarkInHand->PutU8(MarkBlock::Value, 1);
         }
     } else if (Name == xnNumber) {
         if (Is(Parent, xnSlur) && Note) {

@@ -577,6 +577,7 @@ void TMusicXMLWriter::WriteClef(const TCvMark& Clef, int Tabs)
              Tabs);
     const char* sign = "";
     const char* line = nullptr;
+    const char* octaveChange = nullptr; // the octave clefs sound an octave above or below their lines
     switch (Clef.GetU8(MarkBlock::Value)) {
     case 1:
     case 4:
@@ -584,12 +585,18 @@ void TMusicXMLWriter::WriteClef(const TCvMark& Clef, int Tabs)
     case 12:
         sign = "G";
         line = "2";
+        if (Clef.GetU8(MarkBlock::Value) == 4) octaveChange = "1";
+        if (Clef.GetU8(MarkBlock::Value) == 5) octaveChange = "-1";
         break;
     case 2:
     case 6:
-    case 7:
         sign = "F";
         line = "4";
+        if (Clef.GetU8(MarkBlock::Value) == 6) octaveChange = "-1";
+        break;
+    case 7: // the baritone F clef
+        sign = "F";
+        line = "3";
         break;
     case 3:
     case 8:
@@ -613,6 +620,7 @@ void TMusicXMLWriter::WriteClef(const TCvMark& Clef, int Tabs)
     }
     Line(Element(xnSign, sign), Tabs + 1);
     if (line) Line(Element(xnLine, line), Tabs + 1);
+    if (octaveChange) Line(Element(xnClefOctaveChange, octaveChange), Tabs + 1);
     Line(End(xnClef), Tabs);
 }
 
