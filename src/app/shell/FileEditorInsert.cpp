@@ -340,6 +340,12 @@ void TFFileEditor::ApplyHeadStyle(TCvItem* Item)
 
 void TFFileEditor::CvWindowScoreClick()
 {
+    // A tool clicked beside no staff places nothing, and says so at the click.
+    if (auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
+        view && view->FInsertKind != 0 && view->FPointerOffStaves) {
+        view->ShowPointerHint(FLFileEditor->GetMessage(87));
+        return;
+    }
     // The Chords page enters its chord at the click.
     if (FProgramModule && FChords && FProgramModule->GetActiveToolSheet() &&
         FProgramModule->GetActiveToolSheet() == FProgramModule->ToolSheets[TFProgramModule::tpChords]) {
