@@ -18,11 +18,14 @@
 #include "services/ProgramServices.h"
 #include "services/ProgramSettings.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QString>
 
 #include <algorithm>
 
@@ -292,10 +295,28 @@ void TFPiano::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
     if (Key == Qt::Key_R) {
         Toggle(CBChord);
         ChordToggled();
-    } else if (!SymbolKey(Key,
-                          {CBNote, CBPause, CBChord, CBDot, CBDoubleDot, CBTreole, CBTremolo, CBBlankNote, CBDrumNote}))
+    } else if (!SymbolKey(
+                   Key, {CBNote, CBPause, CBChord, CBDot, CBDoubleDot, CBTreole, CBTremolo, CBBlankNote, CBDrumNote})) {
+        PlayLetter(Key, Shift);
         return;
+    }
     for (TECCharButton* b : Buttons()) b->update();
+}
+
+void TFPiano::PlayLetter(int Key, Qt::KeyboardModifiers Shift)
+{
+    // The keyboard takes its own keys; the score and the other controls hand
+    // on the letters of its white keys, with Shift the black keys, as typed there.
+    if (!MKKeyboard || MKKeyboard->hasFocus() || (Shift & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
+        Key < Qt::Key_A || Key > Qt::Key_Z)
+        return;
+    const QChar letter(Key);
+    if (!QString::fromStdString(MKKeyboard->Keys()).contains(letter, Qt::CaseInsensitive)) return;
+    const QString text = (Shift & Qt::ShiftModifier) ? QString(letter) : QString(letter).toLower();
+    QKeyEvent press(QEvent::KeyPress, Key, Shift, text), release(QEvent::KeyRelease, Key, Shift, text);
+    QApplication::sendEvent(MKKeyboard, &press);
+    QApplication::sendEvent(MKKeyboard, &release);
+    TakeKey();
 }
 
 bool TFPiano::SymbolKey(int Key, const TSymbolButtons& B)
