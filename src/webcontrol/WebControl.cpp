@@ -317,10 +317,20 @@ bool ReadScoreBytes(TCvScore& Score, const std::string& Name, const std::string&
         report = Report;
         return Partial;
     };
+    const size_t size = Bytes.size();
     try {
         TMemoryStream stream(std::move(Bytes));
         stream.SetPosition(0);
         Score.LoadFromStream(stream, Reader);
+    } catch (const EReadError& e) {
+        // A read past the end: the file is cut off (a reader's own read
+        // errors carry their own words).
+        Score.OnDamagedFile = nullptr;
+        const bool early = std::string(e.what()) == EReadError().what();
+        Error = !report.empty() ? DamagedFileMessage(Name, report)
+            : early ? "\"" + Name + "\" is damaged: it ends early, after " + std::to_string(size) + " bytes."
+                    : e.what();
+        return false;
     } catch (const std::exception& e) {
         Score.OnDamagedFile = nullptr;
         Error = !report.empty() ? DamagedFileMessage(Name, report) : e.what();

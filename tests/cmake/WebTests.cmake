@@ -62,3 +62,13 @@ set_tests_properties(web.published_pages_in_headless_chromium PROPERTIES SKIP_RE
 # scripts/web-view.py: the page it writes reaches each score, whatever its name.
 add_test(NAME web.web_view_script
          COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/web-view-test.py")
+
+# The control as scripts, readers and printing use it: a script's load while
+# it starts or before it is in the page, a long print, the wheel at the view's
+# end, the context menu by keys, touch, and the object tag's attributes.
+add_test(NAME web.control_use_in_headless_chromium
+         COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/browser/run-browser-test.py"
+                 --bundle "${CV_WEB_BUNDLE}" --page "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/browser"
+                 --data "${CMAKE_CURRENT_SOURCE_DIR}/data" --corpus "${CV_CORPUS_DIR}" --out "${CMAKE_BINARY_DIR}/test-output"
+                 --html use-test.html)
+set_tests_properties(web.control_use_in_headless_chromium PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

@@ -468,6 +468,16 @@ TEST(WebControl, AScoreReadAsANativeFileShowsTheSamePages)
     EXPECT_NE(r.Error.find("no score file"), std::string::npos) << r.Error;
     EXPECT_EQ(DumpPages(t.Form.Score()), shown);
     EXPECT_EQ(t.Form.Title(), "three");
+
+    // A native file cut off is refused naming the file and saying that it
+    // ends early, and the score shown stays.
+    for (const size_t keep : {made.Bytes.size() / 2, made.Bytes.size() - 1}) {
+        std::vector<uint8_t> cut(made.Bytes.begin(), made.Bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+        const TWebLoadResult c = t.Form.LoadScore("cut.sfd", std::move(cut), false);
+        EXPECT_FALSE(c.Ok) << keep;
+        EXPECT_EQ(c.Error, "\"cut.sfd\" is damaged: it ends early, after " + std::to_string(keep) + " bytes.") << keep;
+        EXPECT_EQ(DumpPages(t.Form.Score()), shown);
+    }
 }
 
 TEST(WebControl, PlaybackSendsTimedMessagesInOrderAndStopsAtTheEnd)

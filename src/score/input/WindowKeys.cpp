@@ -119,9 +119,12 @@ bool TCvWindow::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos)
         return true;
     }
     if (Shift == 0) {
-        int position = FVertScrollBar.Position() - ModelToScreen(WheelDelta) / 2;
+        // Handled only when the view moved: at its end the turn goes on to
+        // whatever holds the view (the page around a web control).
+        const int before = FVertScrollBar.Position();
+        int position = before - ModelToScreen(WheelDelta) / 2;
         ScrollBarScroll(FVertScrollBar, scPosition, position);
-        return true;
+        return FVertScrollBar.Position() != before;
     }
     return false;
 }

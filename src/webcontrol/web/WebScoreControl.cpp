@@ -200,7 +200,7 @@ public:
         FForm.OnPopupMenu = [this](TPoint P) { Call("popupMenu", P.X, P.Y); };
         FForm.OnChoosePage = [this] { Call("choosePage", 0, 0); };
         FForm.OnAbout = [this] { Call("about", 0, 0); };
-        FForm.OnPrint = [this] { Print(); };
+        FForm.OnPrint = [this] { Call("print", FForm.Score().PageCount, 0); };
         FForm.View().HorzScrollBar().OnChange = [this](TScrollBar& Bar) { ScrollBarChanged(Bar); };
         FForm.View().VertScrollBar().OnChange = [this](TScrollBar& Bar) { ScrollBarChanged(Bar); };
     }
@@ -346,8 +346,31 @@ public:
           << ",\"width\":" << c.Width << ",\"height\":" << c.Height << ",\"buttonRight\":" << c.ButtonRight << "}";
         return s.str();
     }
-    // The print job again, once the pictures it found undecoded are ready.
-    void PrintAgain() { Print(); }
+    // The page's print job draws the pages one at a time (PrintPage, from 1),
+    // each on a sheet of its own, with a view of its own, and ends with
+    // PrintDone; one job at a time. False for a page the score lacks or one
+    // that could not be drawn.
+    bool PrintPage(int Page)
+    {
+        if (Page < 1 || Page > FForm.Score().PageCount) return false;
+        TPrinter* previous = SetPrinter(&FPrinter);
+        bool printed = true;
+        try {
+            TCvWindow view;
+            view.SetScore(&FForm.Score());
+            TPrintDialog dialog;
+            dialog.PrintRange = prPageNums;
+            dialog.FromPage = dialog.ToPage = Page;
+            view.Print(dialog);
+            view.SetScore(nullptr);
+        } catch (...) {
+            printed = false;
+        }
+        FForm.Score().SetActiveWindow(&FForm.View());
+        SetPrinter(previous);
+        return printed;
+    }
+
     std::string Language() const { return FForm.Language(); }
     void PrintDone() { FForm.PrintDone(); }
     double Now() const { return Pacer().Now(); }
@@ -381,25 +404,6 @@ private:
     {
         EM_ASM({ Module.cvCanvas.host($0).call(UTF8ToString($1), $2, $3); }, FId, What, X, Y);
     }
-    // A view of its own prints every page of the score; one job at a time.
-    void Print()
-    {
-        TPrinter* previous = SetPrinter(&FPrinter);
-        try {
-            TCvWindow view;
-            view.SetScore(&FForm.Score());
-            TPrintDialog dialog;
-            dialog.FromPage = 1;
-            dialog.ToPage = FForm.Score().PageCount;
-            view.Print(dialog);
-            view.SetScore(nullptr);
-            FForm.Score().SetActiveWindow(&FForm.View());
-        } catch (...) {
-            FForm.PrintDone();
-        }
-        SetPrinter(previous);
-    }
-
     int FId;
     int FWidth, FHeight;
     TRect FInvalid;
@@ -486,7 +490,7 @@ EMSCRIPTEN_BINDINGS(corvantide_web)
         .function("activePage", &TWebScoreControl::ActivePage)
         .function("choosePage", &TWebScoreControl::ChoosePage)
         .function("pageChooser", &TWebScoreControl::PageChooser)
-        .function("printAgain", &TWebScoreControl::PrintAgain)
+        .function("printPage", &TWebScoreControl::PrintPage)
         .function("language", &TWebScoreControl::Language)
         .function("printDone", &TWebScoreControl::PrintDone)
         .function("now", &TWebScoreControl::Now);

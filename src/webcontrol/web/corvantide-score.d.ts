@@ -5,6 +5,9 @@
 // "allowed-origins") becomes such an element:
 //   <object classid="clsid:6F3C1E52-8A4B-4D2E-9C71-3B5A0E2F4D18" width="706" height="480">
 //     <param name="FileName" value="song.sfd"></object>
+// The element keeps the tag's id, class, style, title, data- and aria-
+// attributes; listeners added to the tag itself are not carried over: add
+// them to the element (by its id) once the document has loaded.
 // Attributes: "file" (or "filename"), "allowed-origins", "max-bytes" and
 // "partial-scores" (below).
 
@@ -45,10 +48,18 @@ export interface CorvantideScoreEvents {
   // engine has it; a large MIDI or MusicXML file is read in a worker
   // meanwhile, and the page goes on).
   progress: CustomEvent<{ FileName: string; phase: 'download' | 'read'; loaded: number; total: number }>;
-  // A print job has ended; Print works again.
+  // A print job has ended (or a load ended it); Print works again. The
+  // pages are drawn one at a time, the page running between them, while the
+  // view says "Preparing page n of N"; then the browser's print shows them.
   printed: CustomEvent<{}>;
 }
 
+// Input: a plain wheel turn scrolls the view and, once the view is at its
+// end, the page; with Ctrl it zooms. The ContextMenu key and Shift+F10 open
+// the context menu (as a right click or a long press of a finger does); in it
+// Up and Down choose an item, Right and Enter open a sub-menu, Left and
+// Escape close one, Enter and Space run the item. A one-finger drag pans the
+// view; the browser's pinch zoom stays.
 export interface CorvantideScoreElement extends HTMLElement {
   Visible: boolean;
   // Kept for compatibility only: stored and read back, no effect in a page.
@@ -100,8 +111,20 @@ export interface CorvantideScoreElement extends HTMLElement {
   readonly maxBytes: number;
 
   // Resolves when the score is shown; rejects (and fires "error") when it
-  // cannot be, keeping the score shown before.
+  // cannot be, keeping the score shown before. Made before the control has
+  // started (while it starts, or on an element not in the page), the address
+  // is the pending one: the latest wins, and the promise settles with the
+  // load made once the control has started; an earlier pending one, never
+  // begun, rejects as superseded without an "error" event. Without a
+  // pending one the control starts with its "file" attribute.
+  // A large MIDI or MusicXML file is read in a worker, but its pages are laid
+  // out here, at the end of the load: a 26 MB MusicXML file holds the page
+  // up for about two seconds after its last "progress" event.
   load(address: string): Promise<void>;
+  // Resolves when the control has started, rejects when it could not start.
+  // One promise a start: read on an element not in the page, it waits for
+  // the element to be put in one; an element that leaves the page for good
+  // gets a new one. It never counts as an unhandled rejection.
   readonly ready: Promise<void>;
   // Plays through the chosen device of the context menu: the built-in
   // synthesizer (the first, needing no permission), which starts playing once
@@ -110,6 +133,7 @@ export interface CorvantideScoreElement extends HTMLElement {
   // plays with it chosen (or without asking, when it has granted them already).
   Play(): void;
   Stop(): void;
+  // One job at a time; see the "printed" event.
   Print(): void;
   GotoBegin(): void;
   GotoEnd(): void;

@@ -735,7 +735,7 @@
   const STYLE = `
     :host { display: inline-block; position: relative; width: 706px; height: 480px; outline: none;
             background: #fff; overflow: hidden; }
-    canvas { position: absolute; left: 0; top: 0; }
+    canvas { position: absolute; left: 0; top: 0; touch-action: pinch-zoom; }
     .status { position: absolute; left: 8px; top: 8px; max-width: calc(100% - 40px); padding: 6px 10px;
               background: #fff; border: 1px solid #808080; color: #000; white-space: pre-wrap;
               overflow-wrap: anywhere; font: 12px "Liberation Sans", sans-serif; }
@@ -750,7 +750,7 @@
             background: #BBBACE; border: 1px solid #6b6a7a; padding: 2px 0; min-width: 150px;
             z-index: 2147483647; box-shadow: 2px 2px 4px rgba(0,0,0,.3); font: inherit; }
     .row { padding: 2px 18px; white-space: nowrap; position: relative; }
-    .row.item:hover, .row.open { background: #6b6a7a; color: #fff; }
+    .row.item:hover, .row.open, .row.active { background: #6b6a7a; color: #fff; }
     .row.heading { color: navy; font-weight: bold; padding-left: 4px; }
     .row.disabled { color: #888; }
     .row.checked::before { content: '\\2713'; position: absolute; left: 4px; }
@@ -790,7 +790,12 @@
         Cursor: 0, HelpType: 0, HelpKeyword: '',
       };
       this._fileName = '';
-      this._ready = null;
+      // The start-up while it runs or once it has run, and the load asked for
+      // before the control could make it ({address, resolve, reject}).
+      this._starting = null;
+      this._generation = 0;
+      this._pending = null;
+      this._newReady();
       this._request = 0;
       this._reader = null;
       this._workerReadBytes = WORKER_READ_BYTES;
@@ -814,20 +819,53 @@
       if (!this.hasAttribute('aria-label')) this.setAttribute('aria-label', this._props.Caption);
       if (!this.hasAttribute('role')) this.setAttribute('role', 'application');
       this._resizeObserver.observe(this);
-      if (this._ready) return; // moved within the page: the control goes on as it was
-      this._ready = this._start().catch((e) => {
+      if (this._starting) return; // moved within the page: the control goes on as it was
+      const starting = this._start(++this._generation);
+      this._starting = starting;
+      starting.then(() => {
+        if (this._starting !== starting) return;
+        this._readySettle(true);
+        // The load asked for while the control started or was out of the
+        // page (the latest), else the score it showed before it left the
+        // page, else the attribute's.
+        const pending = this._pending;
+        this._pending = null;
+        if (pending) {
+          this._load(pending.address).then(pending.resolve, pending.reject);
+          return;
+        }
+        const initial = this._fileName || this.getAttribute('file') || this.getAttribute('filename');
+        if (initial) this._load(initial).catch(() => {});
+      }, (e) => {
+        if (this._starting !== starting) return;
         this._showStatus('failed', '', 0, e.message || String(e));
         this._fail(e);
-        throw e;
+        this._readySettle(false, e);
+        const pending = this._pending;
+        this._pending = null;
+        if (pending) pending.reject(e);
       });
-      // The score named before the control was ready, the one it showed
-      // before it left the page, or the attribute's.
-      this._ready.then(() => {
-        const initial = this._pending !== undefined ? this._pending
-          : this._fileName || this.getAttribute('file') || this.getAttribute('filename');
-        this._pending = undefined;
-        if (initial) this.load(initial).catch(() => {});
-      }, () => {});
+    }
+
+    // One "ready" promise a start-up: it settles when the control has
+    // started (or could not); read before, it waits for the element to be in
+    // the page. Marked as handled: a page that never awaits it sees no
+    // unhandled rejection.
+    _newReady() {
+      this._readyState = null;
+      this._readyPromise = new Promise((resolve, reject) => {
+        this._readyResolve = resolve;
+        this._readyReject = reject;
+      });
+      this._readyPromise.catch(() => {});
+    }
+
+    _readySettle(ok, error) {
+      if (this._readyState) return;
+      this._readyState = ok ? 'started' : 'failed';
+      this._startError = ok ? null : error;
+      if (ok) this._readyResolve();
+      else this._readyReject(error);
     }
 
     // Moving the element (out and in again at once) keeps its control; one
@@ -846,10 +884,12 @@
       if (this._abort) this._abort.abort();
       this._abort = null;
       this._dropReader();
-      if (!this._control) {
-        this._ready = null;
-        return;
-      }
+      this._cancelPrint();
+      // A start-up still running ends without a control (_start sees it).
+      this._starting = null;
+      ++this._generation;
+      if (this._readyState) this._newReady();
+      if (!this._control) return;
       clearInterval(this._timer);
       this._timer = 0;
       this._fire('OnDestroy');
@@ -857,7 +897,6 @@
       registry.remove(this._id);
       this._control = null;
       this._shown = false;
-      this._ready = null;
       for (const o of this._outputs || []) if (o instanceof Synthesizer) o.dispose();
       this._outputs = [];
     }
@@ -873,8 +912,10 @@
       return Number.isFinite(v) && v > 0 ? Math.floor(v) : DEFAULT_MAX_BYTES;
     }
 
-    async _start() {
+    async _start(generation) {
       const Module = await loadEngine();
+      // Taken out of the page meanwhile: no control is made.
+      if (generation !== this._generation) throw abortError('The control left the page while it started.');
       this._module = Module;
       // The built-in synthesizer first: it needs no permission. The browser's
       // MIDI outputs follow once the page may use them.
@@ -991,6 +1032,7 @@
           if (what === 'popupMenu') self._popupMenu(x, y);
           else if (what === 'choosePage') self._choosePage();
           else if (what === 'about') self._about();
+          else if (what === 'print') self._print(x);
         },
         midiOpen(index) {
           const port = self._outputs[index];
@@ -1027,8 +1069,8 @@
           if (time > 0) port.send(Array.from(bytes), time + self._clock);
           else port.send(Array.from(bytes));
         },
-        printBegin(width, height, widthMM, heightMM) { return self._printPage(width, height, widthMM, heightMM, true); },
-        printPage(width, height, widthMM, heightMM) { return self._printPage(width, height, widthMM, heightMM, false); },
+        printBegin(width, height, widthMM, heightMM) { return self._printPage(width, height, widthMM, heightMM); },
+        printPage(width, height, widthMM, heightMM) { return self._printPage(width, height, widthMM, heightMM); },
         printEnd() { self._printEnd(); },
       };
     }
@@ -1050,9 +1092,32 @@
         return [Math.round(e.clientX - r.left), Math.round(e.clientY - r.top)];
       };
       const live = () => this._control && this.Enabled;
+      // A finger: a drag pans the view (as Shift and the left button do), a
+      // tap is a click, a long press opens the context menu where it is.
+      let touch = null;
+      const TOUCH_SLOP = 8, LONG_PRESS_MS = 500;
+      const endTouch = () => {
+        if (touch) clearTimeout(touch.timer);
+        touch = null;
+      };
       c.addEventListener('pointerdown', (e) => {
         if (!live()) return;
         this._closePopups();
+        if (e.pointerType === 'touch') {
+          if (touch) return; // one finger at a time; the browser's pinch zoom stays
+          c.setPointerCapture(e.pointerId);
+          const [x, y] = point(e);
+          touch = { id: e.pointerId, x, y, panning: false, timer: 0 };
+          const pressed = touch;
+          touch.timer = setTimeout(() => {
+            if (touch !== pressed || !live()) return;
+            endTouch();
+            this._control.mouseDown(1, RIGHT, x, y);
+            this._control.mouseUp(1, 0, x, y);
+            this._afterInput();
+          }, LONG_PRESS_MS);
+          return;
+        }
         c.setPointerCapture(e.pointerId);
         const [x, y] = point(e);
         this._control.mouseDown(button(e.button), shift(e, e.detail === 2 ? DOUBLE : 0), x, y);
@@ -1061,19 +1126,58 @@
       c.addEventListener('pointermove', (e) => {
         if (!live()) return;
         const [x, y] = point(e);
+        if (e.pointerType === 'touch') {
+          if (!touch || touch.id !== e.pointerId) return;
+          if (!touch.panning) {
+            if (Math.abs(x - touch.x) < TOUCH_SLOP && Math.abs(y - touch.y) < TOUCH_SLOP) return;
+            clearTimeout(touch.timer);
+            touch.panning = true;
+            this._control.mouseDown(0, SHIFT | LEFT, touch.x, touch.y);
+          }
+          this._control.mouseMove(SHIFT | LEFT, x, y);
+          return;
+        }
         this._control.mouseMove(shift(e), x, y);
       });
       c.addEventListener('pointerup', (e) => {
         if (!live()) return;
         const [x, y] = point(e);
+        if (e.pointerType === 'touch') {
+          if (!touch || touch.id !== e.pointerId) return;
+          const panned = touch.panning;
+          endTouch();
+          if (panned) {
+            this._control.mouseUp(0, SHIFT, x, y);
+          } else {
+            this._control.mouseDown(0, LEFT, x, y);
+            this._control.mouseUp(0, 0, x, y);
+          }
+          this._afterInput();
+          return;
+        }
         this._control.mouseUp(button(e.button), shift(e), x, y);
         this._afterInput();
       });
+      c.addEventListener('pointercancel', (e) => {
+        if (!touch || touch.id !== e.pointerId) return;
+        if (touch.panning && this._control) this._control.mouseUp(0, SHIFT, touch.x, touch.y);
+        endTouch();
+      });
       c.addEventListener('contextmenu', (e) => e.preventDefault());
+      // The browser's own menu by a key on the focused control: the control's instead.
+      this.addEventListener('contextmenu', (e) => {
+        if (e.composedPath()[0] !== this) return;
+        e.preventDefault();
+        if (live() && !this.shadowRoot.querySelector('.menu')) this._keyMenu();
+      });
+      // A turn the view takes is kept from the page; one that does not move
+      // the view (at its end) scrolls the page on, as a sideways turn does
+      // (but with Shift, which browsers turn sideways).
       c.addEventListener('wheel', (e) => {
-        if (!live()) return;
+        const delta = e.deltaY || (e.shiftKey ? e.deltaX : 0);
+        if (!live() || !delta) return;
         const [x, y] = point(e);
-        if (this._control.wheel(shift(e), e.deltaY < 0 ? 120 : -120, x, y)) e.preventDefault();
+        if (this._control.wheel(shift(e), delta < 0 ? 120 : -120, x, y)) e.preventDefault();
       }, { passive: false });
       this.addEventListener('click', () => this._fire('OnClick'));
       this.addEventListener('dblclick', () => this._fire('OnDblClick'));
@@ -1091,6 +1195,11 @@
       this.addEventListener('keydown', (e) => {
         if (!live() || e.defaultPrevented) return;
         if (e.composedPath()[0] !== this && e.composedPath()[0] !== c) return; // a popup's own keys
+        if (e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey && !e.ctrlKey && !e.altKey && !e.metaKey)) {
+          e.preventDefault();
+          this._keyMenu();
+          return;
+        }
         const s = (e.shiftKey ? SHIFT : 0) | (e.altKey ? ALT : 0) | (e.ctrlKey || e.metaKey ? CTRL : 0);
         if (this._control.keyDown(e.keyCode, s)) e.preventDefault();
         this._afterInput();
@@ -1221,7 +1330,11 @@
     // The context menu at a client point of the view: inside the browser's
     // viewport, opening up and to the left where there is no room below and
     // to the right; its sub-menus beside their items, on the side with room.
-    _popupMenu(x, y) {
+    // The keys work in it as in a desktop menu: Up and Down choose an item,
+    // Right and Enter open a sub-menu, Left and Escape close one, Enter and
+    // Space run the item, Escape closes the menu; opened by a key, its first
+    // item is chosen.
+    _popupMenu(x, y, byKey) {
       this._closePopups();
       const view = this._canvas.getBoundingClientRect();
       const viewport = () => [document.documentElement.clientWidth || innerWidth,
@@ -1234,16 +1347,47 @@
         menu.style.left = Math.max(0, Math.min(left, w - width)) + 'px';
         menu.style.top = Math.max(0, Math.min(top, h - height)) + 'px';
       };
+      const menus = () => Array.from(this.shadowRoot.querySelectorAll('.menu'));
+      const choose = (menu, row) => {
+        menu.querySelectorAll('.row.active').forEach((r) => r.classList.remove('active'));
+        if (row) row.classList.add('active');
+      };
+      const closeBelow = (level) => {
+        for (const m of menus()) if (+m.dataset.level > level) m.remove();
+      };
+      const run = (i) => {
+        this._closePopups();
+        this._command(i.name);
+        this.focus();
+      };
+      // An item's sub-menu beside it; deeper menus than its own close.
+      const openSub = (menu, row, i, level) => {
+        closeBelow(level);
+        menu.querySelectorAll('.row.open').forEach((r) => r.classList.remove('open'));
+        if (!i.items.length) return null;
+        row.classList.add('open');
+        const sub = build(i, level + 1);
+        this._showPopup(sub);
+        const r = row.getBoundingClientRect(), m = menu.getBoundingClientRect();
+        place(sub, m.right - 4, r.top - 3, m.left + 4, r.bottom + 3);
+        return sub;
+      };
       const build = (item, level) => {
         const menu = document.createElement('div');
         menu.className = 'menu';
         menu.dataset.level = level;
+        menu.setAttribute('role', 'menu');
         menu.style.left = menu.style.top = '0px';
         for (const i of item.items) {
           const row = document.createElement('div');
           row.className = 'row ' + (i.separator ? 'heading' : 'item') + (i.checked ? ' checked' : '') +
             (i.enabled ? '' : ' disabled') + (i.items.length ? ' sub' : '');
           row.textContent = i.caption;
+          if (!i.separator) {
+            row.setAttribute('role', i.checked ? 'menuitemcheckbox' : 'menuitem');
+            if (i.checked) row.setAttribute('aria-checked', 'true');
+            if (!i.enabled) row.setAttribute('aria-disabled', 'true');
+          }
           if (i.bold) row.style.fontWeight = 'bold';
           if (i.name === 'MIScale100') { row.style.color = 'maroon'; row.style.textDecoration = 'underline'; }
           if (i.shortCut) {
@@ -1253,23 +1397,15 @@
             row.appendChild(key);
           }
           row.dataset.name = i.name;
+          row._item = i;
           row.addEventListener('pointerenter', () => {
-            // Deeper menus than this one close; an item's sub-menu opens beside it.
-            for (const m of this.shadowRoot.querySelectorAll('.menu')) if (+m.dataset.level > level) m.remove();
-            menu.querySelectorAll('.row.open').forEach((r) => r.classList.remove('open'));
-            if (!i.items.length) return;
-            row.classList.add('open');
-            const sub = build(i, level + 1);
-            this._showPopup(sub);
-            const r = row.getBoundingClientRect(), m = menu.getBoundingClientRect();
-            place(sub, m.right - 4, r.top - 3, m.left + 4, r.bottom + 3);
+            choose(menu, row.classList.contains('item') && !i.separator ? row : null);
+            openSub(menu, row, i, level);
           });
           if (!i.items.length && !i.separator && i.enabled) {
             row.addEventListener('click', (e) => {
               e.stopPropagation();
-              this._closePopups();
-              this._command(i.name);
-              this.focus();
+              run(i);
             });
           }
           menu.appendChild(row);
@@ -1280,11 +1416,36 @@
       this._showPopup(menu);
       const px = Math.round(view.left + x), py = Math.round(view.top + y);
       place(menu, px, py, px, py);
+      const choosable = (m) => Array.from(m.querySelectorAll('.row.item:not(.disabled)'));
+      if (byKey) choose(menu, choosable(menu)[0]);
       const close = (e) => {
         if (!e.composedPath().some((n) => n.classList && n.classList.contains('menu'))) this._closePopups();
       };
       const key = (e) => {
-        if (e.key === 'Escape') {
+        if (['Shift', 'Control', 'Alt', 'Meta'].includes(e.key)) return;
+        const open = menus();
+        const deepest = open[open.length - 1];
+        if (!deepest) return;
+        const level = +deepest.dataset.level;
+        const rows = choosable(deepest);
+        const active = deepest.querySelector('.row.active');
+        const at = rows.indexOf(active);
+        e.preventDefault();
+        e.stopPropagation();
+        if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+          if (!rows.length) return;
+          const step = e.key === 'ArrowDown' ? 1 : -1;
+          choose(deepest, rows[at < 0 ? (step > 0 ? 0 : rows.length - 1) : (at + step + rows.length) % rows.length]);
+        } else if ((e.key === 'ArrowRight' || e.key === 'Enter' || e.key === ' ') && active && active._item.items.length) {
+          const sub = openSub(deepest, active, active._item, level);
+          if (sub) choose(sub, choosable(sub)[0]);
+        } else if ((e.key === 'Enter' || e.key === ' ') && active) {
+          run(active._item);
+        } else if ((e.key === 'ArrowLeft' || e.key === 'Escape') && level > 0) {
+          deepest.remove();
+          const parent = menus()[level - 1];
+          if (parent) parent.querySelectorAll('.row.open').forEach((r) => r.classList.remove('open'));
+        } else if (e.key === 'Escape' || e.key === 'Tab') {
           this._closePopups();
           this.focus();
         }
@@ -1295,6 +1456,13 @@
         document.removeEventListener('pointerdown', close, true);
         document.removeEventListener('keydown', key, true);
       };
+    }
+
+    // The context menu by a key (the ContextMenu key, Shift+F10): at the
+    // view's top left corner, its first item chosen.
+    _keyMenu() {
+      if (!this._control || !this.Enabled) return;
+      this._popupMenu(16, 16, true);
     }
 
     // The page chooser: numbered page buttons in a popup under the control,
@@ -1397,18 +1565,17 @@
       box.focus();
     }
 
-    // Printing: the pages drawn on canvases, shown to the browser's print,
-    // each on a sheet of its own size and orientation, without margins (so
-    // without the browser's header and footer). PrintScale poPrintToFit
-    // fits the pages to the sheets the reader chooses instead.
-    _printPage(width, height, widthMM, heightMM, first) {
-      if (first) {
-        registry.missed = false;
-        this._printFrame = document.createElement('div');
-        this._printFrame.className = 'corvantide-print';
-        this._printIds = [];
-        this._printSheets = [];
-      }
+    // Printing: page by page, each drawn on a canvas at the printer's
+    // resolution, encoded as a PNG into an object URL and the canvas freed,
+    // with a turn for the page between pages while the view says "Preparing
+    // page n of N"; then the pages go to the browser's print, each on a sheet
+    // of its own size and orientation, without margins (so without the
+    // browser's header and footer). PrintScale poPrintToFit fits the pages
+    // to the sheets the reader chooses instead. A load or the control
+    // leaving the page cancels the job.
+    _printPage(width, height, widthMM, heightMM) {
+      const job = this._printJob;
+      if (!job) return 0;
       const canvas = document.createElement('canvas');
       canvas.width = width;
       canvas.height = height;
@@ -1416,29 +1583,75 @@
       ctx.fillStyle = '#fff';
       ctx.fillRect(0, 0, width, height);
       const id = registry.add(ctx, 1);
-      this._printIds.push(id);
-      this._printSheets.push([widthMM, heightMM]);
-      this._printFrame.appendChild(canvas);
+      job.drawn = { canvas, id, sheet: [widthMM, heightMM] };
       return id;
     }
 
     _printEnd() {
-      const frame = this._printFrame;
-      for (const id of this._printIds) registry.remove(id);
-      this._printFrame = null;
-      // Pictures not decoded yet: the job runs again once they are.
-      if (registry.missed && !this._printRetried) {
-        this._printRetried = true;
-        Promise.all(registry.decoding()).then(() => {
-          if (this._control) this._control.printAgain();
-        });
+      const job = this._printJob;
+      if (job && job.drawn) registry.remove(job.drawn.id);
+    }
+
+    _cancelPrint() {
+      const job = this._printJob;
+      if (!job) return;
+      job.cancelled = true;
+      this._printJob = null;
+      for (const page of job.pages) URL.revokeObjectURL(page.url);
+      job.pages = [];
+      if (this._control) this._control.printDone();
+      if (this.shadowRoot.querySelector('.status.printing')) this._showStatus(null);
+      this._updateTools();
+      this._fire('printed');
+    }
+
+    async _print(count) {
+      const job = { pages: [], cancelled: false, drawn: null };
+      this._printJob = job;
+      try {
+        for (let n = 1; n <= count; ++n) {
+          this._showStatus('printing', '', 0, 'Preparing page ' + n + ' of ' + count);
+          let blob = null;
+          // A page that meets a picture not decoded yet is drawn again once it is.
+          for (let attempt = 0; attempt < 2 && !blob; ++attempt) {
+            registry.missed = false;
+            job.drawn = null;
+            if (!this._control.printPage(n) || !job.drawn) throw new Error('Page ' + n + ' could not be drawn.');
+            const { canvas, sheet } = job.drawn;
+            if (registry.missed && attempt === 0) {
+              canvas.width = canvas.height = 0;
+              await Promise.all(registry.decoding());
+              if (job.cancelled) return;
+              continue;
+            }
+            blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+            // The canvas's pixels go at once; only the PNG stays.
+            canvas.width = canvas.height = 0;
+            if (job.cancelled) return;
+            if (!blob) throw new Error('Page ' + n + ' could not be encoded.');
+            job.pages.push({ url: URL.createObjectURL(blob), sheet });
+          }
+          job.drawn = null;
+          await yieldToPage();
+          if (job.cancelled) return;
+        }
+      } catch (e) {
+        if (job.cancelled) return;
+        console.warn('The score could not be printed: ' + (e.message || String(e)));
+        this._cancelPrint();
         return;
       }
-      this._printRetried = false;
+      this._showStatus(null);
+      this._showPrintFrame(job);
+    }
+
+    _showPrintFrame(job) {
+      const frame = document.createElement('div');
+      frame.className = 'corvantide-print';
       const fit = this._props.PrintScale === 2;
       const sizes = new Map();
       const rules = [];
-      for (const [w, h] of this._printSheets) {
+      for (const { sheet: [w, h] } of job.pages) {
         const key = w.toFixed(1) + 'x' + h.toFixed(1);
         if (sizes.has(key)) continue;
         const name = 'corvantide-sheet-' + sizes.size;
@@ -1453,10 +1666,10 @@
         '.corvantide-print img:last-child { break-after: auto; } } ' +
         '@media screen { .corvantide-print { display: none; } }';
       frame.appendChild(style);
-      this._printSheets.forEach(([w, h], i) => {
-        const c = frame.querySelectorAll('canvas')[0];
+      const loaded = job.pages.map(({ url, sheet: [w, h] }, i) => {
         const img = document.createElement('img');
-        img.src = c.toDataURL('image/png');
+        const arrived = new Promise((resolve) => { img.onload = img.onerror = resolve; });
+        img.src = url;
         if (fit) {
           img.style.width = '100%';
           img.style.height = 'auto';
@@ -1466,7 +1679,8 @@
           img.style.page = sizes.get(w.toFixed(1) + 'x' + h.toFixed(1));
         }
         img.dataset.page = String(i + 1);
-        c.replaceWith(img);
+        frame.appendChild(img);
+        return arrived;
       });
       document.body.appendChild(frame);
       this.printFrame = frame;
@@ -1476,20 +1690,31 @@
         ended = true;
         window.removeEventListener('afterprint', done);
         frame.remove();
-        if (this._control) this._control.printDone();
+        for (const page of job.pages) URL.revokeObjectURL(page.url);
+        if (this._printJob === job) {
+          this._printJob = null;
+          if (this._control) this._control.printDone();
+        }
         this._updateTools();
         this._fire('printed');
       };
       window.addEventListener('afterprint', done);
-      // The browser's print returns when its job is done (or was never
-      // shown, as in a headless browser): Print is enabled again.
-      setTimeout(() => {
+      // Once the pages have arrived, the browser's print; it returns when
+      // its job is done (or was never shown, as in a headless browser):
+      // Print is enabled again.
+      Promise.all(loaded).then(() => {
+        if (this._printJob !== job) { // cancelled meanwhile
+          ended = true;
+          window.removeEventListener('afterprint', done);
+          frame.remove();
+          return;
+        }
         try {
           window.print();
         } finally {
           setTimeout(done, 0);
         }
-      }, 0);
+      });
     }
 
     // The score: an http(s) address relative to the page or of an origin in
@@ -1497,13 +1722,21 @@
     // rejects, fires "error" and keeps the score shown when it fails, also
     // when a later load supersedes it. FileName reads back the address of
     // the score shown.
-    async load(value) {
+    load(value) {
       const address = String(value);
-      if (!this._ready) {
-        this._pending = value;
-        return;
-      }
-      await this._ready;
+      if (this._control) return this._load(address);
+      if (this._readyState === 'failed') return Promise.reject(this._startError);
+      // Not started yet (starting, or out of the page): this address is the
+      // pending one, loaded once the control has started; an earlier pending
+      // one, never begun, rejects as superseded.
+      return new Promise((resolve, reject) => {
+        const earlier = this._pending;
+        this._pending = { address, resolve, reject };
+        if (earlier) earlier.reject(abortError('The load of ' + earlier.address + ' was superseded by a later one.'));
+      });
+    }
+
+    async _load(address) {
       const request = ++this._request;
       if (this._abort) this._abort.abort();
       const abort = new AbortController();
@@ -1514,7 +1747,7 @@
       let name = address;
       try {
         const allowed = (this.getAttribute('allowed-origins') || '').split(/\s+/).filter(Boolean);
-        const url = resolveAddress(value, allowed);
+        const url = resolveAddress(address, allowed);
         name = fileNameOf(url);
         this._showStatus('loading', name, 0);
         const bytes = await this._download(url, allowed, name, address, abort.signal, () => request !== this._request);
@@ -1535,6 +1768,8 @@
         if (request !== this._request || !this._control) throw superseded();
         const score = native ? native.bytes : bytes;
         // Into the engine's memory once; it reads the bytes in place.
+        // The score changes under a print job: it ends.
+        this._cancelPrint();
         this._control.receive(score.length).set(score);
         this._fire('progress', { FileName: address, phase: 'read', loaded: total, total });
         const outcome = this._control.loadReceived(name, !!native, partial);
@@ -1568,8 +1803,9 @@
       const status = this.shadowRoot.querySelector('.status');
       status.hidden = !state;
       status.classList.toggle('failed', state === 'failed');
+      status.classList.toggle('printing', state === 'printing');
       if (state === 'loading') status.textContent = 'Loading ' + name + '\u2026 ' + Math.floor(loaded / 1024) + ' KB';
-      else if (state === 'failed') status.textContent = message;
+      else if (state === 'failed' || state === 'printing') status.textContent = message;
       else status.textContent = '';
     }
 
@@ -1933,7 +2169,7 @@
     set HelpKeyword(v) { this._props.HelpKeyword = String(v); }
 
     // Commands of the form, for scripts of the page.
-    get ready() { return this._ready || Promise.reject(new Error('The control is not in a page.')); }
+    get ready() { return this._readyPromise; }
     Play() { this._command('APlay'); }
     Stop() { this._command('AStop'); }
     Print() { this._command('APrint'); }
@@ -1963,7 +2199,10 @@
   }
 
   // Object tags of published pages become elements with their "FileName"
-  // and "AllowedOrigins" parameters, also those a script adds later.
+  // and "AllowedOrigins" parameters, also those a script adds later. The
+  // element keeps the tag's id, class, style, title, data- and aria-
+  // attributes (a page's style and scripts find it as they found the tag);
+  // its width and height become its size where its style sets none.
   function upgradeObjects(root) {
     const objects = root.matches && root.matches('object[classid]') ? [root] : [];
     if (root.querySelectorAll) objects.push(...root.querySelectorAll('object[classid]'));
@@ -1975,9 +2214,14 @@
       const named = (name) => params.find((p) => (p.getAttribute('name') || '').toLowerCase() === name);
       const param = named('filename');
       const origins = named('allowedorigins');
+      for (const a of Array.from(object.attributes)) {
+        const n = a.name.toLowerCase();
+        if (['id', 'class', 'style', 'title'].includes(n) || n.startsWith('data-') || n.startsWith('aria-'))
+          element.setAttribute(a.name, a.value);
+      }
       for (const dim of ['width', 'height']) {
         const v = object.getAttribute(dim);
-        if (v) element.style[dim] = /^\d+$/.test(v) ? v + 'px' : v;
+        if (v && !element.style[dim]) element.style[dim] = /^\d+$/.test(v) ? v + 'px' : v;
       }
       if (origins) element.setAttribute('allowed-origins', origins.getAttribute('value') || '');
       if (param) element.setAttribute('file', param.getAttribute('value') || '');

@@ -132,6 +132,32 @@ TEST(WindowWheel, ATurnZoomsStepsTheFretAndPitchOrScrolls)
     }
 }
 
+// A plain turn is handled only when the view moves: at either end of the
+// view it is left to whatever holds the view (a page scrolls on).
+TEST(WindowWheel, APlainTurnAtTheViewsEndIsLeftToTheHolder)
+{
+    TKeysScore t;
+    TScrollBar& bar = t.View.VertScrollBar();
+    const int end = bar.Max() - bar.PageSize();
+    ASSERT_GT(end, 100);
+    int top = 0;
+    t.View.ScrollBarScroll(bar, scPosition, top);
+    EXPECT_FALSE(t.View.DoMouseWheel(0, 120, {10, 10}));
+    EXPECT_FALSE(t.View.WheelTurn(0, 120, {10, 10}));
+    EXPECT_EQ(bar.Position(), 0);
+    EXPECT_TRUE(t.View.DoMouseWheel(0, -120, {10, 10}));
+    int last = end;
+    t.View.ScrollBarScroll(bar, scPosition, last);
+    EXPECT_FALSE(t.View.DoMouseWheel(0, -120, {10, 10}));
+    EXPECT_FALSE(t.View.WheelTurn(0, -120, {10, 10}));
+    EXPECT_EQ(bar.Position(), end);
+    // A turn that reaches the end on its way is handled.
+    int near = end - 10;
+    t.View.ScrollBarScroll(bar, scPosition, near);
+    EXPECT_TRUE(t.View.DoMouseWheel(0, -120, {10, 10}));
+    EXPECT_EQ(bar.Position(), end);
+}
+
 TEST(WindowWheel, ZoomStaysInsideItsRange)
 {
     TKeysScore t;

@@ -108,6 +108,7 @@ def main():
     parser.add_argument("--data", required=True)
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--html", default="control-test.html", help="the test page in the page folder")
     args = parser.parse_args()
 
     browser, refused = chromium_for_bundle(args.bundle)
@@ -139,6 +140,8 @@ def main():
         "/scores/long.xml": piano_score(800, 8),
         "/scores/large.xml": piano_score(2000, 8),
         "/scores/landscape.xml": piano_score(8, 8, landscape=True),
+        "/scores/two.xml": piano_score(60, 8),
+        "/scores/hundred.xml": piano_score(4300, 8),
         "/scores/known-size.sfd": bytes(300000),
     }
     sent = {}
@@ -154,7 +157,48 @@ def main():
             cdp["browser"].call(event["method"], event["params"], cdp["session"])
         handler.send(200, b"ok", "text/plain")
 
+    memory = {"peak": 0, "sampling": False}
+
+    def browser_memory():
+        """The resident memory of the browser's processes, in bytes."""
+        parents, sizes = {}, {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+                with open("/proc/%s/statm" % entry) as f:
+                    sizes[int(entry)] = int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+            except (OSError, IndexError, ValueError):
+                pass
+        family, grew = {cdp["browser"].process.pid}, True
+        while grew:
+            more = {pid for pid, parent in parents.items() if parent in family} - family
+            family |= more
+            grew = bool(more)
+        return sum(sizes.get(pid, 0) for pid in family)
+
+    def sample():
+        while memory["sampling"]:
+            memory["peak"] = max(memory["peak"], browser_memory())
+            time.sleep(0.02)
+
+    def memory_route(handler):
+        # ?start: the memory now, and sampling its peak begins; ?stop: the peak since.
+        if handler.path.endswith("?start"):
+            memory["peak"] = browser_memory()
+            memory["sampling"] = True
+            threading.Thread(target=sample, daemon=True).start()
+            answer = memory["peak"]
+        else:
+            memory["sampling"] = False
+            time.sleep(0.05)
+            answer = memory["peak"]
+        handler.send(200, json.dumps(answer).encode(), "application/json")
+
     special = {
+        "/memory": memory_route,
         "/scores/endless.sfd": streamed(b"", 50 * 1024 * 1024, sent, "endless"),
         "/scores/big.mid": streamed(three_notes(), 4 * 1024 * 1024, sent, "big"),
         "/scores/huge.mid": fast(three_notes(), 200 * 1024 * 1024, sent, "huge"),
@@ -192,14 +236,15 @@ def main():
     closed = socketserver.TCPServer(("127.0.0.1", 0), http.server.BaseHTTPRequestHandler)
     closed_port = closed.server_address[1]
     closed.server_close()
-    url = "http://127.0.0.1:%d/page/control-test.html?other=%s&closed=%d&corpus=%d" % (
-        main_server.server_address[1], other, closed_port, 1 if os.path.isfile(corpus_piano) else 0)
+    url = "http://127.0.0.1:%d/page/%s?other=%s&closed=%d&corpus=%d" % (
+        main_server.server_address[1], args.html, other, closed_port, 1 if os.path.isfile(corpus_piano) else 0)
 
     os.makedirs(args.out, exist_ok=True)
-    shot = os.path.join(args.out, "web-control.png")
+    name = "web-control" if args.html == "control-test.html" else os.path.splitext(args.html)[0]
+    shot = os.path.join(args.out, name + ".png")
     if os.path.exists(shot):
         os.remove(shot)
-    profile = os.path.join(args.out, "web-control-profile")
+    profile = os.path.join(args.out, name + "-profile")
     shutil.rmtree(profile, ignore_errors=True)
     chrome = Browser(browser, profile)
     try:
