@@ -211,8 +211,8 @@ TEST_F(WindowKeys, AFloatingPaletteTakesTheKeysTypedIntoIt)
 }
 
 // After a click into the score the Piano palette still takes the letters of
-// its keys: C enters C, Shift+D C sharp; the letters of the palette's buttons
-// stay theirs; Ctrl+O and Ctrl+S from the score run Open and Save.
+// its keys: C enters C, Shift+D C sharp; Ctrl+O and Ctrl+S from the score
+// run Open and Save, also while a syllable is typed.
 TEST_F(WindowKeys, PianoLettersAndMenuKeysWorkAfterAClickIntoTheScore)
 {
     Page(TFProgramModule::tpPiano);
@@ -254,6 +254,18 @@ TEST_F(WindowKeys, PianoLettersAndMenuKeysWorkAfterAClickIntoTheScore)
     Type(view, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(ran, (std::vector<std::string>{"AOpen", "ASave"}));
     EXPECT_EQ(Score().GetUndoCount(), 2);
+
+    // While a syllable is typed, too: the entry ends and the command runs;
+    // the text keeps its other Ctrl keys and letters.
+    const std::vector<std::string> lines{""};
+    Score().AddLyric(33, &lines, true, 128, 0, 0);
+    ASSERT_NE(Editor->CvWindow().FTextElement, nullptr);
+    ASSERT_TRUE(Editor->TakesKeys());
+    Type(view, Qt::Key_C, Qt::NoModifier, "c");
+    EXPECT_EQ(pitches(), "0 0# ");
+    Type(view, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ran, (std::vector<std::string>{"AOpen", "ASave", "ASave"}));
+    EXPECT_EQ(Editor->CvWindow().FTextElement, nullptr);
 }
 
 // The File and Edit menus' keys typed into a floating palette run the main
