@@ -1,5 +1,6 @@
 #include "dialogs/NewPiece.h"
 
+#include "controls/ECFormLanguage.h"
 #include "libraries/DialogServices.h"
 #include "score/model/Column.h"
 #include "score/model/items/Mark.h"
