@@ -9,6 +9,7 @@
 #include "palettes/PaletteEntry.h"
 #include "palettes/PaletteViews.h"
 #include "platform/Canvas.h"
+#include "platform/Exception.h"
 #include "platform/qt/QtCursors.h"
 #include "platform/ScreenCursors.h"
 #include "platform/SymbolFont.h"
@@ -305,17 +306,26 @@ void TFPiano::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
 
 void TFPiano::PlayLetter(int Key, Qt::KeyboardModifiers Shift)
 {
-    // The keyboard takes its own keys; the score and the other controls hand
-    // on the letters of its white keys, with Shift the black keys, as typed there.
-    if (!MKKeyboard || MKKeyboard->hasFocus() || (Shift & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
-        Key < Qt::Key_A || Key > Qt::Key_Z)
+    // The keyboard takes its own keys; docked, the score and the other
+    // controls of the window hand on the letters of its white keys, with
+    // Shift the black keys, as typed there.
+    if (!MKKeyboard || MKKeyboard->window() == this || MKKeyboard->hasFocus() ||
+        (Shift & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) || Key < Qt::Key_A || Key > Qt::Key_Z)
         return;
     const QChar letter(Key);
     if (!QString::fromStdString(MKKeyboard->Keys()).contains(letter, Qt::CaseInsensitive)) return;
+    // The keys handed on pass the window's key preview again: they are the keyboard's own then.
+    static bool handing = false;
+    if (handing) return;
     const QString text = (Shift & Qt::ShiftModifier) ? QString(letter) : QString(letter).toLower();
     QKeyEvent press(QEvent::KeyPress, Key, Shift, text), release(QEvent::KeyRelease, Key, Shift, text);
-    QApplication::sendEvent(MKKeyboard, &press);
-    QApplication::sendEvent(MKKeyboard, &release);
+    handing = true;
+    TryFinally(
+        [&] {
+            QApplication::sendEvent(MKKeyboard, &press);
+            QApplication::sendEvent(MKKeyboard, &release);
+        },
+        [&] { handing = false; });
     TakeKey();
 }
 

@@ -352,7 +352,7 @@ void TFFileEditor::CvWindowScoreClick()
         view->ShowPointerHint(text);
         // A tip goes with the button's release: it shows again once the release is over.
         QTimer::singleShot(ReleasedHintDelay, this, [this, text] {
-            if (auto* shown = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow()); shown && shown->FHint == text)
+            if (auto* shown = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow()); shown && shown->FPointerOffStaves)
                 shown->ShowPointerHint(text);
         });
         return;

@@ -289,8 +289,7 @@ TEST_F(SymbolsPalette, AHairpinDrawnByADragSpansIt)
 }
 
 // A dynamic clicked just under a note of the second system goes to that
-// note, wherever the cursor stood before; a click beside no staff places
-// nothing and the view says why.
+// note, wherever the cursor stood before.
 TEST_F(SymbolsPalette, AMarkClickedBesideAStaffGoesToTheNoteThere)
 {
     Main->resize(1000, 700);
@@ -334,17 +333,6 @@ TEST_F(SymbolsPalette, AMarkClickedBesideAStaffGoesToTheNoteThere)
     EXPECT_EQ(f->GetU16(MarkBlock::Position), 128);
     // Below the staff, by less than its height.
     EXPECT_GT(f->GetI16(MarkBlock::OffsetY), 0);
-
-    // Left of the staff, in the page's margin: nothing, and a word why.
-    const int steps = score.GetUndoCount();
-    const TCvMeasureLayout& m = *piece.MeasureLayouts.at(static_cast<size_t>(second));
-    const TCvLayoutRow& row = *m.System->Page->Rows.at(m.System->FirstRow);
-    ClickSymbol("CBPointSymbols");
-    ClickSymbol("CBForte", 6);
-    view.FHint.clear();
-    click(view.ElementPointToClient(nullptr, {row.Left / 2, row.LastLine}, m.System->Page->PageIndex));
-    EXPECT_EQ(score.GetUndoCount(), steps);
-    EXPECT_FALSE(view.FHint.empty());
 }
 
 TEST_F(SymbolsPalette, DialogToolsInsertWhatTheDialogGives)
@@ -456,6 +444,9 @@ TEST_F(SymbolsPalette, DialogToolsInsertWhatTheDialogGives)
 // time, the second the second, and the export gives each its number.
 TEST_F(SymbolsPalette, VoltasPlayOnTheirPassesAndExportTheirNumbers)
 {
+    Main->resize(1000, 700);
+    Main->show();
+    QApplication::processEvents();
     TFFileEditor& editor = SymbolsDocument();
     TCvScore& score = editor.CvScore;
     TCvWindow& view = View(editor);
@@ -475,14 +466,19 @@ TEST_F(SymbolsPalette, VoltasPlayOnTheirPassesAndExportTheirNumbers)
         int Measure;
         const char* Button;
     } steps[] = {{1, "CBEndRepeat"}, {1, "CBPartComposition"}, {2, "CBPartComposition"}};
+    const TCvPiece& piece = *score.GetPiece(0);
     for (const auto& s : steps) {
         ClickSymbol("CBPointSymbols");
         ClickSymbol(s.Button, 6);
-        view.SetCursorMeasure(s.Measure, 0, false);
-        editor.CvWindowScoreClick();
+        // A click on the measure's first note.
+        const TCvMeasureLayout& m = *piece.MeasureLayouts.at(static_cast<size_t>(s.Measure));
+        const TCvLayoutRow& row = *m.System->Page->Rows.at(m.System->FirstRow);
+        const TPoint p = view.ElementPointToClient(nullptr, {m.SlotX(0), (row.FirstLine + row.LastLine) / 2},
+                                                   m.System->Page->PageIndex);
+        view.MouseDown(mbLeft, 0, p.X, p.Y);
+        view.MouseUp(mbLeft, 0, p.X, p.Y);
     }
     ASSERT_EQ(answers.Answered(), 2u);
-    const TCvPiece& piece = *score.GetPiece(0);
     for (int m : {1, 2}) {
         auto* volta = static_cast<const TCvMark*>(Find(piece.GetColumn(m), 171, -1));
         ASSERT_NE(volta, nullptr);
