@@ -3,7 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-cmake --preset release >/dev/null
-# Only the program and what it loads (its language, help and lesson files), not the tests.
-cmake --build --preset release --target corvantide5
+scripts/build-program.sh
 exec build/release/src/app/corvantide5 "$@"

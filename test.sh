@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds the check preset (the debug configuration, sanitizers on, in
-# unity batches) and runs every test.
+# unity batches) and the release program as run.sh does, checks that every file
+# compiles alone and that the program starts, and runs every test.
 # CV_REQUIRE_CORPUS=1 makes tests that read ../shared/corpus fail when it is
 # missing (they skip otherwise); CV_TEST_ROUNDS=N runs property and fuzz tests
 # N times longer.
@@ -9,6 +10,12 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake --preset check >/dev/null
 cmake --build --preset check
+# The program as run.sh builds it; then every source that build did not
+# compile alone, and every header, compiled alone; then the program started
+# on a fresh settings folder.
+scripts/build-program.sh
+scripts/check-includes.py build/release
+scripts/check-start.sh build/release/src/app/corvantide5
 export QT_QPA_PLATFORM=offscreen
 if [ ! -d ../shared/corpus ] && [ ! -d ../../shared/corpus ]; then
   echo "NOTE: the shared corpus (../shared/corpus) is missing: the tests that read it skip"

@@ -35,7 +35,10 @@ public:
 // library it loads (Qt's PDF writer calls it with the default level): the
 // default level is the fastest while a printer on this thread writes pages;
 // every other call goes to zlib as it was. It lives beside the printer, so
-// that every program that prints links it.
+// that every program that prints links it. It cannot be narrower: Qt's PDF
+// writer has no setting for its level, and the dynamic linker binds Qt's call
+// to the process's first definition of the name, so the printer's own way to
+// a level is this pass-through.
 extern "C" Q_DECL_EXPORT int deflateInit_(z_streamp Stream, int Level, const char* Version, int StreamSize)
 {
     if (Level == Z_DEFAULT_COMPRESSION && GFastDeflate > 0) Level = Z_BEST_SPEED;

@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "score/edit/EditFrame.h"
 #include "score/edit/KeyedItems.h"
+#include "score/model/ItemKinds.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/Measure.h"
 #include "score/model/OwnedList.h"
@@ -40,39 +41,6 @@ int Renumbered(int N, int Old, int New)
     if (New < Old && N >= New && N < Old) return N + 1;
     if (Old < New && N > Old && N <= New) return N - 1;
     return N;
-}
-
-bool MovesWithVoice(uint8_t Kind)
-{
-    switch (Kind) {
-    case ikNote:
-    case ikPause:
-    case ikGraceGroup:
-    case ikSlash:
-    case ikMeasureRepeat:
-    case ikArpeggio:
-    case ikCornerHook:
-    case ikTremolo:
-    case ikChordBracket: return true;
-    default: return false;
-    }
-}
-
-// The kinds that go with a voice into another staff.
-bool GoesWithVoice(uint8_t Kind)
-{
-    switch (Kind) {
-    case ikNote:
-    case ikPause:
-    case ikGraceGroup:
-    case ikSlash:
-    case ikMeasureRepeat:
-    case ikTuplet:
-    case ikArpeggio:
-    case ikCornerHook:
-    case ikChordBracket: return true;
-    default: return false;
-    }
 }
 
 // A note's stem and a rest's height by the voice rule of Staff: tablature,
@@ -345,9 +313,9 @@ void TCvScore::MoveVoice(int32_t Delta)
                      for (TCvMeasure* measure : part->Measures())
                          ForKeyedItems(measure, [&](TCvItem* Item, uint8_t& Key) {
                              // Only the moved staff's items: the other staves keep their voices.
+                             // Every item keeps its voice, the staff's own marks too.
                              if ((Key >> 4) != s) return true;
-                             if (MovesWithVoice(Item->Kind()))
-                                 Key = static_cast<uint8_t>(s << 4 | Renumbered(Key & 0x0F, Old, New));
+                             Key = static_cast<uint8_t>(s << 4 | Renumbered(Key & 0x0F, Old, New));
                              Item->PutU8(static_cast<size_t>(VoiceKeyOffset(Item->Kind())), Key);
                              PlaceByVoice(Item, *staff, clef);
                              return true;
@@ -459,9 +427,7 @@ void TCvScore::MoveVoiceToStaff(TCvStaff* Target, int32_t Index)
             view->FCursorVoice = index;
             const int clef = view->ClefOffset(-1, -1, -1, -1);
             // The target's voices from the new one on move down a place.
-            ShiftKeys(to, [&](TCvItem* Item, int Key) {
-                return GoesWithVoice(Item->Kind()) && (Key >> 4) == t && (Key & 0x0F) >= index ? Key + 1 : Key;
-            });
+            ShiftKeys(to, [&](TCvItem*, int Key) { return (Key >> 4) == t && (Key & 0x0F) >= index ? Key + 1 : Key; });
             for (int i = 0; i < from->MeasureCount(); ++i) {
                 TCvMeasure* source = from->GetMeasure(i);
                 TCvMeasure* target = NeedPartMeasure(frame, to, i);
@@ -469,11 +435,15 @@ void TCvScore::MoveVoiceToStaff(TCvStaff* Target, int32_t Index)
                 std::vector<TCvItem*> taken;
                 for (int n = source->ItemCount() - 1; n >= 0; --n) {
                     TCvItem* item = source->GetItem(n);
-                    if (!GoesWithVoice(item->Kind())) continue;
-                    const auto offset = static_cast<size_t>(VoiceKeyOffset(item->Kind()));
+                    const int at = VoiceKeyOffset(item->Kind());
+                    if (at < 0) continue;
+                    const auto offset = static_cast<size_t>(at);
                     const uint8_t key = item->GetU8(offset);
                     if ((key >> 4) != s) continue;
-                    if ((key & 0x0F) == v) {
+                    if ((key & 0x0F) == v && !HasFamily(item->Kind(), kfVoiceItem)) {
+                        // The staff's own marks stay, with a voice the staff still has.
+                        item->PutU8(offset, static_cast<uint8_t>(s * 16));
+                    } else if ((key & 0x0F) == v) {
                         item->PutU8(offset, static_cast<uint8_t>(t * 16 + index));
                         if (from != to) {
                             source->UnregisterItem(item);

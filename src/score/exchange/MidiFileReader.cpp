@@ -196,6 +196,7 @@ void TCvMidiImport::ReadChunk(TStream& Stream)
         return;
     }
     if (length < DivisionAt + 2) throw ScoreMessages::Error(ScoreMessages::smMidiChunkPastEnd);
+    FFormat = static_cast<int>(BigEndian(body.data(), 2));
     const uint32_t division = BigEndian(&body[DivisionAt], 2);
     if (division & 0x8000) throw ScoreMessages::Error(ScoreMessages::smMidiSmpteDivision);
     if (division == 0) throw ScoreMessages::Error(ScoreMessages::smMidiNoDivision);
@@ -367,6 +368,9 @@ void TCvMidiImport::NoteOn(TTrack& Track, int Channel, uint8_t Key, uint8_t Velo
     if (Velocity == 0) return;
     auto event = std::make_unique<TCvImportEvent>();
     event->Time = Time;
+    event->Track = FTrackCount;
+    if (std::find(lists->Tracks.begin(), lists->Tracks.end(), FTrackCount) == lists->Tracks.end())
+        lists->Tracks.push_back(FTrackCount);
     event->Key = Key;
     event->Velocity = Velocity;
     auto note = std::make_unique<TCvNote>(nullptr);

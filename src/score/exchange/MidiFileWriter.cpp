@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +21,6 @@ constexpr uint16_t FileDivision = 384;  // file ticks per quarter note
 constexpr int64_t FileTicksPerTick = 3; // score ticks run 128 to the quarter
 constexpr int ChannelCount = 16;
 constexpr uint16_t CommonTime = 0x0404;
-constexpr int64_t MaxTempo = 0xFFFFFF; // a tempo event holds 24 bits
 
 enum : uint8_t {
     meText = 0x01,
@@ -144,8 +142,7 @@ public:
 
     void TempoChanged() override
     {
-        const auto t = static_cast<uint32_t>(
-            std::clamp<int64_t>(std::llround(FAt.FTickPeriod * 128 * 1000), 1, MaxTempo)); // microseconds a quarter
+        const auto t = static_cast<uint32_t>(FWalk.Microseconds);
         FConductor.Event(
             FTime,
             {stMeta, meTempo, 3, static_cast<uint8_t>(t >> 16), static_cast<uint8_t>(t >> 8), static_cast<uint8_t>(t)});
@@ -210,7 +207,7 @@ private:
         FAt.FPlayEntry = 0;
         FAt.FPlayTick = 0;
         FWalk.Begin();
-        FAt.FTickPeriod = TickPeriodFor(P.Tempo(), 100);
+        FWalk.PieceTempo();
         TempoChanged();
         FWalk.ChannelSetup();
         while (const TCvMeasureLayout* r = FWalk.Enter(false)) {

@@ -44,6 +44,8 @@ struct TCvImportEvent {
     uint8_t Key = 0;     // MIDI key
     uint8_t Velocity = 0;
     uint8_t ReadFlags = 0;         // Continues while the note goes on in the next measure
+    int Track = 0;                 // the track chunk (from 1) that played the note
+    int8_t Staff = -1;             // the staff of the note's track; -1 when the pitch chooses it
     std::unique_ptr<TCvItem> Item; // owned here, not by the score
 };
 using TCvImportEvents = std::vector<std::unique_ptr<TCvImportEvent>>;
@@ -54,6 +56,7 @@ struct TCvImportPart {
     TCvImportEvents Open;     // note-ons waiting for their note-off
     TCvImportEvents Finished; // closed notes, syllables and key signatures in the order finished
     bool LowNotes = false;
+    std::vector<int> Tracks; // the tracks that played notes into the part, in the order of their first note
 };
 
 // The time signature word (numerator * 256 + denominator) in force from each
@@ -79,7 +82,12 @@ private:
     mutable std::vector<int64_t> FStarts; // start of each listed measure and the end of the last; empty when stale
 };
 
-enum TCvStaffFilter { sfAll, sfUpper, sfLower };
+// The notes one quantising pass takes: all, those above or below middle C,
+// or those of one track's staff.
+enum TCvStaffFilter { sfAll, sfUpper, sfLower, sfTrackStaff };
+// Tracks of a format-1 file that play a keyboard part on one channel keep a
+// staff each, up to this many; later ones share the last.
+constexpr int MaxTrackStaves = 4;
 
 // round(A / B), a half to the even neighbour; A >= 0, B > 0.
 int64_t RoundHalfEven(int64_t A, int64_t B);
@@ -126,6 +134,9 @@ private:
     // Building.
     void WriteColumnMarks();
     void BuildPart(TCvImportPart& Lists);
+    // A staff for each track of a keyboard part whose notes came from several
+    // tracks, given to its notes; how many (0 when the pitch chooses the staff).
+    int AssignTrackStaves(TCvImportPart& Lists) const;
     void DistributeEvents(TCvImportPart& Lists);
     TCvImportEvents& MeasureList(int Index);
     TCvMeasure* NeedMeasure(int Index);
@@ -148,12 +159,14 @@ private:
     void AddTrackName();
     void AlignTrackNames();
 
-    // Quantising one measure list.
+    // Quantising one measure list: the notes the filter passes (for
+    // sfTrackStaff those of Staff), their tuplets on Staff.
     void QuantizeMeasure(int Index, TCvStaffFilter Filter, int Staff);
 
     TCvScore& FScore;
     TCvPiece* FPiece = nullptr;
     int FDivision = 0; // file ticks per quarter note, 0 until the header is read
+    int FFormat = 0;   // 0 one track, 1 simultaneous tracks, 2 independent ones
     bool FHeaderRead = false;
     int FTrackCount = 0;             // track chunks read so far
     int64_t FFileSize = 0;           // bytes of the file's chunks

@@ -105,7 +105,9 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
     const int extra = Event.Length - remaining;
     const bool continues = Event.ReadFlags == Continues;
     Event.ReadFlags = 0;
-    const int staff = staffCount > 1 && CvRhythm::Diatonic(carried) < LowerStaffBelow ? 1 : 0;
+    const int staff = Event.Staff >= 0                                    ? std::min<int>(Event.Staff, staffCount - 1)
+        : staffCount > 1 && CvRhythm::Diatonic(carried) < LowerStaffBelow ? 1
+                                                                          : 0;
     FVoice = -1;
     FSpelling = static_cast<TCvNote&>(*Event.Item).SoundingAlteration;
 
@@ -144,8 +146,9 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
             placed += step;
             if (position + step < length)
                 position += step;
-            else {
-                // The next piece, if any, goes into the next measure, which is made in any case.
+            else if (remaining - step > 0) {
+                // The next piece goes into the next measure; a note that ends at
+                // the bar line makes none, so that the score ends with the music.
                 measure = NeedMeasure(++index);
                 if (!measure) break;
                 measure->StaffVoices.resize(static_cast<size_t>(staffCount));

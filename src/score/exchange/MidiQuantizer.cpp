@@ -65,13 +65,14 @@ TCvNote* NoteOf(const TCvImportEvent& Event)
     return Event.Item && Event.Item->Kind() == ikNote ? static_cast<TCvNote*>(Event.Item.get()) : nullptr;
 }
 
-bool Passes(const TCvImportEvent& Event, TCvStaffFilter Filter)
+bool Passes(const TCvImportEvent& Event, TCvStaffFilter Filter, int Staff)
 {
     const TCvNote* note = NoteOf(Event);
     if (!note) return false;
     switch (Filter) {
     case sfUpper: return CvRhythm::Diatonic(*note) > 28;
     case sfLower: return CvRhythm::Diatonic(*note) < 29;
+    case sfTrackStaff: return Event.Staff == Staff;
     default: return true;
     }
 }
@@ -229,7 +230,7 @@ void TCvMidiImport::QuantizeMeasure(int Index, TCvStaffFilter Filter, int Staff)
     const bool next = Index + 1 < MaxMeasures;
     std::vector<TCvImportEvent*> notes;
     for (const auto& event : FMeasureLists[static_cast<size_t>(Index)])
-        if (Passes(*event, Filter)) notes.push_back(event.get());
+        if (Passes(*event, Filter, Staff)) notes.push_back(event.get());
     if (notes.empty()) return;
 
     TBlockChoice choice(m, beats, quantum, FScore.Triplet);
@@ -243,6 +244,8 @@ void TCvMidiImport::QuantizeMeasure(int Index, TCvStaffFilter Filter, int Staff)
                 auto rest = std::make_unique<TCvImportEvent>();
                 rest->Key = event->Key;
                 rest->Velocity = event->Velocity;
+                rest->Track = event->Track;
+                rest->Staff = event->Staff;
                 rest->Length = static_cast<uint16_t>(p + l - m);
                 auto piece = std::make_unique<TCvNote>(nullptr);
                 piece->PutU8(NoteBlock::Pitch, note->GetU8(NoteBlock::Pitch));

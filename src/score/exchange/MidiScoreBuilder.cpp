@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <vector>
 
 using namespace CvMidiImport;
 
@@ -27,6 +28,7 @@ namespace {
 
 enum : uint8_t { TrebleClef = 1, BassClef = 2, HighTrebleClef = 4, PercussionClef = 15 };
 constexpr uint8_t MaxPianoProgram = 7;
+constexpr int MiddleC = 35; // the pitch index of key 60
 constexpr int16_t TempoLevel = -128;
 constexpr size_t LyricFontSizeAt = 8;
 constexpr uint8_t TrackNameSize = 10;
@@ -151,18 +153,28 @@ void TCvMidiImport::BuildPart(TCvImportPart& Lists)
     TCvPart* part = FPart = Lists.Part;
     auto* first = new TCvMeasure(part);
     CvEditor::CreateItem(ikKeySignature, first);
-    const bool twoStaves = !FScore.OneStaff && part->Instrument() <= MaxPianoProgram && Lists.LowNotes;
-    if (twoStaves)
+    const int trackStaves = AssignTrackStaves(Lists);
+    const bool twoStaves =
+        trackStaves == 0 && !FScore.OneStaff && part->Instrument() <= MaxPianoProgram && Lists.LowNotes;
+    const int staves = trackStaves ? trackStaves : twoStaves ? 2 : 1;
+    if (staves > 1)
         CvEditor::CreateItem(ikAccolade, first);
     else
         Lists.LowNotes = false;
-    for (int s = 0; s < (twoStaves ? 2 : 1); ++s) {
+    // A track's staff takes the bass clef when its notes lie below middle C on the whole.
+    std::vector<int64_t> pitchSums(static_cast<size_t>(staves)), noteCounts(static_cast<size_t>(staves));
+    for (const auto& event : Lists.Finished)
+        if (event->Staff >= 0 && event->Item->Kind() == ikNote) {
+            pitchSums[static_cast<size_t>(event->Staff)] += CvRhythm::Diatonic(*event->Item);
+            ++noteCounts[static_cast<size_t>(event->Staff)];
+        }
+    for (int s = 0; s < staves; ++s) {
+        const size_t k = static_cast<size_t>(s);
+        const bool bass = trackStaves ? noteCounts[k] > 0 && pitchSums[k] < int64_t{MiddleC} * noteCounts[k]
+                                      : s > 0 && part->Instrument() <= MaxPianoProgram;
         TCvItem* clef = CvEditor::CreateItem(ikClef, first);
         clef->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(s * 16));
-        clef->PutU8(MarkBlock::Value,
-                    part->Channel() == DrumChannel                       ? PercussionClef
-                        : s == 0 || part->Instrument() > MaxPianoProgram ? TrebleClef
-                                                                         : BassClef);
+        clef->PutU8(MarkBlock::Value, part->Channel() == DrumChannel ? PercussionClef : bass ? BassClef : TrebleClef);
         part->AddStaff()->AddVoice();
     }
     if (Lists.Finished.empty()) {
@@ -180,6 +192,21 @@ void TCvMidiImport::BuildPart(TCvImportPart& Lists)
     FScore.DoItemChangedSafe(part, nullptr);
     AddTrackName();
     if (FScore.OnGetInstrument) FScore.OnGetInstrument(&FScore, part);
+}
+
+int TCvMidiImport::AssignTrackStaves(TCvImportPart& Lists) const
+{
+    // Keyboard parts only: the hands of a piano; other instruments' tracks on
+    // one channel share their staff's voices.
+    if (FFormat != 1 || FScore.OneStaff || Lists.Tracks.size() < 2 || Lists.Part->Channel() == DrumChannel ||
+        Lists.Part->Instrument() > MaxPianoProgram)
+        return 0;
+    for (const auto& event : Lists.Finished) {
+        if (event->Item->Kind() != ikNote) continue;
+        const auto at = std::find(Lists.Tracks.begin(), Lists.Tracks.end(), event->Track);
+        event->Staff = static_cast<int8_t>(std::min<long>(at - Lists.Tracks.begin(), MaxTrackStaves - 1));
+    }
+    return std::min<int>(static_cast<int>(Lists.Tracks.size()), MaxTrackStaves);
 }
 
 TCvImportEvents& TCvMidiImport::MeasureList(int Index)
@@ -211,10 +238,13 @@ void TCvMidiImport::DistributeEvents(TCvImportPart& Lists)
     }
     Lists.Finished.clear();
 
-    const bool twoStaves = FPart->StaffCount() > 1;
+    const bool trackStaves = Lists.Tracks.size() >= 2 && FPart->StaffCount() > 1;
+    const bool twoStaves = !trackStaves && FPart->StaffCount() > 1;
     for (size_t i = 0; i < FMeasureLists.size(); ++i) {
         const int index = static_cast<int>(i);
-        if (twoStaves) {
+        if (trackStaves) {
+            for (int s = 0; s < FPart->StaffCount(); ++s) QuantizeMeasure(index, sfTrackStaff, s);
+        } else if (twoStaves) {
             QuantizeMeasure(index, sfUpper, 0);
             QuantizeMeasure(index, sfLower, 1);
         } else

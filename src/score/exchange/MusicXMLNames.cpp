@@ -182,6 +182,10 @@ const char* const MusicXMLNames[MusicXMLAllNameCount] = {
     "non-arpeggiate",
     "accidental-mark",
     "tuplet",
+    "clef-octave-change",
+    "breath-mark",
+    "caesura",
+    "extend",
 };
 
 const char* const NoteTypeNames[NoteTypeCount] = {"whole", "half", "quarter", "eighth", "16th",

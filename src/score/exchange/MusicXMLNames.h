@@ -10,9 +10,9 @@ namespace CvTypes {
 constexpr int MusicXMLNameCount = 149;
 // The table, then the names of unpitched notes and of keys by their steps,
 // which both directions use beyond it, and the note marks, rehearsal marks,
-// octave shifts, segni, codas, ornaments, tremolos, fingerings and tuplets the
-// reader takes beyond it.
-constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 25;
+// octave shifts, segni, codas, ornaments, tremolos, fingerings, tuplets, octave
+// clefs, breath marks and melisma lines both directions take beyond it.
+constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 29;
 extern const char* const MusicXMLNames[MusicXMLAllNameCount];
 
 // Index of each name in MusicXMLNames.
@@ -191,8 +191,12 @@ enum TMusicXMLName : uint8_t {
     xnNonArpeggiate,
     xnAccidentalMark,
     xnTuplet,
+    xnClefOctaveChange,
+    xnBreathMark,
+    xnCaesura,
+    xnExtend,
 };
-static_assert(xnTuplet + 1 == MusicXMLAllNameCount, "every name has its code");
+static_assert(xnExtend + 1 == MusicXMLAllNameCount, "every name has its code");
 
 // Note type names by the power of two below a whole note (0 whole .. 8 256th).
 // Entry 5 is the standard "32nd".

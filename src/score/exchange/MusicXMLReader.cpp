@@ -968,6 +968,19 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
             const int line = IntOf(tag.Text, 3);
             if (line >= 1 && line <= 5) ClefMark->PutU8(MarkBlock::Value, cClefs[line - 1]);
         }
+        if (Is(Parent, xnClef) && ClefMark && ClefMark->GetU8(MarkBlock::Value) == 2 && IntOf(tag.Text, 4) == 3)
+            ClefMark->PutU8(MarkBlock::Value, 7); // the baritone F clef
+        break;
+    case xnClefOctaveChange:
+        // The treble clef an octave up or down and the bass clef an octave down;
+        // other clefs have no octave form and keep their lines.
+        if (Is(Parent, xnClef) && ClefMark) {
+            const int change = IntOf(tag.Text, 0);
+            const int value = ClefMark->GetU8(MarkBlock::Value);
+            if (value == 1 && change == 1) ClefMark->PutU8(MarkBlock::Value, 4);
+            if (value == 1 && change == -1) ClefMark->PutU8(MarkBlock::Value, 5);
+            if (value == 2 && change == -1) ClefMark->PutU8(MarkBlock::Value, 6);
+        }
         break;
     case xnTuningStep:
         if (Is(Parent, xnStaffTuning) && Staff) {
@@ -1264,13 +1277,19 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
         if (Is(Parent, xnScaling)) {
             // A scale of zero or less would make every length infinite: refused.
             const double v = DecimalOf(Tag.Text);
-            if (v > 0) (Name == xnMillimeters ? Millimeters : Tenths) = v;
+            if (v > 0 && std::isfinite(v)) (Name == xnMillimeters ? FileMillimeters : Tenths) = v;
             ScalingGiven |= Name == xnMillimeters ? 1 : 2;
             // Forty tenths are the height of a staff: the staff lines stand
-            // ten tenths apart, at a size a page can show.
-            const double space = Millimeters * 100 / Tenths;
-            if (ScalingGiven == 3 && space >= MinScaledLineSpace && space <= MaxScaledLineSpace)
-                Extended::FromDouble(space, &Score.Page()->Block()[TCvPage::TBlock::LineSpace]);
+            // ten tenths apart, at a size a page can show. A scale past it
+            // keeps the score's line distance, and the page's lengths in
+            // tenths are taken at that size too.
+            const double space = FileMillimeters * 100 / Tenths;
+            if (space >= MinScaledLineSpace && space <= MaxScaledLineSpace) {
+                Millimeters = FileMillimeters;
+                if (ScalingGiven == 3) Extended::FromDouble(space, &Score.Page()->Block()[TCvPage::TBlock::LineSpace]);
+            } else {
+                Millimeters = Score.Page()->Tenths(TCvPage::diLineSpace) * Tenths / 100;
+            }
         }
         break;
     case xnPageHeight:

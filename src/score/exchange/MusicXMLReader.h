@@ -302,6 +302,9 @@ private:
     bool SoundInDirection = false;      // the sound being read stands in a direction
     TCvLyric* DirectionWords = nullptr; // the words of the direction being read
     std::string CreatorText;
+    // The document's scaling as read, and as used: that of the score's line
+    // distance for a staff size no page shows.
+    double FileMillimeters = 1.0;
     double Millimeters = 1.0;
     double Tenths = 10.0;
     int ScalingGiven = 0;               // 1: millimeters read, 2: tenths read

@@ -670,6 +670,20 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     case xnTenuto:
         if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(ikTenuto);
         break;
+    case xnBreathMark:
+    case xnCaesura: {
+        // A caesura has no mark of its own in a score: it is kept as the breath
+        // mark, the pause at the same place. One mark for a chord.
+        if (!Is(Parent, xnArticulations) || !Note || !Measure) break;
+        const int key = Note->GetU8(NoteBlock::VoiceKey);
+        bool found = false;
+        for (const TCvItem* item : Measure->Items())
+            if (item->Kind() == ikBreath && item->GetU16(MarkBlock::Position) == LastStart &&
+                item->GetU8(MarkBlock::VoiceKey) == key)
+                found = true;
+        if (!found) NoteMark(ikBreath);
+        break;
+    }
     case xnArpeggiate:
     case xnNonArpeggiate: {
         // One arpeggio (or bracket: the chord not spread) for a chord, whose
@@ -722,6 +736,14 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         LyricInHand = nullptr;
         if (!Measure) break;
         Open = true;
+        {
+            // A lyric without text (one that only carries a melisma's line on,
+            // which a score does not draw) makes no syllable.
+            bool text = false;
+            for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].Level > tag.Level && !text; ++i)
+                text = !(*Doc)[i].IsAttribute && LookupName((*Doc)[i].Name) == xnText + 1;
+            if (!text) break;
+        }
         LyricInHand = NewItem<TCvLyric>(ikLyric, Measure);
         const TCvItem* owner = inNote ? static_cast<TCvItem*>(Note) : static_cast<TCvItem*>(Rest);
         LyricInHand->PutU16(LyricBlock::Position, ToU16(CvEditor::ItemTime(*owner)));
@@ -751,10 +773,11 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             SlurStart = SameText(tag.Text, "start");
             MatchSlur();
         } else if (Is(Parent, xnFermata) && MarkInHand && MarkInHand->Kind() == ikFermata) {
+            // Upright is the fermata above (sub-kind 0), inverted the one below (1).
             if (SameText(tag.Text, "upright"))
-                MarkInHand->PutU8(MarkBlock::Value, 1);
-            else if (SameText(tag.Text, "inverted"))
                 MarkInHand->PutU8(MarkBlock::Value, 0);
+            else if (SameText(tag.Text, "inverted"))
+                MarkInHand->PutU8(MarkBlock::Value, 1);
         }
     } else if (Name == xnNumber) {
         if (Is(Parent, xnSlur) && Note) {

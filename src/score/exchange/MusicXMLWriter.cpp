@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 #include "score/exchange/MusicXMLNames.h"
 #include "score/exchange/MusicXMLValues.h"
+#include "score/layout/TimeSignature.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Lyric.h"
@@ -124,14 +125,56 @@ void TMusicXMLWriter::Flush()
     Out.clear();
 }
 
-int TMusicXMLWriter::ColumnLength() const { return Piece->MeasureLayouts[static_cast<size_t>(MeasureIndex)]->Length; }
+int TMusicXMLWriter::ColumnLength() const
+{
+    return MeasureIndex >= 0 && MeasureIndex < static_cast<int>(Lengths.size())
+        ? Lengths[static_cast<size_t>(MeasureIndex)]
+        : CvTime::Length(CvTime::Common);
+}
+
+void TMusicXMLWriter::FindLengths()
+{
+    Lengths.clear();
+    const auto& records = Piece->MeasureLayouts;
+    // A time signature in a column sets the measures from there on, and that
+    // measure too unless the column fixes its own; a pickup sets the first.
+    uint16_t next = CvTime::Common;
+    // The piece's measures: its columns and its parts' measures (the layout
+    // keeps records of filler measures past them too).
+    int count = Piece->ColumnCount();
+    for (const TCvPart* part : Piece->Parts()) count = std::max(count, part->MeasureCount());
+    count = std::min(count, 0x10000); // measure indexes end at $FFFF
+    for (int i = 0; i < count; ++i) {
+        const auto at = static_cast<size_t>(i);
+        const TCvMeasureLayout* record = at < records.size() ? records[at].get() : nullptr;
+        if (record && (record->Flags & mlSpaced)) {
+            Lengths.push_back(record->Length);
+            next = record->NextSignature;
+            continue;
+        }
+        const TCvColumn* column = Piece->GetColumn(i);
+        uint16_t fixed = column ? column->TimeSignature() : 0;
+        if (i == 0 && Piece->Pickup() >= 256) fixed = Piece->Pickup();
+        uint16_t signature = fixed ? fixed : next;
+        if (column)
+            for (const TCvItem* item : column->Items())
+                if (item->Kind() == ikTimeSignature) {
+                    next = CvTime::Checked(item->GetU16(MarkBlock::Length));
+                    if (!fixed) signature = next;
+                }
+        Lengths.push_back(CvTime::Length(signature));
+    }
+}
 
 void TMusicXMLWriter::Write()
 {
     // Without a view the first piece is the active one.
     Piece = Score.ActivePiece();
     if (!Piece) Piece = Score.GetPiece(0);
-    if (Piece) DivisionsPerTick = FindDivisionsPerTick();
+    if (Piece) {
+        DivisionsPerTick = FindDivisionsPerTick();
+        FindLengths();
+    }
     // Where each volta ends: the last measure it spans.
     if (Piece)
         for (const TCvColumn* column : Piece->Columns())
@@ -314,13 +357,8 @@ void TMusicXMLWriter::WritePart(int Number)
     KeyTable = {};
     TempoInForce = Piece->Tempo();
     FindLyricLinks();
-    // Up to the first measure the layout did not place.
-    const auto& records = Piece->MeasureLayouts;
-    for (MeasureIndex = 0; MeasureIndex < static_cast<int>(records.size()); ++MeasureIndex) {
-        const TCvMeasureLayout* record = records[static_cast<size_t>(MeasureIndex)].get();
-        if (!record || !(record->Flags & mlSpaced)) break;
-        WriteMeasure(MeasureIndex);
-    }
+    // Every measure, also those past the pages the layout reached.
+    for (MeasureIndex = 0; MeasureIndex < static_cast<int>(Lengths.size()); ++MeasureIndex) WriteMeasure(MeasureIndex);
     Line(End(xnPart), 1);
 }
 
@@ -550,6 +588,7 @@ void TMusicXMLWriter::WriteClef(const TCvMark& Clef, int Tabs)
              Tabs);
     const char* sign = "";
     const char* line = nullptr;
+    const char* octaveChange = nullptr; // the octave clefs sound an octave above or below their lines
     switch (Clef.GetU8(MarkBlock::Value)) {
     case 1:
     case 4:
@@ -557,12 +596,18 @@ void TMusicXMLWriter::WriteClef(const TCvMark& Clef, int Tabs)
     case 12:
         sign = "G";
         line = "2";
+        if (Clef.GetU8(MarkBlock::Value) == 4) octaveChange = "1";
+        if (Clef.GetU8(MarkBlock::Value) == 5) octaveChange = "-1";
         break;
     case 2:
     case 6:
-    case 7:
         sign = "F";
         line = "4";
+        if (Clef.GetU8(MarkBlock::Value) == 6) octaveChange = "-1";
+        break;
+    case 7: // the baritone F clef
+        sign = "F";
+        line = "3";
         break;
     case 3:
     case 8:
@@ -586,6 +631,7 @@ void TMusicXMLWriter::WriteClef(const TCvMark& Clef, int Tabs)
     }
     Line(Element(xnSign, sign), Tabs + 1);
     if (line) Line(Element(xnLine, line), Tabs + 1);
+    if (octaveChange) Line(Element(xnClefOctaveChange, octaveChange), Tabs + 1);
     Line(End(xnClef), Tabs);
 }
 

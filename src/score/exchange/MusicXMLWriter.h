@@ -72,6 +72,9 @@ private:
     void WriteStaffDetails();
     void WriteVoice(const TCvMeasure* M, int Key);
     int ColumnLength() const;
+    // Each measure's length in ticks: the layout's where it placed the
+    // measure, else that of the time signature in force.
+    void FindLengths();
 
     // Items of a voice.
     void WriteNote(TCvNote* Note, int Key);
@@ -117,6 +120,7 @@ private:
     TCvPart* Part = nullptr;
     int PartNumber = 0;
     int MeasureIndex = 0;
+    std::vector<int> Lengths; // of every measure of the piece, in ticks
     const TCvMeasure* Measure = nullptr;
     int Cursor = 0;      // divisions the document has reached in the measure
     int CursorTicks = 0; // the same time in ticks, where the last note or rest ended

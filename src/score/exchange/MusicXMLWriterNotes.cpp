@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
 
 using namespace CvTypes;
 
@@ -36,6 +37,15 @@ namespace {
 
 constexpr uint8_t DynamicCrescendo = 50, DynamicDiminuendo = 51;
 constexpr int MaxLyricLine = 19;
+
+// A syllable with no text, as a note the words skip keeps it: no lyric is written for it.
+bool BlankSyllable(const TCvItem& Lyric)
+{
+    const auto& lines = static_cast<const TCvLyric&>(Lyric).Lines();
+    return std::all_of(lines.begin(), lines.end(),
+                       [](const std::string& Line) { return Line.find_first_not_of(" \t\r\n") == std::string::npos; });
+}
+
 constexpr int PercussionChannel = 9;
 
 std::string Tag(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name] + ">"; }
@@ -101,7 +111,7 @@ void TMusicXMLWriter::FindLyricLinks()
     std::vector<std::vector<const TCvItem*>> verses(MaxLyricLine + 1);
     for (const TCvMeasure* m : Part->Measures())
         for (const TCvItem* item : m->Items())
-            if (item->Kind() == ikLyric)
+            if (item->Kind() == ikLyric && !BlankSyllable(*item))
                 verses[std::min<size_t>(item->GetU8(LyricBlock::Line), MaxLyricLine)].push_back(item);
     for (const auto& verse : verses)
         for (size_t i = 0; i < verse.size(); ++i) {
@@ -365,13 +375,15 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
         bool articulations = false;
         for (const TCvItem* item : Measure->Items()) {
             const uint8_t kind = item->Kind();
-            if ((kind != ikAccent && kind != ikStaccato && kind != ikTenuto) || KeyOf(item) != Key ||
-                Start(item) != Position)
+            if ((kind != ikAccent && kind != ikStaccato && kind != ikTenuto && kind != ikBreath) ||
+                KeyOf(item) != Key || Start(item) != Position)
                 continue;
             const int value = item->GetU8(MarkBlock::Value);
             std::string mark;
             if (kind == ikStaccato)
                 mark = "<staccato/>";
+            else if (kind == ikBreath)
+                mark = "<breath-mark/>";
             else if (kind == ikTenuto)
                 mark = "<tenuto/>";
             else if (value == 0)
@@ -424,10 +436,9 @@ void TMusicXMLWriter::WriteNoteMarks(const TCvNote* Note, int Key, int Position,
             if (length == 0) break;
             // The line's end, counted on through the measures after this one.
             int m = MeasureIndex, at = Position + length;
-            while (m + 1 < static_cast<int>(Piece->MeasureLayouts.size()) &&
-                   at >= Piece->MeasureLayouts[static_cast<size_t>(m)]->Length &&
-                   Piece->MeasureLayouts[static_cast<size_t>(m)]->Length > 0)
-                at -= Piece->MeasureLayouts[static_cast<size_t>(m++)]->Length;
+            while (m + 1 < static_cast<int>(Lengths.size()) && at >= Lengths[static_cast<size_t>(m)] &&
+                   Lengths[static_cast<size_t>(m)] > 0)
+                at -= Lengths[static_cast<size_t>(m++)];
             int number = 1;
             for (bool used = true; used;) {
                 used = false;
@@ -454,7 +465,8 @@ void TMusicXMLWriter::WriteNoteMarks(const TCvNote* Note, int Key, int Position,
             if (value <= 5) technical.push_back("<fingering>" + std::to_string(value) + "</fingering>");
             break;
         case ikFermata:
-            after.push_back(value == 0 ? R"(<fermata type="inverted"/>)" : R"(<fermata type="upright"/>)");
+            // Sub-kind 0 is the fermata drawn above the note, 1 the one drawn below.
+            after.push_back(value == 1 ? R"(<fermata type="inverted"/>)" : R"(<fermata type="upright"/>)");
             break;
         case ikArpeggio: after.push_back("<arpeggiate/>"); break;
         case ikChordBracket: after.push_back("<non-arpeggiate type=\"bottom\"/>"); break;
@@ -521,7 +533,7 @@ void TMusicXMLWriter::WriteLyrics(int Position, int Key)
         if (item->Kind() != ikLyric || Start(item) != Position || WrittenLyrics.count(item)) continue;
         if (KeyOf(item) != Key && voiceHasItemThere(KeyOf(item))) continue;
         const auto& lines = static_cast<const TCvLyric*>(item)->Lines();
-        if (lines.empty()) continue;
+        if (BlankSyllable(*item)) continue;
         // Verses beyond the twentieth are written as the twentieth; the score keeps its own.
         const int line = std::min<int>(item->GetU8(LyricBlock::Line), MaxLyricLine);
         Line("<" + std::string(MusicXMLNames[xnLyric]) + " number=\"" + std::to_string(line + 1) + "\">", 4);
@@ -595,10 +607,9 @@ void TMusicXMLWriter::OpenSpanner(TCvItem* Item)
     } else {
         end = Start(Item) + Item->GetU16(MarkBlock::Length);
     }
-    const auto& records = Piece->MeasureLayouts;
     size_t m = static_cast<size_t>(MeasureIndex);
-    while (m + 1 < records.size() && records[m] && end >= records[m]->Length) {
-        end -= records[m]->Length;
+    while (m + 1 < Lengths.size() && end >= Lengths[m]) {
+        end -= Lengths[m];
         ++m;
     }
     OpenSpanners.push_back({static_cast<int>(m), end, Item});

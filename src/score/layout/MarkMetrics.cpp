@@ -22,7 +22,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -227,10 +229,14 @@ void TCvMeasureFormatter::StackAtNotes(int First)
 // stack.
 void TCvMeasureFormatter::ClearOfNotes(int First)
 {
-    struct TInk {
-        int Row, Position, Top, Bottom;
+    // The ink by row and time position: its highest top and lowest bottom.
+    std::map<std::pair<int, int>, std::pair<int, int>> ink;
+    auto add = [&](int Row, int Position, int Top, int Bottom) {
+        auto [at, added] = ink.try_emplace({Row, Position}, Top, Bottom);
+        if (added) return;
+        at->second.first = std::min(at->second.first, Top);
+        at->second.second = std::max(at->second.second, Bottom);
     };
-    std::vector<TInk> ink;
     auto owned = [&](const TCvItem* Item) { return Item && Item->GetMeasure() == FMeasure; };
     auto moving = [](const TCvItem& Item) {
         const int sub = Item.GetU8(MarkBlock::Value);
@@ -244,11 +250,11 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
         if (!e.Item || e.Box.Bottom <= e.Box.Top) continue;
         if (k < First) {
             if (e.Item->Kind() == ikNote && owned(e.Item) && (e.Role == prItem || e.Role == prStem))
-                ink.push_back({e.FirstRow, e.Item->GetU16(NoteBlock::Position), e.Box.Top, e.Box.Bottom});
+                add(e.FirstRow, e.Item->GetU16(NoteBlock::Position), e.Box.Top, e.Box.Bottom);
             else if (e.Item->Kind() == ikPause && owned(e.Item) && e.Role == prItem)
-                ink.push_back({e.FirstRow, std::max(CvEditor::ItemTime(*e.Item), 0), e.Box.Top, e.Box.Bottom});
+                add(e.FirstRow, std::max(CvEditor::ItemTime(*e.Item), 0), e.Box.Top, e.Box.Bottom);
         } else if (e.Role == prItem && AtNote(e.Item->Kind())) {
-            ink.push_back({e.FirstRow, std::max(CvEditor::ItemTime(*e.Item), 0), e.Box.Top, e.Box.Bottom});
+            add(e.FirstRow, std::max(CvEditor::ItemTime(*e.Item), 0), e.Box.Top, e.Box.Bottom);
         }
     }
     for (int k = First; k < R->CalcCount; ++k) {
@@ -263,11 +269,10 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
         int top, bottom;
         if (e->Box.Bottom > e->Box.Top && e->Box.Right > 0 && StaffLines(top, bottom)) {
             int high = top, low = bottom;
-            for (const TInk& i : ink)
-                if (i.Row == e->FirstRow && i.Position == position) {
-                    high = std::min(high, i.Top);
-                    low = std::max(low, i.Bottom);
-                }
+            if (auto at = ink.find({e->FirstRow, position}); at != ink.end()) {
+                high = std::min(high, at->second.first);
+                low = std::max(low, at->second.second);
+            }
             const int gap = D / 4;
             if (e->Box.Bottom > high - gap && e->Box.Top < low + gap) {
                 // The text's top, where its offset puts it, decides: its
@@ -281,8 +286,7 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
                 e->Box.Bottom += dy;
             }
         }
-        if (e->Box.Bottom > e->Box.Top && e->Box.Right > 0)
-            ink.push_back({e->FirstRow, position, e->Box.Top, e->Box.Bottom});
+        if (e->Box.Bottom > e->Box.Top && e->Box.Right > 0) add(e->FirstRow, position, e->Box.Top, e->Box.Bottom);
     }
 }
 

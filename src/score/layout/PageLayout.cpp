@@ -1,5 +1,4 @@
 #include "platform/Exception.h"
-#include "platform/Extended.h"
 #include "platform/ScreenCanvas.h"
 #include "score/layout/PageLayouter.h"
 #include "score/layout/PlacedItems.h"
@@ -372,8 +371,7 @@ void TCvPageLayouter::SystemLoop()
             const double height = Y + SystemHeight + page.Tenths(TCvPage::diBottomMargin);
             const double width =
                 PageHeight8 ? double(PageWidth8) * height / PageHeight8 : page.Tenths(TCvPage::diWidth);
-            Extended::FromDouble(height, &page.Block()[TCvPage::TBlock::Height]);
-            Extended::FromDouble(width, &page.Block()[TCvPage::TBlock::Width]);
+            page.PutSize(width, height);
             PageGeometry();
         }
         // The estimate holds the staves and the gaps between them: a system

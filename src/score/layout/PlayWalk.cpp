@@ -108,6 +108,34 @@ double TempoMarkQuarters(const TCvItem& Mark)
     return std::ldexp(1.0, 9 - v) * b / 128.0;
 }
 
+namespace {
+
+constexpr int64_t MicrosecondsPerMinute = 60000000;
+constexpr int64_t MaxMicroseconds = 0xFFFFFF; // a tempo event holds 24 bits
+
+int64_t BoundMicroseconds(int64_t Value) { return std::clamp<int64_t>(Value, 1, MaxMicroseconds); }
+
+} // namespace
+
+int64_t QuarterMicroseconds(int QuartersPerMinute)
+{
+    return BoundMicroseconds(MicrosecondsPerMinute / std::max(QuartersPerMinute, 1));
+}
+
+int64_t MicrosecondsAfterTerm(int64_t Microseconds, int Value)
+{
+    return BoundMicroseconds(Microseconds - (Value - 100) * Microseconds / 100);
+}
+
+int64_t TempoMarkMicroseconds(const TCvItem& Mark)
+{
+    // A beat of 2^(9 - v) / 128 quarters: the minute's share of a quarter
+    // without first cutting the beats to whole quarters.
+    const int v = std::min<int>(Mark.GetU8(MarkBlock::Value), 9);
+    const int64_t b = std::max<int>(Mark.GetU16(MarkBlock::Length), 1);
+    return BoundMicroseconds(MicrosecondsPerMinute * 128 / ((int64_t{1} << (9 - v)) * b));
+}
+
 TCvPlayWalk::TCvPlayWalk(TCvScore& Score, TCvPlayPosition& At, TCvPerformer& Out, TCvWalkRules Rules)
     : FScore(Score),
       FAt(At),
@@ -164,6 +192,13 @@ void TCvPlayWalk::Chase()
     Locate();
 }
 
+void TCvPlayWalk::PieceTempo()
+{
+    if (!FPiece) return;
+    FAt.FTickPeriod = TickPeriodFor(FPiece->Tempo(), TempoScale);
+    Microseconds = QuarterMicroseconds(FPiece->Tempo());
+}
+
 void TCvPlayWalk::ChannelSetup()
 {
     if (!FPiece) return;
@@ -206,7 +241,7 @@ const TCvMeasureLayout* TCvPlayWalk::Enter(bool FollowPieces)
         FAt.FPlayEntry = 0;
         FEntered = 0;
         EventIndex = 0;
-        FAt.FTickPeriod = TickPeriodFor(next->Tempo(), TempoScale);
+        PieceTempo();
         FOut.TempoChanged();
     }
     FLayout = r;
@@ -277,6 +312,7 @@ void TCvPlayWalk::Handle(const TCvTimeSlot& Slot, bool ChaseOnly)
     }
     if (Slot.SlotKind == tsTempoTerm) {
         FAt.FTickPeriod = PeriodAfterTerm(FAt.FTickPeriod, Slot.Duration);
+        Microseconds = MicrosecondsAfterTerm(Microseconds, Slot.Duration);
         FOut.TempoChanged();
         return;
     }
@@ -296,6 +332,7 @@ void TCvPlayWalk::Handle(const TCvTimeSlot& Slot, bool ChaseOnly)
     switch (kind) {
     case ikTempo:
         FAt.FTickPeriod = TickPeriodFor(TempoMarkQuarters(*item), TempoScale);
+        Microseconds = TempoMarkMicroseconds(*item);
         FOut.TempoChanged();
         break;
     case ikNote: {

@@ -29,6 +29,12 @@ double TickPeriodFor(double QuartersPerMinute, int TempoScale);
 double PeriodAfterTerm(double Period, int Value);
 // Quarter notes per minute of a tempo mark (note value code, beats per minute).
 double TempoMarkQuarters(const TCvItem& Mark);
+// Microseconds a quarter in the integer steps a MIDI file states them: of a
+// tempo in quarters per minute, after a tempo term of Value, of a tempo mark
+// (its beat's exact share of a quarter). Kept within 1 .. 2^24 - 1.
+int64_t QuarterMicroseconds(int QuartersPerMinute);
+int64_t MicrosecondsAfterTerm(int64_t Microseconds, int Value);
+int64_t TempoMarkMicroseconds(const TCvItem& Mark);
 constexpr double MinTickPeriod = 0.25;
 
 // Where the messages of a walk go.
@@ -69,6 +75,8 @@ public:
     TCvPlayWalk(TCvScore& Score, TCvPlayPosition& At, TCvPerformer& Out, TCvWalkRules Rules);
 
     int TempoScale = 100;
+    // The tempo of FTickPeriod at scale 100 as a MIDI file states it.
+    int64_t Microseconds = 500000;
 
     // Starts over in the piece of At.FPlayPiece: programs and the fermata
     // forgotten, the event index at the first slot not before At.FPlayTick.
@@ -78,6 +86,8 @@ public:
     // At.FPlayEntry still a measure number, which then becomes the first
     // entry of that measure (or stays as it is when no entry has it).
     void Chase();
+    // FTickPeriod and Microseconds from the piece's own tempo.
+    void PieceTempo();
     // Volume and pan of the piece's parts (and voices).
     void ChannelSetup();
     // The current entry's measure layout, the tick moved up to the entry's

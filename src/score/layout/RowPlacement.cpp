@@ -16,7 +16,9 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <queue>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -321,29 +323,91 @@ void TCvPageLayouter::StackTexts()
     std::stable_sort(texts.begin(), texts.end(), [](const TText& A, const TText& B) { return A.Left < B.Left; });
     const int middle = 2 * LineSpace8;
     const int clearance = LineSpace8 / 4;
-    for (size_t k = 0; k < texts.size(); ++k) {
-        const TText& t = texts[k];
+    // Each moving text, from the left, leaves what it meets: the syllables of
+    // its row and the texts of its row placed before it that reach over its
+    // left end. It moves away from the staff past each one it meets until it
+    // meets none, which is the nearest place from where it stands that meets
+    // none (no move passes over a free place): that place is looked for in
+    // the texts placed so far ordered by their tops and bottoms, starting
+    // from where the last search from the same place ended, as the texts
+    // placed since only close places.
+    struct TRow {
+        std::multimap<int, const TRect*> ByTop, ByBottom;  // the placed texts
+        std::vector<const TText*> Syllables;               // by their left ends
+        std::map<std::tuple<bool, int, int>, int> Reached; // above, start, height: the place reached
+    };
+    struct TPlaced {
+        int Right, Row;
+        std::multimap<int, const TRect*>::iterator Top, Bottom;
+        bool operator<(const TPlaced& O) const { return Right > O.Right; } // the nearest right end first
+    };
+    std::map<int, TRow> rows;
+    std::priority_queue<TPlaced> placed;
+    for (const TText& t : texts)
+        if (!t.Moves) rows[t.Row].Syllables.push_back(&t);
+    for (TText& t : texts) {
         if (!t.Moves) continue;
+        // Texts that end at or before its left end are met by no text after it.
+        while (!placed.empty() && placed.top().Right <= t.Left) {
+            TRow& r = rows[placed.top().Row];
+            r.ByTop.erase(placed.top().Top);
+            r.ByBottom.erase(placed.top().Bottom);
+            r.Reached.clear();
+            placed.pop();
+        }
+        TRow& row = rows[t.Row];
         TRect& b = t.Element->Box;
         const bool above = (b.Top + b.Bottom) / 2 < middle;
-        auto meets = [&](const TText& o) {
-            const TRect& c = o.Element->Box;
-            return o.Row == t.Row && o.Left < t.Right && t.Left < o.Right && c.Top < b.Bottom + clearance &&
-                b.Top < c.Bottom + clearance;
+        const int height = b.Bottom - b.Top;
+        // The place as the edge that leads: the bottom going up, the top going down.
+        auto meets = [&](const TRect& c, int At) {
+            return above ? c.Top < At + clearance && At - height < c.Bottom + clearance
+                         : c.Top < At + height + clearance && At < c.Bottom + clearance;
         };
-        // What stands left of it, and every syllable.
+        auto past = [&](const TRect& c) { return above ? c.Top - clearance : c.Bottom + clearance; };
+        // The nearest place from At that meets none of the placed texts: the
+        // one met that reaches farthest decides each step.
+        auto clearOfPlaced = [&](int At) {
+            for (bool again = true; again;) {
+                again = false;
+                if (above) {
+                    for (auto it = row.ByTop.begin(); it != row.ByTop.end() && it->first < At + clearance; ++it)
+                        if (meets(*it->second, At)) {
+                            At = past(*it->second);
+                            again = true;
+                            break;
+                        }
+                } else {
+                    for (auto it = row.ByBottom.rbegin(); it != row.ByBottom.rend() && it->first + clearance > At; ++it)
+                        if (meets(*it->second, At)) {
+                            At = past(*it->second);
+                            again = true;
+                            break;
+                        }
+                }
+            }
+            return At;
+        };
+        const int start = above ? b.Bottom : b.Top;
+        const auto key = std::make_tuple(above, start, height);
+        auto reached = row.Reached.find(key);
+        int at = clearOfPlaced(reached == row.Reached.end() ? start : reached->second);
+        row.Reached[key] = at;
+        // The syllables that reach into its width, which may send it on.
+        const auto end = std::lower_bound(row.Syllables.begin(), row.Syllables.end(), t.Right,
+                                          [](const TText* S, int Right) { return S->Left < Right; });
         for (bool again = true; again;) {
             again = false;
-            for (size_t j = 0; j < texts.size(); ++j) {
-                const TText& o = texts[j];
-                if (j == k || (o.Moves && j > k) || !meets(o)) continue;
-                const TRect& c = o.Element->Box;
-                const int dy = above ? c.Top - clearance - b.Bottom : c.Bottom + clearance - b.Top;
-                b.Top += dy;
-                b.Bottom += dy;
-                again = true;
-            }
+            for (auto it = row.Syllables.begin(); it != end; ++it)
+                if ((*it)->Right > t.Left && meets((*it)->Element->Box, at)) {
+                    at = clearOfPlaced(past((*it)->Element->Box));
+                    again = true;
+                }
         }
+        const int dy = at - start;
+        b.Top += dy;
+        b.Bottom += dy;
+        placed.push({t.Right, t.Row, row.ByTop.emplace(b.Top, &b), row.ByBottom.emplace(b.Bottom, &b)});
     }
 }
 
@@ -666,20 +730,23 @@ void TCvPageLayouter::ChordSymbolsClear()
     auto place = [](const TRowMarkInk& C) {
         return std::make_pair(C.Element->Layout, static_cast<int>(C.Element->Item->GetU16(ChordBlock::Position)));
     };
-    auto anything = [](const TRowMarkInk&) { return true; };
     auto nothing = [](const TRowMarkInk&) { return false; };
+    std::map<int, std::vector<const TRowMarkInk*>> inkOfRow; // what may block a stacked symbol
+    for (const TRowMarkInk& i : ink)
+        if (!i.Hairpin && rows.count(i.Row)) inkOfRow[i.Row].push_back(&i);
     for (const auto& entry : rows) {
         const std::vector<const TRowMarkInk*>& all = entry.second;
         std::vector<const TRowMarkInk*> chords;
         std::vector<std::pair<const TRowMarkInk*, const TRowMarkInk*>> stacked; // a symbol, the one below it
-        for (size_t k = 0; k < all.size(); ++k) {
-            const TRowMarkInk* below = nullptr;
-            for (size_t j = 0; j < k; ++j)
-                if (place(*all[j]) == place(*all[k])) below = all[j];
-            if (below)
-                stacked.emplace_back(all[k], below);
-            else
-                chords.push_back(all[k]);
+        std::map<std::pair<const TCvMeasureLayout*, int>, const TRowMarkInk*> lastAt;
+        for (const TRowMarkInk* c : all) {
+            auto [at, first] = lastAt.try_emplace(place(*c), c);
+            if (first) {
+                chords.push_back(c);
+            } else {
+                stacked.emplace_back(c, at->second);
+                at->second = c;
+            }
         }
         // Each lift raises the line; the ink above is finite.
         for (bool again = true; again;) {
@@ -704,9 +771,33 @@ void TCvPageLayouter::ChordSymbolsClear()
             lift(
                 *c, [&](const TRowMarkInk& O) { return waiting.count(&O) == 0; }, nothing);
         }
+        // Each stacked symbol over the one below it, then up past whatever
+        // of its row's ink it meets, as lift does: looked for in the ink
+        // ordered by top, as the symbol stops at the nearest place clear of
+        // it whatever the order of the search.
+        std::multimap<int, const TRowMarkInk*> byTop;
+        std::map<const TRowMarkInk*, std::multimap<int, const TRowMarkInk*>::iterator> entryOf;
+        if (!stacked.empty())
+            for (const TRowMarkInk* o : inkOfRow[entry.first]) entryOf[o] = byTop.emplace(o->Element->Box.Top, o);
         for (const auto& [c, below] : stacked) {
-            move(c->Element->Box, below->Element->Box.Top - clearance - c->Element->Box.Bottom);
-            lift(*c, anything, nothing);
+            TRect& b = c->Element->Box;
+            move(b, below->Element->Box.Top - clearance - b.Bottom);
+            for (bool again = true; again;) {
+                again = false;
+                for (auto it = byTop.begin(); it != byTop.end() && it->first < b.Bottom + clearance; ++it) {
+                    const TRowMarkInk& o = *it->second;
+                    if (&o == c || o.Right + clearance <= c->Left || c->Right + clearance <= o.Left ||
+                        b.Top >= o.Element->Box.Bottom + clearance)
+                        continue;
+                    move(b, o.Element->Box.Top - clearance - b.Bottom);
+                    again = true;
+                    break;
+                }
+            }
+            if (auto at = entryOf.find(c); at != entryOf.end()) {
+                byTop.erase(at->second);
+                at->second = byTop.emplace(b.Top, c);
+            }
         }
     }
 }

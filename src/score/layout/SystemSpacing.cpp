@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -346,8 +349,9 @@ void TCvPageLayouter::WidenBetween(const TCvCalcItem& EPlaced, const TCvCalcItem
     }
     if (counted == 0) return;
     const int s = LPlaced.StaffScale ? LPlaced.StaffScale : 100;
-    const uint16_t u = static_cast<uint16_t>(((Rnd(double(missing) / counted) / 8) * 10000 / SDiv()) / s);
-    const uint16_t w = static_cast<uint16_t>(static_cast<long long>(u) * 8 * s * S / 10000);
+    const long long units = (static_cast<long long>(Rnd(double(missing) / counted)) / 8) * 10000 / SDiv() / s;
+    const auto u = static_cast<uint16_t>(std::clamp<long long>(units, 0, 0xFFFF));
+    const auto w = static_cast<uint16_t>(std::min<long long>(static_cast<long long>(u) * 8 * s * S / 10000, 0xFFFF));
     TCvMeasureLayout& m = *records[LMeasure];
     int t0;
     if (EMeasure != LMeasure) {
@@ -411,21 +415,41 @@ void TCvPageLayouter::ChordSymbolSpacing()
         return GapWidth(font, size, FScore.TextFontStyle, false);
     };
     const std::vector<const TCvCalcItem*> own = chords(*FRecord);
-    // Each symbol against the nearest one before it on its staff: in this
-    // measure, else in the nearest measure placed before it in the system.
-    for (const TCvCalcItem* L : own) {
+    // The symbols of each staff by position, those at one position in their order.
+    std::map<int, std::vector<const TCvCalcItem*>> byRow;
+    for (const TCvCalcItem* e : own) byRow[e->FirstRow].push_back(e);
+    for (auto& [row, list] : byRow)
+        std::stable_sort(list.begin(), list.end(),
+                         [&](const TCvCalcItem* A, const TCvCalcItem* B) { return position(*A) < position(*B); });
+    // Per staff, the nearest symbol in the measures placed before in the system.
+    std::map<int, std::pair<const TCvCalcItem*, const TCvMeasureLayout*>> earlier;
+    auto nearestEarlier = [&](int Row) {
+        auto [at, added] = earlier.try_emplace(Row, nullptr, FRecord);
+        if (!added) return at->second;
         const TCvCalcItem* E = nullptr;
-        for (const TCvCalcItem* e : own)
-            if (e->FirstRow == L->FirstRow && position(*e) < position(*L) && (!E || position(*e) > position(*E))) E = e;
         const TCvMeasureLayout* home = FRecord;
         for (int m = FSystem->MeasureCount - 1; m >= 0 && !E; --m) {
             const TCvMeasureLayout* placed =
                 m < static_cast<int>(FSystem->Measures.size()) ? FSystem->Measures[m] : nullptr;
             if (!placed) continue;
             for (const TCvCalcItem* e : chords(*placed))
-                if (e->FirstRow == L->FirstRow && (!E || position(*e) > position(*E))) E = e;
+                if (e->FirstRow == Row && (!E || position(*e) > position(*E))) E = e;
             home = placed;
         }
+        return at->second = {E, home};
+    };
+    // Each symbol against the nearest one before it on its staff: in this
+    // measure (of several there, the first), else in the nearest measure
+    // placed before it in the system.
+    for (const TCvCalcItem* L : own) {
+        const std::vector<const TCvCalcItem*>& list = byRow[L->FirstRow];
+        auto byPosition = [&](const TCvCalcItem* A, int P) { return position(*A) < P; };
+        const auto after = std::lower_bound(list.begin(), list.end(), position(*L), byPosition);
+        const TCvCalcItem* E = after == list.begin()
+            ? nullptr
+            : *std::lower_bound(list.begin(), after, position(**(after - 1)), byPosition);
+        const TCvMeasureLayout* home = FRecord;
+        if (!E) std::tie(E, home) = nearestEarlier(L->FirstRow);
         if (!E) continue;
         // Those above the staff will stand on one line.
         const int middle = 2 * LineSpace8;
@@ -442,10 +466,7 @@ void TCvPageLayouter::ChordSymbolSpacing()
     const std::vector<bool> timed = TimedTicks(r);
     for (const TCvCalcItem* E : own) {
         const int p = position(*E);
-        bool last = p < n;
-        for (const TCvCalcItem* e : own)
-            if (e->FirstRow == E->FirstRow && position(*e) > p) last = false;
-        if (!last) continue;
+        if (p >= n || position(*byRow[E->FirstRow].back()) > p) continue; // the last of its staff only
         long long d = 0;
         int count = 0;
         for (int t = p; t < n; ++t) {

@@ -108,6 +108,8 @@ enum : uint32_t {
     kfMarkText = 1u << 11,        // marks that store a text
     kfMarkExtraByte = 1u << 12,   // marks that store block byte 20 a second time
     kfStaffSymbol = 1u << 13,     // symbols standing at a time of their own in a staff's measure
+    kfVoiceItem = 1u << 14,       // keyed to one voice, and go where it goes (not the staff's clefs,
+                                  // dynamics, pedals, octave lines and terms)
 };
 
 struct TCvKindInfo {

@@ -575,14 +575,32 @@ void TCvMeasure::AutoBeam(const TMeasureTime* Time)
     const int setting = FBlock[TSettings::OwnBeaming] ? FBlock[TSettings::Beaming] : (score ? score->AutoJoin() : 0);
     const int group = Time ? BeamGroupLength(*Time) : 0;
     if (Time && setting > 1 && group <= 0) return;
+    // The tuplets, gathered once; and of the notes that agree in voice, start
+    // and length (the members of a chord) only the last in the walk below
+    // joins: joining reads nothing but those three, and the last one sets
+    // every bit the others would set before it.
+    std::vector<TCvItem*> tuplets;
+    std::map<std::tuple<int, int, int>, int> joining; // voice, start, length: the item that joins
+    std::vector<bool> inTuplet;
+    if (setting > 1) {
+        for (TCvItem* item : Items())
+            if (item->Kind() == ikTuplet) tuplets.push_back(item);
+        inTuplet.resize(static_cast<size_t>(ItemCount()));
+        for (int i = 0; i < ItemCount(); ++i) {
+            const TCvItem* item = GetItem(i);
+            if (!IsNote(item)) continue;
+            const TCvItem* tuplet = FindTuplet(tuplets, Key(*item), Start(*item));
+            inTuplet[static_cast<size_t>(i)] = tuplet && End(*item) < End(*tuplet);
+            if (!inTuplet[static_cast<size_t>(i)]) joining.try_emplace({Key(*item), Start(*item), Duration(*item)}, i);
+        }
+    }
     for (int i = ItemCount() - 1; i >= 0; --i) {
         TCvItem* item = GetItem(i);
         if (!IsNote(item)) continue;
         if (setting > 1) {
-            const TCvItem* tuplet = FindTuplet(Key(*item), Start(*item));
-            if (tuplet && End(*item) < End(*tuplet))
+            if (inTuplet[static_cast<size_t>(i)])
                 SetJoinBits(*item, jbJoin, 0);
-            else
+            else if (joining[{Key(*item), Start(*item), Duration(*item)}] == i)
                 JoinNote(static_cast<TCvNote*>(item), group);
         } else if (setting == 1)
             SetJoinBits(*item, jbJoin, 0);

@@ -127,6 +127,12 @@ void TCvPage::PutNewScorePage()
     for (const auto& [offset, tenths] : page) PutTenths(offset, tenths);
 }
 
+void TCvPage::PutSize(double Width, double Height)
+{
+    PutTenths(TBlock::Width, Bounded(diWidth, Width));
+    PutTenths(TBlock::Height, Bounded(diHeight, Height));
+}
+
 double TCvPage::Bounded(int Index, double Tenths, double Default)
 {
     if (!std::isfinite(Tenths)) Tenths = Default;

@@ -163,6 +163,9 @@ public:
     // 297 mm, margins 10 mm, staves 12 mm apart, staff lines 1.5875 mm apart.
     // Written as the importers build, without notifications.
     void PutNewScorePage();
+    // Width and height in tenths, each Bounded, without notifications: the
+    // size an import's layout grows its working page to.
+    void PutSize(double Width, double Height);
 
     void LoadFromStream(TStream& Stream);
     void SaveToStream(TStream& Stream) const;

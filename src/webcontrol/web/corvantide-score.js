@@ -735,7 +735,8 @@
   const STYLE = `
     :host { display: inline-block; position: relative; width: 706px; height: 480px; outline: none;
             background: #fff; overflow: hidden; }
-    canvas { position: absolute; left: 0; top: 0; touch-action: pinch-zoom; }
+    canvas { position: absolute; left: 0; top: 0; touch-action: pinch-zoom; user-select: none;
+             -webkit-user-select: none; -webkit-touch-callout: none; }
     .status { position: absolute; left: 8px; top: 8px; max-width: calc(100% - 40px); padding: 6px 10px;
               background: #fff; border: 1px solid #808080; color: #000; white-space: pre-wrap;
               overflow-wrap: anywhere; font: 12px "Liberation Sans", sans-serif; }

@@ -1,11 +1,16 @@
 // Moving pieces, parts, staves and voices within their lists: the voice keys
 // that follow, the cursor, one undo step each, and the undo property rows.
 
+#include "score/edit/KeyedItems.h"
+#include "score/model/ItemKinds.h"
+#include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/RhythmItems.h"
 #include "UndoOperations.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -238,6 +243,78 @@ TEST(MoveVoiceToStaff, TheVoiceTakesItsItemsAndTheOldStaffStandsAlone)
     EXPECT_EQ(t.Saved(), before);
 }
 
+// Voice 1's items at 128 of measure 1 beside its note: a tuplet, a lyric, a
+// staccato, a tremolo, a chord symbol, a grace group, a guitar frame; and a
+// dynamic, which belongs to the staff.
+const uint8_t VoiceKinds[] = {ikTuplet, ikLyric, ikStaccato, ikTremolo, ikChordSymbol, ikGraceGroup, ikChordFrame};
+
+void AddVoiceItems(TUndoScore& t)
+{
+    for (uint8_t kind : VoiceKinds) {
+        TCvItem* item = t.Add(1, kind, 128, 1);
+        if (kind == ikLyric) static_cast<TCvLyric*>(item)->Lines() = {"lu"};
+    }
+    t.Mark(1, ikDynamic, 128, 3, 1);
+    t.Lay();
+}
+
+// Kind and key of the keyed items but notes at 128 of a measure, sorted.
+std::string ItemsAt128(TCvMeasure* M)
+{
+    std::vector<std::string> found;
+    CvKeyed::ForKeyedItems(M, [&](TCvItem* Item, uint8_t& Key) {
+        if (CvEditor::ItemTime(*Item) == 128 && Item->Kind() != ikNote)
+            found.push_back(std::to_string(Item->Kind()) + ":" + std::to_string(Key));
+        return true;
+    });
+    std::sort(found.begin(), found.end());
+    std::string s;
+    for (const std::string& f : found) s += f + " ";
+    return s;
+}
+
+// The same of the voice's items with Key and Extra.
+std::string Expected(int Key, std::vector<std::string> Extra)
+{
+    for (uint8_t kind : VoiceKinds) Extra.push_back(std::to_string(kind) + ":" + std::to_string(Key));
+    std::sort(Extra.begin(), Extra.end());
+    std::string s;
+    for (const std::string& f : Extra) s += f + " ";
+    return s;
+}
+
+// Everything attached to a voice goes where the voice goes; what belongs to
+// the staff stays, with a voice the staff still has.
+TEST(MoveVoice, TheVoiceTakesItsTupletsLyricsMarksAndSymbolsAlong)
+{
+    TUndoScore t;
+    AddVoiceItems(t);
+    const std::vector<uint8_t> before = t.Saved();
+    // Within the staff: voice 1 becomes voice 0 and voice 0 voice 1; the
+    // dynamics, the staff's, keep the voices they were entered in.
+    t.Cursor(0, 0, 1, 0, 1, 0);
+    t.Score.MoveVoice(-1);
+    EXPECT_EQ(ItemsAt128(t.Part()->GetMeasure(1)), Expected(0, {"110:0", "110:1"}));
+    // The fixture's tuplet and marks of voice 0 in measure 2 are voice 1's now.
+    for (const TCvItem* item : t.Part()->GetMeasure(2)->Items())
+        if (HasFamily(item->Kind(), kfVoiceItem) && item->Kind() != ikNote && item->Kind() != ikPause)
+            EXPECT_EQ(item->GetU8(static_cast<size_t>(CvKeyed::VoiceKeyOffset(item->Kind()))), 1) << +item->Kind();
+    t.Score.Undo(1);
+    EXPECT_EQ(t.Saved(), before);
+
+    // Into another part's staff: the items leave the part with the voice.
+    TCvPart* target = t.AddPart(1);
+    t.Rest(1, 0, 512, 0x00, 1);
+    t.Lay();
+    const std::vector<uint8_t> apart = t.Saved();
+    t.Cursor(0, 0, 1, 0, 1, 0);
+    t.Score.MoveVoiceToStaff(target->GetStaff(0), -1);
+    EXPECT_EQ(ItemsAt128(target->GetMeasure(1)), Expected(1, {}));
+    EXPECT_EQ(ItemsAt128(t.Part(0)->GetMeasure(1)), "110:0 110:0 ");
+    t.Score.Undo(1);
+    EXPECT_EQ(t.Saved(), apart);
+}
+
 TEST(MovePartToPiece, AnIndexOutsideAppendsAndTheCursorFollows)
 {
     TUndoScore t;
@@ -285,6 +362,21 @@ const TUndoRows MoveRows({
          if (!RandomCursor(t, r, [](const TCvPiece&, const TCvPart&, const TCvStaff& s) { return s.VoiceCount() > 1; }))
              return;
          t.Score.MoveVoice(Delta(r, t.View.FCursorVoice, t.Score.ActiveStaff()->VoiceCount()));
+     }},
+    // The first voice, with its tuplet, lyrics, chord symbols, marks and
+    // slur, within its staff and into another staff or part.
+    {"MoveVoice of the voice with its items", ukReorder,
+     [](TUndoScore& t, TRandom&) {
+         t.Cursor(0, 0, 0, 0, 0, 0);
+         t.Score.MoveVoice(1);
+     }},
+    {"MoveVoiceToStaff of the voice with its items", ukReorder,
+     [](TUndoScore& t, TRandom& r) {
+         t.Cursor(0, 0, 0, 0, 0, 0);
+         TCvPiece* piece = t.Score.GetPiece(0);
+         if (!piece || piece->PartCount() == 0) return;
+         TCvPart* part = piece->GetPart(Pick(r, 0, piece->PartCount() - 1));
+         t.Score.MoveVoiceToStaff(part->GetStaff(Pick(r, 0, part->StaffCount() - 1)), Pick(r, -1, 1));
      }},
     {"MovePartToPiece", ukReorder,
      [](TUndoScore& t, TRandom& r) {

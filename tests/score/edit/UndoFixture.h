@@ -1,9 +1,9 @@
 #pragma once
 
 // A laid-out score shown in a headless view, with notes, a chord, hairpins,
-// a dynamic, column marks, two raw MIDI events, two lyric syllables, a tablature staff (the
-// second), design objects, a user symbol and items that handles reshape,
-// for the undo and redo tests; Saved gives the score's file bytes.
+// a dynamic, a tuplet, a staccato and a tremolo, column marks, two raw MIDI events, two lyric syllables, a tablature
+// staff (the second), design objects, a user symbol and items that handles reshape, for the undo and redo tests; Saved
+// gives the score's file bytes.
 
 #include "score/input/InputFixture.h"
 #include "score/model/items/Chord.h"
@@ -69,13 +69,14 @@ struct TUndoScore : TViewedLayout {
         grace->PutU16(NoteBlock::Duration, 64);
         for (uint8_t kind : {201, 202, 203, 206}) CvRoutins::SetGraphicPage(*CvEditor::CreateItem(kind, &Score), 1);
         // What handle edits reshape: a slur, a tuplet, marks set by their
-        // height, a bend, an accolade and a volta.
+        // height, a bend, an accolade and a volta; a staccato and a tremolo
+        // of the same voice.
         for (TCvItem* item : Part()->GetMeasure(2)->Items())
             if (item->Kind() == ikNote) {
                 CvEditor::CreateItem(30, dynamic_cast<TCvItemOwner*>(item));
                 break;
             }
-        for (uint8_t kind : {85, 111, 112, 119, 149}) Add(2, kind, 0, 0);
+        for (uint8_t kind : {85, 111, 112, 119, 149, 141, 143}) Add(2, kind, 0, 0);
         Add(0, 1, 0, 0);
         ColumnMark(2, 171, 0, 0, 1);
         // Two raw MIDI events in the second measure's column, for the event lane.

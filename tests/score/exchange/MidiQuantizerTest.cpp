@@ -106,9 +106,10 @@ TEST(MidiQuantizer, NotesPastTheBarLineByMoreThanFourTicksAreCut)
     for (const auto& c : cases) {
         TCvScore score;
         ImportNotes(score, {{510, c.Length}});
+        // A note kept to its measure ends the score there: no measure follows.
         const TCvMeasure* next = Measure(score, 1);
-        ASSERT_TRUE(next) << c.Length;
-        EXPECT_EQ(!Notes(next).empty(), c.Cut) << c.Length;
+        EXPECT_EQ(next != nullptr && !Notes(next).empty(), c.Cut) << c.Length;
+        if (!c.Cut) EXPECT_EQ(next, nullptr) << c.Length;
         const auto first = ItemsOfKind(Measure(score, 0)->Items(), ikNote);
         ASSERT_FALSE(first.empty());
         // The piece before the bar line is tied to the rest of the note.

@@ -209,8 +209,11 @@ TEST(MidiReader, TracksOfEveryFormatGoIntoOnePieceAndShareAPartPerChannel)
         const TCvPart* shared = piece->GetPart(0);
         const TCvPart* violin = piece->GetPart(1);
         EXPECT_EQ(shared->Channel(), 0);
+        // The tracks of a format-1 file keep a staff each, as a piano's hands.
+        const int secondKey = format == 1 ? 16 : 0;
         EXPECT_EQ(Notes(shared->GetMeasure(0)),
-                  (std::vector<TPlaced>{{0, PitchC, 128, 128, 0}, {128, PitchE, 128, 128, 0}}));
+                  (std::vector<TPlaced>{{0, PitchC, 128, 128, 0}, {128, PitchE, 128, 128, secondKey}}))
+            << format;
         EXPECT_EQ(violin->Channel(), 3);
         EXPECT_EQ(violin->Instrument(), 40);
         EXPECT_EQ(Notes(violin->GetMeasure(0)), (std::vector<TPlaced>{{0, PitchG, 256, 256, 0}}));

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
 using namespace MidiFiles;
 
 namespace {
@@ -393,4 +397,49 @@ TEST(MidiScoreBuild, ANotePastTheLastMeasureIsCutThere)
     }
     // The last piece ties to nothing.
     EXPECT_TRUE(Attached(ItemsOfKind(part->GetMeasure(9999)->Items(), ikNote).at(0), 30).empty());
+}
+
+// A piano piece whose hands are two tracks on one channel, each note released
+// a tick early as notation programs write them: each hand keeps its staff,
+// the values are those written, and the score ends with the music.
+TEST(MidiScoreBuild, TheHandsOfAPianoInTwoTracksKeepTheirStaves)
+{
+    TCvScore score;
+    TFileStream stream((std::filesystem::path(CV_TEST_DATA_DIR) / "midi" / "two-hands.mid").string(), fmOpenRead);
+    score.ReadMidiFile(stream);
+    ASSERT_EQ(score.GetPiece(0)->PartCount(), 1);
+    const TCvPart* part = Part(score, 0);
+    ASSERT_EQ(part->StaffCount(), 2);
+    EXPECT_EQ(part->MeasureCount(), 8);
+    std::vector<int> clefs;
+    for (const TCvItem* clef : ItemsOfKind(part->GetMeasure(0)->Items(), ikClef))
+        clefs.push_back(clef->GetU8(MarkBlock::Value));
+    EXPECT_EQ(clefs, (std::vector<int>{1, 2}));
+    // Per measure and staff: the position and written value of each note, a
+    // chord's notes each; no rest anywhere.
+    const char* const hands[8][2] = {
+        {"0:256 256:128 384:128", "0:256 0:256 256:256 256:256"},
+        {"0:256 256:256", "0:256 0:256 256:256 256:256"},
+        {"0:128 128:128 256:256", "0:512 0:512"},
+        {"0:512", "0:256 0:256 256:256 256:256"},
+        {"0:128 128:128 256:256", "0:256 0:256 256:256 256:256"},
+        {"0:256 256:256", "0:256 0:256 256:256 256:256"},
+        {"0:128 128:128 256:128 384:128", "0:256 0:256 256:256 256:256"},
+        {"0:512", "0:512 0:512"},
+    };
+    for (int m = 0; m < std::min(part->MeasureCount(), 8); ++m) {
+        const TCvMeasure* measure = part->GetMeasure(m);
+        std::string staves[2];
+        for (const TPlaced& n : Notes(measure)) {
+            const int staff = n.VoiceKey / 16;
+            ASSERT_LT(staff, 2);
+            // The right hand plays from G4 up, the left hand below middle C (octave 5, step 0).
+            EXPECT_EQ(staff == 0, (n.Pitch >> 4) * 7 + (n.Pitch & 15) >= 35) << m << " " << n;
+            staves[staff] +=
+                (staves[staff].empty() ? "" : " ") + std::to_string(n.Position) + ":" + std::to_string(n.Display);
+        }
+        EXPECT_EQ(staves[0], hands[m][0]) << "measure " << m + 1;
+        EXPECT_EQ(staves[1], hands[m][1]) << "measure " << m + 1;
+        EXPECT_TRUE(ItemsOfKind(measure->Items(), ikPause).empty()) << "measure " << m + 1;
+    }
 }

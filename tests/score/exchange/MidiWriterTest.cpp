@@ -366,6 +366,25 @@ TEST(MidiWriter, PartsAndPiecesSetTheirChannelsTempiAndSignatures)
     EXPECT_EQ(Select(p.Tracks[1], "C0"), (std::vector<std::string>{"0: C0 00"}));
 }
 
+// Tempi in the file's integer steps: 60,000,000 div the quarters a minute,
+// a term's share cut off, a mark on another beat by its exact share.
+TEST(MidiWriter, TempiAreWholeMicrosecondsCutDown)
+{
+    TLayoutScore t;
+    t.Piece->SetTempo(70);
+    for (int m = 0; m < 4; ++m) t.Note(m, 0, Whole, C4);
+    TermText(t, 1, 0, 2, 10);      // +10 %: a tenth off
+    TempoMark(t, 2, 0, 70);        // a quarter = 70
+    t.ColumnMark(3, 6, 0, 3, 141); // an eighth = 141, 70.5 quarters
+    t.Format();
+    const TParsed p = Parse(Write(t.Score));
+    ASSERT_EQ(p.Error, "");
+    // 857142 = $0D1436, 771428 = $0BC564, 851063 = $0CFC77.
+    EXPECT_EQ(Select(p.Tracks[0], "FF 51"),
+              (std::vector<std::string>{"0: FF 51 03 0D 14 36", "1536: FF 51 03 0B C5 64", "3072: FF 51 03 0D 14 36",
+                                        "4608: FF 51 03 0C FC 77"}));
+}
+
 TEST(MidiWriter, ProgramWordsSendBankSelectsAndRawProgramChangesSuppressThem)
 {
     TLayoutScore t;

@@ -2,15 +2,23 @@
 
 #include "MusicXMLTestScore.h"
 #include "score/model/ItemKinds.h"
+#include "score/model/items/Note.h"
 #include "score/model/items/Text.h"
 #include "score/model/LayoutPage.h"
+#include "score/model/Measure.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
+#include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/Score.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace MusicXMLImportPageTestCases {
 
@@ -76,6 +84,119 @@ TEST(MusicXMLImportPage, ScoreKeepsTheDocumentsPage)
         EXPECT_NEAR(page.Tenths(TCvPage::diBottomMargin), c.Bottom, 0.01);
         EXPECT_GT(score.PageCount, 1) << "the music runs over several pages of that size";
     }
+}
+
+// The measures of each system of each page, and the page's size.
+std::vector<std::vector<int>> Systems(TCvScore& Score)
+{
+    std::vector<std::vector<int>> pages;
+    for (int p = 0; p < Score.PageCount; ++p) {
+        const TCvLayoutPage& page = *Score.PageRecords()[static_cast<size_t>(p)];
+        auto& systems = pages.emplace_back();
+        for (int s = 0; s < page.SystemCount; ++s) systems.push_back(page.Systems[s]->MeasureCount);
+    }
+    return pages;
+}
+
+std::vector<uint8_t> Saved(TCvScore& Score, const std::string& Name)
+{
+    const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/" + Name;
+    Score.SaveToFile(path);
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A document whose scale or page stands at the end of what a page holds
+// grows no working page past it: the saved import opens with the same page
+// and the same systems, and saves the same bytes again. A scale past a
+// sane staff size is taken at the largest one.
+TEST(MusicXMLImportPage, AnImportAtTheLimitsReopensAsItWasSaved)
+{
+    const std::string distances = "<system-layout><system-distance>2000</system-distance></system-layout>"
+                                  "<staff-layout><staff-distance>80</staff-distance></staff-layout>";
+    const TPageCase cases[] = {
+        // 1000 mm for 40 tenths, staves a metre high: the score keeps a new
+        // score's staves (lines 1.5875 mm apart) and takes the tenths at that size.
+        {"huge-scale.xml",
+         "<scaling><millimeters>1000</millimeters><tenths>40</tenths></scaling><page-layout>"
+         "<page-height>1545</page-height><page-width>1194</page-width><page-margins type=\"both\">"
+         "<left-margin>70</left-margin><right-margin>80</right-margin><top-margin>90</top-margin>"
+         "<bottom-margin>100</bottom-margin></page-margins></page-layout>" +
+             distances,
+         1194 * 1.5875, 1545 * 1.5875, 70 * 1.5875, 90 * 1.5875, 80 * 1.5875, 100 * 1.5875},
+        // A page as tall as a page may be, and systems far apart.
+        {"tallest-page.xml",
+         "<scaling><millimeters>7.2</millimeters><tenths>40</tenths></scaling><page-layout>"
+         "<page-height>60000</page-height><page-width>1194</page-width></page-layout>" +
+             distances,
+         1194 * 1.8, TCvPage::MaxDimension, 100, 100, 100, 100},
+    };
+    for (const TPageCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCvScore imported;
+        Load(imported, c.Name, LongDocument(160, c.Defaults));
+        const TCvPage& page = *imported.Page();
+        EXPECT_NEAR(page.Tenths(TCvPage::diWidth), c.Width, 0.01);
+        EXPECT_NEAR(page.Tenths(TCvPage::diHeight), c.Height, 0.01);
+        EXPECT_NEAR(page.Tenths(TCvPage::diLeftMargin), c.Left, 0.01);
+        EXPECT_NEAR(page.Tenths(TCvPage::diBottomMargin), c.Bottom, 0.01);
+        EXPECT_LE(page.Tenths(TCvPage::diLineSpace), 40); // a staff of 16 mm at most
+        const std::vector<uint8_t> bytes = Saved(imported, std::string(c.Name) + ".sfd");
+        TCvScore reopened;
+        reopened.LoadFromFile(std::string(CV_TEST_OUTPUT_DIR) + "/" + c.Name + ".sfd");
+        EXPECT_EQ(reopened.Page()->Block(), page.Block());
+        EXPECT_EQ(Systems(reopened), Systems(imported));
+        EXPECT_EQ(Saved(reopened, std::string(c.Name) + ".again.sfd"), bytes);
+    }
+}
+
+// The notes of every measure of the first part, as "pitch@position" per
+// measure, "|" between measures.
+std::string Music(const TCvScore& Score)
+{
+    std::string s;
+    for (const TCvMeasure* measure : Score.GetPiece(0)->GetPart(0)->Measures()) {
+        for (const TCvItem* item : measure->Items())
+            if (item->Kind() == ikNote)
+                s += std::to_string(item->GetU8(NoteBlock::Pitch)) + "@" +
+                    std::to_string(item->GetU16(NoteBlock::Position)) + " ";
+        s += "|";
+    }
+    return s;
+}
+
+// A score whose layout stops at the page limit is exported whole: the
+// measures past the last page laid out keep their notes and the lengths of
+// the time signature in force (3/4 from the fifth measure on).
+TEST(MusicXMLImportPage, AScorePastThePageLimitIsExportedWhole)
+{
+    std::string xml = LongDocument(12, "");
+    const std::string fifth = "<measure number=\"5\">";
+    xml.replace(xml.find(fifth), fifth.size(),
+                fifth + "<attributes><time><beats>3</beats><beat-type>4</beat-type></time></attributes>");
+    for (int m = 5; m <= 12; ++m) { // three quarters a measure
+        const size_t at = xml.find("<measure number=\"" + std::to_string(m) + "\">");
+        const size_t last = xml.rfind("<note>", xml.find("</measure>", at));
+        xml.erase(last, xml.find("</note>", last) + 7 - last);
+    }
+    TCvScore score;
+    Load(score, "long-export.xml", xml);
+    const std::string music = Music(score);
+    score.SetEmptyPagesBefore(1200);
+    ASSERT_TRUE(score.LayoutTruncated);
+    // As File > Save as writes a MusicXML file.
+    const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/long-export.musicxml";
+    TMemoryStream data;
+    score.WriteMusicXML(data);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.Memory()), data.GetSize());
+    TCvScore reopened;
+    reopened.LoadFromFile(path);
+    EXPECT_EQ(Music(reopened), music);
+    EXPECT_EQ(reopened.GetPiece(0)->GetPart(0)->MeasureCount(), 12);
+    const auto& records = reopened.GetPiece(0)->MeasureLayouts;
+    ASSERT_GE(records.size(), 12u);
+    EXPECT_EQ(records[3]->Length, 512);
+    EXPECT_EQ(records[11]->Length, 384);
 }
 
 // A part's short name stands beside its staff on every system, also on the

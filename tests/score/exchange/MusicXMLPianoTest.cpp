@@ -270,7 +270,7 @@ TEST(MusicXMLPiano, OrnamentsAreReadPlayedAndWritten)
     score.LoadFromFile(Fixture("ornaments.xml"));
     const std::vector<std::string> expected = {"0:0 113 3/639", "1:128 115 0/0", "1:256 115 3/0", "1:384 114 0/0",
                                                "2:0 114 1/0",   "2:128 114 0/0", "2:128 122 3/0", "2:256 143 0/3",
-                                               "2:384 116 1/0", "3:0 111 0/0"};
+                                               "2:384 116 0/0", "3:0 111 0/0"}; // the upright fermata above
     EXPECT_EQ(Ornaments(score), expected);
     // The trilled note and the tremolo's note sound as their ornaments.
     auto effects = [&](int Measure, int Index) {

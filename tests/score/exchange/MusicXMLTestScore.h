@@ -149,6 +149,25 @@ inline std::string WellFormedness(const std::string& Xml, const std::string& Nam
     return report;
 }
 
+// What another XML reader (libxml2's xmllint) finds for an XPath expression in
+// a document: the text of string() and count() expressions, without the line end.
+inline std::string XPathText(const std::string& Xml, const std::string& Name, const std::string& Expression)
+{
+    const std::filesystem::path dir = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "musicxml";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / Name;
+    std::ofstream(file, std::ios::binary) << Xml;
+    const std::string command = "xmllint --nonet --xpath '" + Expression + "' \"" + file.string() + "\" 2>&1";
+    std::string answer;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe)) answer += buffer;
+        pclose(pipe);
+    }
+    while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    return answer;
+}
+
 // What a document carries of a score, one line per part, staff, measure and
 // item: what writing and reading back must keep. Layout offsets of texts and
 // marks are left out, and so are the items the writer does not write

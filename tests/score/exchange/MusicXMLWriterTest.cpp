@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 using namespace MusicXMLTest;
 
 namespace MusicXMLWriterTestCases {
@@ -178,15 +181,24 @@ TEST(MusicXMLWriter, ANewScoresTextsTempoAndEmptyMeasures)
     EXPECT_EQ(WellFormedness(xml, "new-score.xml"), "");
 }
 
-TEST(MusicXMLWriter, OnlyTheActivePieceAndThePlacedMeasures)
+TEST(MusicXMLWriter, OnlyTheActivePieceButEveryMeasure)
 {
     TWriterScore w(1, 3);
     for (int m = 0; m < 3; ++m) w.Rest(m, 0, 512);
     TCvPiece* other = w.Score.AddPiece();
     other->AddPart()->SetName("Other");
     LayOut(*w.Piece);
-    w.Piece->MeasureLayouts[2]->Flags = 0; // beyond the page limit
-    EXPECT_EQ(Count(WriteText(w.Score), "<measure "), 2u);
+    // A measure beyond the page limit, which the layout did not place, has its
+    // length from the time signature in force.
+    w.Piece->MeasureLayouts[2]->Flags = 0;
+    w.Piece->MeasureLayouts[2]->Length = 0;
+    const std::string written = WriteText(w.Score);
+    const size_t measures = static_cast<size_t>(std::max(w.Piece->ColumnCount(), w.Part->MeasureCount()));
+    ASSERT_GE(measures, 3u);
+    EXPECT_EQ(Count(written, "<measure "), measures);
+    EXPECT_NE(written.find("<measure number=\"3\">"), std::string::npos);
+    // A whole rest in each measure, the third's too.
+    EXPECT_EQ(Count(written, "<duration>1536</duration>"), measures) << written;
 
     TCvWindow view;
     view.SetScore(&w.Score);

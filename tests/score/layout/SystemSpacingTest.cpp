@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace SystemSpacingTestCases {
@@ -172,7 +173,11 @@ TEST(SystemSpacing, OverlappingSyllablesOfALineWidenTheSlotsBetweenThem)
         {"a hyphen apart", "syllable", true},
         // Far too long: the slot bytes stop at 255 instead of wrapping.
         {"saturated", "an-exceedingly-long-syllable-that-asks-more-than-a-slot-byte-holds-in-any-spacing", false},
+        // A syllable of the most characters a text stores, at the largest
+        // size: what it lacks in units passes the int range.
+        {"65,000 characters", nullptr, false},
     };
+    const std::string huge(65000, 'W');
     for (const TCase& c : cases) {
         auto layout = [&](int SecondLine, bool Full = true) {
             auto t = std::make_unique<TLayoutScore>();
@@ -183,7 +188,8 @@ TEST(SystemSpacing, OverlappingSyllablesOfALineWidenTheSlotsBetweenThem)
             t->Rest(0, 128, 384);
             auto* e = static_cast<TCvLyric*>(t->Add(0, 33, 0, 0));
             auto* l = static_cast<TCvLyric*>(t->Add(0, 33, 64, 0));
-            e->Lines() = {c.First};
+            e->Lines() = {c.First ? std::string(c.First) : huge};
+            if (!c.First) e->PutU8(LyricBlock::FontSize, 255);
             l->Lines() = {"la"};
             l->PutU8(LyricBlock::Byte3, c.Hyphen ? 1 : 0);
             l->PutU8(LyricBlock::Line, static_cast<uint8_t>(SecondLine));
@@ -216,11 +222,16 @@ TEST(SystemSpacing, OverlappingSyllablesOfALineWidenTheSlotsBetweenThem)
         ASSERT_GT(missing, 0) << c.What;
         const int unit = TCvPageLayouter::Rnd(missing / 2.0) / 8;
         const int widened = r.Slots[64] - r.Slots[0];
-        if (unit * 2 + 40 < 255)
+        if (!c.First) {
+            // The measure, far wider than the line, is squeezed into it.
+            const TCvLayoutSystem& system = *t->Score.PageRecords()[0]->Systems[0];
+            EXPECT_LE(r.Right, system.Right);
+            EXPECT_GT(widened, 0);
+        } else if (unit * 2 + 40 < 255)
             EXPECT_EQ(widened, d + 16 * unit) << c.What;
         else
             EXPECT_EQ(widened, 2 * 255 * 8) << c.What;
-        EXPECT_GE(widened, d) << c.What;
+        if (c.First) EXPECT_GE(widened, d) << c.What;
     }
 }
 

@@ -88,6 +88,8 @@ const TFamilyCase Families[] = {
     {"marks with a text", kfMarkText, "4, 27, 28, 122, 123, 124, 170, 172"},
     {"marks with a second byte 20", kfMarkExtraByte, "123, 170, 172"},
     {"staff symbols", kfStaffSymbol, "110 to 118, 120 to 125, 130 to 133, 141, 142, 149, 169, 170, 172, 173"},
+    {"voice items", kfVoiceItem,
+     "20, 21, 31 to 33, 36, 40, 41, 85, 111 to 120, 122 to 125, 130 to 133, 141 to 143, 149, 170, 172, 173"},
 };
 
 } // namespace

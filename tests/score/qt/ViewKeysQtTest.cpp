@@ -97,6 +97,26 @@ TEST(ViewKeysQt, WheelStepsGatherWholeNotches)
     EXPECT_NE(t.Window.View().FCursorFret, fret);
 }
 
+// A plain turn is accepted only when the view moves: at its top (or end)
+// it goes on to the widgets around the view.
+TEST(ViewKeysQt, APlainTurnIsAcceptedOnlyWhenTheViewMoves)
+{
+    TKeyWindow t;
+    t.Window.resize(300, 200);
+    t.Window.View().WMSize();
+    const auto turn = [&](int Delta) {
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, Delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        e.setAccepted(false);
+        QApplication::sendEvent(&t.Window, &e);
+        return e.isAccepted();
+    };
+    ASSERT_EQ(t.Window.View().VertScrollBar().Position(), 0);
+    EXPECT_FALSE(turn(120));
+    EXPECT_TRUE(turn(-120));
+    EXPECT_GT(t.Window.View().VertScrollBar().Position(), 0);
+}
+
 } // namespace
 
 } // namespace ViewKeysQtTestCases

@@ -1,0 +1,85 @@
+// Opening one crowded measure, at 10,000 and at 40,000 of its items: word
+// directions at one place, chord symbols before one note, a chord of that
+// many notes. The cost of each is to grow with the items, not their square:
+// four times the items within about five times the time.
+
+#include "QtBench.h"
+
+#include "score/model/Score.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string NoteXml(char Step, bool Chord)
+{
+    return std::string("<note>") + (Chord ? "<chord/>" : "") + "<pitch><step>" + Step +
+        "</step><octave>4</octave></pitch><duration>4</duration></note>";
+}
+
+std::vector<uint8_t> OneMeasure(const std::string& Body)
+{
+    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                            "<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\"><measure>"
+                            "<attributes><divisions>1</divisions></attributes>" +
+        Body + "</measure></part></score-partwise>";
+    return {xml.begin(), xml.end()};
+}
+
+std::vector<uint8_t> Directions(int Count)
+{
+    std::string body;
+    for (int i = 0; i < Count; ++i)
+        body += "<direction><direction-type><words>" + std::to_string(i % 10) + "</words></direction-type></direction>";
+    return OneMeasure(body + NoteXml('C', false));
+}
+
+std::vector<uint8_t> ChordSymbols(int Count)
+{
+    static const char* const kinds[] = {"major", "minor", "dominant", "diminished"};
+    std::string body;
+    for (int i = 0; i < Count; ++i)
+        body += std::string("<harmony><root><root-step>") + "CDEFGAB"[i % 7] + "</root-step></root><kind>" +
+            kinds[i % 4] + "</kind></harmony>";
+    return OneMeasure(body + NoteXml('C', false));
+}
+
+std::vector<uint8_t> Chord(int Count)
+{
+    std::string body;
+    for (int i = 0; i < Count; ++i) body += NoteXml("CDEFGAB"[i % 7], i > 0);
+    return OneMeasure(body);
+}
+
+// Opens the document as the program opens a file: read, laid out, fitted.
+void Open(benchmark::State& State, std::vector<uint8_t> (*Make)(int))
+{
+    CvBench::StartQt("bench_CrowdedMeasureBench");
+    const std::vector<uint8_t> bytes = Make(static_cast<int>(State.range(0)));
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto score = std::make_unique<TCvScore>();
+        TMemoryStream stream(bytes);
+        State.ResumeTiming();
+        score->LoadFromStream(stream, "crowded.musicxml");
+        State.PauseTiming();
+        benchmark::DoNotOptimize(score->PageCount);
+        score.reset();
+        State.ResumeTiming();
+    }
+    State.counters["KB"] = static_cast<double>(bytes.size()) / 1024;
+}
+
+void BM_Directions(benchmark::State& State) { Open(State, Directions); }
+void BM_ChordSymbols(benchmark::State& State) { Open(State, ChordSymbols); }
+void BM_Chord(benchmark::State& State) { Open(State, Chord); }
+
+} // namespace
+
+BENCHMARK(BM_Directions)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChordSymbols)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chord)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Checks that every file includes what it uses.
+
+    scripts/check-includes.py [--all] BUILD_DIR [BUILD_DIR...]
+
+BUILD_DIR is a configured build without unity batches or precompiled headers
+(the release preset), whose compile_commands.json names every source of every
+target. After that build compiled what it builds (run.sh's program), this
+compiles alone, with -fsyntax-only and the flags of its own target:
+- every source of the build whose object the build did not make (the tests,
+  the tools), so that no neighbour in a unity batch or a precompiled header
+  supplies a declaration it lacks;
+- every header of src/ and tests/ that no source includes first, as the
+  only include of a unit, with the flags of a source in its own folder (or
+  the nearest folder above with one); a header a source includes first is
+  compiled alone with that source.
+Headers no source of these builds reaches (another platform's) are left to
+the build that compiles them. --all compiles every source alone, whether
+the build made its object or not. Prints each file that fails with the compiler's
+first messages; exits 1 when any fails. CV_INCLUDES_JOBS sets the parallel
+jobs (default: the processor count).
+"""
+import json
+import os
+import shlex
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+
+def load_commands(build_dir):
+    with open(os.path.join(build_dir, "compile_commands.json")) as f:
+        entries = json.load(f)
+    result = []
+    for e in entries:
+        args = e["arguments"] if "arguments" in e else shlex.split(e["command"])
+        result.append((os.path.normpath(e["file"]), e["directory"], args))
+    return result
+
+
+def strip_output(args, source):
+    """The command's arguments without its output, its source and -c."""
+    out, skip = [], False
+    for a in args:
+        if skip:
+            skip = False
+            continue
+        if a == "-o":
+            skip = True
+            continue
+        if a == "-c" or os.path.normpath(a) == source:
+            continue
+        out.append(a)
+    return out
+
+
+def object_of(args):
+    for i, a in enumerate(args):
+        if a == "-o" and i + 1 < len(args):
+            return args[i + 1]
+    return None
+
+
+def first_include(source, directory, args):
+    """The header a source includes first, resolved as the compiler would, or None."""
+    try:
+        with open(source, errors="replace") as f:
+            for line in f:
+                line = line.strip()
+                if line.startswith("#include"):
+                    name = line[len("#include"):].strip()
+                    if not name.startswith('"'):
+                        return None
+                    name = name.strip('"')
+                    dirs = [os.path.dirname(source)]
+                    dirs += [os.path.join(directory, a[2:]) for a in args if a.startswith("-I") and len(a) > 2]
+                    for d in dirs:
+                        path = os.path.normpath(os.path.join(d, name))
+                        if os.path.isfile(path):
+                            return path
+                    return None
+    except OSError:
+        pass
+    return None
+
+
+def run(job):
+    label, directory, args, stdin_text = job
+    p = subprocess.run(args + ["-fsyntax-only"], cwd=directory, input=stdin_text, capture_output=True, text=True)
+    if p.returncode == 0:
+        return None
+    lines = [l for l in p.stderr.splitlines() if "error" in l][:4] or p.stderr.splitlines()[:4]
+    return label + "\n    " + "\n    ".join(lines)
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    every_source = "--all" in sys.argv
+    if every_source:
+        sys.argv.remove("--all")
+    # The tree whose builds these are: the one the command runs in.
+    root = subprocess.run(["git", "rev-parse", "--show-toplevel"], capture_output=True, text=True).stdout.strip()
+    jobs = []
+    folder_flags = {}
+    proven = set()
+    for build_dir in sys.argv[1:]:
+        for source, directory, args in load_commands(build_dir):
+            if not source.startswith(root + os.sep):
+                continue  # generated sources
+            rel = os.path.relpath(source, root)
+            flags = strip_output(args, source)
+            # A header that a source compiled alone includes first compiles alone.
+            first = first_include(source, directory, args)
+            if first:
+                proven.add(os.path.relpath(first, root))
+            folder_flags.setdefault(os.path.dirname(rel), (directory, flags))
+            obj = object_of(args)
+            if not every_source and obj and os.path.exists(os.path.join(directory, obj)):
+                continue  # the build compiled it alone
+            jobs.append((rel, directory, flags + [source], None))
+    sources = len(jobs)
+
+    headers = subprocess.run(["git", "ls-files", "--", "src/*.h", "tests/*.h"], cwd=root, capture_output=True,
+                             text=True).stdout.split()
+    unreached = 0
+    for rel in headers:
+        if rel in proven:
+            continue
+        folder = os.path.dirname(rel)
+        # A folder of headers only takes the flags of the folder above; a
+        # folder whose sources these builds do not compile is another build's.
+        own_sources = any(n.endswith(".cpp") for n in os.listdir(os.path.join(root, folder)))
+        while folder and folder not in folder_flags and not own_sources:
+            folder = os.path.dirname(folder)
+        if folder not in folder_flags:
+            unreached += 1
+            continue
+        directory, flags = folder_flags[folder]
+        jobs.append((rel, directory, flags + ["-x", "c++", "-"], '#include "%s"\n' % os.path.join(root, rel)))
+
+    workers = int(os.environ.get("CV_INCLUDES_JOBS", os.cpu_count() or 2))
+    with ThreadPoolExecutor(max_workers=workers) as pool:
+        failures = [f for f in pool.map(run, jobs) if f]
+    for f in failures:
+        print("FAIL " + f)
+    print("includes: %d sources and %d headers compiled alone (%d headers are first includes), %d failed%s" %
+          (sources, len(jobs) - sources, len(proven), len(failures),
+           ", %d headers left to another platform's build" % unreached if unreached else ""))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
