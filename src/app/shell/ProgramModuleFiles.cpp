@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/Printer.h"
 #include "platform/qt/QtPrinter.h"
+#include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/render/Window.h"
 #include "score/ui/ImportMIDI.h"
@@ -366,10 +367,12 @@ void TFProgramModule::StartPrint(TCvScore& Score, const TPrintDialog& Dialog, st
 void TFProgramModule::PrintNow()
 {
     std::string failure;
+    bool truncated = false;
     if (FPrintView) {
         TPrinter* previous = SetPrinter(FPrintPrinter.get());
         try {
             FPrintView->Print(FPrintDialog);
+            truncated = FPrintView->Score() && FPrintView->Score()->LayoutTruncated;
         } catch (const std::exception& e) {
             failure = Failures::TextOf(e);
         }
@@ -382,5 +385,6 @@ void TFProgramModule::PrintNow()
     FPrintView = nullptr;
     FPrintPrinter.reset();
     if (!failure.empty()) Failures::Report(failure, windowTitle().toStdString());
+    MessageBlock::TellTruncated(truncated, windowTitle().toStdString());
     UpdateActionStates();
 }

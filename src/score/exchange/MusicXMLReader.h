@@ -152,6 +152,9 @@ private:
     void FinishItems(TCvMeasure* M);
     // The notes of M the document does not print become hidden rests.
     void HideNotes(TCvMeasure* M);
+    // Pedal and dynamics marks of M that the document's offsets carry far
+    // from their staff stand where the layout puts marks of their kind.
+    void PlaceStrayMarks(TCvMeasure* M);
     // The notes of M under an octave shift, written an octave or two from
     // the pitch the document gives them (their sound).
     void ShiftOctaves(TCvMeasure* M);
@@ -188,6 +191,8 @@ private:
     TCvNote* PrevNote = nullptr;
     TCvPause* Rest = nullptr;
     TCvMark* MarkInHand = nullptr;
+    // Pedal and dynamics marks whose offset the document gives.
+    std::unordered_set<const TCvItem*> FileOffsets;
     TCvMark* KeyMark = nullptr;
     TCvMark* KeyOfElement = nullptr; // the mark the key element being read made
     int KeySteps = 0;                // steps of a key of its own read so far
@@ -253,7 +258,7 @@ private:
     struct TCredit {
         std::string Text;
         double X = 0, Y = 0;
-        bool Placed = false;
+        bool Placed = false, HasX = false;
         std::string Justify, Valign;
         int Size = 0;
     };

@@ -105,6 +105,7 @@ void TMusicXMLReader::FinishPart(TCvPart* P)
                 if (item->Kind() == ikTimeSignature) signature = item->GetU16(MarkBlock::Length);
         ShiftOctaves(m);
         HideNotes(m);
+        PlaceStrayMarks(m);
         FinishItems(m);
         GatherGraceNotes(m); // in document order, so that chord notes find their note
         m->SortItems();
@@ -474,7 +475,8 @@ void TMusicXMLReader::GatherGraceNotes(TCvMeasure* M)
 
 // A stem the document gives points its way; where no note of a chord or beam
 // group gives one, the stem rule of the measure decides, as for entered notes.
-// Ties and slurs whose side the document leaves open go opposite the stem.
+// Ties and slurs whose side the document leaves open go opposite the stem,
+// or with several voices on the staff on their voice's stem side.
 void TMusicXMLReader::SetStems(TCvMeasure* M)
 {
     std::vector<TCvNote*> notes;
@@ -551,12 +553,22 @@ void TMusicXMLReader::SetStems(TCvMeasure* M)
         else
             item->PutU16(MarkBlock::Length, static_cast<uint16_t>(std::clamp((bottom - top - 48 + 63) / 64, 0, 255)));
     }
+    // Where the staff holds several voices, a voice's slurs and ties go on
+    // its stems' side instead (the upper voice's above, the lower's below),
+    // the side most of its stems in the measure take.
+    std::map<int, int> stemsUp; // by voice key: stems up less stems down
+    for (const TCvNote* note : notes) stemsUp[Key(note)] += (note->GetU8(NoteBlock::Flags) & nfStemDown) ? -1 : 1;
     for (TCvNote* note : notes) {
         const bool down = (note->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
+        bool below = !down;
+        if (M->SeveralVoices(Key(note) / 16)) {
+            const int up = stemsUp[Key(note)];
+            below = up != 0 ? up < 0 : down;
+        }
         for (TCvItem* item : note->Items())
             if (item->Kind() == ikSlur && !SidesGiven.Find(static_cast<TCvLiga*>(item)))
                 item->PutU8(LigaBlock::Flags,
-                            static_cast<uint8_t>((item->GetU8(LigaBlock::Flags) & ~1) | (down ? 0 : 1)));
+                            static_cast<uint8_t>((item->GetU8(LigaBlock::Flags) & ~1) | (below ? 1 : 0)));
     }
 }
 

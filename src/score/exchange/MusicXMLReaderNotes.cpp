@@ -141,6 +141,7 @@ void TMusicXMLReader::Forget(TCvItem* Item)
     if (held(PrevNote)) PrevNote = nullptr;
     if (held(Rest)) Rest = nullptr;
     if (held(MarkInHand)) MarkInHand = nullptr;
+    FileOffsets.erase(Item);
     if (held(KeyMark)) KeyMark = nullptr;
     if (held(ClefMark)) ClefMark = nullptr;
     if (held(WedgeMark)) WedgeMark = nullptr;
@@ -303,6 +304,22 @@ void TMusicXMLReader::SetLyricNumber(int Number)
 
 TCvMark* TMusicXMLReader::NoteMark(uint8_t Kind)
 {
+    // A chord has one staccato, tenuto or accent however many of its notes
+    // the document gives it to: the one an earlier note of the chord made.
+    const int key = Note->GetU8(NoteBlock::VoiceKey);
+    if (Kind == ikStaccato || Kind == ikTenuto || Kind == ikAccent) {
+        const auto& items = Measure->Items();
+        for (auto k = items.rbegin(); k != items.rend(); ++k) {
+            TCvItem* item = *k;
+            if (item == Note) continue;
+            if (item->Kind() == ikNote) {
+                if (item->GetU16(NoteBlock::Position) != LastStart || item->GetU8(NoteBlock::VoiceKey) != key) break;
+            } else if (item->Kind() == Kind && item->GetU16(MarkBlock::Position) == LastStart &&
+                       item->GetU8(MarkBlock::VoiceKey) == key) {
+                return MarkInHand = static_cast<TCvMark*>(item);
+            }
+        }
+    }
     MarkInHand = NewItem<TCvMark>(Kind, Measure);
     MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
     MarkInHand->PutU8(MarkBlock::Flags, 0x10);

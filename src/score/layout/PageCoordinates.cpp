@@ -517,8 +517,10 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         E.Box.Top = Row.FirstLine;
         E.Box.Bottom = last ? last->LastLine : Row.LastLine;
         const int width = E.Box.Right;
+        // At the start after signatures, they stand after the begin width
+        // the signatures are placed from.
         if (position <= 0)
-            shiftX(kind == ikHeavyLight ? M.Left : M.Left + header);
+            shiftX(kind == ikHeavyLight ? M.Left : M.Left + (header > 0 ? M.BeginWidth + header : 0));
         else if (position >= M.Length)
             shiftX(M.Left + M.PlacedWidth - width + (kind >= ikEndRepeat && kind <= ikFinalBar ? 4 : 0));
         else

@@ -121,6 +121,8 @@ private:
     const TCvLayoutArrays& Arrays() const;
     // A measure's page-break count and system-break flag.
     int PageBreakOf(int Measure) const;
+    // Whether the piece (or the part the view shows) breaks a page anywhere.
+    bool BreaksPages();
     bool SystemBreakOf(int Measure) const;
     // The record of measure Index of the current piece, made when missing.
     TCvMeasureLayout& NeedRecord(int Index);
@@ -455,4 +457,7 @@ private:
     // Control words (eighths at scale 100) of the slurs that take the
     // layout's shape, raised where notes are in their way, by slur.
     std::unordered_map<const TCvItem*, std::array<int, 4>> FSlurArches;
+    // BreaksPages of the piece last asked about.
+    const TCvPiece* FBreaksPiece = nullptr;
+    bool FBreaksPages = false;
 };
