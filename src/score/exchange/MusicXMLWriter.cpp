@@ -32,6 +32,54 @@ namespace CvExchange {
 
 namespace {
 
+// The words of a text's lines, joined by spaces.
+std::string Words(const TCvText& Text)
+{
+    std::string joined;
+    for (const std::string& line : Text.Lines())
+        if (!line.empty()) joined += (joined.empty() ? "" : " ") + line;
+    return joined;
+}
+
+// The texts of the first page that say something, from the top down.
+std::vector<const TCvText*> FirstPageTexts(const TCvScore& Score)
+{
+    std::vector<const TCvText*> firstPage;
+    for (const TCvItem* item : Score.Items()) {
+        const auto* text = dynamic_cast<const TCvText*>(item);
+        if (text && text->Kind() == ikText && !Words(*text).empty() && text->GetU16(TextBlock::Page) == 1)
+            firstPage.push_back(text);
+    }
+    std::stable_sort(firstPage.begin(), firstPage.end(), [](const TCvText* A, const TCvText* B) {
+        return A->GetI16(TextBlock::Y) < B->GetI16(TextBlock::Y);
+    });
+    return firstPage;
+}
+
+} // namespace
+
+const TCvText* TitleText(const TCvScore& Score)
+{
+    const TCvText* title = nullptr;
+    for (const TCvText* text : FirstPageTexts(Score)) {
+        const std::string& first = text->Lines().front();
+        if (first == Text::AnsiToUtf8(Score.Composer) || first == Text::AnsiToUtf8(Score.Poet) ||
+            first == Text::AnsiToUtf8(Score.Rights))
+            continue;
+        auto size = [](const TCvText* t) { return t->GetU8(TextBlock::FontSize) ? t->GetU8(TextBlock::FontSize) : 8; };
+        if (!title || size(text) > size(title)) title = text;
+    }
+    return title;
+}
+
+std::string TitleOf(const TCvScore& Score)
+{
+    const TCvText* title = TitleText(Score);
+    return title ? Words(*title) : std::string();
+}
+
+namespace {
+
 constexpr size_t FlushSize = 1 << 16;
 constexpr int TicksPerQuarter = 128;
 
@@ -139,32 +187,8 @@ void TMusicXMLWriter::Write()
          R"("http://www.musicxml.org/dtds/partwise.dtd">)",
          0);
     Line("<score-partwise>", 0);
-    // The title: the largest text of the first page (the highest of equal ones),
-    // unless it is the composer's, the poet's or the rights.
-    auto words = [](const TCvText& Text) {
-        std::string joined;
-        for (const std::string& line : Text.Lines())
-            if (!line.empty()) joined += (joined.empty() ? "" : " ") + line;
-        return joined;
-    };
-    std::vector<const TCvText*> firstPage;
-    for (const TCvItem* item : Score.Items()) {
-        const auto* text = dynamic_cast<const TCvText*>(item);
-        if (text && text->Kind() == ikText && !words(*text).empty() && text->GetU16(TextBlock::Page) == 1)
-            firstPage.push_back(text);
-    }
-    std::stable_sort(firstPage.begin(), firstPage.end(), [](const TCvText* A, const TCvText* B) {
-        return A->GetI16(TextBlock::Y) < B->GetI16(TextBlock::Y);
-    });
-    const TCvText* title = nullptr;
-    for (const TCvText* text : firstPage) {
-        const std::string& first = text->Lines().front();
-        if (first == Text::AnsiToUtf8(Score.Composer) || first == Text::AnsiToUtf8(Score.Poet) ||
-            first == Text::AnsiToUtf8(Score.Rights))
-            continue;
-        auto size = [](const TCvText* t) { return t->GetU8(TextBlock::FontSize) ? t->GetU8(TextBlock::FontSize) : 8; };
-        if (!title || size(text) > size(title)) title = text;
-    }
+    const std::vector<const TCvText*> firstPage = FirstPageTexts(Score);
+    const TCvText* title = TitleText(Score);
     // Without the score's own composer and poet, the texts of the first page
     // say them where a page puts them: the composer's right of the middle, the
     // poet's left of it, each the highest there but the title.
@@ -181,16 +205,16 @@ void TMusicXMLWriter::Write()
             const double centre = align == 1 ? x : align == 2 ? x - width / 2 : x + width / 2;
             const bool isRight = align == 2 || centre > middle * 1.2, isLeft = !isRight && centre < middle * 0.8;
             if (isRight && right.empty())
-                right = words(*text);
+                right = Words(*text);
             else if (isLeft && left.empty())
-                left = words(*text);
+                left = Words(*text);
         }
         if (composer.empty()) composer = right;
         if (poet.empty()) poet = left;
     }
     if (title) {
         Line(Tag(xnWork), 1);
-        Line(Element(xnWorkTitle, XmlText(words(*title))), 2);
+        Line(Element(xnWorkTitle, XmlText(Words(*title))), 2);
         Line(End(xnWork), 1);
     }
     Line(Tag(xnIdentification), 1);

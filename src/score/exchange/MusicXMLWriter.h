@@ -21,12 +21,19 @@ class TCvNote;
 class TCvPart;
 class TCvPiece;
 class TCvScore;
+class TCvText;
 
 namespace CvExchange {
 
 // Text of the score for XML: UTF-8, the five special characters escaped and
 // characters XML 1.0 cannot hold left out.
 std::string XmlText(const std::string& Utf8);
+
+// The score's title: the largest text of the first page (the highest of
+// equal ones) that is not the composer's, the poet's or the rights; nil
+// without one. TitleOf gives its lines joined by spaces (UTF-8), or "".
+const TCvText* TitleText(const TCvScore& Score);
+std::string TitleOf(const TCvScore& Score);
 
 class TMusicXMLWriter {
 public:

@@ -1,6 +1,7 @@
 // The document window's exports: per-page picture names and the one
 // overwrite question, a PDF made through the PDF options with the program's
 // own PDF printer, a wave file through its dialog, and the page chooser.
+#include "controls/ECCharButton.h"
 #include "controls/SpeedButton.h"
 #include "dialogs/ExportDialogs.h"
 #include "dialogs/ExportWave.h"

@@ -23,6 +23,8 @@
 #include "platform/qt/midi/DesktopMidi.h"
 #include "platform/Text.h"
 #include "score/model/ClefKeyNames.h"
+#include "score/model/Page.h"
+#include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/ScoreMessages.h"
 #include "score/model/TimbreNames.h"
