@@ -792,7 +792,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         MeasureReach = 0;
         LastStart = 0; // nothing of the measure before starts here
         LastStartDivs = 0;
-        BeamState = 0;
+        OpenBeams.clear();
         if (Measure) Lengths[Measure] = MeasureLen;
         Tracker.Start = 0;
         break;

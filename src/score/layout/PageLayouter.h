@@ -382,6 +382,7 @@ private:
     void TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const TCvLayoutRow& Row);
     // Puts the middle stems of a beam on the line between its outer stems.
     void JoinBeam(TCvCalcItem& Beam);
+    void BeamAcrossRows(TCvCalcItem& Beam);
     void KeepOnPage(TCvCalcItem& E) const;
     const TCvCalcItem* PreviousSyllable(const TCvLayoutSystem& System, const TCvMeasureLayout& M,
                                         const TCvCalcItem& E) const;

@@ -471,14 +471,15 @@ TEST(MusicXMLReader, TupletMembersLastWhatTheirDurationsGive)
 TEST(MusicXMLReader, AccidentalsSoundAsWritten)
 {
     // G major: F sharp needs no sign; F natural does, and sounds natural for
-    // the rest of the measure; the next measure starts from the key again.
+    // the rest of the measure in its octave (another octave shows its own
+    // natural); the next measure starts from the key again.
     TCvScore score;
     Read(score,
          Doc(Measure("<attributes><divisions>1</divisions><key><fifths>1</fifths></key></attributes>" +
                      NoteXml("F#4", 1) + NoteXml("Fn4", 1) + NoteXml("Fn5", 1) + NoteXml("F#4", 1)) +
              Measure(NoteXml("F#4", 1) + NoteXml("Bb4", 1) + NoteXml("Bb4", 1) + NoteXml("Bn4", 1)) +
              Measure(NoteXml("Fb4", 1) + NoteXml("F#4", 1) + NoteXml("Fn4", 1) + NoteXml("Fb4", 1))));
-    EXPECT_EQ(Pitches(score, 0, 0), "F4 Fn4 F5 F#4");
+    EXPECT_EQ(Pitches(score, 0, 0), "F4 Fn4 Fn5 F#4");
     EXPECT_EQ(Pitches(score, 0, 1), "F4 Bb4 B4 Bn4");
     EXPECT_EQ(Pitches(score, 0, 2), "Fb4 F#4 Fn4 Fb4");
     score.Recalculate(0);
