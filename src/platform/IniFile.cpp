@@ -10,6 +10,7 @@
 #include <locale>
 #include <sstream>
 #include <sys/stat.h>
+#include <unordered_set>
 
 namespace {
 
@@ -268,18 +269,16 @@ void TIniFile::BuildIndex() const
 {
     if (FIndexed) return;
     FKeyIndex.clear();
-    FKeyCounts.clear();
     // Only a section's first occurrence is read, as FindSection finds it.
-    int* count = nullptr;
+    std::unordered_set<std::string> seen;
+    bool first = false;
     std::string section;
     for (size_t i = 0; i < FLines.size(); ++i) {
         const TLine& line = FLines[i];
         if (line.Kind == lkSection) {
             section = AnsiLowerCase(line.Name);
-            const auto [at, added] = FKeyCounts.emplace(section, 0);
-            count = added ? &at->second : nullptr;
-        } else if (line.Kind == lkKey && count) {
-            ++*count;
+            first = seen.insert(section).second;
+        } else if (line.Kind == lkKey && first) {
             FKeyIndex.emplace(section + '\n' + AnsiLowerCase(line.Name), i);
         }
     }
@@ -332,13 +331,28 @@ int TIniFile::ReadInteger(const std::string& section, const std::string& ident, 
     return ParseInteger(ReadString(section, ident, ""), value) ? value : def;
 }
 
-int TIniFile::ReadCount(const std::string& section, const std::string& ident) const
+int TIniFile::ReadCount(const std::string& section, const std::string& ident, const std::string& entryKey) const
 {
     TLock lock(FMutex);
     const int count = ReadInteger(section, ident, 0);
-    BuildIndex();
-    const auto keys = FKeyCounts.find(AnsiLowerCase(section));
-    return std::clamp(count, 0, keys == FKeyCounts.end() ? 0 : keys->second);
+    size_t first = 0, end = 0;
+    if (count <= 0 || !FindSection(section, first, end)) return 0;
+    // The index as ReadString finds it: the key's decimal digits, no leading
+    // zero; a list holds at most MaxListCount entries, as a library file does.
+    int highest = -1;
+    for (size_t i = first + 1; i < end; ++i) {
+        const TLine& line = FLines[i];
+        if (line.Kind != lkKey || line.Name.size() <= entryKey.size() ||
+            !AnsiSameText(line.Name.substr(0, entryKey.size()), entryKey))
+            continue;
+        const std::string digits = line.Name.substr(entryKey.size());
+        if (digits.size() > 5 || (digits.size() > 1 && digits[0] == '0') ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const int index = std::stoi(digits);
+        if (index < count && index < MaxListCount) highest = std::max(highest, index);
+    }
+    return highest + 1;
 }
 
 std::string TIniFile::ReadError() const

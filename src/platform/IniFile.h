@@ -33,9 +33,12 @@ public:
     std::string ReadString(const std::string& section, const std::string& ident, const std::string& def) const;
     // Decimal, or hexadecimal after "0x" or "$"; the default when the text is no integer.
     int ReadInteger(const std::string& section, const std::string& ident, int def) const;
-    // A list's count key, bounded by the keys the section holds, so that a
-    // damaged count costs no more than the file's own entries; never below 0.
-    int ReadCount(const std::string& section, const std::string& ident) const;
+    static constexpr int MaxListCount = 65535;
+    // A list's count key for entries named entryKey + index: the stated count,
+    // bounded by one past the highest index the section holds, so that a
+    // damaged count costs no more than the file's own entries while an entry
+    // after a gap is still read; never below 0 nor above MaxListCount.
+    int ReadCount(const std::string& section, const std::string& ident, const std::string& entryKey) const;
     // An integer other than 0 is true.
     bool ReadBool(const std::string& section, const std::string& ident, bool def) const;
     // A '.' (or a single ',') as decimal separator, whatever the locale.
@@ -113,7 +116,6 @@ private:
     mutable bool FIndexed = false;
     mutable int FIndexBuilds = 0;
     mutable std::unordered_map<std::string, size_t> FKeyIndex; // folded "section\nkey"
-    mutable std::unordered_map<std::string, int> FKeyCounts;   // folded section
     mutable bool FBom = false;
     mutable std::string FLineBreak = "\r\n";
     TWriteFailure FOnWriteFailure;

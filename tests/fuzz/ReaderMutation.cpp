@@ -295,7 +295,7 @@ TOutcome SettingsReader(TContext& C, const TBytes& B, size_t)
             (void)ini.ReadString(section, key, "");
             (void)ini.ReadInteger(section, key, 0);
             (void)ini.ReadFloat(section, key, 0);
-            (void)ini.ReadCount(section, key);
+            (void)ini.ReadCount(section, key, key.substr(0, key.size() / 2));
         }
         ini.ReadSectionValues(section, keys);
     }

@@ -191,26 +191,30 @@ TEST_F(IniFile, SeesChangesOnDiskAndSurvivesFailedWrites)
     EXPECT_FALSE(nowhere.ValueExists("S", "A"));
 }
 
-TEST_F(IniFile, ListCountsAreBoundedByTheKeysPresent)
+TEST_F(IniFile, ListCountsAreBoundedByTheEntriesPresent)
 {
     // The smallest list file that used to run for hours: a count and no entries.
     Put("[Chords]\nChordMax=2147483647\n");
     TIniFile ini(FName);
-    EXPECT_EQ(ini.ReadCount("Chords", "ChordMax"), 1);
+    EXPECT_EQ(ini.ReadCount("Chords", "ChordMax", "Chord"), 0);
     const struct {
         const char* Text;
         int Count;
     } cases[] = {
-        {"[L]\nMax=2\nI0=a\nI1=b\nI2=c\n", 2},      // a count below the keys stays
-        {"[L]\nMax=9\nI0=a\nI1=b\n", 3},            // the keys, the count's own among them
-        {"[L]\nMax=-5\nI0=a\n", 0},                 // never below 0
-        {"[L]\nMax=x\nI0=a\n", 0},                  // no number
-        {"[l]\nMax=4\n[L]\nI0=a\nI1=b\nI2=c\n", 1}, // a repeated section is shadowed
+        {"[L]\nMax=2\nI0=a\nI1=b\nI2=c\n", 2},                               // a count below the entries stays
+        {"[L]\nMax=9\nI0=a\nI1=b\n", 2},                                     // up to the last entry present
+        {"[L]\nMax=8\nI0=a\nI7=b\n", 8},                                     // gaps are read over
+        {"[L]\nMax=8\ni7=b\nI9=c\nIx=d\nI07=e\n", 8},                        // case-folded; no entry past the count
+        {"[L]\nMax=8\nI07=a\nI5x=b\nI=c\nJ6=d\n", 0},                        // no such index as the entries are read
+        {"[L]\nMax=2147483647\nI65534=a\nI65535=b\nI2147483646=c\n", 65535}, // at most a list's entries
+        {"[L]\nMax=-5\nI0=a\n", 0},                                          // never below 0
+        {"[L]\nMax=x\nI0=a\n", 0},                                           // no number
+        {"[l]\nMax=4\nI2=a\n[L]\nI3=b\n", 3},                                // a repeated section is shadowed
         {"[Other]\nMax=4\n", 0},
     };
     for (const auto& c : cases) {
         Put(c.Text);
-        EXPECT_EQ(TIniFile(FName).ReadCount("L", "Max"), c.Count) << c.Text;
+        EXPECT_EQ(TIniFile(FName).ReadCount("L", "Max", "I"), c.Count) << c.Text;
     }
 }
 
@@ -233,7 +237,7 @@ TEST_F(IniFile, KeysAreFoundAfterEveryKindOfChange)
     EXPECT_EQ(ini.ReadString("B", "K1", ""), "b");
     Put("[A]\nk1=from disk\n");
     EXPECT_EQ(ini.ReadString("A", "k1", ""), "from disk");
-    EXPECT_EQ(ini.ReadCount("A", "k1"), 0);
+    EXPECT_EQ(ini.ReadCount("A", "k1", "k"), 0);
 }
 
 // With a failure handler a write that fails keeps the value for the run and
@@ -272,7 +276,7 @@ TEST_F(IniFile, ManyKeysAreIndexedOnceForAllReads)
     auto readAll = [&] {
         for (int s = 0; s < 40; ++s) {
             const std::string section = "s" + std::to_string(s);
-            ASSERT_EQ(ini.ReadCount(section, "MAX"), 251);
+            ASSERT_EQ(ini.ReadCount(section, "MAX", "key"), 250);
             for (int k = 0; k < 250; ++k)
                 ASSERT_EQ(ini.ReadInteger(section, "key" + std::to_string(k), -1), s * 1000 + k);
         }

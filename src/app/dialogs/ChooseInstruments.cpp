@@ -1,6 +1,7 @@
 #include "dialogs/ChooseInstruments.h"
 
 #include "controls/ECFormDesigner.h"
+#include "controls/ECFormLanguage.h"
 #include "libraries/DialogServices.h"
 #include "libraries/Instruments.h"
 #include "platform/CaseFold.h"
@@ -95,6 +96,10 @@ TFChooseInstruments::TFChooseInstruments(QWidget* AParent) : QDialog(AParent)
     connect(CBRemoveAll, &QPushButton::clicked, this, [this] { ClearChosen(); });
     connect(CBGroup, &QPushButton::clicked, this, [this] { RegroupChosen(); });
     connect(CBSort, &QPushButton::clicked, this, [this] { CBSortClick(); });
+    // Designed in English: the chosen language's texts go on at once and follow a change.
+    FLChooseInstruments = new TECFormLanguage(this);
+    FLChooseInstruments->setObjectName("FLChooseInstruments");
+    FLChooseInstruments->SetLanguage("ENU");
     resize(560, 380);
 
     if (TIniFile* ini = ProgramSettings()) {

@@ -11,6 +11,7 @@ class QTreeWidgetItem;
 class TCvInstrumentDescription;
 class TCvPiece;
 class TECFormDesigner;
+class TECFormLanguage;
 
 // "Orchestral instruments": puts together the instruments of a section from
 // the instrument library. The library on the left (groups and their
@@ -49,6 +50,7 @@ private:
     static TCvInstrumentDescription* Entry(const QTreeWidgetItem* Node);
 
     TECFormDesigner* FDesigner = nullptr;
+    TECFormLanguage* FLChooseInstruments = nullptr;
     TCvPiece* FPiece = nullptr;
     bool FAdded = false;
     std::vector<std::unique_ptr<TCvInstrumentDescription>> FEntries; // the chosen descriptions

@@ -402,6 +402,7 @@ TFAllChords::TFAllChords(QWidget* AParent)
           [this] { CBMinusClick(); }, AParent)
 {
     BuildButtons();
+    FLibraryUse = Chord::Notice().Subscribe([this](const void*) { BuildButtons(); });
 }
 
 TCvChordDescription* TFAllChords::ButtonChord(const TECCharButton* Button) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "palettes/ChooserPopup.h"
+#include "platform/LibraryNotice.h"
 
 #include <QDialog>
 
@@ -86,4 +87,6 @@ public:
 
 private:
     std::map<const TECCharButton*, TCvChordDescription*> FButtonChords;
+    // The buttons follow the library.
+    TLibraryNotice::TUse FLibraryUse;
 };

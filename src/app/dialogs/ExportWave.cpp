@@ -96,15 +96,16 @@ public:
 
 // ---- TWaveRendering ----
 
-TWaveRendering::TWaveRendering(TCvWindow& View, const std::string& FileName, const TWaveFormat& Format)
-    : FFormat(Format)
+TWaveRendering::TPerformance TWaveRendering::Perform(TCvWindow& View)
 {
-    // The performance: every message with its time from the start. Messages
-    // the walk sends before its start time count as sent at the start.
+    // Every message with its time from the start. Messages the walk sends
+    // before its start time count as sent at the start.
+    TPerformance performance;
+    std::vector<TMessage>& messages = performance.Messages;
     double base = 0;
     auto add = [&](const uint8_t* Data, size_t Count) {
         if (Count == 0 || Data[0] == 0xFF) return; // meta events make no sound
-        FMessages.push_back({std::max(View.FPlay.FPlayDue - base, 0.0), std::vector<uint8_t>(Data, Data + Count)});
+        messages.push_back({std::max(View.FPlay.FPlayDue - base, 0.0), std::vector<uint8_t>(Data, Data + Count)});
     };
     View.OnPlayShort = [&](TObject*, uint8_t Status, uint8_t Data1, uint8_t Data2, int, bool) {
         const uint8_t bytes[3] = {Status, Data1, Data2};
@@ -126,14 +127,26 @@ TWaveRendering::TWaveRendering(TCvWindow& View, const std::string& FileName, con
     View.ProcessPosted();
     View.OnPlayShort = nullptr;
     View.OnPlayLong = nullptr;
-    double last = 0;
-    for (const TMessage& m : FMessages) last = std::max(last, m.Time);
-    std::stable_sort(FMessages.begin(), FMessages.end(),
+    std::stable_sort(messages.begin(), messages.end(),
                      [](const TMessage& A, const TMessage& B) { return A.Time < B.Time; });
-    // Whatever still sounds ends with the score.
+    // The music ends with its last note; what the walk sends later (the
+    // stop's resets after empty measures) goes at that end.
+    for (const TMessage& m : messages)
+        if ((m.Bytes[0] & 0xF0) == 0x80 || (m.Bytes[0] & 0xF0) == 0x90)
+            performance.MusicEnd = std::max(performance.MusicEnd, m.Time);
+    for (TMessage& m : messages) m.Time = std::min(m.Time, performance.MusicEnd);
+    // Whatever still sounds ends with the music.
     for (uint8_t channel = 0; channel < 16; ++channel)
-        FMessages.push_back({last, {static_cast<uint8_t>(0xB0 | channel), 123, 0}});
-    FLength = std::max(last, duration) + TailMs;
+        messages.push_back({performance.MusicEnd, {static_cast<uint8_t>(0xB0 | channel), 123, 0}});
+    return performance;
+}
+
+TWaveRendering::TWaveRendering(TCvWindow& View, const std::string& FileName, const TWaveFormat& Format)
+    : FFormat(Format)
+{
+    TPerformance performance = Perform(View);
+    FMessages = std::move(performance.Messages);
+    FLength = performance.MusicEnd + TailMs;
     FTotalFrames = static_cast<int64_t>(std::ceil(FLength * FFormat.SampleRate / 1000));
     const uint64_t bytes = static_cast<uint64_t>(FTotalFrames) * static_cast<uint64_t>(FFormat.BlockAlign());
     if (bytes > std::numeric_limits<uint32_t>::max() - WaveHeaderSize)
@@ -334,9 +347,10 @@ TFExportWaveSettings::TFExportWaveSettings(QWidget* AParent, TCvScore* Score) : 
         FView = std::make_unique<TCvWindow>();
         FView->SetHost(FHost.get());
         FView->SetScore(Score);
-        const double duration = FView->GetPlayDuration();
-        TBPlay->setMaximum(static_cast<int>(duration / 100));
-        LEndTime->setText(QString::fromStdString(FormatPlayTime(duration)));
+        // The length of the file: the music with its last note's release.
+        const double length = TWaveRendering::MusicLength(*FView);
+        TBPlay->setMaximum(static_cast<int>(length / 100));
+        LEndTime->setText(QString::fromStdString(FormatPlayTime(length)));
     }
 }
 

@@ -27,13 +27,28 @@ class TSynthRenderer;
 // written through a temporary file that replaces the target only at the end.
 class TWaveRendering {
 public:
+    struct TMessage {
+        double Time;
+        std::vector<uint8_t> Bytes;
+    };
+    // The performance of the view's score from the start: its messages in
+    // time order, ending where the last note ends (what comes after the
+    // music, such as the rests of empty measures, makes no sound).
+    struct TPerformance {
+        std::vector<TMessage> Messages;
+        double MusicEnd = 0;
+    };
+    static TPerformance Perform(TCvWindow& View);
+
     // Collects the performance of the view's score from the start; opens the
     // temporary file (raises when the target's folder takes no file).
     TWaveRendering(TCvWindow& View, const std::string& FileName, const TWaveFormat& Format);
     ~TWaveRendering();
 
-    // Sound after the last message, for the notes to die away.
+    // Sound after the last note, for it to die away.
     static constexpr double TailMs = 1000;
+    // What a rendering of the view's score lasts: the music and the tail.
+    static double MusicLength(TCvWindow& View) { return Perform(View).MusicEnd + TailMs; }
 
     // Renders up to the time Until (milliseconds of sound); false once all is rendered.
     bool RenderUntil(double Until);
@@ -52,10 +67,6 @@ public:
     void SetVolume(int Left, int Right);
 
 private:
-    struct TMessage {
-        double Time;
-        std::vector<uint8_t> Bytes;
-    };
     std::vector<TMessage> FMessages;
     size_t FNext = 0;
     TWaveFormat FFormat;

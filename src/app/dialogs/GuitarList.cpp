@@ -507,8 +507,7 @@ void TFGuitarList::BBDeleteClick()
             1, nullptr, nullptr, TFMessageBlock::mbYes | TFMessageBlock::mbNo) != TFMessageBlock::mrYes)
         return;
     const int index = LVGuitars->indexOfTopLevelItem(item);
-    auto& guitars = FGuitar->Guitars;
-    guitars.erase(std::find_if(guitars.begin(), guitars.end(), [guitar](const auto& g) { return g.get() == guitar; }));
+    Guitars::DeleteGuitar(FGuitar->Guitars, guitar);
     FShowing = true;
     delete item;
     FShowing = false;
@@ -557,6 +556,8 @@ void TFGuitarList::SBEditChordClick()
     }
     if (editor.exec() != QDialog::Accepted) return;
     TakeFrame(*frame, editor);
+    // The frame is another now: the library's users show it anew.
+    Guitars::Notice().Tell(frame);
     LVChords->currentItem()->setText(0, FromAnsi(FrameCaption(*frame)));
 }
 

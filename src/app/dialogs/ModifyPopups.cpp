@@ -1,6 +1,7 @@
 #include "dialogs/ModifyPopups.h"
 
 #include "controls/ECCharButton.h"
+#include "controls/ECFormLanguage.h"
 #include "controls/ImageList.h"
 #include "libraries/DialogServices.h"
 #include "libraries/Transports.h"
@@ -155,6 +156,10 @@ TFHeightTranspose::TFHeightTranspose(QWidget* AParent) : TModifyPopup(AParent)
     });
     connect(LVNames, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* Item) { LVNamesClick(LVNames->indexOfTopLevelItem(Item)); });
+    // Designed in English: the chosen language's texts go on at once.
+    FLHeightTranspose = new TECFormLanguage(this);
+    FLHeightTranspose->setObjectName("FLHeightTranspose");
+    FLHeightTranspose->SetLanguage("ENU");
 }
 
 void TFHeightTranspose::SetPitch(int Value)

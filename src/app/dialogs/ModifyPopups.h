@@ -18,6 +18,7 @@ class QSpinBox;
 class QTreeWidget;
 class TCanvas;
 class TECCharButton;
+class TECFormLanguage;
 struct TRect;
 
 // The pop-ups the Modify palette opens under its buttons: they report each
@@ -51,6 +52,7 @@ public:
     QLineEdit* EPitch = nullptr;
     QSpinBox* UDPitch = nullptr;
     QTreeWidget* LVNames = nullptr;
+    TECFormLanguage* FLHeightTranspose = nullptr;
 
     // 1 direct, 0 reverse.
     void SetDirect(uint8_t Mode) { FDirect = Mode; }

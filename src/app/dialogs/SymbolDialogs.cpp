@@ -337,6 +337,7 @@ TFAllSymbols::TFAllSymbols(QWidget* AParent)
 {
     FFrame = size() - QSize(310, 60);
     BuildButtons();
+    FLibraryUse = SymbolLibrary::Notice().Subscribe([this](const void*) { BuildButtons(); });
 }
 
 TCvSymbolDescription* TFAllSymbols::ButtonSymbol(const TECCharButton* Button) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "palettes/ChooserPopup.h"
+#include "platform/LibraryNotice.h"
 
 #include <QDialog>
 
@@ -80,4 +81,6 @@ public:
 private:
     std::map<const TECCharButton*, TCvSymbolDescription*> FButtonSymbols;
     QSize FFrame; // the form's size less its client's
+    // The buttons follow the library.
+    TLibraryNotice::TUse FLibraryUse;
 };

@@ -190,7 +190,7 @@ void TFPublishProperties::FillHistory(QComboBox* Box, const char* Key)
     // Filling the list leaves the text in the edit as it was.
     const QString text = Box->currentText();
     const std::string key = Key;
-    const int count = ini->ReadCount(PublishSection, key + "Count");
+    const int count = ini->ReadCount(PublishSection, key + "Count", key);
     for (int i = 0; i < count; ++i) {
         const std::string value = ini->ReadString(PublishSection, key + std::to_string(i), "");
         if (!value.empty()) Box->addItem(QString::fromStdString(value));

@@ -135,4 +135,10 @@ void SaveChordList(const std::string& IniFile, const std::vector<std::unique_ptr
     Template::WriteList(IniFile, "Chords", "ChordMax", "Chord", names);
 }
 
+TLibraryNotice& Notice()
+{
+    static TLibraryNotice notice;
+    return notice;
+}
+
 } // namespace Chord

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libraries/Template.h"
+#include "platform/LibraryNotice.h"
 #include "score/model/ItemList.h"
 #include "score/model/items/Chord.h"
 
@@ -47,4 +48,7 @@ std::string ListFileName();
 // New descriptions (not yet read) for the listed chords whose files exist.
 std::vector<std::unique_ptr<TCvChordDescription>> LoadChordList(const std::string& IniFile);
 void SaveChordList(const std::string& IniFile, const std::vector<std::unique_ptr<TCvChordDescription>>& Chords);
+// The user-chord library's change notice: told when a chord leaves the
+// library and when the list is read anew.
+TLibraryNotice& Notice();
 } // namespace Chord

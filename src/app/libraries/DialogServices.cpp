@@ -21,6 +21,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <exception>
+#include <functional>
+#include <string>
+
 namespace DialogServices {
 
 QPushButton* Button(QWidget* Parent, const char* Name, const char* Caption)
@@ -126,15 +130,17 @@ std::string LibraryName(const char* Key)
     return ini ? ini->ReadString("Tools", Key, "Default") : std::string("Default");
 }
 
-template <class T> T& Loaded(std::unique_ptr<T>& Library, const char* Key)
+template <class T>
+T& Loaded(std::unique_ptr<T>& Library, const char* Key, const std::function<void(const std::string&)>& Report = nullptr)
 {
     if (!Library) {
         Library = std::make_unique<T>();
         Library->Name = LibraryName(Key);
         try {
             Library->Load();
-        } catch (...) {
-            // A library that does not read stays as far as it was read.
+        } catch (const std::exception& e) {
+            // The library stays as far as it was read; only the start tells.
+            if (Report) Report(Library->FileName() + "\n" + e.what());
         }
     }
     return *Library;
@@ -151,6 +157,12 @@ int ReadInt(const char* Section, const char* Key, int Default)
 TCvTransports& Transports() { return Loaded(TransportLibrary, "TransportFile"); }
 TCvInstruments& Instruments() { return Loaded(InstrumentLibrary, "InstrumentFile"); }
 TCvTones& Tones() { return Loaded(ToneLibrary, "ToneFile"); }
+void LoadLibraries(const std::function<void(const std::string& Failure)>& Report)
+{
+    Loaded(TransportLibrary, "TransportFile", Report);
+    Loaded(InstrumentLibrary, "InstrumentFile", Report);
+    Loaded(ToneLibrary, "ToneFile", Report);
+}
 TCvVST& VST()
 {
     if (!VSTLibrary) {

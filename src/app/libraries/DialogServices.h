@@ -62,10 +62,16 @@ QGroupBox* MarginGroup(QWidget* Parent, const TPageFieldMakers& Make, const TMar
 QGroupBox* AlignmentGroup(QWidget* Parent, QCheckBox*& Horizontal, QCheckBox*& Vertical);
 
 // The libraries, named from the settings ([Tools] "TransportFile",
-// "InstrumentFile", "ToneFile") and loaded on first use; read errors leave them empty.
+// "InstrumentFile", "ToneFile"); loaded by LoadLibraries, or else on first use.
+// A library that does not read stays as far as it was read.
 TCvTransports& Transports();
 TCvInstruments& Instruments();
 TCvTones& Tones();
+// Creates and reads the transposition, instrument and key-signature
+// libraries, in that order, as the main window does when it is built; each
+// that does not read is handed to Report (its file, a line break and the
+// reason), since saving it later would lose what was not read.
+void LoadLibraries(const std::function<void(const std::string& Failure)>& Report);
 // The instrument plug-in list "VST.ini" of the settings folder, loaded on
 // first use (entries of plug-ins not installed stay, marked unavailable).
 TCvVST& VST();

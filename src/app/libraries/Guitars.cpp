@@ -137,6 +137,28 @@ void SaveGuitarList(const std::string& IniFile, const std::vector<std::unique_pt
     Template::WriteList(IniFile, "Guitar", "GuitarMax", "Guitar", names);
 }
 
+TLibraryNotice& Notice()
+{
+    static TLibraryNotice notice;
+    return notice;
+}
+
+void DeleteGuitar(std::vector<std::unique_ptr<TCvGuitarDescription>>& List, const TCvGuitarDescription* Guitar)
+{
+    const auto it = std::find_if(List.begin(), List.end(), [Guitar](const auto& G) { return G.get() == Guitar; });
+    if (it == List.end()) return;
+    const std::unique_ptr<TCvGuitarDescription> taken = std::move(*it);
+    List.erase(it);
+    Notice().Tell(taken.get());
+}
+
+void ReplaceList(std::vector<std::unique_ptr<TCvGuitarDescription>>& List,
+                 std::vector<std::unique_ptr<TCvGuitarDescription>> Fresh)
+{
+    std::swap(List, Fresh);
+    Notice().Tell();
+}
+
 } // namespace Guitars
 
 TCvGuitarDescription::TCvGuitarDescription()
@@ -209,6 +231,7 @@ std::unique_ptr<Guitars::TCvFrame> TCvGuitarDescription::RemoveFrame(Guitars::TC
     if (it == FFrames.end()) return nullptr;
     std::unique_ptr<Guitars::TCvFrame> taken = std::move(*it);
     FFrames.erase(it);
+    Guitars::Notice().Tell(taken.get());
     return taken;
 }
 

@@ -2,6 +2,7 @@
 
 #include "libraries/Template.h"
 #include "libraries/Transports.h"
+#include "platform/LibraryNotice.h"
 
 #include <array>
 #include <cstdint>
@@ -93,6 +94,15 @@ std::vector<std::unique_ptr<TCvGuitarDescription>> LoadGuitarList(const std::str
 // Writes the list and every kind's own file.
 void SaveGuitarList(const std::string& IniFile, const std::vector<std::unique_ptr<TCvGuitarDescription>>& Guitars);
 
+// The guitar library's change notice: told when a guitar or one of its
+// frames leaves the library and when the list is read anew.
+TLibraryNotice& Notice();
+// Takes the guitar out of List, tells the library's users, then frees it.
+void DeleteGuitar(std::vector<std::unique_ptr<TCvGuitarDescription>>& List, const TCvGuitarDescription* Guitar);
+// Puts Fresh in place of List; the users are told before the old guitars are freed.
+void ReplaceList(std::vector<std::unique_ptr<TCvGuitarDescription>>& List,
+                 std::vector<std::unique_ptr<TCvGuitarDescription>> Fresh);
+
 } // namespace Guitars
 
 // A guitar kind: strings and their tuning, frets, timbre, a second tuning
@@ -138,8 +148,8 @@ public:
     // nil outside 0..FrameCount-1
     Guitars::TCvFrame* GetFrame(int Index) const;
     Guitars::TCvFrame* AddFrame();
-    // Takes the frame out of the list and hands it to the caller; nil when
-    // it is not this guitar's.
+    // Takes the frame out of the list, tells the library's users and hands it
+    // to the caller; nil when it is not this guitar's.
     std::unique_ptr<Guitars::TCvFrame> RemoveFrame(Guitars::TCvFrame* Frame);
 
     std::string Path() const { return Template::PathFor(FileName, Template::GuitarFile.Extension); }

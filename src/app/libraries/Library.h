@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libraries/Template.h"
+#include "platform/LibraryNotice.h"
 
 #include <memory>
 #include <string>
@@ -9,7 +10,8 @@
 // A list-shaped library in one template file (Templates/<Name> with the kind's
 // extension): header with field count 1, then a u16 record count and the
 // records. T reads and writes one record (ReadFromStream answers whether the
-// data held one).
+// data held one). Its notice is told when an entry leaves the list, before
+// the entry is freed.
 template <class T> class TCvLibrary {
 public:
     explicit TCvLibrary(const Template::TTemplateKind& Kind) : FKind(Kind) {}
@@ -33,7 +35,10 @@ public:
     }
     void Delete(int Index)
     {
-        if (Index >= 0 && Index < Count()) FItems.erase(FItems.begin() + Index);
+        if (Index < 0 || Index >= Count()) return;
+        const std::unique_ptr<T> taken = std::move(FItems[static_cast<size_t>(Index)]);
+        FItems.erase(FItems.begin() + Index);
+        FNotice.Tell(taken.get());
     }
     // Takes the entry at From out and puts it at To (both within the list).
     void Move(int From, int To)
@@ -43,7 +48,13 @@ public:
         FItems.erase(FItems.begin() + From);
         FItems.insert(FItems.begin() + To, std::move(item));
     }
-    void Clear() { FItems.clear(); }
+    void Clear()
+    {
+        std::vector<std::unique_ptr<T>> old;
+        std::swap(old, FItems);
+        FNotice.Tell();
+    }
+    TLibraryNotice& Notice() { return FNotice; }
 
     std::string FileName() const { return Template::PathFor(Name, FKind.Extension); }
     // Appends the records of the library's file, when it exists.
@@ -82,4 +93,5 @@ public:
 private:
     const Template::TTemplateKind& FKind;
     std::vector<std::unique_ptr<T>> FItems;
+    TLibraryNotice FNotice;
 };

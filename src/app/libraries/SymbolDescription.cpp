@@ -149,3 +149,13 @@ void TCvSymbolDescription::WriteToStream(TStream& Stream) const
         item->SaveToStream(Stream);
     }
 }
+
+namespace SymbolLibrary {
+
+TLibraryNotice& Notice()
+{
+    static TLibraryNotice notice;
+    return notice;
+}
+
+} // namespace SymbolLibrary

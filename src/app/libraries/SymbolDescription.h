@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libraries/Template.h"
+#include "platform/LibraryNotice.h"
 #include "score/model/ItemList.h"
 
 #include <cstdint>
@@ -38,3 +39,9 @@ private:
     // An item of the older layout: a byte count, the record, and what follows it.
     void ReadOldItem(TStream& Stream);
 };
+
+namespace SymbolLibrary {
+// The user-symbol library's change notice: told when a symbol leaves the
+// library and when the list is read anew.
+TLibraryNotice& Notice();
+} // namespace SymbolLibrary

@@ -146,7 +146,7 @@ std::vector<std::string> ReadList(const std::string& IniFile, const char* Sectio
 {
     std::vector<std::string> names;
     const TIniFile ini(IniFile);
-    const int count = ini.ReadCount(Section, CountKey);
+    const int count = ini.ReadCount(Section, CountKey, Key);
     for (int i = 0; i < count; ++i) {
         const std::string name = ini.ReadString(Section, Key + std::to_string(i), "");
         std::error_code ec;

@@ -172,7 +172,7 @@ void TCvVST::Load()
 {
     Clear();
     TIniFile ini(FIniFileName);
-    const int count = ini.ReadCount(VSTSection, "VSTMax");
+    const int count = ini.ReadCount(VSTSection, "VSTMax", "VST");
     for (int i = 0; i < count; ++i) {
         const std::string value = ini.ReadString(VSTSection, "VST" + std::to_string(i), "");
         if (value.empty()) continue;

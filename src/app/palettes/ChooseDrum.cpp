@@ -43,6 +43,7 @@ TFChooseDrum::TFChooseDrum(QWidget* AParent, TDrumStyles* Styles)
     installEventFilter(this);
     TranslateTexts();
     Language()->OnTranslated = [this] { HintExtra(); };
+    FStylesUse = FStyles->Notice().Subscribe([this](const void*) { BuildButtons(); });
 }
 
 void TFChooseDrum::HintExtra()

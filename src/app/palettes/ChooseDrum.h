@@ -2,6 +2,7 @@
 
 #include "palettes/ChooserPopup.h"
 #include "platform/Canvas.h"
+#include "platform/LibraryNotice.h"
 
 #include <functional>
 #include <map>
@@ -63,6 +64,8 @@ private:
     QWidget* FBox = nullptr;
     std::vector<TECCharButton*> FButtons;
     std::map<const TECCharButton*, TECDrumDescription*> FAttached;
+    // The buttons follow the list of styles.
+    TLibraryNotice::TUse FStylesUse;
     TECCharButton* FExtra = nullptr;
     // The extra button's hint, "Standard" or "Auto", in the loaded language.
     void HintExtra();

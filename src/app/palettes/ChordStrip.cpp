@@ -59,11 +59,25 @@ void TFChords::RebuildButtons() { RebuildButtons(StripLimit()); }
 
 void TFChords::RebuildButtons(int Limit)
 {
-    if (FAddition == amFrame) {
-        if (CurrentGuitar()) RebuildFrameStrip(Limit);
-        return;
-    }
-    RebuildChordStrip(Limit);
+    // Frame mode without a current guitar shows the user chords.
+    if (FAddition == amFrame && CurrentGuitar())
+        RebuildFrameStrip(Limit);
+    else
+        RebuildChordStrip(Limit);
+}
+
+void TFChords::GuitarLibraryChanged()
+{
+    // New buttons: none stays pressed on a frame that is gone.
+    FreeFrameButtons();
+    if (FAddition == amFrame) RebuildButtons();
+}
+
+void TFChords::FreeFrameButtons()
+{
+    FButtonFrames.clear();
+    for (TECCharButton* button : FFramePool) delete button;
+    FFramePool.clear();
 }
 
 void TFChords::RebuildFrameStrip(int Limit)

@@ -145,6 +145,7 @@ TFChords::TFChords(QWidget* AParent) : TFPalette("FChords", ChordsSection, "Chor
     ReadBounds();
     LoadSettings();
     if (!FChords) FChords = this;
+    FGuitarUse = Guitars::Notice().Subscribe([this](const void*) { GuitarLibraryChanged(); });
     PreviewKeys();
     FLoading = false;
     TranslateTexts();
@@ -152,7 +153,10 @@ TFChords::TFChords(QWidget* AParent) : TFPalette("FChords", ChordsSection, "Chor
 
 TFChords::~TFChords()
 {
-    if (FChords == this) FChords = nullptr;
+    if (FChords != this) return;
+    FChords = nullptr;
+    // The library's users let go of its chords before they are freed.
+    Chord::Notice().Tell();
 }
 
 void TFChords::BuildForm()
@@ -661,7 +665,13 @@ size_t TFChords::CodeSize(const uint8_t* Code) { return Code ? 2u + Code[0] + Co
 
 // The user chords ------------------------------------------------------------------
 
-void TFChords::LoadChordList() { UserChords = Chord::LoadChordList(Chord::ListFileName()); }
+void TFChords::LoadChordList()
+{
+    std::vector<std::unique_ptr<TCvChordDescription>> old = Chord::LoadChordList(Chord::ListFileName());
+    std::swap(UserChords, old);
+    for (const auto& chord : old) FreeButton(chord.get());
+    Chord::Notice().Tell();
+}
 
 void TFChords::SaveChordList() const
 {
@@ -686,20 +696,24 @@ void TFChords::FreeButton(const TCvChordDescription* Chord)
 void TFChords::RemoveUserChord(const std::string& FileName)
 {
     for (size_t i = UserChords.size(); i-- > 0;)
-        if (AnsiSameText(UserChords[i]->FileName, FileName)) {
-            FreeButton(UserChords[i].get());
-            UserChords.erase(UserChords.begin() + static_cast<std::ptrdiff_t>(i));
-        }
+        if (AnsiSameText(UserChords[i]->FileName, FileName)) TakeOut(i);
 }
 
 void TFChords::DeleteUserChord(TCvChordDescription* Chord)
 {
     for (size_t i = 0; i < UserChords.size(); ++i)
         if (UserChords[i].get() == Chord) {
-            FreeButton(Chord);
-            UserChords.erase(UserChords.begin() + static_cast<std::ptrdiff_t>(i));
+            TakeOut(i);
             return;
         }
+}
+
+void TFChords::TakeOut(size_t Index)
+{
+    const std::unique_ptr<TCvChordDescription> taken = std::move(UserChords[Index]);
+    UserChords.erase(UserChords.begin() + static_cast<std::ptrdiff_t>(Index));
+    FreeButton(taken.get());
+    Chord::Notice().Tell(taken.get());
 }
 
 void TFChords::MoveToFront(TCvChordDescription* Chord)

@@ -4,6 +4,7 @@
 #include "libraries/ChordDescription.h"
 #include "libraries/Guitars.h"
 #include "palettes/Palette.h"
+#include "platform/LibraryNotice.h"
 
 #include <array>
 #include <map>
@@ -200,12 +201,20 @@ private:
     void ShowDuration();
     void ShowCursorNotes();
     void FreeButton(const TCvChordDescription* Chord);
+    // Takes the user chord at Index out of the list, frees its button, tells
+    // the library's users and frees it.
+    void TakeOut(size_t Index);
+    // A guitar or frame left the guitar library: the frame strip lets go of
+    // its frames and, in frame mode, shows the library as it is now.
+    void GuitarLibraryChanged();
+    void FreeFrameButtons();
     void RebuildFrameStrip(int Limit);
     void RebuildChordStrip(int Limit);
     std::map<const TCvChordDescription*, TECCharButton*> FButtons;
     std::vector<TECCharButton*> FFramePool;
     std::map<const TECCharButton*, Guitars::TCvFrame*> FButtonFrames;
     bool FChordStripBuilt = false, FFrameStripBuilt = false;
+    TLibraryNotice::TUse FGuitarUse;
     int FAddition = amSymbol;
 };
 

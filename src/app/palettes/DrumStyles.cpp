@@ -93,10 +93,12 @@ int TECDrumDescription::AddToScore(TCvScore& Score) const
 
 void TDrumStyles::LoadDrumStyles(const std::string& Folder)
 {
-    ClearDrumStyles();
+    // The old styles live on until the users have been told.
+    std::vector<std::unique_ptr<TECDrumDescription>> old;
+    std::swap(old, FStyles);
     FFolder = IncludeTrailingPathDelimiter(Folder);
     const TIniFile ini(FFolder + "Drums.ini");
-    const int count = ini.ReadCount("Drums", "DrumMax");
+    const int count = ini.ReadCount("Drums", "DrumMax", "Drum");
     for (int k = 0; k < count; ++k) {
         const std::string entry = ini.ReadString("Drums", "Drum" + std::to_string(k), "");
         if (entry.empty()) continue;
@@ -105,9 +107,15 @@ void TDrumStyles::LoadDrumStyles(const std::string& Folder)
         if (!FileExists(style->TemplatePath(FFolder))) continue;
         FStyles.push_back(std::move(style));
     }
+    FNotice.Tell();
 }
 
-void TDrumStyles::ClearDrumStyles() { FStyles.clear(); }
+void TDrumStyles::ClearDrumStyles()
+{
+    std::vector<std::unique_ptr<TECDrumDescription>> old;
+    std::swap(old, FStyles);
+    FNotice.Tell();
+}
 
 TECDrumDescription* TDrumStyles::Item(int Index) const
 {
@@ -142,11 +150,12 @@ std::function<void(const std::string& Message)> ReportError = DefaultReport;
 TDrumStyles& PaletteStyles()
 {
     // The program's own list, read on first use; the Notes palette reloads it when it is created.
-    static TDrumStyles styles = [] {
-        TDrumStyles loaded;
-        loaded.LoadDrumStyles(Paths::ResourcesDir());
-        return loaded;
+    static TDrumStyles styles;
+    static const bool loaded = [] {
+        styles.LoadDrumStyles(Paths::ResourcesDir());
+        return true;
     }();
+    (void)loaded;
     return styles;
 }
 

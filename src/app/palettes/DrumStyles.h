@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Canvas.h"
+#include "platform/LibraryNotice.h"
 #include "platform/Object.h"
 
 #include <array>
@@ -53,7 +54,9 @@ public:
     int AddToScore(TCvScore& Score) const;
 };
 
-// The list of drum styles the Notes palette owns, built from "Drums.ini".
+// The list of drum styles the Notes palette owns, built from "Drums.ini". Its
+// notice is told when the list is read anew or emptied, before the old styles
+// are freed.
 class TDrumStyles {
 public:
     // Reads [Drums] "DrumMax" and "Drum0".. of Folder/Drums.ini; keeps the
@@ -69,10 +72,12 @@ public:
     const std::string& Folder() const { return FFolder; }
     // Registers every style in the score as a drum instrument.
     void AddToScore(TCvScore& Score);
+    TLibraryNotice& Notice() { return FNotice; }
 
 private:
     std::string FFolder;
     std::vector<std::unique_ptr<TECDrumDescription>> FStyles;
+    TLibraryNotice FNotice;
 };
 
 namespace DrumStyles {

@@ -80,7 +80,10 @@ TFExpanded::TFExpanded(QWidget* AParent) : TFPalette("FExpanded", "Expanded", "E
 
 TFExpanded::~TFExpanded()
 {
-    if (FExpanded == this) FExpanded = nullptr;
+    if (FExpanded != this) return;
+    FExpanded = nullptr;
+    // The library's users let go of its symbols before they are freed.
+    SymbolLibrary::Notice().Tell();
 }
 
 void TFExpanded::BuildForm()
@@ -206,8 +209,10 @@ void TFExpanded::RemoveSymbol(TCvSymbolDescription* Symbol, bool DeleteFile)
         std::error_code error;
         std::filesystem::remove(Symbol->Path(), error);
     }
-    FreeButton(Symbol);
+    const std::unique_ptr<TCvSymbolDescription> taken = std::move(*it);
     Library.erase(it);
+    FreeButton(taken.get());
+    SymbolLibrary::Notice().Tell(taken.get());
 }
 
 void TFExpanded::MoveToFront(TCvSymbolDescription* Symbol)

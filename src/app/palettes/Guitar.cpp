@@ -81,6 +81,8 @@ TFGuitar::~TFGuitar()
     if (FGuitar != this) return;
     FGuitar = nullptr;
     DialogServices::SetGuitars(nullptr);
+    // The library's users let go of its guitars before they are freed.
+    Guitars::Notice().Tell();
 }
 
 void TFGuitar::BuildForm()
@@ -126,7 +128,7 @@ void TFGuitar::BuildForm()
 
 void TFGuitar::LoadGuitars()
 {
-    Guitars = Guitars::LoadGuitarList(Guitars::ListFileName());
+    Guitars::ReplaceList(Guitars, Guitars::LoadGuitarList(Guitars::ListFileName()));
     if (!FLoading) ApplyGuitar();
 }
 

@@ -58,6 +58,8 @@ TFAllTerms::TFAllTerms(TFTerms* Palette) : TFChooserPopup("Expressions", true, P
     SBTerms->setObjectName("SBTerms");
     SBTerms->SetBorderStyle(bsNone);
     BuildButtons();
+    if (TECTermList* library = FPalette ? FPalette->Library() : nullptr)
+        FLibraryUse = library->Notice().Subscribe([this](const void*) { BuildButtons(); });
     TranslateTexts();
 }
 
@@ -138,7 +140,7 @@ void TFAllTerms::TermChosen(TECCharButton* Sender)
     TECTermDescription* term = it->second;
     const int index = library->IndexOf(term);
     if (index < 0) return;
-    library->Insert(0, library->Extract(index));
+    library->Move(index, 0);
     TFTerms* palette = FPalette;
     palette->RebuildButtons();
     close();
@@ -359,24 +361,16 @@ void TFTermList::BBOkClick()
         MessageBlock::ShowMessageBlock(windowTitle().toStdString(), message, 0, nullptr, nullptr, TFMessageBlock::mbOk);
         return;
     }
-    // The library in row order: each row's own term, or a new one.
-    std::vector<std::unique_ptr<TECTermDescription>> kept(static_cast<size_t>(rows));
+    // The library in row order: each row's own term, or a new one; the terms
+    // no row keeps leave the library, whose users are told.
+    const std::vector<TECTermDescription*> terms =
+        library->Assign({FRowTerms.begin(), FRowTerms.begin() + static_cast<std::ptrdiff_t>(rows)});
     for (int r = 1; r <= rows; ++r) {
-        TECTermDescription* own = FRowTerms[static_cast<size_t>(r - 1)];
-        const int index = own ? library->IndexOf(own) : -1;
-        std::unique_ptr<TECTermDescription> term =
-            index >= 0 ? library->Extract(index) : std::make_unique<TECTermDescription>();
+        TECTermDescription* term = terms[static_cast<size_t>(r - 1)];
         term->Text = SGTermList->Cells(0, r);
         for (size_t k = 0; k < KindNames().size(); ++k)
             if (AnsiSameText(KindNames()[k], SGTermList->Cells(1, r))) term->Kind = static_cast<int>(k);
-        kept[static_cast<size_t>(r - 1)] = std::move(term);
     }
-    // The terms no row keeps go with their buttons.
-    while (library->Count() > 0) {
-        FPalette->FreeTermButton(&library->Items(0));
-        library->Extract(0);
-    }
-    for (auto& term : kept) library->Insert(library->Count(), std::move(term));
     FPalette->RebuildButtons();
     FPalette->SaveTerms();
     accept();

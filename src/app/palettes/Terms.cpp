@@ -18,6 +18,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -63,6 +64,7 @@ TFTerms::TFTerms(TECTermList* Library, QWidget* AParent)
     LoadInputMode(imMultiple);
     LoadTerms();
     RebuildButtons();
+    if (FLibrary) FLibraryUse = FLibrary->Notice().Subscribe([this](const void*) { LibraryChanged(); });
     FLoading = false;
     TranslateTexts();
 }
@@ -213,6 +215,21 @@ TECCharButton* TFTerms::ChosenButton() const { return FChosen.data(); }
 bool TFTerms::EraseDown() const { return CBEraseTerms->Down(); }
 
 TECTermDescription* TFTerms::ChosenTerm() const { return ButtonTerm(FChosen.data()); }
+
+void TFTerms::LibraryChanged()
+{
+    std::unordered_set<const TECTermDescription*> present;
+    for (int i = 0; i < FLibrary->Count(); ++i) present.insert(&FLibrary->Items(i));
+    for (auto it = FButtons.begin(); it != FButtons.end();) {
+        if (present.count(it->first)) {
+            ++it;
+            continue;
+        }
+        delete it->second;
+        it = FButtons.erase(it);
+    }
+    RebuildButtons();
+}
 
 void TFTerms::FreeTermButton(const TECTermDescription* Term)
 {

@@ -2,6 +2,7 @@
 
 #include "palettes/ChooserPopup.h"
 #include "palettes/Palette.h"
+#include "platform/LibraryNotice.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -91,7 +92,11 @@ private:
     void BuildForm();
     void ShowDuplicates(const std::vector<std::string>& Duplicates);
 
+    // A term left the library: its button goes and the buttons and names are laid out anew.
+    void LibraryChanged();
+
     TECTermList* FLibrary;
+    TLibraryNotice::TUse FLibraryUse;
     Term::TNameTree* FTree = nullptr;
     std::map<const TECTermDescription*, TECCharButton*> FButtons;
     // The chosen term button, cleared when the button goes.
@@ -123,6 +128,8 @@ private:
 
     TFTerms* FPalette;
     std::map<const TECCharButton*, TECTermDescription*> FButtonTerms;
+    // The buttons follow the library.
+    TLibraryNotice::TUse FLibraryUse;
     std::vector<TECCharButton*> FButtonList;
     std::vector<QLabel*> FHeadings;
 };

@@ -239,4 +239,13 @@ int ShowMessageBlock(const std::string& Caption, const std::string& Text, int Ic
     return form.exec();
 }
 
+void TellTruncated(bool LayoutTruncated, const std::string& Caption)
+{
+    if (!LayoutTruncated) return;
+    ShowMessageBlock(Caption,
+                     "The score is too long: only its first 1000 pages were laid out, so the music after them is "
+                     "missing from what was printed or exported.",
+                     1, {}, nullptr, TFMessageBlock::mbOk);
+}
+
 } // namespace MessageBlock

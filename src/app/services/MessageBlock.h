@@ -73,4 +73,9 @@ using TMessageBlockCallback = std::function<void(void* UserData, TFMessageBlock*
 int ShowMessageBlock(const std::string& Caption, const std::string& Text, int IconKind,
                      const TMessageBlockCallback& Callback, void* UserData, int Flags);
 
+// After a print or an export of a score whose last layout stopped at the
+// page limit (TCvScore::LayoutTruncated): tells the user that what was
+// printed or exported ends there. Nothing otherwise.
+void TellTruncated(bool LayoutTruncated, const std::string& Caption);
+
 } // namespace MessageBlock

@@ -122,6 +122,7 @@ bool TFFileEditor::ExportImages(const std::string& FileName, std::string* FirstF
         return false;
     }
     view.SetScore(nullptr);
+    MessageBlock::TellTruncated(CvScore.LayoutTruncated, FLFileEditor->GetMessage(27));
     if (FirstFile) *FirstFile = settings.GetOneFile() ? FileName : PageFileName(FileName, from);
     return true;
 }
@@ -208,7 +209,9 @@ void TFFileEditor::PrintPDF(const std::vector<std::string>& Printers)
         }
     } catch (const std::exception& e) {
         ShowExportError(Failures::TextOf(e));
+        return;
     }
+    MessageBlock::TellTruncated(CvScore.LayoutTruncated, FLFileEditor->GetMessage(27));
 }
 
 bool TFFileEditor::ExportWave()

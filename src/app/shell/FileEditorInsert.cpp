@@ -24,10 +24,15 @@
 
 #include <QLabel>
 #include <QSpinBox>
+#include <QTimer>
 
+#include <string>
 #include <vector>
 
 namespace {
+
+// Milliseconds after a click before its hint shows again, past the button's release.
+constexpr int ReleasedHintDelay = 400;
 
 TFNotes* ActiveNotes()
 {
@@ -340,6 +345,18 @@ void TFFileEditor::ApplyHeadStyle(TCvItem* Item)
 
 void TFFileEditor::CvWindowScoreClick()
 {
+    // A tool clicked beside no staff places nothing, and says so at the click.
+    if (auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
+        view && view->FInsertKind != 0 && view->FPointerOffStaves) {
+        const std::string text = FLFileEditor->GetMessage(87);
+        view->ShowPointerHint(text);
+        // A tip goes with the button's release: it shows again once the release is over.
+        QTimer::singleShot(ReleasedHintDelay, this, [this, text] {
+            if (auto* shown = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow()); shown && shown->FPointerOffStaves)
+                shown->ShowPointerHint(text);
+        });
+        return;
+    }
     // The Chords page enters its chord at the click.
     if (FProgramModule && FChords && FProgramModule->GetActiveToolSheet() &&
         FProgramModule->GetActiveToolSheet() == FProgramModule->ToolSheets[TFProgramModule::tpChords]) {

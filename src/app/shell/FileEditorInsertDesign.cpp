@@ -76,11 +76,14 @@ bool TFFileEditor::InsertDesignItem()
     } else if (view) {
         const std::vector<std::string> lines{""};
         const uint8_t flags = InvertText() ? 168 : 128;
-        if (lyric)
+        if (lyric) {
+            // Words clicked under a staff belong to its notes.
+            if (view->MovePointerToStaffAbove()) view->SetCursorAtPointer(view->FPointerPoint);
             CvScore.AddLyric(33, &lines, true, flags, 0, static_cast<int16_t>(view->FPointerStaffY));
-        else
+        } else {
             CvScore.AddLyric(34, &lines, true, flags, view->FPointerRowOffset,
                              static_cast<int16_t>(view->FPointerStaffY - 13600 / std::max(1, view->Zoom())));
+        }
     }
     design->PressPoint();
     return true;

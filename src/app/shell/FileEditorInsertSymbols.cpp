@@ -5,6 +5,7 @@
 #include "dialogs/ValueDialogs.h"
 #include "palettes/Symbols.h"
 #include "platform/Exception.h"
+#include "platform/Text.h"
 #include "score/model/CalcItem.h"
 #include "score/model/items/Mark.h"
 #include "score/model/Measure.h"
@@ -225,7 +226,8 @@ bool TFFileEditor::InsertSymbolsItem(bool FromViewClick)
         if (down(&TFSymbols::CBPartComposition)) {
             TFPartComposition dialog(this);
             if (dialog.exec() == QDialog::Accepted)
-                column(171, 0, dialog.UDCount->value(), 0, systemOffset, dialog.ENumber->text().toStdString());
+                column(171, 0, dialog.UDCount->value(), 0, systemOffset,
+                       Text::Utf8ToAnsi(dialog.ENumber->text().toStdString()));
             return;
         }
         for (const TMarkRow& r : MarkRows) {

@@ -947,7 +947,7 @@ void TFProgramModule::FormCreate()
     ReadMailAccount();
     // 12: the repeat switch.
     Action("AReverce")->SetChecked(BoolSetting(psReverce));
-    // 14: note names. 15: the libraries (the dialogs load the transpositions and instruments on first use).
+    // 14: note names. 15: the libraries.
     LoadNoteNames();
     CreateLibraries();
     InstallScoreDialogCommands();
@@ -970,22 +970,25 @@ void TFProgramModule::FormCreate()
     // 17: the language.
     ChooseLanguage();
     LoadReopenList();
-    // 18: the palette buttons, the created flag.
+    // 18: the palette buttons, the created flag. 19: the news thread.
     UpdatePaletteToolBar();
     FCreated = true;
+    StartNewsThread();
     // 20: the playing and recording pages are hidden.
     ToolSheets[tpRecording]->SetTabVisible(false);
     ToolSheets[tpPlaying]->SetTabVisible(false);
     UpdatePaletteToolBar();
     // 21: the helper command; the helper opens with the window when wanted.
     UpdateHelperAction();
-    FHelperAtStart = Action("AHelper")->Visible() && BoolSetting(psShowHelper);
+    if (Action("AHelper")->Visible() && BoolSetting(psShowHelper)) {
+        UpdateHelperContext();
+        AHelperExecute();
+    }
     UpdateNewsAction();
     // 22, 23: tool-bar widths and the note style's caption.
     FitToolBarWidths();
     ENoteStyle->setText(CMNoteStyle->Item()->GetItem(FNoteStyleIndex)->Caption());
     BuildTextStyleBar();
-    StartNewsThread();
     StartMainTimer();
 }
 
@@ -1020,11 +1023,6 @@ void TFProgramModule::FormShow()
 {
     FormResize();
     BuildPluginsMenu();
-    if (FHelperAtStart) {
-        FHelperAtStart = false;
-        UpdateHelperContext();
-        AHelperExecute();
-    }
 }
 
 void TFProgramModule::FormDestroy()
@@ -1283,7 +1281,7 @@ void TFProgramModule::FitToolBarWidths()
         int width = 0;
         TECMenuItem* root = bar->Item();
         for (int i = 0; i < root->Count(); ++i) {
-            if (!root->GetItem(i)->IsShown()) continue; // a hidden button takes no room
+            // Every button counts, shown or hidden.
             const int h = root->GetItem(i)->Height();
             width += h > 0 ? h : root->ButtonWidth();
         }

@@ -731,8 +731,6 @@ private:
     bool FCreated = false;
     bool FPaletteCreation = false;
     bool FShownOnce = false;
-    // The helper opens when the window first shows ([Properties] "Helper").
-    bool FHelperAtStart = false;
     bool FDestroyed = false;
     bool FMainActive = false;
     TECTabSheet* FActiveToolSheet = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/Printer.h"
 #include "platform/qt/QtPrinter.h"
+#include "score/model/Score.h"
 #include "score/model/Voice.h"
 #include "score/render/Window.h"
 #include "score/ui/ImportMIDI.h"
@@ -206,7 +207,7 @@ void TFProgramModule::LoadReopenList()
     TIniFile* ini = ProgramSettings();
     FReopen.clear();
     // Older files without a count hold entries no click could open; they are not read.
-    const int count = ini ? ini->ReadCount(ReopenSection, "ReopenCount") : 0;
+    const int count = ini ? ini->ReadCount(ReopenSection, "ReopenCount", "Reopen") : 0;
     for (int k = 0; k < count; ++k) {
         const std::string value = ini->ReadString(ReopenSection, "Reopen" + std::to_string(k), "");
         const size_t comma = value.find(',');
@@ -226,7 +227,7 @@ void TFProgramModule::SaveReopenList()
 {
     TIniFile* ini = ProgramSettings();
     if (!ini) return;
-    const int old = ini->ReadCount(ReopenSection, "ReopenCount");
+    const int old = ini->ReadCount(ReopenSection, "ReopenCount", "Reopen");
     for (int k = 0; k < std::max(old, ReopenLimit); ++k) ini->DeleteKey(ReopenSection, "Reopen" + std::to_string(k));
     std::vector<TReopenEntry> entries;
     for (TFFileEditor* editor : Editors()) {
@@ -366,10 +367,12 @@ void TFProgramModule::StartPrint(TCvScore& Score, const TPrintDialog& Dialog, st
 void TFProgramModule::PrintNow()
 {
     std::string failure;
+    bool truncated = false;
     if (FPrintView) {
         TPrinter* previous = SetPrinter(FPrintPrinter.get());
         try {
             FPrintView->Print(FPrintDialog);
+            truncated = FPrintView->Score() && FPrintView->Score()->LayoutTruncated;
         } catch (const std::exception& e) {
             failure = Failures::TextOf(e);
         }
@@ -382,5 +385,6 @@ void TFProgramModule::PrintNow()
     FPrintView = nullptr;
     FPrintPrinter.reset();
     if (!failure.empty()) Failures::Report(failure, windowTitle().toStdString());
+    MessageBlock::TellTruncated(truncated, windowTitle().toStdString());
     UpdateActionStates();
 }

@@ -27,6 +27,8 @@
 
 void TFProgramModule::CreateLibraries()
 {
+    // Read with the window; one that does not read is told once the window shows.
+    DialogServices::LoadLibraries([](const std::string& Failure) { Failures::ReportLater(Failure); });
     // The chord and guitar palettes keep their lists until they take their pages.
     if (!FChords) {
         auto* chords = new TFChords(this);

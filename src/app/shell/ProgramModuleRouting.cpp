@@ -447,8 +447,16 @@ bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift, bool Tex
     const bool ctrl = (Shift & Qt::ControlModifier) != 0;
     const bool shift = (Shift & Qt::ShiftModifier) != 0;
     const bool alt = (Shift & Qt::AltModifier) != 0;
-    // 1: a document editing a text takes its keys itself.
-    if (editor && editor->TakesKeys()) return false;
+    // 1: a document editing a text takes its keys itself, but for the File
+    // commands, which a text has no use for: the text entry ends, then the
+    // command runs.
+    if (editor && editor->TakesKeys()) {
+        const bool fileKey =
+            ctrl && !alt && !shift && (Key == Qt::Key_N || Key == Qt::Key_O || Key == Qt::Key_S || Key == Qt::Key_P);
+        if (!fileKey) return false;
+        if (TCvWindow* view = GetActiveView(); view && view->FTextElement) view->LeaveTextEntry();
+        return RunCommandKey(Key, Shift);
+    }
     // 2: bookmarks, whatever else is held.
     if (editor && ctrl && Key >= Qt::Key_0 && Key <= Qt::Key_9) {
         const auto n = static_cast<uint16_t>(Key - Qt::Key_0);

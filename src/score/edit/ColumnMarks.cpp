@@ -416,7 +416,13 @@ TCvMark* TCvScore::InsertColumnMark(uint8_t Kind, uint8_t SubCode, uint16_t Valu
     mark->PutU16(MarkBlock::Length, Value);
     mark->PutU8(MarkBlock::Flags, Flags);
     mark->PutI16(MarkBlock::OffsetY, OffsetY);
-    mark->SetText(Text);
+    if (Kind == ikVolta) {
+        // A volta's numbers are its pass list, which the painter, the play
+        // order and the writer read; a list ending in a number reads "1.".
+        mark->SetPassList(!Text.empty() && Text.back() >= '0' && Text.back() <= '9' ? Text + "." : Text);
+    } else {
+        mark->SetText(Text);
+    }
     mark->PutU8(MarkBlock::FontIndex, static_cast<uint8_t>(SymbolFontIndex & 0xFF));
     mark->PutU32(MarkBlock::Color, TextColor);
     if (Kind == ikCoda && SubCode == 3) mark->PutU16(MarkBlock::Position, static_cast<uint16_t>(measureEnd()));

@@ -13,6 +13,20 @@ constexpr int64_t EntryBytes = 5;
 // The group header, and the object count with the page word.
 constexpr int64_t GroupBytes = 6;
 constexpr int64_t ObjectsHeaderBytes = 4;
+constexpr uint8_t PartsTag[4] = {'C', 'v', 'P', 't'};
+
+// The parts section after the objects, when one is there whole: it sets the
+// part of every item; anything else leaves them all in the first part.
+void ReadParts(TStream& Stream, TBlock& Block)
+{
+    size_t items = 0;
+    for (const TGroup& group : Block.Groups) items += group.Items.size();
+    if (Stream.Remaining() < int64_t{sizeof PartsTag} + 2 * static_cast<int64_t>(items)) return;
+    for (uint8_t c : PartsTag)
+        if (Stream.ReadU8() != c) return;
+    for (TGroup& group : Block.Groups)
+        for (TEntry& entry : group.Items) entry.Part = Stream.ReadU16();
+}
 
 // Reads Count entries, each a kind byte and a chunk skipped by its length;
 // Reserve bytes must stay after them.
@@ -58,7 +72,9 @@ bool Parse(TStream& Stream, TBlock& Block)
         }
         const uint16_t objects = Stream.ReadU16();
         Block.PageWord = Stream.ReadU16();
-        return ReadEntries(Stream, objects, 0, Block.Objects);
+        if (!ReadEntries(Stream, objects, 0, Block.Objects)) return false;
+        ReadParts(Stream, Block);
+        return true;
     } catch (const std::exception&) {
         return false;
     }
@@ -68,6 +84,12 @@ void WriteEntry(TStream& Stream, const TCvItem& Item)
 {
     Stream.WriteU8(Item.Kind());
     Item.SaveToStream(Stream);
+}
+
+void WriteParts(TStream& Stream, const std::vector<uint16_t>& Parts)
+{
+    for (uint8_t c : PartsTag) Stream.WriteU8(c);
+    for (uint16_t part : Parts) Stream.WriteU16(part);
 }
 
 } // namespace CvNotesBlock

@@ -163,16 +163,21 @@ void Apply(const TCvNote& Note, int& Alteration, bool* Natural = nullptr)
     }
 }
 
-// The alteration the key signature in force on the measure's part gives a step.
-int KeyAlteration(const TCvMeasure& M, int StepIndex)
+// The key signature in force on the measure's part, as the layout recorded it; nil for none.
+const TCvMark* KeyMark(const TCvMeasure& M)
 {
     const TCvMeasureLayout* record = CvRhythm::MeasureRecord(M);
     const TCvPart* part = M.Part();
-    if (!record || !part || part->Index < 0 || part->Index >= static_cast<int>(record->Parts.size())) return 0;
+    if (!record || !part || part->Index < 0 || part->Index >= static_cast<int>(record->Parts.size())) return nullptr;
     const TCvCalcItem* placement = record->Parts[static_cast<size_t>(part->Index)].KeyPlacement;
-    const auto* key = placement ? dynamic_cast<const TCvMark*>(placement->Item) : nullptr;
-    if (!key) return 0;
-    return CvEditor::KeyStepAlteration(*key, StepIndex);
+    return placement ? dynamic_cast<const TCvMark*>(placement->Item) : nullptr;
+}
+
+// The alteration the key signature in force on the measure's part gives a step.
+int KeyAlteration(const TCvMeasure& M, int StepIndex)
+{
+    const TCvMark* key = KeyMark(M);
+    return key ? CvEditor::KeyStepAlteration(*key, StepIndex) : 0;
 }
 
 // The alteration in force for a step at a time on the staff of Key: the key
@@ -213,15 +218,46 @@ struct TSpelling {
     int Alteration = 0;
 };
 
-// How the key in force on M writes pitch class Class: the key's own step when
-// its scale holds the class; else a white key plain and a black key from the
-// key's side, sharps in sharp keys and flats in flat keys (a key without
-// either: sharps, but D flat).
-TSpelling SpellInKey(const TCvMeasure& M, int Class)
+// The alteration a key gives each step, C to B.
+struct TKey {
+    int Alterations[7] = {};
+};
+
+TKey KeyInForce(const TCvMeasure& M)
+{
+    TKey key;
+    for (int step = 0; step < 7; ++step) key.Alterations[step] = KeyAlteration(M, step);
+    return key;
+}
+
+// The key in force on M moved by Interval semitones: its place on the circle
+// of fifths moved by seven places a semitone, kept to six sharps or flats (at
+// six, on the side the key had; from C, on the side the move goes). A key of
+// the user's own stays as it is.
+TKey TransposedKey(const TCvMeasure& M, int Interval)
+{
+    const TCvMark* mark = KeyMark(M);
+    const int code = mark ? mark->GetU8(MarkBlock::Value) : 0;
+    if (code > 19 || Interval % 12 == 0) return KeyInForce(M);
+    const int fifths = code >= 1 && code <= 9 ? std::min(code, 7) : code >= 11 ? -std::min(code - 10, 7) : 0;
+    int moved = ((fifths + 7 * Interval) % 12 + 12) % 12; // 0 .. 11 sharps
+    if (moved > 6 || (moved == 6 && (fifths < 0 || (fifths == 0 && Interval < 0)))) moved -= 12;
+    static constexpr int sharps[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
+    static constexpr int flats[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
+    TKey key;
+    for (int i = 0; i < std::abs(moved); ++i) key.Alterations[moved > 0 ? sharps[i] : flats[i]] = moved > 0 ? 1 : -1;
+    return key;
+}
+
+// How Key writes pitch class Class: the key's own step when its scale holds
+// the class; else a white key plain and a black key from the key's side,
+// sharps in sharp keys and flats in flat keys (a key without either: sharps,
+// but D flat).
+TSpelling SpellInKey(const TKey& Key, int Class)
 {
     int side = 0;
     for (int step = 0; step < 7; ++step) {
-        const int alteration = KeyAlteration(M, step);
+        const int alteration = Key.Alterations[step];
         if (alteration != 0 && ((Semitone[step] + alteration) % 12 + 12) % 12 == Class) return {step, alteration};
         side += alteration > 0 ? 1 : alteration < 0 ? -1 : 0;
     }
@@ -231,11 +267,11 @@ TSpelling SpellInKey(const TCvMeasure& M, int Class)
     return {below, 1};
 }
 
-// The written step, octave and alteration of sounding key K on M; a
+// The written step, octave and alteration of sounding key K in Key; a
 // spelling that leaves the octave range falls back to the plain one.
-TSpelling SpellKey(const TCvMeasure& M, int K, int& Octave)
+TSpelling SpellKey(const TKey& Key, int K, int& Octave)
 {
-    TSpelling s = SpellInKey(M, K % 12);
+    TSpelling s = SpellInKey(Key, K % 12);
     const int base = K - s.Alteration - Semitone[s.Step];
     if (base < 0 || base / 12 > 15) {
         s = {StepOfClass[K % 12], Semitone[StepOfClass[K % 12]] == K % 12 ? 0 : 1};
@@ -258,8 +294,9 @@ void Transpose(TCvSelectionWork& Work, TCvNote& N, int InForceBefore, int Interv
     const int position = N.GetU16(NoteBlock::Position);
     const int k =
         std::clamp(12 * Octave(N) + Semitone[Step(N)] + (natural ? 0 : InForceBefore) + own + Interval, 0, 127);
+    // Spelled as the key the music moves to writes it, whatever the signature says.
     int octave = 0;
-    const TSpelling spelling = SpellKey(*m, k, octave);
+    const TSpelling spelling = SpellKey(TransposedKey(*m, Interval), k, octave);
     int d = spelling.Alteration;
     const int e = spelling.Step;
     int f = InForce(*m, e, position, key);
@@ -281,12 +318,12 @@ void Transpose(TCvSelectionWork& Work, TCvNote& N, int InForceBefore, int Interv
 }
 
 // A chord symbol's root or bass byte (step, 0x10 sharp, 0x20 flat) moved by
-// Interval semitones and spelled by the key in force on M.
+// Interval semitones and spelled by the key in force on M moved with it.
 uint8_t TransposeChordNote(const TCvMeasure& M, uint8_t Byte, int Interval)
 {
     const int step = (Byte & 0x0F) % 7, sign = Byte >> 4;
     const int pc = ((Semitone[step] + (sign == 1 ? 1 : sign == 2 ? -1 : 0) + Interval) % 12 + 12) % 12;
-    TSpelling s = SpellInKey(M, pc);
+    TSpelling s = SpellInKey(TransposedKey(M, Interval), pc);
     if (s.Alteration < -1 || s.Alteration > 1) s = {StepOfClass[pc], Semitone[StepOfClass[pc]] == pc ? 0 : 1};
     return static_cast<uint8_t>(s.Step | (s.Alteration > 0 ? 0x10 : s.Alteration < 0 ? 0x20 : 0));
 }
@@ -312,12 +349,45 @@ std::string BassName(uint8_t Bass)
 // the user or the file wrote after the root: the root's and the bass's
 // pieces are rewritten in place; texts that do not start with the root are
 // named anew.
+// The root byte a chord symbol's first text names ("C", "Bb", "F#"); false
+// for any other text.
+bool RootOfText(const std::string& Text, uint8_t& Root)
+{
+    static const std::string letters = "CDEFGAB";
+    const size_t step = Text.empty() ? std::string::npos : letters.find(Text[0]);
+    if (step == std::string::npos || Text.size() > 2) return false;
+    const std::string sign = Text.substr(1);
+    if (!sign.empty() && sign != "b" && sign != "#") return false;
+    Root = static_cast<uint8_t>(step | (sign == "#" ? 0x10 : sign == "b" ? 0x20 : 0));
+    return true;
+}
+
+std::string TextOfRoot(uint8_t Root)
+{
+    static const char letters[] = "CDEFGAB";
+    const int sign = Root >> 4;
+    return std::string(1, letters[(Root & 0x0F) % 7]) + (sign == 1 ? "#" : sign == 2 ? "b" : "");
+}
+
+// A chord symbol named by its texts alone (a chord of the user's library):
+// the root text in front moves with the notes.
+void TransposeNamedChord(TCvSelectionWork& Work, TCvChord& Chord, const TCvMeasure& M, int Interval)
+{
+    std::vector<TCvChordRecord>& records = Chord.Records();
+    uint8_t root = 0;
+    if (records.empty() || !RootOfText(records.front().Text, root)) return;
+    Work.Record(&Chord);
+    records.front().Text = TextOfRoot(TransposeChordNote(M, root, Interval));
+    Work.Changed = true;
+}
+
 void TransposeChordSymbol(TCvSelectionWork& Work, TCvChord& Chord, int Interval)
 {
     TCvMeasure* m = Chord.GetMeasure();
     std::vector<uint8_t> data = Chord.Data();
     CvElements::NormalizeChordData(data);
-    if (!m || data.size() < 3 || data[0] == 0) return;
+    if (!m) return;
+    if (data.size() < 3 || data[0] == 0) return TransposeNamedChord(Work, Chord, *m, Interval);
     Work.Record(&Chord);
     const size_t a = data[0];
     const bool bass = data[1] == 1 && data.size() > a + 2;

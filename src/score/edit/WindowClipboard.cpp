@@ -11,6 +11,7 @@
 #include "score/model/file/Chunk.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
+#include "score/model/Measure.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/NotesClipboard.h"
 #include "score/model/Part.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -59,6 +61,13 @@ std::unique_ptr<TCvItem> ReadEntry(TStream& Stream, const CvNotesBlock::TEntry& 
     return item;
 }
 
+// The index of the part whose measure holds the item; -1 for an item of a column.
+int PartOf(const TCvItem& Item)
+{
+    const TCvMeasure* measure = Item.GetMeasure();
+    return measure && measure->Part() ? measure->Part()->Index : -1;
+}
+
 // The application's clipboard object when it is the notes clipboard, else one of our own.
 TCvNotesClipboard& NotesClipboard()
 {
@@ -79,6 +88,7 @@ struct TReadBlock {
     struct TGroup {
         int32_t TimeOffset = 0;
         std::vector<std::unique_ptr<TCvItem>> Items;
+        std::vector<uint16_t> Parts; // per item: parts below the copy's first part
     };
     std::vector<TGroup> Groups;
     std::vector<std::unique_ptr<TCvItem>> Objects;
@@ -94,7 +104,10 @@ bool ReadBlock(TStream& Stream, TReadBlock& Read)
             TReadBlock::TGroup& group = Read.Groups.emplace_back();
             group.TimeOffset = g.TimeOffset;
             for (const CvNotesBlock::TEntry& e : g.Items)
-                if (auto item = ReadEntry(Stream, e)) group.Items.push_back(std::move(item));
+                if (auto item = ReadEntry(Stream, e)) {
+                    group.Items.push_back(std::move(item));
+                    group.Parts.push_back(e.Part);
+                }
         }
         for (const CvNotesBlock::TEntry& e : block.Objects) {
             if (!IsPageObjectKind(e.Kind)) continue;
@@ -184,6 +197,23 @@ void TCvWindow::WriteNotesClipboard(TMemoryStream& Stream)
     CvRoutins::WriteCount(Stream, objects.size());
     Stream.WriteU16(pageWord);
     for (const TCvItem* object : objects) CvNotesBlock::WriteEntry(Stream, *object);
+
+    // Items of several parts: each keeps its place below the copy's first part.
+    int first = -1, last = -1;
+    std::vector<int> parts;
+    for (const TGroup& g : groups)
+        for (const TCvItem* item : g.Items) {
+            const int part = PartOf(*item);
+            parts.push_back(part);
+            if (part < 0) continue;
+            first = first < 0 ? part : std::min(first, part);
+            last = std::max(last, part);
+        }
+    if (first == last) return;
+    std::vector<uint16_t> offsets;
+    offsets.reserve(parts.size());
+    for (int part : parts) offsets.push_back(static_cast<uint16_t>(part < 0 ? 0 : part - first));
+    CvNotesBlock::WriteParts(Stream, offsets);
 }
 
 void TCvWindow::WriteSectionClipboard(TMemoryStream& Stream)
@@ -337,13 +367,32 @@ void TCvWindow::ReadNotesClipboard(TMemoryStream& Stream)
 
     TCvEditFrame frame(*FScore, ukPaste, false);
     TCvNotesPaste paste(*FScore, *this, frame, *piece, *part, FPasteMode);
+    // A copy of several parts puts each part's items into the part as far
+    // below the cursor's as it stood below the copy's first; the pastes to a
+    // staff or voice take everything to the cursor's.
+    std::map<int, std::unique_ptr<TCvNotesPaste>> others;
+    auto pasteOf = [&](uint16_t Offset) -> TCvNotesPaste* {
+        if (Offset == 0 || FPasteMode != 0) return &paste;
+        const int index = FCursorPart + Offset;
+        auto& other = others[index];
+        if (!other)
+            if (TCvPart* target = piece->GetPart(index))
+                other = std::make_unique<TCvNotesPaste>(*FScore, *this, frame, *piece, *target, FPasteMode);
+        return other.get();
+    };
     FScore->Bracketed([&] {
         TryFinally(
             [&] {
                 for (TReadBlock::TGroup& group : block.Groups)
-                    for (auto& item : group.Items) paste.PlaceItem(std::move(item), group.TimeOffset);
+                    for (size_t i = 0; i < group.Items.size(); ++i)
+                        if (TCvNotesPaste* to = pasteOf(group.Parts[i]))
+                            to->PlaceItem(std::move(group.Items[i]), group.TimeOffset);
             },
-            [&] { paste.RepairTouched(); });
+            [&] {
+                paste.RepairTouched();
+                for (auto& other : others)
+                    if (other.second) other.second->RepairTouched();
+            });
         for (auto& object : block.Objects) paste.PlaceObject(std::move(object));
         FScore->Recalculate(0);
         FScore->InvalidateWindows();

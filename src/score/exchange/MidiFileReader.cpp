@@ -219,6 +219,11 @@ int32_t TCvMidiImport::ScoreTime(int64_t FileTime) const
 
 void TCvMidiImport::ReportDamage() const
 {
+    // What the score could not hold is told once the rest is read.
+    if (FDamagedTracks.empty() && (FNotesLeftOut > 0 || FNotesCut > 0))
+        throw ScoreMessages::Error(
+            ScoreMessages::smMidiNotesLeftOut,
+            {std::to_string(FNotesLeftOut), std::to_string(MaxMeasures), std::to_string(FNotesCut)});
     if (FDamagedTracks.empty()) return;
     std::string tracks;
     for (size_t i = 0; i < FDamagedTracks.size(); ++i)
@@ -386,7 +391,9 @@ void TCvMidiImport::CloseNote(TCvImportPart& Lists, uint8_t Key, int32_t Time)
     auto open = std::find_if(Lists.Open.begin(), Lists.Open.end(), [&](const auto& e) { return e->Key == Key; });
     if (open == Lists.Open.end()) return;
     // Tracks that share a part may close a note before it began.
-    (*open)->Length = static_cast<uint16_t>(std::clamp<int64_t>(int64_t{Time} - (*open)->Time, 0, UINT16_MAX));
+    const int64_t length = int64_t{Time} - (*open)->Time;
+    if (length > UINT16_MAX) ++FNotesCut;
+    (*open)->Length = static_cast<uint16_t>(std::clamp<int64_t>(length, 0, UINT16_MAX));
     Lists.Finished.push_back(std::move(*open));
     Lists.Open.erase(open);
 }

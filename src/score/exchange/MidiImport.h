@@ -105,7 +105,8 @@ public:
     void ReadChunks(TStream& Stream);
     // Turns the lists read into measures of the piece.
     void BuildScore();
-    // Raises the message that names the tracks an event ran past the end of.
+    // Raises the message that names the tracks an event ran past the end of, or
+    // else the one that counts the notes the score could not hold.
     void ReportDamage() const;
 
 private:
@@ -172,6 +173,8 @@ private:
     int64_t FFileSize = 0;           // bytes of the file's chunks
     int64_t FTrackStart = 0;         // file position of the track being read
     std::vector<int> FDamagedTracks; // numbers (from 1) of the tracks cut short by damage
+    int64_t FNotesLeftOut = 0;       // notes starting past the measures an import fills
+    int64_t FNotesCut = 0;           // notes longer than a note's length, or reaching past those measures
     TCvSignatureList FSignatures;
     TCvImportEvents FTempi;
     std::vector<TCvLyric*> FTrackNames; // the texts made, owned by their measures

@@ -150,7 +150,10 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
                 // The next piece goes into the next measure; a note that ends at
                 // the bar line makes none, so that the score ends with the music.
                 measure = NeedMeasure(++index);
-                if (!measure) break;
+                if (!measure) {
+                    if (remaining > step) ++FNotesCut;
+                    break;
+                }
                 measure->StaffVoices.resize(static_cast<size_t>(staffCount));
                 position = 0;
                 length = FSignatures.Length(index);

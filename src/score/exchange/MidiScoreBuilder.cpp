@@ -225,7 +225,11 @@ void TCvMidiImport::DistributeEvents(TCvImportPart& Lists)
     FPlaced.clear();
     for (auto& event : Lists.Finished) {
         int measure, offset;
-        if (!FSignatures.Locate(event->Time, measure, offset)) continue; // past the measures an import fills
+        if (!FSignatures.Locate(event->Time, measure, offset)) {
+            // Past the measures an import fills: counted, and told.
+            if (event->Item && event->Item->Kind() == ikNote) ++FNotesLeftOut;
+            continue;
+        }
         TCvItem& item = *event->Item;
         if (IsLyricKind(item.Kind()))
             item.PutU16(LyricBlock::Position, static_cast<uint16_t>(offset));

@@ -181,6 +181,7 @@ const char* const MusicXMLNames[MusicXMLAllNameCount] = {
     "fingering",
     "non-arpeggiate",
     "accidental-mark",
+    "accidental",
     "tuplet",
     "clef-octave-change",
     "breath-mark",

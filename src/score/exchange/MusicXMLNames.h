@@ -10,9 +10,10 @@ namespace CvTypes {
 constexpr int MusicXMLNameCount = 149;
 // The table, then the names of unpitched notes and of keys by their steps,
 // which both directions use beyond it, and the note marks, rehearsal marks,
-// octave shifts, segni, codas, ornaments, tremolos, fingerings, tuplets, octave
-// clefs, breath marks and melisma lines both directions take beyond it.
-constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 29;
+// octave shifts, segni, codas, ornaments, tremolos, fingerings, accidentals,
+// tuplets, octave clefs, breath marks and melisma lines both directions take
+// beyond it.
+constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 30;
 extern const char* const MusicXMLNames[MusicXMLAllNameCount];
 
 // Index of each name in MusicXMLNames.
@@ -190,6 +191,7 @@ enum TMusicXMLName : uint8_t {
     xnFingering,
     xnNonArpeggiate,
     xnAccidentalMark,
+    xnAccidental,
     xnTuplet,
     xnClefOctaveChange,
     xnBreathMark,

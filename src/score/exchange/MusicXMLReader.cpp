@@ -7,6 +7,7 @@
 #include "platform/Bytes.h"
 #include "platform/CaseFold.h"
 #include "platform/Extended.h"
+#include "platform/Geometry.h"
 #include "platform/ScreenCanvas.h"
 #include "platform/Text.h"
 #include "score/exchange/ImportLimits.h"
@@ -483,6 +484,7 @@ void TMusicXMLReader::CreditElement(const TCvTag& Tag, int Name, int Parent, boo
         if (Name == xnDefaultX || Name == xnDefaultY) {
             (Name == xnDefaultX ? credit.X : credit.Y) = DecimalOr(Tag.Text, 0);
             credit.Placed = true;
+            credit.HasX = credit.HasX || Name == xnDefaultX;
         } else if (Name == xnFontSize) {
             credit.Size = std::clamp(static_cast<int>(std::lround(DecimalOr(Tag.Text, 10))), 1, 255);
         } else {
@@ -521,6 +523,7 @@ void TMusicXMLReader::PlaceTitles()
     // The first page's credits place the title texts of the same words, or
     // texts of their own.
     std::unordered_set<const TCvText*> taken;
+    std::vector<TRect> placed; // the credits' boxes so far
     for (const TCredit& credit : Credits) {
         if (!credit.Placed) continue;
         // Each line of the words is a line of the text.
@@ -539,9 +542,21 @@ void TMusicXMLReader::PlaceTitles()
         const int size = text->GetU8(TextBlock::FontSize);
         int width = 0;
         for (const std::string& line : lines) width = std::max(width, TextWidth(line, size));
+        // Each line stands by the credit's justification; without its own
+        // x the credit stands so between the margins.
+        const bool centre = SameText(credit.Justify, "center"), right = SameText(credit.Justify, "right");
         int x = PageUnits(credit.X * Millimeters * 10 / Tenths);
-        if (SameText(credit.Justify, "center")) x -= width / 2;
-        if (SameText(credit.Justify, "right")) x -= width;
+        if (!credit.HasX)
+            x = centre  ? PageUnits(page.Tenths(TCvPage::diWidth) / 2)
+                : right ? PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin))
+                        : PageUnits(page.Tenths(TCvPage::diLeftMargin));
+        if (centre) x -= width / 2;
+        if (right) x -= width;
+        text->PutU8(TextBlock::Flags,
+                    static_cast<uint8_t>((text->GetU8(TextBlock::Flags) & ~0x30) |
+                                         (centre      ? 0x10
+                                              : right ? 0x20
+                                                      : 0)));
         TextWidth(lines.front(), size); // selects the text's font for its metrics
         const TTextMetric metric = Canvas->GetTextMetrics();
         const int height = metric.Height * static_cast<int>(lines.size());
@@ -552,6 +567,16 @@ void TMusicXMLReader::PlaceTitles()
             y -= height;
         else if (!SameText(credit.Valign, "top"))
             y -= metric.Ascent; // the first line on the baseline
+        // Credits the file puts at one spot stand one under the other.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const TRect& r : placed)
+                if (x < r.Right && r.Left < x + width && y < r.Bottom && r.Top < y + height) {
+                    y = r.Bottom;
+                    moved = true;
+                }
+        }
+        placed.push_back({x, y, x + width, y + height});
         text->PutI16(TextBlock::X, ToI16(x));
         text->PutI16(TextBlock::Y, ToI16(y));
     }
@@ -767,7 +792,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         MeasureReach = 0;
         LastStart = 0; // nothing of the measure before starts here
         LastStartDivs = 0;
-        BeamState = 0;
+        OpenBeams.clear();
         if (Measure) Lengths[Measure] = MeasureLen;
         Tracker.Start = 0;
         break;
@@ -1378,12 +1403,63 @@ int SignOfWords(const std::string& Text)
     }
 }
 
-// Words as the text fonts draw them: the music fonts' dynamic letters as
-// letters, their other characters (of the private use area) left out.
-std::string PrintableWords(const std::string& Text)
+// The letters of a music font's dynamic symbol named in words as
+// "<sym>name</sym>"; empty for other symbols.
+std::string SymbolLetters(const std::string& Name)
 {
+    static const std::pair<const char*, const char*> Dynamics[] = {{"dynamicPiano", "p"},
+                                                                   {"dynamicMezzo", "m"},
+                                                                   {"dynamicForte", "f"},
+                                                                   {"dynamicRinforzando", "r"},
+                                                                   {"dynamicSforzando", "s"},
+                                                                   {"dynamicZ", "z"},
+                                                                   {"dynamicNiente", "n"},
+                                                                   {"dynamicPPPPPP", "pppppp"},
+                                                                   {"dynamicPPPPP", "ppppp"},
+                                                                   {"dynamicPPPP", "pppp"},
+                                                                   {"dynamicPPP", "ppp"},
+                                                                   {"dynamicPP", "pp"},
+                                                                   {"dynamicMP", "mp"},
+                                                                   {"dynamicMF", "mf"},
+                                                                   {"dynamicPF", "pf"},
+                                                                   {"dynamicFF", "ff"},
+                                                                   {"dynamicFFF", "fff"},
+                                                                   {"dynamicFFFF", "ffff"},
+                                                                   {"dynamicFFFFF", "fffff"},
+                                                                   {"dynamicFFFFFF", "ffffff"},
+                                                                   {"dynamicFortePiano", "fp"},
+                                                                   {"dynamicForzando", "fz"},
+                                                                   {"dynamicSforzando1", "sf"},
+                                                                   {"dynamicSforzandoPiano", "sfp"},
+                                                                   {"dynamicSforzandoPianissimo", "sfpp"},
+                                                                   {"dynamicSforzato", "sfz"},
+                                                                   {"dynamicSforzatoPiano", "sfzp"},
+                                                                   {"dynamicSforzatoFF", "sffz"},
+                                                                   {"dynamicRinforzando1", "rf"},
+                                                                   {"dynamicRinforzando2", "rfz"}};
+    for (const auto& [name, letters] : Dynamics)
+        if (Name == name) return letters;
+    return {};
+}
+
+// Words as the text fonts draw them: the music fonts' dynamic letters as
+// letters, their other characters (of the private use area) left out; a
+// symbol named in the text ("<sym>dynamicPiano</sym>") likewise.
+std::string PrintableWords(const std::string& Words)
+{
+    std::string text;
+    for (size_t at = 0; at < Words.size();) {
+        const size_t open = Words.find("<sym>", at);
+        const size_t close = open == std::string::npos ? open : Words.find("</sym>", open + 5);
+        if (close == std::string::npos) {
+            text += Words.substr(at);
+            break;
+        }
+        text += Words.substr(at, open - at) + SymbolLetters(Trimmed(Words.substr(open + 5, close - open - 5)));
+        at = close + 6;
+    }
     std::u32string out;
-    for (const char32_t c : Text::Utf8ToUtf32(Text)) {
+    for (const char32_t c : Text::Utf8ToUtf32(text)) {
         if (c < 0xE000 || c > 0xF8FF)
             out += c;
         else if (c >= 0xE520 && c <= 0xE526)
@@ -1583,6 +1659,12 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
                     static_cast<uint8_t>(LyricInHand->GetU8(LyricBlock::FontStyle) | (Name == xnFontStyle ? 2 : 1)));
         }
         break;
+    case xnFontSize:
+        // Points, as the text's size byte holds them.
+        if (Is(Parent, xnWords) && LyricInHand)
+            LyricInHand->PutU8(LyricBlock::FontSize,
+                               static_cast<uint8_t>(Round(std::clamp(DecimalOr(Tag.Text, 8), 1.0, 255.0))));
+        break;
     case xnDefaultX:
     case xnDefaultY:
         if (Is(Parent, xnWords) && LyricInHand)
@@ -1590,8 +1672,10 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
                                 ToI16(-static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5));
         // The height of a mark's baseline above the top line of its staff:
         // its middle half a line space higher.
-        if (Name == xnDefaultY && (Is(Parent, xnDynamics) || Is(Parent, xnPedal)) && MarkInHand)
+        if (Name == xnDefaultY && (Is(Parent, xnDynamics) || Is(Parent, xnPedal)) && MarkInHand) {
             MarkInHand->PutI16(MarkBlock::OffsetY, ToI16(-tenths(Is(Parent, xnPedal)) * 24 / 5 - space / 2));
+            FileOffsets.insert(MarkInHand);
+        }
         break;
     case xnPedal:
         if (!Is(Parent, xnDirectionType)) break;
@@ -1606,9 +1690,10 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
         const long long amount = tenths(Is(Parent, xnPedal)) * 24 / 5 * (y ? -1 : 1);
         if (Is(Parent, xnWedge) && WedgeMark)
             AddToI16(WedgeMark, y ? MarkBlock::OffsetY : MarkBlock::OffsetX, amount);
-        else if ((Is(Parent, xnDynamics) || (y && Is(Parent, xnPedal))) && MarkInHand)
+        else if ((Is(Parent, xnDynamics) || (y && Is(Parent, xnPedal))) && MarkInHand) {
             AddToI16(MarkInHand, y ? MarkBlock::OffsetY : MarkBlock::OffsetX, amount);
-        else if (Is(Parent, xnWords) && LyricInHand)
+            if (y) FileOffsets.insert(MarkInHand);
+        } else if (Is(Parent, xnWords) && LyricInHand)
             AddToI16(LyricInHand, y ? LyricBlock::OffsetY : LyricBlock::OffsetX, amount);
         break;
     }
@@ -1620,6 +1705,32 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
         }
         break;
     default: break;
+    }
+}
+
+// The document's offsets place a mark in its own program's layout, which
+// may anchor a pedal of the lower staff to the upper one; past a few line
+// spaces from its staff (and so past a neighbouring staff) the offset says
+// nothing of ours. Such a pedal stands under the part's lowest staff, a
+// dynamic on its side of its staff, between the staves for a piano.
+void TMusicXMLReader::PlaceStrayMarks(TCvMeasure* M)
+{
+    const TCvPage& page = *Score.Page();
+    const int space = PageUnits(page.Tenths(TCvPage::diLineSpace));
+    const int below = PageUnits(4 * page.Tenths(TCvPage::diLineSpace)) + 48 + space / 2;
+    const int above = -space - space / 2;
+    const int reach = 5 * space; // past the staff's outer lines
+    const int staves = M->Part() ? M->Part()->StaffCount() : 1;
+    for (TCvItem* item : M->Items()) {
+        if ((item->Kind() != ikPedal && item->Kind() != ikDynamic) || !FileOffsets.count(item)) continue;
+        const int y = item->GetI16(MarkBlock::OffsetY);
+        if (y >= -reach && y <= 4 * space + reach) continue;
+        if (item->Kind() == ikPedal) {
+            item->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(std::max(staves - 1, 0) * 16));
+            item->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(below));
+        } else {
+            item->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(y < 0 ? above : below));
+        }
     }
 }
 

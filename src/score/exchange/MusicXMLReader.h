@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -51,19 +52,22 @@ private:
     // narrow, as a large score holds one for each of its notes.
     struct TReadFlags {
         bool Grace = false;
-        bool OwnChord = false;    // the note carried its own chord element
-        bool Timed = false;       // its duration element gave its time
-        bool Unpitched = false;   // placed by its display step and octave
-        bool Hidden = false;      // the document does not print it
-        bool NoBracket = false;   // the tuplet it starts shows its number alone
-        bool TupletStart = false; // a tuplet starts at it
-        uint8_t Tuplet = 0;       // actual-notes of its time modification
-        uint8_t Normal = 0;       // normal-notes of it (up to 255), 0 when not given
-        int16_t NormalType = 0;   // ticks of its normal-type (up to 2048), 0 when not given
-        int16_t String = 0;       // its string element (up to 256): 1 the highest string, 0 none
-        int8_t Alter = 0;         // chromatic alteration from the pitch (-63 to 63)
-        int8_t Stem = -1;         // its stem element: 0 up, 1 down, -1 none
-        int8_t BeamLevel = 0;     // the number of the beam element that joins it (1 to 8), 0 none yet
+        bool OwnChord = false;           // the note carried its own chord element
+        bool Timed = false;              // its duration element gave its time
+        bool Unpitched = false;          // placed by its display step and octave
+        bool Hidden = false;             // the document does not print it
+        bool Octave = false;             // its pitch gave its octave
+        bool NoBracket = false;          // the tuplet it starts shows its number alone
+        bool TupletStart = false;        // a tuplet starts at it
+        uint8_t Tuplet = 0;              // actual-notes of its time modification
+        uint8_t Normal = 0;              // normal-notes of it (up to 255), 0 when not given
+        int16_t NormalType = 0;          // ticks of its normal-type (up to 2048), 0 when not given
+        int16_t String = 0;              // its string element (up to 256): 1 the highest string, 0 none
+        int8_t Alter = 0;                // chromatic alteration from the pitch (-63 to 63)
+        int8_t Stem = -1;                // its stem element: 0 up, 1 down, -1 none
+        int8_t BeamLevel = 0;            // the number of the beam element that joins it (1 to 8), 0 none yet
+        int8_t Accidental = -1;          // the accidental the document prints (model code 0 to 6), -1 none
+        bool AccidentalBrackets = false; // printed in parentheses or brackets
     };
     // What the walk notes about a slur.
     struct TSlurState {
@@ -133,6 +137,7 @@ private:
     TCvStaff* EnsureStaff(int Index);
     void ClaimVoice(int Key);
     int MapVoiceKey(int Key) const;
+    void JoinOpenBeam();
     int Binding(const TCvVoice* Voice) const;
     void MatchSlur();
     void TupletStep(int Count);
@@ -149,9 +154,13 @@ private:
     // The finishing pass.
     void Finish();
     void FinishPart(TCvPart* Part);
+    void LinkCrossingVoices(TCvPart* Part);
     void FinishItems(TCvMeasure* M);
     // The notes of M the document does not print become hidden rests.
     void HideNotes(TCvMeasure* M);
+    // Pedal and dynamics marks of M that the document's offsets carry far
+    // from their staff stand where the layout puts marks of their kind.
+    void PlaceStrayMarks(TCvMeasure* M);
     // The notes of M under an octave shift, written an octave or two from
     // the pitch the document gives them (their sound).
     void ShiftOctaves(TCvMeasure* M);
@@ -188,6 +197,8 @@ private:
     TCvNote* PrevNote = nullptr;
     TCvPause* Rest = nullptr;
     TCvMark* MarkInHand = nullptr;
+    // Pedal and dynamics marks whose offset the document gives.
+    std::unordered_set<const TCvItem*> FileOffsets;
     TCvMark* KeyMark = nullptr;
     TCvMark* KeyOfElement = nullptr; // the mark the key element being read made
     int KeySteps = 0;                // steps of a key of its own read so far
@@ -253,7 +264,7 @@ private:
     struct TCredit {
         std::string Text;
         double X = 0, Y = 0;
-        bool Placed = false;
+        bool Placed = false, HasX = false;
         std::string Justify, Valign;
         int Size = 0;
     };
@@ -287,10 +298,11 @@ private:
     int MeasureLen = 512;
     int MeasureReach = 0; // the latest end of a note or rest of the measure so far
     uint16_t FirstTimeWord = 0x0404;
-    int BeamState = 0;
-    std::unordered_set<const TCvPart*> BeamedParts; // parts with a beam element
-    TPointerMap<const TCvLiga*, bool> SidesGiven;   // ties and slurs whose side the document gives
-    std::vector<int> ClefCodes;                     // the clef in force on each staff of the part in hand
+    std::set<int> OpenBeams;                            // the document voices (0..15) whose beam is open in the measure
+    std::unordered_set<const TCvPart*> BeamedParts;     // parts with a beam element
+    std::unordered_set<const TCvPart*> AccidentalParts; // parts with an accidental element
+    TPointerMap<const TCvLiga*, bool> SidesGiven;       // ties and slurs whose side the document gives
+    std::vector<int> ClefCodes;                         // the clef in force on each staff of the part in hand
     bool Above = false;
     bool SlurStart = true;
     bool SlurTypeSeen = false;

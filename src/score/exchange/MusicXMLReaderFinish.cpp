@@ -27,6 +27,7 @@
 #include "score/model/Score.h"
 #include "score/model/ScoreMessages.h"
 #include "score/model/Staff.h"
+#include "score/model/Voice.h"
 
 #include <algorithm>
 #include <array>
@@ -34,6 +35,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace CvExchange {
 
@@ -93,18 +96,92 @@ void TMusicXMLReader::Finish()
     }
 }
 
+// A document voice written on two neighbouring staves whose notes and rests
+// there never sound at once (one line of music moving between the hands)
+// becomes one voice placed in two staves: its own voice on the upper staff,
+// shown also on the lower one, so that its beams join its notes on both. A
+// voice number a file gives both hands at the same time stays two voices.
+void TMusicXMLReader::LinkCrossingVoices(TCvPart* P)
+{
+    const int staves = P->StaffCount();
+    if (staves < 2) return;
+    // By document voice and upper staff: seen on both staves, and sounding on both at once.
+    std::map<std::pair<int, int>, std::pair<bool, bool>> pairs;
+    struct TSpan {
+        int Start, End;
+        bool Lower;
+    };
+    std::map<std::pair<int, int>, std::vector<TSpan>> spans; // by voice and staff
+    for (const TCvMeasure* m : P->Measures()) {
+        spans.clear();
+        for (const TCvItem* item : m->Items()) {
+            if (item->Kind() != ikNote && item->Kind() != ikPause) continue;
+            const TReadFlags* read = Flags.Find(item);
+            if (read && read->Grace) continue;
+            const size_t durationAt = item->Kind() == ikNote ? NoteBlock::Duration : PauseBlock::Duration;
+            const int start = Start(item);
+            spans[{Key(item) & 15, Key(item) / 16}].push_back({start, start + item->GetU16(durationAt), false});
+        }
+        for (auto& [at, upper] : spans) {
+            const auto below = spans.find({at.first, at.second + 1});
+            if (below == spans.end() || at.second + 1 >= staves) continue;
+            std::pair<bool, bool>& pair = pairs[at];
+            pair.first = true;
+            // In time order, each staff's spans against the latest end of the
+            // other's spans that started before: notes of one time are a chord.
+            std::vector<TSpan> all = upper;
+            for (TSpan span : below->second) all.push_back({span.Start, span.End, true});
+            std::stable_sort(all.begin(), all.end(), [](const TSpan& A, const TSpan& B) { return A.Start < B.Start; });
+            int reach[2] = {INT_MIN, INT_MIN};
+            for (size_t i = 0; i < all.size() && !pair.second;) {
+                size_t j = i;
+                while (j < all.size() && all[j].Start == all[i].Start) ++j;
+                for (size_t k = i; k < j; ++k) pair.second = pair.second || reach[all[k].Lower ? 0 : 1] > all[k].Start;
+                for (size_t k = i; k < j; ++k)
+                    reach[all[k].Lower ? 1 : 0] = std::max(reach[all[k].Lower ? 1 : 0], all[k].End);
+                i = j;
+            }
+        }
+    }
+    std::set<int> linked; // document voices placed in two staves
+    for (const auto& [at, pair] : pairs) {
+        const auto [voiceNumber, upper] = at;
+        if (!pair.first || pair.second || linked.count(voiceNumber)) continue;
+        const int key = upper * 16 + voiceNumber;
+        ClaimVoice(key);
+        ClaimVoice(key + 16);
+        TCvVoice* home = nullptr;
+        TCvVoice* copy = nullptr;
+        for (TCvVoice* voice : P->GetStaff(upper)->Voices())
+            if (voice->Staff() == P->GetStaff(upper) && Binding(voice) == voiceNumber) home = voice;
+        for (TCvVoice* voice : P->GetStaff(upper + 1)->Voices())
+            if (voice->Staff() == P->GetStaff(upper + 1) && Binding(voice) == voiceNumber) copy = voice;
+        if (!home || !copy || home->SecondStaff()) continue;
+        Bindings.erase(copy);
+        delete copy;
+        home->SetTwoStaves(true);
+        if (home->SecondStaff()) linked.insert(voiceNumber);
+    }
+}
+
 void TMusicXMLReader::FinishPart(TCvPart* P)
 {
     Part = P;
     ClefCodes.clear();
+    LinkCrossingVoices(P);
     std::array<int, 7> key{};
     uint16_t signature = 0x0404;
     for (TCvMeasure* m : P->Measures()) {
         if (const TCvColumn* column = Piece->GetColumn(m->Index))
             for (const TCvItem* item : column->Items())
                 if (item->Kind() == ikTimeSignature) signature = item->GetU16(MarkBlock::Length);
+        // A pitch without its octave stands in the fourth, beside middle C.
+        for (TCvItem* item : m->Items())
+            if (const TReadFlags* read = Flags.Find(item); item->Kind() == ikNote && read && !read->Octave)
+                item->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((item->GetU8(NoteBlock::Pitch) & 0x0F) | 5 << 4));
         ShiftOctaves(m);
         HideNotes(m);
+        PlaceStrayMarks(m);
         FinishItems(m);
         GatherGraceNotes(m); // in document order, so that chord notes find their note
         m->SortItems();
@@ -371,10 +448,14 @@ void TMusicXMLReader::AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFla
         mark->Table()[static_cast<size_t>(i)] = static_cast<uint16_t>(span * (i + 1) / count - span * i / count);
 }
 
-// Accidentals from the alterations of the pitches: a note gets one whenever
-// its alteration differs from the one in force for its step on its staff
-// (the key's, or that of an earlier accidental in the measure), so that it
-// sounds as written.
+// Accidentals: a note shows the one the document prints (a courtesy one and
+// its parentheses too); in a part whose document prints none, one wherever
+// the alteration differs from the one in force for its step and octave on its
+// staff. Beyond that a note shows one where the layout, which keeps one
+// alteration per step of a staff for the rest of the measure, would otherwise
+// sound it off its pitch (a natural an octave above a sharp): every note
+// sounds the pitch the document gives it. The end of a tie across the barline
+// shows its sign again, as the measure's steps start from the key.
 void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
 {
     const int staves = std::max(1, Part->StaffCount());
@@ -382,18 +463,46 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
     // signature, also one changed inside it: the notes are spelled against
     // that key, so that each sounds as the document writes it.
     if (const TCvItem* key = LastKeyOf(*M)) KeyInForce = KeyAlterationsOf(*key);
-    std::vector<TKeyTable> tables(static_cast<size_t>(staves), KeyInForce);
+    const bool printed = AccidentalParts.count(Part) != 0;
+    // By staff: the alteration the layout holds for each step, and the one
+    // the page shows in force for each step and octave.
+    std::vector<TKeyTable> layout(static_cast<size_t>(staves), KeyInForce);
+    std::vector<std::map<int, int>> shown(static_cast<size_t>(staves));
     auto apply = [&](TCvItem* item, bool update) {
         auto* note = static_cast<TCvNote*>(item);
         const TReadFlags* flags = Flags.Find(item);
         // Unpitched notes stand where they are drawn: no accidental, no drum map.
         if (flags && flags->Unpitched) return;
         const int alter = flags ? flags->Alter : 0;
-        const int step = (note->GetU8(NoteBlock::Pitch) & 0x0F) % 7;
-        TKeyTable& table = tables[static_cast<size_t>(std::clamp(Key(item) / 16, 0, staves - 1))];
-        if (alter != table[static_cast<size_t>(step)] && alter >= -2 && alter <= 2) {
-            CvEditor::CreateItem(ikAccidental, note)->PutU8(MarkBlock::Value, AccidentalCode(alter));
-            if (update) table[static_cast<size_t>(step)] = alter;
+        const uint8_t pitch = note->GetU8(NoteBlock::Pitch);
+        const int step = (pitch & 0x0F) % 7;
+        const int diatonic = (pitch >> 4) * 7 + step;
+        const size_t staff = static_cast<size_t>(std::clamp(Key(item) / 16, 0, staves - 1));
+        TKeyTable& held = layout[staff];
+        std::map<int, int>& page = shown[staff];
+        const auto inForce = page.find(diatonic);
+        const int onPage = inForce != page.end() ? inForce->second : KeyInForce[static_cast<size_t>(step)];
+        const bool known = alter >= -2 && alter <= 2;
+        int code = -1;
+        bool brackets = false;
+        if (flags && flags->Accidental >= 0) {
+            // The document's sign, unless it contradicts the pitch.
+            static constexpr int Signs[7] = {-1, -2, 1, 2, 0, -1, 1}; // the alteration of each code
+            code = flags->Accidental;
+            if (Signs[code] != alter) code = known ? AccidentalCode(alter) : -1;
+            brackets = flags->AccidentalBrackets;
+        } else if (known && ((!printed && alter != onPage) || alter != held[static_cast<size_t>(step)])) {
+            code = AccidentalCode(alter);
+        }
+        if (code >= 0) {
+            TCvItem* accidental = CvEditor::CreateItem(ikAccidental, note);
+            accidental->PutU8(MarkBlock::Value, static_cast<uint8_t>(code));
+            if (brackets)
+                accidental->PutU8(MarkBlock::Flags, static_cast<uint8_t>(accidental->GetU8(MarkBlock::Flags) | 0x0C));
+        }
+        if (update) {
+            if (code >= 0) held[static_cast<size_t>(step)] = alter;
+            page[diatonic] = alter;
         }
         note->SoundingAlteration = static_cast<uint8_t>(alter >= 0 ? alter : 0x40 | -alter);
         if (Part->Channel() == PercussionChannel) MapDrum(note);
@@ -474,7 +583,8 @@ void TMusicXMLReader::GatherGraceNotes(TCvMeasure* M)
 
 // A stem the document gives points its way; where no note of a chord or beam
 // group gives one, the stem rule of the measure decides, as for entered notes.
-// Ties and slurs whose side the document leaves open go opposite the stem.
+// Ties and slurs whose side the document leaves open go opposite the stem,
+// or with several voices on the staff on their voice's stem side.
 void TMusicXMLReader::SetStems(TCvMeasure* M)
 {
     std::vector<TCvNote*> notes;
@@ -551,12 +661,22 @@ void TMusicXMLReader::SetStems(TCvMeasure* M)
         else
             item->PutU16(MarkBlock::Length, static_cast<uint16_t>(std::clamp((bottom - top - 48 + 63) / 64, 0, 255)));
     }
+    // Where the staff holds several voices, a voice's slurs and ties go on
+    // its stems' side instead (the upper voice's above, the lower's below),
+    // the side most of its stems in the measure take.
+    std::map<int, int> stemsUp; // by voice key: stems up less stems down
+    for (const TCvNote* note : notes) stemsUp[Key(note)] += (note->GetU8(NoteBlock::Flags) & nfStemDown) ? -1 : 1;
     for (TCvNote* note : notes) {
         const bool down = (note->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
+        bool below = !down;
+        if (M->SeveralVoices(Key(note) / 16)) {
+            const int up = stemsUp[Key(note)];
+            below = up != 0 ? up < 0 : down;
+        }
         for (TCvItem* item : note->Items())
             if (item->Kind() == ikSlur && !SidesGiven.Find(static_cast<TCvLiga*>(item)))
                 item->PutU8(LigaBlock::Flags,
-                            static_cast<uint8_t>((item->GetU8(LigaBlock::Flags) & ~1) | (down ? 0 : 1)));
+                            static_cast<uint8_t>((item->GetU8(LigaBlock::Flags) & ~1) | (below ? 1 : 0)));
     }
 }
 

@@ -106,13 +106,13 @@ void TMusicXMLReader::ClaimVoice(int Key)
     const int v = Key & 15;
     TCvVoice* free = nullptr;
     for (TCvVoice* voice : staff->Voices()) {
-        if (voice->Staff() != staff) continue; // shown here from the staff above
         const int binding = Binding(voice);
         if (binding == v) {
             Staff = staff;
             return;
         }
-        if (binding == -1 && !free) free = voice;
+        // A voice shown here from the staff above is that staff's.
+        if (binding == -1 && !free && voice->Staff() == staff) free = voice;
     }
     if (!free) free = staff->AddVoice();
     Bindings[free] = v;
@@ -123,9 +123,21 @@ int TMusicXMLReader::MapVoiceKey(int Key) const
 {
     TCvStaff* staff = Part ? Part->GetStaff(Key / 16) : nullptr;
     if (!staff) return Key;
+    // A voice of the staff above shown here counts for its document voice too.
     for (int i = 0; i < staff->VoiceCount(); ++i)
-        if (staff->GetVoice(i)->Staff() == staff && Binding(staff->GetVoice(i)) == (Key & 15)) return (Key & 0xF0) | i;
+        if (Binding(staff->GetVoice(i)) == (Key & 15)) return (Key & 0xF0) | i;
     return Key;
+}
+
+// A note of a voice whose beam is open joins it until its own beam element
+// says otherwise.
+void TMusicXMLReader::JoinOpenBeam()
+{
+    if (!Note) return;
+    if (OpenBeams.count(Note->GetU8(NoteBlock::VoiceKey) & 15))
+        OrU8(Note, NoteBlock::Beam, 1);
+    else if (Flags[Note].BeamLevel == 0)
+        AndU8(Note, NoteBlock::Beam, static_cast<uint8_t>(~0x07));
 }
 
 // Items freed while reading --------------------------------------------------------
@@ -141,6 +153,7 @@ void TMusicXMLReader::Forget(TCvItem* Item)
     if (held(PrevNote)) PrevNote = nullptr;
     if (held(Rest)) Rest = nullptr;
     if (held(MarkInHand)) MarkInHand = nullptr;
+    FileOffsets.erase(Item);
     if (held(KeyMark)) KeyMark = nullptr;
     if (held(ClefMark)) ClefMark = nullptr;
     if (held(WedgeMark)) WedgeMark = nullptr;
@@ -303,6 +316,22 @@ void TMusicXMLReader::SetLyricNumber(int Number)
 
 TCvMark* TMusicXMLReader::NoteMark(uint8_t Kind)
 {
+    // A chord has one staccato, tenuto or accent however many of its notes
+    // the document gives it to: the one an earlier note of the chord made.
+    const int key = Note->GetU8(NoteBlock::VoiceKey);
+    if (Kind == ikStaccato || Kind == ikTenuto || Kind == ikAccent) {
+        const auto& items = Measure->Items();
+        for (auto k = items.rbegin(); k != items.rend(); ++k) {
+            TCvItem* item = *k;
+            if (item == Note) continue;
+            if (item->Kind() == ikNote) {
+                if (item->GetU16(NoteBlock::Position) != LastStart || item->GetU8(NoteBlock::VoiceKey) != key) break;
+            } else if (item->Kind() == Kind && item->GetU16(MarkBlock::Position) == LastStart &&
+                       item->GetU8(MarkBlock::VoiceKey) == key) {
+                return MarkInHand = static_cast<TCvMark*>(item);
+            }
+        }
+    }
     MarkInHand = NewItem<TCvMark>(Kind, Measure);
     MarkInHand->PutU16(MarkBlock::Position, ToU16(LastStart));
     MarkInHand->PutU8(MarkBlock::Flags, 0x10);
@@ -328,7 +357,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         TrillOfNote = nullptr;
         for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
             if (SameText((*Doc)[i].Name, "print-object") && SameText((*Doc)[i].Text, "no")) Flags[Note].Hidden = true;
-        if (BeamState > 0) OrU8(Note, NoteBlock::Beam, 1);
+        // Without a voice element the note is of voice 1.
+        JoinOpenBeam();
         break;
     case xnRest: {
         if (!inNote) break;
@@ -363,8 +393,10 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         if (Is(Parent, xnUnpitched) && Note) OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>(StepIndex(tag.Text)));
         break;
     case xnDisplayOctave:
-        if (Is(Parent, xnUnpitched) && Note)
-            OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>((std::clamp(IntOf(tag.Text, 4), -1, 14) + 1) * 16));
+        if (Is(Parent, xnUnpitched) && Note) {
+            OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>((std::clamp(IntOf(tag.Text, 4), 0, 9) + 1) * 16));
+            Flags[Note].Octave = true;
+        }
         break;
     case xnStep:
         if (Is(Parent, xnPitch) && Note) OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>(StepIndex(tag.Text)));
@@ -374,9 +406,11 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             Flags[Note].Alter = static_cast<int8_t>(std::clamp(IntOf(tag.Text, 0), -63, 63));
         break;
     case xnOctave:
-        // Octaves -1..14 keep the stored octave within its nibble.
-        if (Is(Parent, xnPitch) && Note)
-            OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>((std::clamp(IntOf(tag.Text, 5), -1, 14) + 1) * 16));
+        // The octaves MusicXML holds (0..9), so that what is read is written back as it is.
+        if (Is(Parent, xnPitch) && Note) {
+            OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>((std::clamp(IntOf(tag.Text, 4), 0, 9) + 1) * 16));
+            Flags[Note].Octave = true;
+        }
         break;
     case xnDuration: {
         const int d = Duration(tag);
@@ -457,9 +491,10 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         // Voices 1..16; another number leaves the voice key as it is.
         const int v = IntOf(tag.Text, 1);
         if (v < 1 || v > MaxVoices) break;
-        if (inNote)
+        if (inNote) {
             Note->PutU8(NoteBlock::VoiceKey, static_cast<uint8_t>((Note->GetU8(NoteBlock::VoiceKey) & 0xF0) | (v - 1)));
-        else if (inRest)
+            JoinOpenBeam();
+        } else if (inRest)
             Rest->PutU8(PauseBlock::VoiceKey,
                         static_cast<uint8_t>((Rest->GetU8(PauseBlock::VoiceKey) & 0xF0) | (v - 1)));
         else if (Is(Parent, xnForward) && Rest)
@@ -500,12 +535,15 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         int8_t& level = Flags[Note].BeamLevel;
         if (level != 0 && number > level) break;
         level = static_cast<int8_t>(number);
+        // The beam stays open for the note's document voice alone: another
+        // voice's notes written between its notes (on either staff) are not joined.
+        const int voice = Note->GetU8(NoteBlock::VoiceKey) & 15;
         if (SameText(tag.Text, "begin") || SameText(tag.Text, "continue")) {
             OrU8(Note, NoteBlock::Beam, 1);
-            BeamState = 1;
+            OpenBeams.insert(voice);
         } else if (SameText(tag.Text, "end")) {
             AndU8(Note, NoteBlock::Beam, static_cast<uint8_t>(~0x07));
-            BeamState = 0;
+            OpenBeams.erase(voice);
         }
         break;
     }
@@ -589,6 +627,27 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         if (!TrillOfNote) TrillOfNote = NoteMark(ikTrill);
         TrillOfNote->PutU8(MarkBlock::Value, 1);
         break;
+    case xnAccidental: {
+        // What the document prints beside the note, also as a courtesy; one
+        // it hides prints nothing.
+        if (!inNote) break;
+        if (Part) AccidentalParts.insert(Part);
+        static const std::pair<const char*, int8_t> codes[] = {
+            {"flat", 0},        {"flat-flat", 1}, {"double-flat", 1},  {"sharp", 2},         {"double-sharp", 3},
+            {"sharp-sharp", 3}, {"natural", 4},   {"natural-flat", 5}, {"natural-sharp", 6},
+        };
+        TReadFlags& flags = Flags[Note];
+        flags.Accidental = -1;
+        for (const auto& [name, code] : codes)
+            if (SameText(tag.Text, name)) flags.Accidental = code;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i) {
+            const TCvTag& a = (*Doc)[i];
+            if ((SameText(a.Name, "parentheses") || SameText(a.Name, "bracket")) && SameText(a.Text, "yes"))
+                flags.AccidentalBrackets = true;
+            if (SameText(a.Name, "print-object") && SameText(a.Text, "no")) flags.Accidental = -1;
+        }
+        break;
+    }
     case xnAccidentalMark:
         // The accidental of a trill's upper note: its glyph with a flat, sharp or natural.
         if (Is(Parent, xnOrnaments) && TrillOfNote && MarkInHand == TrillOfNote)

@@ -32,6 +32,54 @@ namespace CvExchange {
 
 namespace {
 
+// The words of a text's lines, joined by spaces.
+std::string Words(const TCvText& Text)
+{
+    std::string joined;
+    for (const std::string& line : Text.Lines())
+        if (!line.empty()) joined += (joined.empty() ? "" : " ") + line;
+    return joined;
+}
+
+// The texts of the first page that say something, from the top down.
+std::vector<const TCvText*> FirstPageTexts(const TCvScore& Score)
+{
+    std::vector<const TCvText*> firstPage;
+    for (const TCvItem* item : Score.Items()) {
+        const auto* text = dynamic_cast<const TCvText*>(item);
+        if (text && text->Kind() == ikText && !Words(*text).empty() && text->GetU16(TextBlock::Page) == 1)
+            firstPage.push_back(text);
+    }
+    std::stable_sort(firstPage.begin(), firstPage.end(), [](const TCvText* A, const TCvText* B) {
+        return A->GetI16(TextBlock::Y) < B->GetI16(TextBlock::Y);
+    });
+    return firstPage;
+}
+
+} // namespace
+
+const TCvText* TitleText(const TCvScore& Score)
+{
+    const TCvText* title = nullptr;
+    for (const TCvText* text : FirstPageTexts(Score)) {
+        const std::string& first = text->Lines().front();
+        if (first == Text::AnsiToUtf8(Score.Composer) || first == Text::AnsiToUtf8(Score.Poet) ||
+            first == Text::AnsiToUtf8(Score.Rights))
+            continue;
+        auto size = [](const TCvText* t) { return t->GetU8(TextBlock::FontSize) ? t->GetU8(TextBlock::FontSize) : 8; };
+        if (!title || size(text) > size(title)) title = text;
+    }
+    return title;
+}
+
+std::string TitleOf(const TCvScore& Score)
+{
+    const TCvText* title = TitleText(Score);
+    return title ? Words(*title) : std::string();
+}
+
+namespace {
+
 constexpr size_t FlushSize = 1 << 16;
 constexpr int TicksPerQuarter = 128;
 
@@ -139,32 +187,8 @@ void TMusicXMLWriter::Write()
          R"("http://www.musicxml.org/dtds/partwise.dtd">)",
          0);
     Line("<score-partwise>", 0);
-    // The title: the largest text of the first page (the highest of equal ones),
-    // unless it is the composer's, the poet's or the rights.
-    auto words = [](const TCvText& Text) {
-        std::string joined;
-        for (const std::string& line : Text.Lines())
-            if (!line.empty()) joined += (joined.empty() ? "" : " ") + line;
-        return joined;
-    };
-    std::vector<const TCvText*> firstPage;
-    for (const TCvItem* item : Score.Items()) {
-        const auto* text = dynamic_cast<const TCvText*>(item);
-        if (text && text->Kind() == ikText && !words(*text).empty() && text->GetU16(TextBlock::Page) == 1)
-            firstPage.push_back(text);
-    }
-    std::stable_sort(firstPage.begin(), firstPage.end(), [](const TCvText* A, const TCvText* B) {
-        return A->GetI16(TextBlock::Y) < B->GetI16(TextBlock::Y);
-    });
-    const TCvText* title = nullptr;
-    for (const TCvText* text : firstPage) {
-        const std::string& first = text->Lines().front();
-        if (first == Text::AnsiToUtf8(Score.Composer) || first == Text::AnsiToUtf8(Score.Poet) ||
-            first == Text::AnsiToUtf8(Score.Rights))
-            continue;
-        auto size = [](const TCvText* t) { return t->GetU8(TextBlock::FontSize) ? t->GetU8(TextBlock::FontSize) : 8; };
-        if (!title || size(text) > size(title)) title = text;
-    }
+    const std::vector<const TCvText*> firstPage = FirstPageTexts(Score);
+    const TCvText* title = TitleText(Score);
     // Without the score's own composer and poet, the texts of the first page
     // say them where a page puts them: the composer's right of the middle, the
     // poet's left of it, each the highest there but the title.
@@ -181,16 +205,16 @@ void TMusicXMLWriter::Write()
             const double centre = align == 1 ? x : align == 2 ? x - width / 2 : x + width / 2;
             const bool isRight = align == 2 || centre > middle * 1.2, isLeft = !isRight && centre < middle * 0.8;
             if (isRight && right.empty())
-                right = words(*text);
+                right = Words(*text);
             else if (isLeft && left.empty())
-                left = words(*text);
+                left = Words(*text);
         }
         if (composer.empty()) composer = right;
         if (poet.empty()) poet = left;
     }
     if (title) {
         Line(Tag(xnWork), 1);
-        Line(Element(xnWorkTitle, XmlText(words(*title))), 2);
+        Line(Element(xnWorkTitle, XmlText(Words(*title))), 2);
         Line(End(xnWork), 1);
     }
     Line(Tag(xnIdentification), 1);
@@ -394,7 +418,20 @@ void TMusicXMLWriter::WriteMeasure(int Index)
         FindAlterations(m);
         Cursor = CursorTicks = 0;
         for (int s = 0; s < Part->StaffCount(); ++s) {
-            for (int v = 0; v < Part->GetStaff(s)->VoiceCount(); ++v) WriteVoice(m, s * 16 + v);
+            // A voice placed in two staves is one document voice: its notes on
+            // both staves are written together, each with its own staff.
+            const TCvStaff* staff = Part->GetStaff(s);
+            bool first = true;
+            for (int v = 0; v < staff->VoiceCount(); ++v) {
+                const TCvVoice* voice = staff->GetVoice(v);
+                if (voice->Staff() != staff) continue; // written with its own staff
+                const TCvStaff* second = voice->SecondStaff();
+                int there = -1;
+                for (int k = 0; second && k < second->VoiceCount(); ++k)
+                    if (second->GetVoice(k) == voice) there = second->Index * 16 + k;
+                WriteVoice(m, s * 16 + v, there, first);
+                first = false;
+            }
             CloseWedges(s * 16, ColumnLength());
         }
     }
@@ -643,7 +680,7 @@ void TMusicXMLWriter::WriteStaffDetails()
     if (open) Line(End(xnStaffDetails), 4);
 }
 
-void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
+void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bool FirstOfStaff)
 {
     if (Cursor != 0) {
         Line(Tag(xnBackup), 3);
@@ -657,7 +694,8 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
     // MusicXML (attributes and directions, then grace notes) comes first.
     std::vector<TCvItem*> items;
     for (TCvItem* item : M->Items())
-        if (CvEditor::ItemVoiceKey(*item) == Key) items.push_back(item);
+        if (CvEditor::ItemVoiceKey(*item) == Key || (SecondKey >= 0 && CvEditor::ItemVoiceKey(*item) == SecondKey))
+            items.push_back(item);
     auto rank = [](const TCvItem* item) {
         return item->Kind() == ikNote || item->Kind() == ikPause ? 2 : item->Kind() == ikGraceGroup ? 1 : 0;
     };
@@ -670,23 +708,24 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
         // A direction stands at its time: the voice goes forward to it.
         const bool direction = kind == ikGraceGroup || kind == ikChordSymbol || kind == ikInscription ||
             kind == ikDynamic || kind == ikPedal;
-        if (direction && CvEditor::ItemTime(*item) > CursorTicks) MoveTo(CvEditor::ItemTime(*item), Key);
+        const int key = CvEditor::ItemVoiceKey(*item);
+        if (direction && CvEditor::ItemTime(*item) > CursorTicks) MoveTo(CvEditor::ItemTime(*item), key);
         switch (kind) {
-        case ikNote: WriteNote(static_cast<TCvNote*>(item), Key); break;
-        case ikPause: WriteRest(item, Key); break;
+        case ikNote: WriteNote(static_cast<TCvNote*>(item), key); break;
+        case ikPause: WriteRest(item, key); break;
         case ikGraceGroup: WriteGraceGroup(item); break;
         case ikChordSymbol: WriteHarmony(item); break;
         case ikInscription: WriteWords(item); break;
         case ikDynamic: WriteDynamics(item); break;
         case ikPedal: WritePedal(item); break;
         case ikClef:
-        case ikKeySignature: WriteMidMeasureAttribute(item, Key); break;
+        case ikKeySignature: WriteMidMeasureAttribute(item, key); break;
         default: break;
         }
     }
     // A measure with nothing in time rests whole, on each staff in its first
     // voice (a voice may write on another staff: only an empty measure is known empty).
-    if ((Key & 15) != 0) return;
+    if (!FirstOfStaff) return;
     for (const TCvItem* item : M->Items())
         if (item->Kind() == ikNote || item->Kind() == ikPause || item->Kind() == ikGraceGroup ||
             item->Kind() == ikSlash || item->Kind() == ikMeasureRepeat)
@@ -700,7 +739,7 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key)
     Line("<" + std::string(MusicXMLNames[xnRest]) + R"( measure="yes"/>)", 4);
     Line(Element(xnDuration, std::to_string(Divisions(ColumnLength()))), 4);
     const TCvStaff* staff = Part->GetStaff(Key / 16);
-    const TCvVoice* voice = staff ? staff->GetVoice(0) : nullptr;
+    const TCvVoice* voice = staff ? staff->GetVoice(Key & 15) : nullptr;
     Line(Element(xnVoice, std::to_string((voice ? voice->Number : 0) + 1)), 4);
     if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(Key / 16 + 1)), 4);
     Line(End(xnNote), 3);

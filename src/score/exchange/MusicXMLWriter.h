@@ -21,12 +21,19 @@ class TCvNote;
 class TCvPart;
 class TCvPiece;
 class TCvScore;
+class TCvText;
 
 namespace CvExchange {
 
 // Text of the score for XML: UTF-8, the five special characters escaped and
 // characters XML 1.0 cannot hold left out.
 std::string XmlText(const std::string& Utf8);
+
+// The score's title: the largest text of the first page (the highest of
+// equal ones) that is not the composer's, the poet's or the rights; nil
+// without one. TitleOf gives its lines joined by spaces (UTF-8), or "".
+const TCvText* TitleText(const TCvScore& Score);
+std::string TitleOf(const TCvScore& Score);
 
 class TMusicXMLWriter {
 public:
@@ -63,7 +70,9 @@ private:
     bool FirstUncounted() const;
     void WriteKey(const TCvItem& Key, int Tabs);
     void WriteStaffDetails();
-    void WriteVoice(const TCvMeasure* M, int Key);
+    // The items of a voice (of its keys on both staves when it is placed in two);
+    // an empty measure rests whole in the first voice written on its staff.
+    void WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bool FirstOfStaff);
     int ColumnLength() const;
     // Each measure's length in ticks: the layout's where it placed the
     // measure, else that of the time signature in force.
@@ -86,6 +95,7 @@ private:
     void WriteNoteMarks(const TCvNote* Note, int Key, int Position, bool& Notations);
     void WriteLyrics(int Position, int Key);
     void WriteBeams(const TCvNote* Note);
+    void WriteAccidental(const TCvNote* Note);
     void WriteDots(const std::vector<TCvItem*>& Attached);
     void MoveTo(int Start, int Key);
     void WriteMidMeasureAttribute(const TCvItem* Item, int Key);

@@ -21,6 +21,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreMessages.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
 
@@ -297,8 +298,16 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
     // where they are drawn: unpitched, by their display step and octave.
     const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
     const std::string step(1, StepLetters[(pitch & 0x0F) % 7]);
+    // A pitch beyond them is refused, not moved by octaves without a word; a
+    // drum's place on the staff is kept within them.
+    const bool drum = Part->Channel() == PercussionChannel;
+    if (!drum && (pitch / 16 - 1 < 0 || pitch / 16 - 1 > 9)) {
+        const TCvMeasure* at = Note->GetMeasure();
+        throw ScoreMessages::Error(ScoreMessages::smMusicXMLPitchRange,
+                                   {Text::AnsiToUtf8(Part->Name()), std::to_string(at ? at->Index + 1 : 0)});
+    }
     const std::string octave = std::to_string(std::clamp(pitch / 16 - 1, 0, 9));
-    if (Part->Channel() == PercussionChannel) {
+    if (drum) {
         Line(Tag(xnUnpitched), 4);
         Line(Element(xnDisplayStep, step), 5);
         Line(Element(xnDisplayOctave, octave), 5);
@@ -343,6 +352,7 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
     const int display = Note->GetU16(NoteBlock::Length);
     if (const char* type = NoteTypeName(display)) Line(Element(xnType, type), 4);
     WriteDots(Note->Items());
+    WriteAccidental(Note);
     if (!Grace) WriteTimeModification(Note);
     Line(Element(xnStem, (Note->GetU8(NoteBlock::Flags) & nfStemDown) ? "down" : "up"), 4);
     if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(Key / 16 + 1)), 4);
@@ -495,6 +505,22 @@ void TMusicXMLWriter::WriteDots(const std::vector<TCvItem*>& Attached)
         if (item->Kind() == ikDots)
             for (int k = item->GetU16(MarkBlock::Length) == 0 ? 1 : 2; k > 0; --k)
                 Line("<" + std::string(MusicXMLNames[xnDot]) + "/>", 4);
+}
+
+// The accidental the page shows beside the note (the last one, as the layout
+// takes it), in its parentheses when it has brackets.
+void TMusicXMLWriter::WriteAccidental(const TCvNote* Note)
+{
+    static const char* const names[7] = {"flat",    "flat-flat",    "sharp",        "double-sharp",
+                                         "natural", "natural-flat", "natural-sharp"};
+    const TCvItem* shown = nullptr;
+    for (const TCvItem* item : Note->Items())
+        if (item->Kind() == ikAccidental && item->GetU8(MarkBlock::Value) < 7) shown = item;
+    if (!shown || Part->Channel() == PercussionChannel) return;
+    const bool brackets = (shown->GetU8(MarkBlock::Flags) & 0x0C) != 0;
+    Line(Open(xnAccidental) + (brackets ? R"( parentheses="yes">)" : ">") + names[shown->GetU8(MarkBlock::Value)] +
+             End(xnAccidental),
+         4);
 }
 
 void TMusicXMLWriter::WriteBeams(const TCvNote* Note)

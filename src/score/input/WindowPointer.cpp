@@ -11,9 +11,11 @@
 #include "score/model/Staff.h"
 #include "score/render/Nearest.h"
 #include "score/render/Window.h"
+#include "score/render/WindowHost.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 using CvRender::Nearest;
 
@@ -106,9 +108,37 @@ void TCvWindow::PositionAtPoint(TPoint P, bool VoiceOnly)
         }
         FPointerPage = static_cast<uint16_t>(i);
     }
+    FPointerOffStaves = FPointerBesideStaff = false;
+    if (!found && FInsertKind != 0 && pointPage >= 0) {
+        // A tool is armed: what it places goes to the staff nearest the
+        // point, among those the point stands beside; none when it stands
+        // beside no staff of the page.
+        const TCvLayoutPage& page = *records[pointPage];
+        const int xp = x - FPageRects[pointPage].Left, yp = y - FPageRects[pointPage].Top;
+        TCvLayoutRow* nearest = nullptr;
+        int best = 0;
+        for (int r = 0; r < shownRows(page); ++r) {
+            TCvLayoutRow* row = page.Rows[r].get();
+            if (!(row->Flags & lrShown) || xp < px(row->Left) || xp > px(row->Right)) continue;
+            const int distance = std::max({px(row->TopLine) - yp, yp - px(row->BottomLine), 0});
+            if (!nearest || distance < best) {
+                nearest = row;
+                best = distance;
+            }
+        }
+        FPointerRow = nearest;
+        FPointerOffStaves = !nearest;
+        FPointerBesideStaff = nearest != nullptr;
+        if (nearest) {
+            FPointerStaff = static_cast<uint16_t>(nearest->Staff ? nearest->Staff->Index : 0);
+            FPointerPage = static_cast<uint16_t>(pointPage);
+        }
+    } else if (!found && FInsertKind != 0) {
+        FPointerOffStaves = true;
+    }
     // Off the rows on the same page: the remembered row moves toward the
     // point, as far as the nearest row on its side.
-    if (!found && FPointerRow && pointPage >= 0) {
+    if (!found && FInsertKind == 0 && FPointerRow && pointPage >= 0) {
         const TCvLayoutPage& page = *records[pointPage];
         const int yp = y - FPageRects[pointPage].Top;
         for (int r = shownRows(page) - 1; r >= 0; --r) {
@@ -120,10 +150,22 @@ void TCvWindow::PositionAtPoint(TPoint P, bool VoiceOnly)
         }
     }
     if (!FPointerRow || FPointerPage >= pages) return;
+    PointerFromRow(x, y, VoiceOnly);
+}
+
+void TCvWindow::PointerFromRow(int X, int Y, bool VoiceOnly)
+{
+    const auto& records = FScore->PageRecords();
+    const double ppi = FPixelsPerInch, lineSpace = FScore->Page()->Tenths(TCvPage::diLineSpace);
+    const double scale = FScore->Scale();
+    auto px = [this](int V) { return Model8ToScreen(V); };
+    auto shownRows = [&](const TCvLayoutPage& Page) {
+        return std::min<int>(Page.RowCount, static_cast<int>(Page.Rows.size()));
+    };
     const TCvLayoutRow& row = *FPointerRow;
     const TCvPageRect& pr = FPageRects[FPointerPage];
     const TCvLayoutPage& page = *records[FPointerPage];
-    const int xp = x - pr.Left, yp = y - pr.Top;
+    const int xp = X - pr.Left, yp = Y - pr.Top;
     FPointerRowOffset = static_cast<int16_t>(8 * yp - ModelToScreen(row.TopLine));
     const TCvLayoutSystem* system = row.System;
     if (system && system->Piece) FPointerPiece = static_cast<uint16_t>(system->Piece->Index);
@@ -192,6 +234,39 @@ void TCvWindow::PositionAtPoint(TPoint P, bool VoiceOnly)
     const TCvPiece* piece = system ? system->Piece : nullptr;
     const int g = piece ? CvInput::ClefOffsetAt(*piece, FPointerPart, FPointerStaff, FPointerMeasure, tick) : 0;
     FPointerStep = static_cast<uint16_t>(std::clamp(step, 37 - g, 89 - g));
+}
+
+void TCvWindow::ShowPointerHint(const std::string& Text)
+{
+    FHint = Text;
+    if (!FHost) return;
+    FHost->ShowHintAt(FPointerPoint, "");
+    FHost->SetShowHint(true);
+    FHost->ShowHintAt(FPointerPoint, Text);
+}
+
+bool TCvWindow::MovePointerToStaffAbove()
+{
+    if (!FScore || !FPointerRow || !FPointerBesideStaff || FPointerStaffY >= 0 || !FPointerRow->System) return false;
+    const auto& records = FScore->PageRecords();
+    const int pages = std::min({FPageCount, FScore->PageCount, static_cast<int>(records.size())});
+    if (FPointerPage >= pages) return false;
+    const TCvLayoutPage& page = *records[FPointerPage];
+    const int rows = std::min<int>(page.RowCount, static_cast<int>(page.Rows.size()));
+    // The shown row above the pointer's in its system.
+    TCvLayoutRow* above = nullptr;
+    for (int r = 0; r < rows; ++r) {
+        TCvLayoutRow* row = page.Rows[r].get();
+        if (row == FPointerRow) break;
+        if ((row->Flags & lrShown) && row->System == FPointerRow->System) above = row;
+    }
+    if (!above) return false;
+    FPointerRow = above;
+    FPointerStaff = static_cast<uint16_t>(above->Staff ? above->Staff->Index : 0);
+    const TRect area = GetPageArea();
+    PointerFromRow(FPointerPoint.X - area.Left + FHorzScrollBar.Position(),
+                   FPointerPoint.Y - area.Top + FVertScrollBar.Position(), FNoteEntryArmed);
+    return true;
 }
 
 // View and client coordinates --------------------------------------------------------------

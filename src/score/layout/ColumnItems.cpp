@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 #include "score/layout/ClefTables.h"
 #include "score/layout/MeasureFormatter.h"
+#include "score/layout/PlacedItems.h"
 #include "score/layout/TimeSignature.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemRoutines.h"
@@ -21,13 +22,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace {
 
-constexpr int KeyStepWidth = 40;    // eighths per accidental of a key
-constexpr int CustomStepWidth = 48; // per accidental of a custom key
-constexpr int WideKeyWidth = 240;
+// Room between a key signature's last sign and what follows, eighths.
+constexpr int KeyGap = 16;
 
 bool IsBarline(int Kind) { return HasFamily(static_cast<uint8_t>(Kind), kfBarline); }
 int X(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetX); }
@@ -35,40 +36,32 @@ int Y(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetY); }
 int Position(const TCvItem& Mark) { return Mark.GetU16(MarkBlock::Position); }
 int Word4(const TCvItem& Mark) { return Mark.GetU16(MarkBlock::Length); }
 
-// The key's width without the old key's naturals.
-int PlainKeyWidth(const TCvMark& Key)
+// The key's width without the old key's naturals, unscaled: its signs as
+// the painter sets them and a gap after them.
+int PlainKeyWidth(const TCvMark& Key, const std::function<int(int)>& Width)
 {
-    const int a = Key.GetU8(MarkBlock::Value);
-    if (a == 0) return 0;
-    if (a == 20) {
-        int n = 0;
-        for (size_t k = 0; k < TCvMark::KeyTableWords && k < Key.Table().size(); ++k) n += (Key.Table()[k] & 0xFF) != 0;
-        return CustomStepWidth * n;
-    }
-    if (a <= 10) return KeyStepWidth * a;
-    if (a <= 19) return KeyStepWidth * (a - 10);
-    return WideKeyWidth;
+    const int w = CvPlaced::KeyGlyphsWidth(Key, Width);
+    return w > 0 ? w + KeyGap : 0;
 }
 
 // Width of the naturals that cancel the steps of Old that New does not alter.
-int CancelKeyWidth(const TCvMark& Old, const TCvMark& New)
+int CancelKeyWidth(const TCvMark& Old, const TCvMark& New, const std::function<int(int)>& Width)
 {
     const int a = Old.GetU8(MarkBlock::Value);
     const int b = New.GetU8(MarkBlock::Value);
     auto keeps = [&](int step) { return CvEditor::KeyAltersStep(step, b, New.Table()) != 0; };
-    if (a == 20) {
-        int n = 0;
-        for (size_t k = 0; k < TCvMark::KeyTableWords && k < Old.Table().size(); ++k)
-            if ((Old.Table()[k] & 0xFF) != 0 && !keeps((Old.Table()[k] >> 8) & 0x0F)) ++n;
-        return CustomStepWidth * n;
-    }
-    static constexpr int Flats[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
-    static constexpr int Sharps[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
-    const bool flats = a >= 10;
-    const int count = std::min(7, std::max(1, flats ? a - 10 : a));
     int c = 0;
-    for (int k = 0; k < count; ++k) c += !keeps(flats ? Flats[k] : Sharps[k]);
-    return flats ? KeyStepWidth * c + 8 : KeyStepWidth * c;
+    if (a == 20) {
+        for (size_t k = 0; k < TCvMark::KeyTableWords && k < Old.Table().size(); ++k)
+            if ((Old.Table()[k] & 0xFF) != 0 && !keeps((Old.Table()[k] >> 8) & 0x0F)) ++c;
+    } else {
+        static constexpr int Flats[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
+        static constexpr int Sharps[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
+        const bool flats = a >= 10;
+        const int count = std::min(7, std::max(1, flats ? a - 10 : a));
+        for (int k = 0; k < count; ++k) c += !keeps(flats ? Flats[k] : Sharps[k]);
+    }
+    return c > 0 ? CvPlaced::NaturalsWidth(c, Width) + KeyGap : 0;
 }
 
 } // namespace
@@ -263,6 +256,10 @@ void TCvMeasureFormatter::KeySignature(TCvMark& Key)
     Key.SetPlacement(nullptr);
     Key.ReplacedKey = static_cast<uint8_t>(o);
     if (o != 0) Key.Channel = static_cast<uint8_t>(o);
+    // The signs' glyphs measured at the key's font, as the painter draws them.
+    const std::function<int(int)> glyphWidth = [&](int Code) {
+        return SymbolWidth(Key.GetU8(MarkBlock::FontIndex), 144, Code);
+    };
     int c = 0;
     int width;
     if (o != 0 && k != 0 && FIndex > 0) {
@@ -274,7 +271,7 @@ void TCvMeasureFormatter::KeySignature(TCvMark& Key)
             }
             endRepeat = endRepeat || mark->Kind() == ikEndRepeat;
         }
-        const int w = finalBar ? 0 : ByScale(CancelKeyWidth(*old, Key));
+        const int w = finalBar ? 0 : ByScale(CancelKeyWidth(*old, Key, glyphWidth));
         if (w > 0) {
             const int space = FScore.OffsetAfterTone() + w;
             if (endRepeat) {
@@ -292,11 +289,12 @@ void TCvMeasureFormatter::KeySignature(TCvMark& Key)
             }
             Key.Channel = FPart->Channel();
         }
-        width = PlainKeyWidth(Key);
+        width = PlainKeyWidth(Key, glyphWidth);
     } else if (o != 0) {
-        width = PlainKeyWidth(*old);
+        // Code 0 draws naturals where the replaced key had its signs.
+        width = PlainKeyWidth(*old, [&](int) { return glyphWidth('D'); });
     } else {
-        width = PlainKeyWidth(Key);
+        width = PlainKeyWidth(Key, glyphWidth);
     }
     // The key stands after the naturals' full width (c is scaled already).
     const int w = ByScale(width);

@@ -90,6 +90,9 @@ private:
     void Accidental(TCvNote& Note, TCvItem& Accidental);
     void SideMark(TCvItem& Mark, PCvCalcItem Head, int& ExtraRight, int FlagShown);
     void PlaybackValues(TCvNote& Note);
+    // The y shift of a rest of a staff with several voices: up or down as
+    // its voice's stems go, and on until it clears the other voices' notes.
+    int RestShift(const TCvItem& Rest, int Length, bool Whole);
     void Rest(TCvItem& Rest);
     void GraceGroup(TCvVorschlag& Group);
     void PlaceGrace(PCvCalcItem Element, int M);

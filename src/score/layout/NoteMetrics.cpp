@@ -19,6 +19,8 @@
 #include "score/model/Voice.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -630,6 +632,71 @@ int TCvMeasureFormatter::DrumKey(int DiatonicValue, int Instrument, int Fallback
 
 // Rests ------------------------------------------------------------------------
 
+int TCvMeasureFormatter::RestShift(const TCvItem& Rest, int Length, bool Whole)
+{
+    const int given = ByScale(Rest.GetI16(PauseBlock::Offset));
+    // Alone on its staff, moved by hand (not the model's one step of a
+    // second voice) or not drawn, a rest stands where its offset puts it.
+    const int step = std::abs(ByScale(96));
+    if (given == 0 || std::abs(given) != step || (Rest.GetU8(PauseBlock::Flags) & 0x80) || FStaff->Tablature())
+        return given;
+    const int key = Rest.GetU8(PauseBlock::VoiceKey);
+    const int start = Rest.GetU16(PauseBlock::Position);
+    const int end = start + std::max<int>(Rest.GetU16(PauseBlock::Duration), 1);
+    // It goes up or down as its voice's stems go: those of its notes nearest in time.
+    bool up = given < 0;
+    int nearest = INT_MAX;
+    for (const TCvItem* item : FMeasure->Items()) {
+        if (item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) != key) continue;
+        const int distance = std::abs(item->GetU16(NoteBlock::Position) - start);
+        if (distance < nearest) {
+            nearest = distance;
+            up = (item->GetU8(NoteBlock::Flags) & nfStemDown) == 0;
+        }
+    }
+    // Its ink from the top line, unmoved: a whole rest hangs from the
+    // second line, a half rest sits on the middle one, the others about it.
+    const int half = D / 2;
+    int top, bottom;
+    if (Whole || Length >= 512)
+        top = D, bottom = D + half;
+    else if (Length >= 256)
+        top = D + half, bottom = 2 * D;
+    else if (Length >= 128)
+        top = half, bottom = 3 * D + half;
+    else if (Length >= 64)
+        top = D, bottom = 3 * D;
+    else if (Length >= 32)
+        top = D, bottom = 4 * D;
+    else
+        top = 0, bottom = 4 * D + half;
+    // Then further, by whole line spaces, until it clears the heads and
+    // stems of the other voices of its staff sounding meanwhile.
+    int shift = up ? -step : step;
+    for (const TCvItem* item : FMeasure->Items()) {
+        if (item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) == key ||
+            (item->GetU8(NoteBlock::VoiceKey) >> 4) != FStaffIndex)
+            continue;
+        const int from = item->GetU16(NoteBlock::Position);
+        const int to = from + std::max<int>(item->GetU16(NoteBlock::Duration), 1);
+        if (to <= start || from >= end) continue;
+        const int staffPosition = ClefOffset(from) - Diatonic(item->GetU8(NoteBlock::Pitch)) + 45;
+        int headTop = staffPosition * D / 2 - D / 2, headBottom = headTop + D;
+        // A stem reaches three and a half spaces from its head.
+        if (NoteLength(*item) < 512) {
+            if (item->GetU8(NoteBlock::Flags) & nfStemDown)
+                headBottom += 3 * D + half;
+            else
+                headTop -= 3 * D + half;
+        }
+        if (up && bottom + shift > headTop - half)
+            shift = -((bottom - headTop + half + D - 1) / D) * D;
+        else if (!up && top + shift < headBottom + half)
+            shift = ((headBottom + half - top + D - 1) / D) * D;
+    }
+    return shift;
+}
+
 void TCvMeasureFormatter::Rest(TCvItem& Rest)
 {
     auto& rest = static_cast<TCvPause&>(Rest);
@@ -673,7 +740,7 @@ void TCvMeasureFormatter::Rest(TCvItem& Rest)
         box = {Scaled(-w / 2), 0, Scaled(w), 4 * D};
     }
     e->Box = box;
-    const int y = ByScale(rest.GetI16(PauseBlock::Offset));
+    const int y = RestShift(rest, length, whole);
     e->Box.Top += y;
     e->Box.Bottom += y;
     if (rest.GetU8(PauseBlock::Flags) & 0x01) {

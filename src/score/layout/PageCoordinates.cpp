@@ -13,6 +13,7 @@
 #include "score/model/Staff.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <unordered_set>
@@ -517,8 +518,10 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
         E.Box.Top = Row.FirstLine;
         E.Box.Bottom = last ? last->LastLine : Row.LastLine;
         const int width = E.Box.Right;
+        // At the start after signatures, they stand after the begin width
+        // the signatures are placed from.
         if (position <= 0)
-            shiftX(kind == ikHeavyLight ? M.Left : M.Left + header);
+            shiftX(kind == ikHeavyLight ? M.Left : M.Left + (header > 0 ? M.BeginWidth + header : 0));
         else if (position >= M.Length)
             shiftX(M.Left + M.PlacedWidth - width + (kind >= ikEndRepeat && kind <= ikFinalBar ? 4 : 0));
         else
@@ -932,11 +935,16 @@ void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const T
 void TCvPageLayouter::JoinBeam(TCvCalcItem& Beam)
 {
     auto& stems = Beam.Refs();
-    if (stems.size() < 3) return;
+    if (stems.size() < 2) return;
     for (const TCvCalcItem* stem : stems)
         if (!stem->Item || !FPlacedRecords.count(stem->Layout)) return;
     auto down = [](const TCvCalcItem* Stem) { return (Stem->Item->GetU8(NoteBlock::Flags) & nfStemDown) != 0; };
     auto endOf = [&](const TCvCalcItem* Stem) { return down(Stem) ? Stem->Box.Bottom : Stem->Box.Top; };
+    if (std::any_of(stems.begin(), stems.end(), [&](const TCvCalcItem* Stem) { return Stem->Row != stems[0]->Row; })) {
+        BeamAcrossRows(Beam);
+        return;
+    }
+    if (stems.size() < 3) return;
     const TCvCalcItem& first = *stems.front();
     const TCvCalcItem& last = *stems.back();
     const int x1 = first.Box.Left, x2 = last.Box.Right;
@@ -949,5 +957,41 @@ void TCvPageLayouter::JoinBeam(TCvCalcItem& Beam)
             stem.Box.Bottom = y;
         else
             stem.Box.Top = y;
+    }
+}
+
+// A beam whose stems stand on two staff rows (a voice placed in two staves)
+// runs level where the rows stand now: between them when the upper row's
+// stems point down and the lower row's up, the band's middle halfway between
+// the nearest heads; else a stem length beyond the farthest head on the
+// stems' side. Every stem ends at the band's edge on its own side.
+void TCvPageLayouter::BeamAcrossRows(TCvCalcItem& Beam)
+{
+    auto& stems = Beam.Refs();
+    auto down = [](const TCvCalcItem* Stem) { return (Stem->Item->GetU8(NoteBlock::Flags) & nfStemDown) != 0; };
+    // The head end of a stem: its top when it points down, its bottom when up.
+    auto head = [&](const TCvCalcItem* Stem) { return down(Stem) ? Stem->Box.Top : Stem->Box.Bottom; };
+    const int thickness = std::max(1, 24 * S / 100);
+    const int stem = static_cast<int>(std::clamp<long long>(
+        (static_cast<long long>(FScore.StemLength()) * 8 + FScore.OffsetStem()) * S / 100, 0, 0x100000));
+    int downHeads = INT_MIN, upHeads = INT_MAX; // the lowest head of down stems, the highest of up stems
+    for (const TCvCalcItem* s : stems) {
+        if (down(s))
+            downHeads = std::max(downHeads, head(s));
+        else
+            upHeads = std::min(upHeads, head(s));
+    }
+    int middle;
+    if (downHeads != INT_MIN && upHeads != INT_MAX && downHeads < upHeads)
+        middle = downHeads + (upHeads - downHeads) / 2;
+    else if (upHeads == INT_MAX || (downHeads != INT_MIN && upHeads <= downHeads && down(stems.front())))
+        middle = downHeads + stem - thickness / 2;
+    else
+        middle = upHeads - stem + thickness / 2;
+    for (TCvCalcItem* s : stems) {
+        if (down(s))
+            s->Box.Bottom = std::max(s->Box.Top, middle + thickness / 2);
+        else
+            s->Box.Top = std::min(s->Box.Bottom, middle - (thickness - thickness / 2));
     }
 }

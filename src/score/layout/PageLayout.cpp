@@ -315,6 +315,17 @@ int TCvPageLayouter::PageBreakOf(int Measure) const
     return column ? column->PageBreak() : 0;
 }
 
+bool TCvPageLayouter::BreaksPages()
+{
+    if (FBreaksPiece != FPiece) {
+        FBreaksPiece = FPiece;
+        FBreaksPages = false;
+        const int columns = FPartView ? (FCursorPart ? FCursorPart->MeasureCount() : 0) : FPiece->ColumnCount();
+        for (int k = 0; k < columns && !FBreaksPages; ++k) FBreaksPages = PageBreakOf(k) != 0;
+    }
+    return FBreaksPages;
+}
+
 bool TCvPageLayouter::SystemBreakOf(int Measure) const
 {
     if (FPartView) {
@@ -633,11 +644,12 @@ bool TCvPageLayouter::FinishSystem()
     PlaceSystemMarks();
     // A system past the floor goes on to the next page, also on the import's
     // working page: it grows only as the estimate of the staves asks.
-    // A system the page's own break closes keeps its page when the gaps
-    // between the systems can give the room: the next page would otherwise
-    // hold it alone.
+    // Where the pages are the file's, a system keeps its page when the gaps
+    // between the systems can give the room: taller than the file's, our
+    // systems would otherwise leave the file's page for one of their own,
+    // and the page the file breaks would hold what is left alone.
     if (FPage->SystemCount > 0 && FInkBottom > InkFloor() &&
-        !(FPage->PendingEmpty != 0 && SqueezeSystemsUp(FInkBottom - InkFloor() + 2 * LineSpace8))) {
+        !((FPage->PendingEmpty != 0 || BreaksPages()) && SqueezeSystemsUp(FInkBottom - InkFloor() + 2 * LineSpace8))) {
         UndoSystem();
         return false;
     }

@@ -121,6 +121,8 @@ private:
     const TCvLayoutArrays& Arrays() const;
     // A measure's page-break count and system-break flag.
     int PageBreakOf(int Measure) const;
+    // Whether the piece (or the part the view shows) breaks a page anywhere.
+    bool BreaksPages();
     bool SystemBreakOf(int Measure) const;
     // The record of measure Index of the current piece, made when missing.
     TCvMeasureLayout& NeedRecord(int Index);
@@ -380,6 +382,7 @@ private:
     void TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const TCvLayoutRow& Row);
     // Puts the middle stems of a beam on the line between its outer stems.
     void JoinBeam(TCvCalcItem& Beam);
+    void BeamAcrossRows(TCvCalcItem& Beam);
     void KeepOnPage(TCvCalcItem& E) const;
     const TCvCalcItem* PreviousSyllable(const TCvLayoutSystem& System, const TCvMeasureLayout& M,
                                         const TCvCalcItem& E) const;
@@ -455,4 +458,7 @@ private:
     // Control words (eighths at scale 100) of the slurs that take the
     // layout's shape, raised where notes are in their way, by slur.
     std::unordered_map<const TCvItem*, std::array<int, 4>> FSlurArches;
+    // BreaksPages of the piece last asked about.
+    const TCvPiece* FBreaksPiece = nullptr;
+    bool FBreaksPages = false;
 };

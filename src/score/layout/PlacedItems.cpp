@@ -17,6 +17,7 @@
 #include "score/model/Score.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -103,6 +104,29 @@ int LineDistance(double TenthsMM, int Scale, int Percent, int Factor)
     double v = TenthsMM * Factor * 96.0 * Scale * Percent / (2540000.0 * 10);
     if (!std::isfinite(v)) v = 0;
     return static_cast<int>(std::nearbyint(std::clamp(v, -1e6, 1e6))) * 8;
+}
+
+int KeyGlyphsWidth(const TCvMark& Key, const std::function<int(int)>& Width)
+{
+    // The glyph codes of the signs: flat '@', sharp 'B'; a custom key's
+    // table entries stand at their own index.
+    static constexpr int Codes[6] = {0, '@', 'A', 'B', 'C', 'D'};
+    const int a = Key.GetU8(MarkBlock::Value);
+    if (a == 20) {
+        int last = -1, code = 0;
+        for (size_t k = 0; k < TCvMark::KeyTableWords && k < Key.Table().size(); ++k) {
+            const int accidental = Key.Table()[k] & 0xFF;
+            if (accidental >= 1 && accidental <= 5) last = static_cast<int>(k), code = Codes[accidental];
+        }
+        return last < 0 ? 0 : last * KeyStep + Width(code);
+    }
+    const int count = a >= 1 && a <= 7 ? a : a >= 11 && a <= 17 ? a - 10 : 0;
+    return count == 0 ? 0 : (count - 1) * KeyStep + Width(a <= 7 ? 'B' : '@');
+}
+
+int NaturalsWidth(int Count, const std::function<int(int)>& Width)
+{
+    return Count <= 0 ? 0 : (Count - 1) * KeyStep + Width('D');
 }
 
 TRect WholeRestBox(int D, int Scale, int Percent)
@@ -212,15 +236,20 @@ bool ClearSlurControls(const TPoint& From, const TPoint& To, bool Below, int Sca
     if (To.X <= From.X || Scale <= 0) return false;
     const double x0 = From.X, y0 = From.Y, x3 = To.X, y3 = To.Y;
     const double side = Below ? 1 : -1;
-    // The lift an obstacle asks of both control points, for the control
-    // offsets (layout units) given: the curve at t moves by 3t(1 - t) of it.
-    auto lift = [&](const double(&C)[4]) {
+    auto at = [](double A, double B, double C2, double D, double T) {
+        const double u = 1 - T;
+        return u * u * u * A + 3 * u * u * T * B + 3 * u * T * T * C2 + T * T * T * D;
+    };
+    // What a shape (control offsets, layout units) leaves its curve short of
+    // each obstacle, and where along the curve: raising the first control
+    // point by R1 and the second by R2 moves the curve at t by
+    // 3t(1 - t)((1 - t) R1 + t R2).
+    struct TShort {
+        double T, Amount;
+    };
+    auto shorts = [&](const double(&C)[4]) {
         const double x1 = x0 + C[0], y1 = y0 + C[1], x2 = x3 + C[2], y2 = y3 + C[3];
-        auto at = [](double A, double B, double C2, double D, double T) {
-            const double u = 1 - T;
-            return u * u * u * A + 3 * u * u * T * B + 3 * u * T * T * C2 + T * T * T * D;
-        };
-        double need = 0;
+        std::vector<TShort> found;
         for (const TRect& r : Obstacles) {
             if (r.Right <= x0 || r.Left >= x3) continue;
             for (const double x : {double(r.Left), (r.Left + r.Right) / 2.0, double(r.Right)}) {
@@ -234,29 +263,67 @@ bool ClearSlurControls(const TPoint& From, const TPoint& To, bool Below, int Sca
                 const double t = (lo + hi) / 2;
                 const double y = at(y0, y1, y2, y3, t);
                 // Above, the curve stays Gap over the box; below, Gap under it.
-                const double short_ = Below ? r.Bottom + Gap - y : y - (r.Top - Gap);
-                const double weight = 3 * t * (1 - t);
-                if (short_ > 0 && weight > 0) need = std::max(need, short_ / weight);
+                const double amount = Below ? r.Bottom + Gap - y : y - (r.Top - Gap);
+                if (amount > 0 && t > 0 && t < 1) found.push_back({t, amount});
             }
         }
-        return need;
+        return found;
     };
     double c[4];
     for (int k = 0; k < 4; ++k) c[k] = Controls[k] * Scale / 100.0;
-    if (lift(c) <= 0) return false;
-    // A raised arch takes its control points in from the ends, so that it
-    // rounds rather than rises straight up from its notes.
+    if (shorts(c).empty()) return false;
+    // The shapes tried: the given one, or a raised arch's two: control
+    // points taken in from the ends (a round arch) or kept near them (a flat
+    // one). Each raises its control points in one of a few proportions, so
+    // that what stands near one end lifts that end's side most; the lowest
+    // arch that clears everything wins, the round one evenly raised when
+    // none does.
+    const double length = x3 - x0;
+    std::vector<std::array<double, 4>> shapes;
     if (Inward) {
-        const double length = x3 - x0;
-        c[0] = std::max(c[0], length / 6);
-        c[2] = std::min(c[2], -length / 6);
+        shapes.push_back({std::max(c[0], length / 6), c[1], std::min(c[2], -length / 6), c[3]});
+        shapes.push_back({std::min(c[0], length / 10), c[1], std::max(c[2], -length / 10), c[3]});
+    } else {
+        shapes.push_back({c[0], c[1], c[2], c[3]});
     }
-    const double raise = std::min(lift(c), double(std::max(Limit, 0)));
-    c[1] += side * raise;
-    c[3] += side * raise;
+    const double limit = std::max(Limit, 0);
+    double best[4] = {}, bestPeak = 0;
+    bool found = false;
+    for (const auto& shape : shapes) {
+        const double base[4] = {shape[0], shape[1], shape[2], shape[3]};
+        const std::vector<TShort> need = shorts(base);
+        for (const double ratio : {1.0, 0.5, 2.0, 0.25, 4.0, 0.1, 10.0}) {
+            // Raises R1 and R2 = ratio x R1, neither past the limit.
+            double r1 = 0;
+            for (const TShort& n : need)
+                r1 = std::max(r1, n.Amount / (3 * n.T * (1 - n.T) * ((1 - n.T) + n.T * ratio)));
+            if (std::max(r1, r1 * ratio) > limit) continue;
+            double peak = 0;
+            for (int k = 1; k < 32; ++k) {
+                const double t = k / 32.0;
+                peak = std::max(peak,
+                                side * (at(y0, y0 + base[1], y3 + base[3], y3, t) - (y0 + (y3 - y0) * t)) +
+                                    3 * t * (1 - t) * ((1 - t) * r1 + t * r1 * ratio));
+            }
+            if (!found || peak < bestPeak) {
+                found = true;
+                bestPeak = peak;
+                best[0] = base[0], best[1] = base[1] + side * r1, best[2] = base[2],
+                best[3] = base[3] + side * r1 * ratio;
+            }
+        }
+    }
+    if (!found) {
+        // Nothing clears within the limit: the round arch rises as far as it may.
+        const double round[4] = {shapes[0][0], shapes[0][1], shapes[0][2], shapes[0][3]};
+        double raise = 0;
+        for (const TShort& n : shorts(round)) raise = std::max(raise, n.Amount / (3 * n.T * (1 - n.T)));
+        raise = std::min(raise, limit);
+        best[0] = round[0], best[1] = round[1] + side * raise, best[2] = round[2], best[3] = round[3] + side * raise;
+    }
     // Back to eighths at scale 100, rounded away from the notes.
     for (int k = 0; k < 4; ++k) {
-        const double v = c[k] * 100.0 / Scale;
+        const double v = best[k] * 100.0 / Scale;
         const double rounded = k % 2 == 0 ? std::nearbyint(v) : (Below ? std::ceil(v) : std::floor(v));
         Controls[k] = static_cast<int>(std::clamp(rounded, -32768.0, 32767.0));
     }

@@ -2,11 +2,13 @@
 
 #include "platform/Geometry.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class TCvItem;
 class TCvLyric;
+class TCvMark;
 class TCvPart;
 class TCvPiece;
 class TCvScore;
@@ -51,6 +53,15 @@ int LineDistance(double TenthsMM, int Scale, int Percent, int Factor);
 // from the row's top line, the width in Right. The block hangs from the
 // second line.
 TRect WholeRestBox(int D, int Scale, int Percent);
+// The step, eighths at the score's size, from one accidental of a key
+// signature to the next as the painter sets them.
+constexpr int KeyStep = 40;
+// The room a key signature's own signs take as the painter draws them: a
+// step per sign before the last and the last glyph's width, as Width
+// (symbol code, eighths at the score's size) measures it; 0 without signs.
+int KeyGlyphsWidth(const TCvMark& Key, const std::function<int(int)>& Width);
+// The room of Count naturals side by side, measured as above.
+int NaturalsWidth(int Count, const std::function<int(int)>& Width);
 // The clef offset in force at tick T of a staff in a measure record.
 int ClefOffsetAt(const TCvMeasureLayout& Record, int PartIndex, int StaffIndex, int T);
 // The tick a slur's end stands at in Record: the latest note of the end's

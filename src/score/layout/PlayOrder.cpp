@@ -1,5 +1,6 @@
 #include "platform/CaseFold.h"
 #include "score/model/CalcItem.h"
+#include "score/model/ItemKinds.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
@@ -315,8 +316,13 @@ bool CarryTies(TCvScore& Score, const TCvMeasureLayout& RA, TCvMeasureLayout& RB
         const uint8_t voice = note->GetU8(NoteBlock::VoiceKey);
         const int semitone = Semitone(note->GetU8(NoteBlock::Pitch));
         const TCvMeasure* mb = MeasureOf(*note);
+        // A note that shows an accidental of its own sounds what it shows: no
+        // tie carries another pitch into it.
+        bool shown = false;
+        for (const TCvItem* item : note->Items()) shown = shown || item->Kind() == ikAccidental;
         for (const TTieEnd& e : Ends) {
             if (e.VoiceKey != voice || e.Semitone != semitone || !mb || e.Part != mb->Part()) continue;
+            if (shown && note->MidiPitch != e.Note->MidiPitch) continue;
             changed = changed || note->MidiPitch != e.Note->MidiPitch || !(note->State() & isTieContinued) || jump;
             note->MidiPitch = e.Note->MidiPitch;
             note->SetState(note->State() | isTieContinued);

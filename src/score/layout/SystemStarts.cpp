@@ -33,20 +33,8 @@ constexpr uint8_t pfPageX = 1;
 int XOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetX); }
 int YOffset(const TCvItem& Mark) { return Mark.GetI16(MarkBlock::OffsetY); }
 
-// Key signature width at a system start, eighths, by key code.
-int StartKeyWidth(const TCvMark& Key)
-{
-    const int a = Key.GetU8(MarkBlock::Value);
-    if (a == 0) return 0;
-    if (a <= 10) return a * 40 + 8;
-    if (a <= 19) return (a - 10) * 40 + 8;
-    if (a == 20) {
-        int n = 0;
-        for (size_t k = 0; k < TCvMark::KeyTableWords && k < Key.Table().size(); ++k) n += (Key.Table()[k] & 0xFF) != 0;
-        return 48 * n;
-    }
-    return 248;
-}
+// Room between a key signature's last sign and the music, eighths.
+constexpr int StartKeyGap = 16;
 
 using CvPlaced::ClefOffsetAt;
 
@@ -139,7 +127,9 @@ void TCvPageLayouter::SystemStartElements()
                 else if (type == 13)
                     pixels += TextWidth(FScore.TextFont, 9, 0, "B");
                 const int w = pixels * 8;
-                r.ClefWidth = static_cast<uint16_t>(std::clamp<int>(std::max<int>(r.ClefWidth, w), 0, 0xFFFF));
+                // The clef's room keeps the gap after it that a measure's own clef keeps.
+                r.ClefWidth = static_cast<uint16_t>(
+                    std::clamp<int>(std::max<int>(r.ClefWidth, FScore.OffsetAfterClef() + w), 0, 0xFFFF));
                 TCvCalcItem* n = NewCalcItem(&clef);
                 n->Next = p;
                 n->Reach = 0;
@@ -158,7 +148,10 @@ void TCvPageLayouter::SystemStartElements()
             if (pr.KeyNonEmpty || !key || key->GetU8(MarkBlock::Value) == 0 || part->StaffCount() == 0 ||
                 part->Staves().back()->Tablature())
                 continue;
-            const int w = static_cast<int>(static_cast<int64_t>(StartKeyWidth(*key)) * S / 100);
+            // The signs as the painter draws them, and a gap after them.
+            const int signs = CvPlaced::KeyGlyphsWidth(
+                *key, [&](int Code) { return SymbolWidth(key->GetU8(MarkBlock::FontIndex), 144, Code); });
+            const int w = signs > 0 ? static_cast<int>(static_cast<int64_t>(signs + StartKeyGap) * S / 100) : 0;
             r.KeyWidth = static_cast<uint16_t>(std::clamp<int>(std::max<int>(r.KeyWidth, w), 0, 0xFFFF));
             for (TCvStaff* staff : part->Staves()) {
                 FStaff = staff;

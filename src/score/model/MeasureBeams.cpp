@@ -11,6 +11,7 @@
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
+#include "score/model/Voice.h"
 
 #include <algorithm>
 #include <climits>
@@ -156,6 +157,38 @@ void StemsAcrossStaves(const std::vector<TCvNote*>& Notes, int First, int Last, 
         const int distance = NearestInt((4 * M.LineSpace + M.Interval) * M.Scale * PixelsPerInch / 25400);
         SetStemLength(*Notes[f], (distance + c - b) / 2 + M.Stem);
         SetStemLength(*Notes[l], (distance + c - b) / 2 + M.Stem);
+    }
+}
+
+// A group of a voice placed in two staves whose notes stand on both: the
+// notes of the upper staff take their stems down, those of the lower one up,
+// at the plain stem length; the page layout lengthens them to the beam it
+// draws between the staves, where the staves' distance is known.
+void StemsOfTwoStaves(const std::vector<TCvNote*>& Notes, int First, int Last, int Upper, const TStemMetrics& M)
+{
+    for (int k = First; k <= Last; ++k) {
+        TCvNote& n = *Notes[k];
+        SetNoteStemDown(n, Key(n) / 16 == Upper);
+        SetStemLength(n, M.Stem);
+    }
+}
+
+// The notes of the measure's groups that stand on two staves keep their
+// stems towards the beam between the staves, whatever the rule of one staff says.
+void KeepTwoStaffStems(TCvMeasure& M)
+{
+    if (AllVoices(M)) return;
+    M.WorkSteps += M.BeamedNotes.size();
+    for (const TCvMeasure::TBeamGroup& group : M.BeamGroups) {
+        const int first = group.First, last = group.Last;
+        if (first < 0 || last < first || last >= static_cast<int>(M.BeamedNotes.size())) continue;
+        int upper = INT_MAX, lower = INT_MIN;
+        for (int k = first; k <= last; ++k) {
+            upper = std::min(upper, Key(*M.BeamedNotes[k]) / 16);
+            lower = std::max(lower, Key(*M.BeamedNotes[k]) / 16);
+        }
+        if (upper == lower) continue;
+        for (int k = first; k <= last; ++k) SetNoteStemDown(*M.BeamedNotes[k], Key(*M.BeamedNotes[k]) / 16 == upper);
     }
 }
 
@@ -521,6 +554,7 @@ void TCvMeasure::SetStemDirection(int Group, int VoiceKey, int Position, int Cle
     const bool down = StemsDown(*this, notes, VoiceKey, ClefOffsetAt);
     for (TCvItem* note : notes) SetNoteStemDown(*note, down);
     SetTupletSide(tuplets, *this, VoiceKey, Position, down);
+    KeepTwoStaffStems(*this);
 }
 
 void TCvMeasure::SetStemDirections(const std::vector<TCvItem*>& Notes,
@@ -567,6 +601,7 @@ void TCvMeasure::SetStemDirections(const std::vector<TCvItem*>& Notes,
         WorkSteps += set->size();
         for (TCvItem* note : *set) SetNoteStemDown(*note, down);
     }
+    KeepTwoStaffStems(*this);
 }
 
 void TCvMeasure::AutoBeam(const TMeasureTime* Time)
@@ -687,15 +722,30 @@ void TCvMeasure::GroupBeams()
         if (IsNote(item) && !carried(item)) static_cast<TCvNote*>(item)->BeamGroup = 0;
 
     TBeamWalk walk(*this);
-    std::vector<int> keys;
+    // The voices by their keys: a voice placed in two staves has one on each,
+    // and its notes on both are walked (and beamed) together.
+    std::vector<std::pair<int, int>> keys; // the voice's key, its key on the second staff (-1 none)
     if (all)
-        keys.push_back(-1);
+        keys.emplace_back(-1, -1);
     else
-        for (int s = 0; s < part->StaffCount(); ++s)
-            for (int v = 0; v < std::min(part->GetStaff(s)->VoiceCount(), 16); ++v) keys.push_back(s * 16 + v);
-    auto inVoice = [&](const TCvItem* item, int key) { return key < 0 || Key(*item) == key; };
+        for (int s = 0; s < part->StaffCount(); ++s) {
+            const TCvStaff* staff = part->GetStaff(s);
+            for (int v = 0; v < std::min(staff->VoiceCount(), 16); ++v) {
+                const TCvVoice* voice = staff->GetVoice(v);
+                if (voice->Staff() != staff && voice->Staff()) continue; // walked with its own staff's voices
+                const TCvStaff* second = voice->SecondStaff();
+                const int there = second
+                    ? static_cast<int>(std::find(second->Voices().begin(), second->Voices().end(), voice) -
+                                       second->Voices().begin())
+                    : -1;
+                keys.emplace_back(s * 16 + v, there >= 0 && there < 16 ? second->Index * 16 + there : -1);
+            }
+        }
+    auto inVoice = [&](const TCvItem* item, const std::pair<int, int>& key) {
+        return key.first < 0 || Key(*item) == key.first || Key(*item) == key.second;
+    };
 
-    for (int key : keys) {
+    for (const std::pair<int, int>& key : keys) {
         walk.StartVoice();
         const std::vector<TCvItem*>& items = Items();
         for (size_t i = 0; i < items.size(); ++i) {
@@ -721,7 +771,8 @@ void TCvMeasure::GroupBeams()
     for (TCvItem* item : Items()) {
         if (item->Kind() != ikGraceGroup) continue;
         auto* grace = dynamic_cast<TCvVorschlag*>(item);
-        if (!grace || std::none_of(keys.begin(), keys.end(), [&](int key) { return inVoice(item, key); })) continue;
+        if (!grace || std::none_of(keys.begin(), keys.end(), [&](const auto& key) { return inVoice(item, key); }))
+            continue;
         walk.StartVoice();
         const std::vector<TCvItem*>& notes = grace->Notes();
         for (size_t i = 0; i < notes.size(); ++i)
@@ -749,8 +800,15 @@ void TCvMeasure::SetBeamStems(int Group)
         if (Group != 0 && g != Group) continue;
         const int first = BeamGroups[g].First, last = BeamGroups[g].Last;
         if (first < 0 || last < first || last >= static_cast<int>(BeamedNotes.size())) continue;
+        int upper = INT_MAX, lower = INT_MIN;
+        for (int k = first; k <= last; ++k) {
+            upper = std::min(upper, Key(*BeamedNotes[k]) / 16);
+            lower = std::max(lower, Key(*BeamedNotes[k]) / 16);
+        }
         if (all)
             StemsAcrossStaves(BeamedNotes, first, last, m);
+        else if (upper != lower)
+            StemsOfTwoStaves(BeamedNotes, first, last, upper, m);
         else
             StemsOnOneStaff(BeamedNotes, first, last, *Part(), m);
     }

@@ -28,6 +28,10 @@ const std::array<const char*, smCount> Texts = {
     "part-measures)",
     "The picture is too large to export: choose a smaller zoom",
     "Unknown picture format",
+    "The score has a note MusicXML cannot hold, below C0 or above B9 (part %s, measure %s): move it into that "
+    "range to export the score",
+    "The MIDI file has notes a score cannot hold: %s past measure %s were left out and %s were cut short; the rest "
+    "was read",
 };
 
 } // namespace

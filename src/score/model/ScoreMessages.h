@@ -34,6 +34,8 @@ enum TMessage {
     smMusicXMLTooLarge,
     smPictureTooLarge,
     smUnknownPicture,
+    smMusicXMLPitchRange,
+    smMidiNotesLeftOut,
     smCount
 };
 

@@ -91,21 +91,25 @@ void PaintMetronome(TItemPaint& I)
     StartRect(I);
     // A mark in parentheses opens with "(" in the size of its number.
     const bool brackets = mark.GetU8(MarkBlock::Flags) & MarkBlock::TempoBrackets;
-    int x = I.R.Left;
-    if (brackets) {
-        I.SetFont(I.Score.TextFont, I.F(8), color);
-        I.Canvas.TextOut(x, I.R.Top, "(");
-        x += I.Canvas.TextWidth("(");
-    }
-    I.SetFont(I.SymbolFace(mark.GetU8(MarkBlock::FontIndex)), I.F(18), color);
     const int n = mark.GetU8(MarkBlock::Value);
     const int code = 42 + n;
     const int drop = n != 0 ? 2 * I.PageU(8) + I.PageU(2) : I.PageU(8);
-    I.Glyph(x, I.R.Top + drop * I.P / 100, code, I.C.TextQuality);
+    // The note's glyph stands on the middle of its head; the digits and
+    // brackets stand on the head's foot, level with the note.
+    const int baseline = I.R.Top + drop * I.P / 100;
+    I.SetFont(I.Score.TextFont, I.F(8), color);
+    const int textTop = baseline + I.PageU(3) * I.P / 100 - I.Canvas.GetTextMetrics().Ascent;
+    int x = I.R.Left;
+    if (brackets) {
+        I.Canvas.TextOut(x, textTop, "(");
+        x += I.Canvas.TextWidth("(");
+    }
+    I.SetFont(I.SymbolFace(mark.GetU8(MarkBlock::FontIndex)), I.F(18), color);
+    I.Glyph(x, baseline, code, I.C.TextQuality);
     const int w = I.Canvas.TextWidth(SymbolFont::SymbolText(code));
     I.SetFont(I.Score.TextFont, I.F(8), color);
     const std::string number = "=" + std::to_string(mark.GetU16(MarkBlock::Length)) + (brackets ? ")" : "");
-    I.Canvas.TextOut(x + w + I.PageU(1), I.R.Top, number);
+    I.Canvas.TextOut(x + w + I.PageU(1), textTop, number);
     I.CornerMarks();
 }
 

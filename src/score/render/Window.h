@@ -564,8 +564,15 @@ public:
     TMouseWheelEvent OnMouseWheel;
     TWheelNotches FWheelNotches;
 
-    // The score position under a point (input/WindowPointer.cpp).
+    // The score position under a point (input/WindowPointer.cpp). With a
+    // tool armed, a point beside the staves takes the nearest staff; beside
+    // none, FPointerOffStaves is set and the pointer fields stay.
     void PositionAtPoint(TPoint P, bool VoiceOnly);
+    // A pointer beside its staff and above it moves to the staff above it in
+    // the system (words under a staff belong to it); false when there is none.
+    bool MovePointerToStaffAbove();
+    // Shows Text as the view's hint at the last pointer point.
+    void ShowPointerHint(const std::string& Text);
     // Staff steps the clef in force shifts a staff position by; -1 stands for the cursor's value.
     int ClefOffset(int Part, int Staff, int Measure, int Time) const override;
     TPoint ClientToView(TPoint P) const;
@@ -789,6 +796,9 @@ public:
     TCvLayoutRow* FPointerRow = nullptr;
     TCvMeasureLayout* FPointerMeasureRec = nullptr;
     int32_t FPointerSystemY = 0, FPointerPartY = 0, FPointerStaffY = 0;
+    // The last point with a tool armed stood beside no staff, or beside (not
+    // on) the staff FPointerRow.
+    bool FPointerOffStaves = false, FPointerBesideStaff = false;
     // Selection bookkeeping: the element added last, whether anything was
     // added since the last clear, the batch flag that holds back
     // OnSelectedChanged, the number of selected music items and their range
@@ -802,6 +812,8 @@ public:
     int32_t FSelEndPiece = -1, FSelEndMeasure = -1, FSelEndTime = 0;
 
 private:
+    // The pointer fields of FPointerRow at view point (X, Y), the page FPointerPage's.
+    void PointerFromRow(int X, int Y, bool VoiceOnly);
     void FinishCursorMove(bool PageMayChange);
     void DeleteCursorNotes(bool& Changed);
     bool StepToPreviousMeasure();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace {
 
@@ -58,7 +59,42 @@ std::unique_ptr<TECTermDescription> TECTermList::Extract(int Index)
     if (Index < 0 || Index >= Count()) return nullptr;
     std::unique_ptr<TECTermDescription> term = std::move(FItems[static_cast<size_t>(Index)]);
     FItems.erase(FItems.begin() + Index);
+    FNotice.Tell(term.get());
     return term;
+}
+
+void TECTermList::Move(int From, int To)
+{
+    if (From < 0 || From >= Count() || To < 0 || To >= Count() || From == To) return;
+    std::unique_ptr<TECTermDescription> term = std::move(FItems[static_cast<size_t>(From)]);
+    FItems.erase(FItems.begin() + From);
+    FItems.insert(FItems.begin() + To, std::move(term));
+}
+
+void TECTermList::Clear() { Replace({}); }
+
+void TECTermList::Replace(std::vector<std::unique_ptr<TECTermDescription>> Items)
+{
+    std::swap(FItems, Items);
+    FNotice.Tell();
+}
+
+std::vector<TECTermDescription*> TECTermList::Assign(const std::vector<const TECTermDescription*>& Order)
+{
+    std::unordered_map<const TECTermDescription*, std::unique_ptr<TECTermDescription>*> own;
+    for (auto& item : FItems) own.emplace(item.get(), &item);
+    std::vector<std::unique_ptr<TECTermDescription>> items;
+    std::vector<TECTermDescription*> terms;
+    for (const TECTermDescription* wanted : Order) {
+        const auto at = own.find(wanted);
+        if (at != own.end() && *at->second)
+            items.push_back(std::move(*at->second));
+        else
+            items.push_back(std::make_unique<TECTermDescription>());
+        terms.push_back(items.back().get());
+    }
+    Replace(std::move(items));
+    return terms;
 }
 
 void TECTermList::Insert(int Index, std::unique_ptr<TECTermDescription> Term)
@@ -70,8 +106,10 @@ void TECTermList::Insert(int Index, std::unique_ptr<TECTermDescription> Term)
 
 void TECTermList::LoadTerms(const TIniFile& File)
 {
-    FItems.clear();
-    const int count = File.ReadCount(Section, "TermMax");
+    // The old terms live on until the users have been told.
+    std::vector<std::unique_ptr<TECTermDescription>> old;
+    std::swap(old, FItems);
+    const int count = File.ReadCount(Section, "TermMax", "Term");
     for (int i = 0; i < count; ++i) {
         std::string value = File.ReadString(Section, "Term" + std::to_string(i), "");
         if (value.empty()) continue;
@@ -92,6 +130,7 @@ void TECTermList::LoadTerms(const TIniFile& File)
         }
         Add(term);
     }
+    FNotice.Tell();
 }
 
 void TECTermList::SaveTerms(TIniFile& File) const

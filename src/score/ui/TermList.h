@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LibraryNotice.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +21,8 @@ struct TECTermDescription {
     std::string Data;
 };
 
-// The term library in list order, kept in the list file "Terms.ini".
+// The term library in list order, kept in the list file "Terms.ini". Its
+// notice is told when a term leaves the list and when the list is read anew.
 class TECTermList {
 public:
     explicit TECTermList(std::string File = DefaultFileName()) : FFile(std::move(File)) {}
@@ -28,11 +31,18 @@ public:
     int Count() const { return static_cast<int>(FItems.size()); }
     TECTermDescription& Items(int Index) const { return *FItems.at(static_cast<size_t>(Index)); }
     TECTermDescription& Add(const TECTermDescription& Term);
-    void Clear() { FItems.clear(); }
+    void Clear();
     // The index of a term of the list; -1 when it holds none such.
     int IndexOf(const TECTermDescription* Term) const;
-    // Takes the term at Index out of the list (nil outside it).
+    // Takes the term at Index out of the list and tells the users (nil outside it).
     std::unique_ptr<TECTermDescription> Extract(int Index);
+    // Moves the term at From to To (both within the list).
+    void Move(int From, int To);
+    // Makes the list the terms of Order: a term of the list keeps its entry,
+    // any other address (nil among them) stands for a new term. The terms
+    // Order leaves out are freed after the users are told once. Returns the
+    // list's terms in Order's order.
+    std::vector<TECTermDescription*> Assign(const std::vector<const TECTermDescription*>& Order);
     // Puts a term in at Index (clamped to the list).
     void Insert(int Index, std::unique_ptr<TECTermDescription> Term);
 
@@ -51,7 +61,12 @@ public:
     // The file the program keeps the list in.
     static std::string DefaultFileName();
 
+    TLibraryNotice& Notice() { return FNotice; }
+
 private:
+    // Takes every term out, tells the users, and frees the old terms.
+    void Replace(std::vector<std::unique_ptr<TECTermDescription>> Items);
     std::string FFile;
     std::vector<std::unique_ptr<TECTermDescription>> FItems;
+    TLibraryNotice FNotice;
 };

@@ -20,8 +20,10 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 using namespace DialogTest;
 
@@ -113,9 +115,12 @@ TEST_F(ExportWave, TheScoreIsRenderedIntoAWaveFile)
         TCvWindow view;
         view.SetScore(&Score);
         const double duration = view.GetPlayDuration();
+        // The music ends with its last measure: the file lasts it and the release.
+        const double length = TWaveRendering::MusicLength(view);
         view.SetScore(nullptr);
         ASSERT_GT(duration, 5000);
-        EXPECT_EQ(d.LEndTime->text().toStdString(), TFExportWaveSettings::FormatPlayTime(duration));
+        EXPECT_NEAR(length, duration + TWaveRendering::TailMs, 100);
+        EXPECT_EQ(d.LEndTime->text().toStdString(), TFExportWaveSettings::FormatPlayTime(length));
         d.BBOkClick();
         ASSERT_TRUE(d.Rendering()) << d.LastError();
         EXPECT_TRUE(d.BBOk->isHidden());
@@ -140,7 +145,7 @@ TEST_F(ExportWave, TheScoreIsRenderedIntoAWaveFile)
         const uint32_t data = Bytes::GetU32(&wav[40]);
         EXPECT_EQ(data, wav.size() - 44);
         const double seconds = static_cast<double>(data) / (c.SampleRate * align);
-        EXPECT_NEAR(seconds, (duration + TWaveRendering::TailMs) / 1000, 0.05) << c.SampleRate;
+        EXPECT_NEAR(seconds, length / 1000, 0.05) << c.SampleRate;
         // Sound in the first half (the notes) and silence at the end of the tail.
         int loud = 0, quietEnd = 0;
         const size_t frames = data / align;
@@ -155,6 +160,50 @@ TEST_F(ExportWave, TheScoreIsRenderedIntoAWaveFile)
         // Nothing of the temporary file stays behind.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), &c - cases + 1);
     }
+}
+
+// A melody followed by empty measures: the length shown and written is the
+// melody's and its last note's release, not the empty measures'.
+TEST_F(ExportWave, TheFileEndsWithTheMusicNotWithTheEmptyMeasures)
+{
+    std::string notes;
+    for (const char* step : {"C", "D", "E", "F"})
+        notes += std::string("<note><pitch><step>") + step +
+            "</step><octave>5</octave></pitch><duration>1</duration><type>quarter</type></note>";
+    std::string xml =
+        R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="P1"><part-name>Flute</part-name></score-part></part-list><part id="P1">)"
+        R"(<measure number="1"><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time></attributes>)"
+        R"(<direction><direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>120</per-minute></metronome></direction-type><sound tempo="120"/></direction>)" +
+        notes + "</measure>";
+    for (int m = 2; m <= 6; ++m)
+        xml += "<measure number=\"" + std::to_string(m) +
+            R"("><note><rest measure="yes"/><duration>4</duration></note></measure>)";
+    xml += "</part></score-partwise>";
+    const std::filesystem::path source = FFolder / "melody.musicxml";
+    std::ofstream(source, std::ios::binary) << xml;
+    Score.LoadFromFile(source.string());
+
+    TCvWindow view;
+    view.SetScore(&Score);
+    const double duration = view.GetPlayDuration();
+    const double length = TWaveRendering::MusicLength(view);
+    view.SetScore(nullptr);
+    // Six measures at 120 last 12 seconds; the melody two of them.
+    EXPECT_NEAR(duration, 12000, 100);
+    EXPECT_NEAR(length, 2000 + TWaveRendering::TailMs, 150);
+
+    TFExportWaveSettings d(nullptr, &Score);
+    EXPECT_EQ(d.LEndTime->text().toStdString(), TFExportWaveSettings::FormatPlayTime(length));
+    const std::filesystem::path file = FFolder / "melody.wav";
+    d.WaveFileName = file.string();
+    d.BBOkClick();
+    ASSERT_TRUE(d.Rendering()) << d.LastError();
+    RunRendering(d);
+    EXPECT_EQ(d.result(), QDialog::Accepted) << d.LastError();
+    const std::vector<uint8_t> wav = Read(file);
+    ASSERT_GT(wav.size(), 44u);
+    const double seconds = static_cast<double>(Bytes::GetU32(&wav[40])) / Bytes::GetU32(&wav[28]);
+    EXPECT_NEAR(seconds, length / 1000, 0.05);
 }
 
 // The volume bars scale the rendered sound: top (position 0) is the

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -218,6 +219,37 @@ TEST_F(ChordDialogs, RemovingOneChordAsksTwiceAndSeveralAskTwiceInAll)
         list.BBDeleteClick();
         EXPECT_EQ(Files(), (std::vector<std::string>{"three"}));
     }
+}
+
+// A chord the chord list removes leaves the open popup of all chords at once.
+TEST_F(ChordDialogs, TheAllChordsPopupFollowsTheLibrary)
+{
+    for (const char* file : {"one", "two", "three"}) AddChord(file, "", file);
+    auto* popup = new TFAllChords();
+    popup->show();
+    // Open, as while its remove button's list is open.
+    popup->HoldOpen = true;
+    ASSERT_EQ(popup->Buttons().size(), 3u);
+    {
+        TFChordList list;
+        list.LVChords->setCurrentItem(list.LVChords->topLevelItem(1));
+        AppTest::TModalAnswers answers;
+        answers.Add(answers.Click("Yes"));
+        answers.Add(answers.Click("Yes"));
+        list.BBDeleteClick();
+        ASSERT_EQ(Files(), (std::vector<std::string>{"one", "three"}));
+    }
+    popup->HoldOpen = false;
+    ASSERT_EQ(popup->Buttons().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(popup->ButtonChord(popup->Buttons()[i]), Palette->UserChords[i].get());
+        EXPECT_FALSE(popup->Buttons()[i]->grab().isNull());
+    }
+    QPointer<TFAllChords> alive = popup;
+    popup->ChordButtonClick(popup->Buttons()[1]);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"three", "one"}));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
 }
 
 TEST_F(ChordDialogs, AllChordsPopupLaysOutGroupsInRows)

@@ -7,6 +7,7 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECPageControl.h"
 #include "dialogs/FrameDialogs.h"
+#include "dialogs/GuitarList.h"
 #include "libraries/Guitars.h"
 #include "palettes/Chords.h"
 #include "palettes/Guitar.h"
@@ -25,6 +26,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 
 using namespace PaletteTest;
 
@@ -370,6 +372,79 @@ TEST_F(ChordStrip, TheGuitarKindButtonChoosesTheStripsGuitar)
     }
     ASSERT_TRUE(Chords().PClient->grab().toImage().save(
         QString::fromStdString((DialogTest::OutputFolder() / "chords-guitar-kind.png").string())));
+}
+
+// Deleting a frame the strip shows, or its guitar, in the guitar list: the
+// strip lets go of it at once, so repainting and clicking it touch no freed frame.
+TEST_F(ChordStrip, TheStripFollowsTheGuitarListsDeletions)
+{
+    TFFileEditor& editor = ChordsDocument(TFChords::amFrame);
+    TCvGuitarDescription& guitar = Guitar();
+    const std::vector<uint8_t> c = Code();
+    const std::vector<uint8_t> stated(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(TFChords::CodeSize(c)));
+    AddFrame(guitar, stated, 0, 3, CMajor);
+    Guitars::TCvFrame& kept = AddFrame(guitar, stated, 4, 4, CMajor, 0);
+    Chords().ShowInputMode(TFPalette::imQuick);
+    Chords().RebuildButtons(1000);
+    ASSERT_EQ(Chords().FrameButtons().size(), 2u);
+    auto paintAndClick = [&] {
+        for (TECCharButton* b : Chords().FrameButtons()) {
+            EXPECT_FALSE(b->grab().isNull());
+            b->Click();
+        }
+    };
+    TFGuitarList list;
+    list.LVGuitars->setCurrentItem(list.LVGuitars->topLevelItem(Chords().GuitarKind));
+    ASSERT_EQ(list.Guitar(), &guitar);
+    list.LVChords->setCurrentItem(list.LVChords->topLevelItem(0));
+    AppTest::TModalAnswers answers;
+    answers.Add(answers.Click("Yes"));
+    list.SBDeleteChordClick();
+    ASSERT_EQ(guitar.FrameCount(), 1);
+    ASSERT_EQ(Chords().FrameButtons().size(), 1u);
+    EXPECT_EQ(Chords().ButtonFrame(Chords().FrameButtons()[0]), &kept);
+    paintAndClick();
+    PaletteViews::TCursorFrame cursor;
+    ASSERT_TRUE(PaletteViews::CursorFrame(editor.CvScore, cursor));
+    EXPECT_EQ(cursor.StartFret, 4) << "the frame left is the one entered";
+
+    // The guitar goes with its frames; without a current guitar the user chords show.
+    answers.Add(answers.Click("Yes"));
+    list.BBDeleteClick();
+    EXPECT_EQ(answers.Answered(), 2u);
+    EXPECT_EQ(Chords().CurrentGuitar(), nullptr);
+    EXPECT_TRUE(Chords().FrameButtons().empty());
+    paintAndClick();
+    EXPECT_TRUE(Chords().PChords->isVisibleTo(Chords().PClient));
+    EXPECT_FALSE(Chords().PFrames->isVisibleTo(Chords().PClient));
+}
+
+// In frame mode with no current guitar the strip shows the user chords.
+TEST_F(ChordStrip, FrameModeWithoutAGuitarShowsTheUserChords)
+{
+    ChordsDocument(TFChords::amFrame);
+    Chords().GuitarKind = FGuitar ? static_cast<int>(FGuitar->Guitars.size()) : 0;
+    ASSERT_EQ(Chords().CurrentGuitar(), nullptr);
+    auto chord = std::make_unique<TCvChordDescription>();
+    chord->FileName = "mine";
+    chord->Loaded = 1;
+    const TCvChordDescription* mine = chord.get();
+    Chords().UserChords.insert(Chords().UserChords.begin(), std::move(chord));
+    Chords().RebuildButtons(1000);
+    TECCharButton* button = Chords().ChordButton(mine);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->geometry(), QRect(0, 0, 57, 18));
+    EXPECT_TRUE(Chords().PChords->isVisibleTo(Chords().PClient));
+    EXPECT_FALSE(Chords().PFrames->isVisibleTo(Chords().PClient));
+    // A guitar chosen again: its frames show.
+    TCvGuitarDescription& guitar = Guitar();
+    const std::vector<uint8_t> c = Code();
+    AddFrame(guitar, std::vector<uint8_t>(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(TFChords::CodeSize(c))), 0,
+             3, CMajor);
+    Chords().RebuildButtons(1000);
+    EXPECT_EQ(Chords().FrameButtons().size(), 1u);
+    EXPECT_TRUE(Chords().PFrames->isVisibleTo(Chords().PClient));
+    EXPECT_FALSE(Chords().PChords->isVisibleTo(Chords().PClient));
 }
 
 } // namespace

@@ -5,16 +5,20 @@
 #include "PaletteTestSupport.h"
 
 #include "controls/ECPageControl.h"
+#include "dialogs/NewComposition.h"
 #include "palettes/Design.h"
 #include "palettes/DesignChoosers.h"
 #include "palettes/SymbolPopups.h"
 #include "platform/ScreenCursors.h"
+#include "platform/Stream.h"
 #include "score/model/CalcItem.h"
 #include "score/model/items/Line.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/items/Rectangle.h"
 #include "score/model/items/Text.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -22,9 +26,12 @@
 #include "score/render/Window.h"
 #include "services/ProgramSettings.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 using namespace PaletteTest;
 
@@ -438,6 +445,68 @@ TEST_F(DesignPalette, QuickInputPlacesALyricLineAtOnce)
     EXPECT_EQ(lyrics(), 1);
     EXPECT_GT(editor.CvScore.GetUndoCount(), steps);
     EXPECT_EQ(DownTools(), "Point");
+}
+
+// Words typed after a click between the soprano's and the alto's staves
+// belong to the soprano's note above the click, even where the click is
+// nearer the alto and the alto had the cursor: on screen, in the file and in
+// the export.
+TEST_F(DesignPalette, ALyricClickedUnderAStaffBelongsToItsNote)
+{
+    Main->resize(1000, 700);
+    Main->show();
+    QApplication::processEvents();
+    QTimer::singleShot(0, [] {
+        auto* wizard = dynamic_cast<TFNewComposition*>(QApplication::activeModalWidget());
+        ASSERT_NE(wizard, nullptr);
+        wizard->AddSelected();
+        wizard->BBOk->click();
+    });
+    ASSERT_TRUE(NewDocumentFromWizard(*Main));
+    TFFileEditor& editor = *Main->GetActiveEditor();
+    TCvScore& score = editor.CvScore;
+    TCvWindow& view = editor.CvWindow();
+    ASSERT_EQ(score.GetPiece(0)->PartCount(), 2);
+    for (int p = 0; p < 2; ++p)
+        for (int k = 0; k < 4; ++k) {
+            view.FCursorPart = p;
+            view.SetCursorMeasure(0, k * 128, false);
+            score.InsertNote(4 - p, k, 128, nullptr, 0, 0, false);
+        }
+    const TCvMeasureLayout& m = *score.GetPiece(0)->MeasureLayouts.at(0);
+    const TCvLayoutRow& soprano = *m.System->Page->Rows.at(m.System->FirstRow);
+    const TCvLayoutRow& alto = *m.System->Page->Rows.at(m.System->FirstRow + 1);
+    auto click = [&](int Y) {
+        const TPoint p = view.ElementPointToClient(nullptr, {m.SlotX(0), Y}, m.System->Page->PageIndex);
+        view.MouseDown(mbLeft, 0, p.X, p.Y);
+        view.MouseUp(mbLeft, 0, p.X, p.Y);
+    };
+    Page();
+    Press("CBPointDesign");
+    click((alto.FirstLine + alto.LastLine) / 2);
+    ASSERT_EQ(view.FCursorPart, 1);
+
+    Press("CBLyric");
+    click(alto.FirstLine - (alto.FirstLine - soprano.LastLine) / 4);
+    view.WMChar('l', false);
+    view.WMChar('a', false);
+    view.LeaveTextEntry();
+    auto words = [&](int Part) {
+        std::string s;
+        for (TCvItem* item : score.GetPiece(0)->GetPart(Part)->GetMeasure(0)->Items())
+            if (item->Kind() == ikLyric)
+                s += static_cast<TCvLyric*>(item)->Lines().at(0) + "@" +
+                    std::to_string(item->GetU16(LyricBlock::Position)) + " ";
+        return s;
+    };
+    EXPECT_EQ(words(0), "la@0 ");
+    EXPECT_EQ(words(1), "");
+    TMemoryStream xml;
+    score.WriteMusicXML(xml);
+    const std::string text(xml.Bytes().begin(), xml.Bytes().end());
+    const size_t second = text.find("<part id=\"P2\">"), lyric = text.find("<lyric");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(lyric, second);
 }
 
 TEST_F(DesignPalette, ThePaletteAsItLooks)

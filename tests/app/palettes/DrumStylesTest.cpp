@@ -194,6 +194,13 @@ TEST(DrumStyles, ListKeepsEntriesWhoseFilesExist)
     TStyleFolder empty("drum-none");
     styles.LoadDrumStyles(empty.Root.string());
     EXPECT_EQ(styles.Count(), 0);
+
+    // Gaps in the numbering: every index up to the stated count is read.
+    folder.Ini("[Drums]\nDrumMax=8\nDrum0=Cross.drm\nDrum7=Cross\nDrum8=Cross.drm\n");
+    folder.Drm("Cross.drm", TDrmImage().Bytes());
+    styles.LoadDrumStyles(folder.Root.string());
+    ASSERT_EQ(styles.Count(), 2);
+    EXPECT_EQ(styles.Item(1)->FileName, "Cross");
 }
 
 TEST(DrumStyles, ShippedStylesLoadAndRegisterInAScore)
@@ -255,13 +262,12 @@ TEST(ChooseDrum, RowsAndHeightFollowTheStyleCount)
             EXPECT_EQ(popup.ExtraButton()->toolTip(), "Standard");
             EXPECT_EQ(popup.Buttons()[0]->geometry().topLeft(), QPoint(0, 27));
         }
-        // A second build with fewer styles reuses the buttons and frees the rest.
+        // Fewer styles read: the popup builds anew at once, reusing the buttons and freeing the rest.
         popup.Standard = false;
         TStyleFolder fewer("drum-rows-fewer");
         fewer.Many(2);
-        styles.LoadDrumStyles(fewer.Root.string());
         QPointer<TECCharButton> first = popup.Buttons()[0], third = popup.Buttons()[2];
-        popup.BuildButtons();
+        styles.LoadDrumStyles(fewer.Root.string());
         EXPECT_EQ(popup.Buttons().size(), 2u);
         EXPECT_EQ(popup.Buttons()[0], first.data());
         EXPECT_TRUE(third.isNull());
@@ -339,6 +345,38 @@ TEST(ChooseDrum, ClicksReportTheStyleOr255AndCloseUnlessTornOff)
 }
 
 // The Notes palette's side: one shared popup, and the drum-note button's face.
+// The styles read anew while a popup shows them: the popup shows the new
+// list, so repainting and clicking it touch no freed style.
+TEST(ChooseDrum, AnOpenPopupFollowsTheStylesReadAnew)
+{
+    TStyleFolder folder("drum-reload");
+    folder.Many(3);
+    TDrumStyles styles;
+    styles.LoadDrumStyles(folder.Root.string());
+    QPointer<TFChooseDrum> popup = new TFChooseDrum(nullptr, &styles);
+    popup->BuildButtons();
+    std::vector<int> chosen;
+    popup->OnChoose = [&](TObject*, int Index) { chosen.push_back(Index); };
+    popup->show();
+    ASSERT_EQ(popup->Buttons().size(), 3u);
+    folder.Many(2);
+    styles.LoadDrumStyles(folder.Root.string());
+    ASSERT_EQ(popup->Buttons().size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(popup->StyleOf(popup->Buttons()[static_cast<size_t>(k)]), styles.Item(k));
+        EXPECT_FALSE(popup->Buttons()[static_cast<size_t>(k)]->grab().isNull());
+    }
+    styles.ClearDrumStyles();
+    EXPECT_TRUE(popup->Buttons().empty());
+    EXPECT_FALSE(popup->grab().isNull());
+    styles.LoadDrumStyles(folder.Root.string());
+    ASSERT_EQ(popup->Buttons().size(), 2u);
+    Click(popup->Buttons()[1]);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(popup.isNull());
+    EXPECT_EQ(chosen, std::vector<int>{1});
+}
+
 TEST(ChooseDrum, ThePalettesSharedPopupAndDrumNoteButton)
 {
     QWidget owner;

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -430,6 +431,42 @@ TEST_F(ExpandedPalette, ChoosingPopupGroupsAndArmsTheChosenSymbol)
     int right = 0;
     for (TECCharButton* button : wide.Buttons()) right = std::max(right, ButtonProbe::Widget(button)->x());
     EXPECT_EQ(right, 14 * 27); // fifteen to a row
+}
+
+// A symbol the symbol list removes leaves the open popup of all symbols at
+// once: its buttons repaint and choose only symbols of the library.
+TEST_F(ExpandedPalette, TheAllSymbolsPopupFollowsTheLibrary)
+{
+    TFExpanded& p = Expanded();
+    ExpandedDocument();
+    for (int i = 0; i < 3; ++i)
+        p.AddSymbol(Symbol("S" + std::to_string(i), "G", "s" + std::to_string(i), 100 + 60 * i, 300 - 40 * i));
+    auto* popup = new TFAllSymbols(&p);
+    popup->show();
+    // Open, as while its remove button's list is open.
+    popup->HoldOpen = true;
+    ASSERT_EQ(popup->Buttons().size(), 3u);
+    {
+        TFSymbolList list;
+        list.LVSymbol->clearSelection();
+        list.LVSymbol->topLevelItem(1)->setSelected(true);
+        AppTest::TModalAnswers answers;
+        answers.Add(answers.Click("Yes"));
+        answers.Add(answers.Click("No"));
+        list.BBDeleteClick();
+        ASSERT_EQ(p.Library.size(), 2u);
+    }
+    popup->HoldOpen = false;
+    ASSERT_EQ(popup->Buttons().size(), 2u);
+    for (TECCharButton* b : popup->Buttons()) {
+        const TCvSymbolDescription* symbol = popup->ButtonSymbol(b);
+        EXPECT_TRUE(std::any_of(p.Library.begin(), p.Library.end(), [&](const auto& S) { return S.get() == symbol; }));
+        EXPECT_FALSE(ButtonProbe::Widget(b)->grab().isNull());
+    }
+    TCvSymbolDescription* last = popup->ButtonSymbol(popup->Buttons()[1]);
+    popup->SymbolChosen(popup->Buttons()[1]);
+    EXPECT_EQ(p.ChosenSymbol(), last);
+    QApplication::processEvents();
 }
 
 TEST_F(ExpandedPalette, PalettePictureAndListDialog)

@@ -3,10 +3,12 @@
 // switches an open palette.
 #include "PaletteTestSupport.h"
 
+#include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"
 #include "controls/ECLanguage.h"
 #include "controls/ECPageControl.h"
 #include "controls/ECPropertyView.h"
+#include "controls/SpeedButton.h"
 #include "palettes/ChooseDrum.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/DesignChoosers.h"

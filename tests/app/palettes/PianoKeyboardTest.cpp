@@ -21,10 +21,14 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace PaletteTest;
@@ -572,6 +576,101 @@ TEST_F(PaletteEntryTest, TheHelpsChordStepsEnterAChordAndStepPastIt)
     type(Qt::Key_R, "r");
     type(Qt::Key_R, "r");
     EXPECT_EQ(View().FCursorMeasure * 512 + View().FCursorTime, 512 + 256);
+}
+
+// The first four measures of the help's "Eight measures, step by step",
+// typed as the page says them: the values clicked by their labels in the
+// value column, the letters, Space, U, R and the Down arrow key typed on the
+// piano. The page's sentences are checked too, so that the help and what the
+// program does stay one.
+TEST_F(PaletteEntryTest, TheHelpsFirstScoreMeasuresAreTypedAsWritten)
+{
+    std::ifstream page(std::string(CV_RESOURCES_DIR) + "/help/ENU/FirstScore.htm", std::ios::binary);
+    const std::string help{std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
+    for (const char* step : {
+             "In the value column at the right end of the piano click 1/4 (the quarter note). Type C D E F: the first "
+             "measure is full",
+             "Type G, press Space for a quarter rest, type A and Shift+B (B flat).",
+             "press U, type C, press U twice more to take the dot off, click 1/8 (the eighth note) in the value "
+             "column and type D.",
+             "A chord: click 1/4 in the value column, press R, type C, E and G, and press R again: the cursor steps "
+             "past the chord. Type C: the third measure is full.",
+             "Press the Down arrow key (1/2, the half note) and type E and G for the fourth measure.",
+         })
+        EXPECT_NE(help.find(step), std::string::npos) << step;
+
+    Main->resize(1000, 700);
+    Main->show();
+    Main->activateWindow();
+    QApplication::processEvents();
+    Main->ApplyAttached(TFProgramModule::tpPiano, false);
+    Piano().ResetTool();
+    TECMusicKeyboard& keys = *Piano().MKKeyboard;
+    keys.setFocus();
+    auto type = [&](int Key, const char* Text, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, Key, Modifiers, Text);
+        QKeyEvent release(QEvent::KeyRelease, Key, Modifiers, Text);
+        QApplication::sendEvent(&keys, &press);
+        QApplication::sendEvent(&keys, &release);
+    };
+    // A click on the row of the value column whose label is 1/(2^Position).
+    auto clickValue = [&](int Position) {
+        const int rows = keys.DurationRows(), rh = keys.RowHeight(), i = Position - keys.OffsetDuration();
+        ASSERT_TRUE(i >= 0 && i < rows) << Position;
+        const int bottom = (keys.Style() & msScrollDuration) ? (rows - i) * rh : keys.height() - i * rh;
+        const QPointF p(keys.KeyboardEnd() - keys.SettingWidth() / 2, bottom - rh / 2);
+        QMouseEvent down(QEvent::MouseButtonPress, p, keys.mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, p, keys.mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QApplication::sendEvent(&keys, &down);
+        QApplication::sendEvent(&keys, &up);
+        EXPECT_EQ(keys.DurationPosition(), Position);
+    };
+    View().SetCursorMeasure(0, 0, false);
+    clickValue(2);
+    for (const auto& [key, text] : {std::pair{Qt::Key_C, "c"}, {Qt::Key_D, "d"}, {Qt::Key_E, "e"}, {Qt::Key_F, "f"}})
+        type(key, text);
+    EXPECT_EQ(View().FCursorMeasure * 512 + View().FCursorTime, 512); // the first measure is full
+    type(Qt::Key_G, "g");
+    type(Qt::Key_Space, " ");
+    type(Qt::Key_A, "a");
+    type(Qt::Key_B, "B", Qt::ShiftModifier);
+    type(Qt::Key_U, "u");
+    type(Qt::Key_C, "c");
+    type(Qt::Key_U, "u");
+    type(Qt::Key_U, "u");
+    clickValue(3);
+    type(Qt::Key_D, "d");
+    clickValue(2);
+    type(Qt::Key_R, "r");
+    type(Qt::Key_C, "c");
+    type(Qt::Key_E, "e");
+    type(Qt::Key_G, "g");
+    type(Qt::Key_R, "r");
+    type(Qt::Key_C, "c");
+    EXPECT_EQ(View().FCursorMeasure * 512 + View().FCursorTime, 3 * 512); // the third measure is full
+    type(Qt::Key_Down, "");
+    type(Qt::Key_E, "e");
+    type(Qt::Key_G, "g");
+
+    // Each measure's notes and rests: "position description", in time order.
+    auto measure = [&](int Index) {
+        std::vector<std::pair<int, std::string>> items;
+        for (const TCvItem* item : Score().GetPiece(0)->GetPart(0)->GetMeasure(Index)->Items())
+            if (item->Kind() == ikNote || item->Kind() == ikPause) items.emplace_back(Position(item), Describe(item));
+        std::stable_sort(items.begin(), items.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+        std::string s;
+        for (const auto& [at, what] : items) s += (s.empty() ? "" : ", ") + std::to_string(at) + " " + what;
+        return s;
+    };
+    EXPECT_EQ(measure(0), "0 note 5.0 128, 128 note 5.1 128, 256 note 5.2 128, 384 note 5.3 128");
+    EXPECT_EQ(measure(1), "0 note 5.4 128, 128 rest 128, 256 note 5.5 128, 384 note 5.6 128 50:0");
+    EXPECT_EQ(measure(2),
+              "0 note 5.0 128 45:0/0, 192 note 5.1 64, 256 note 5.0 128, 256 note 5.2 128, "
+              "256 note 5.4 128, 384 note 5.0 128");
+    EXPECT_EQ(measure(3), "0 note 5.2 256, 256 note 5.4 256");
+    EXPECT_TRUE(Reported.empty());
 }
 
 TEST_F(PaletteEntryTest, NothingWithoutADocument)

@@ -11,6 +11,7 @@
 #include "palettes/SymbolPopups.h"
 #include "palettes/Symbols.h"
 #include "platform/ScreenCursors.h"
+#include "platform/Stream.h"
 #include "score/model/CalcItem.h"
 #include "score/model/items/Bend.h"
 #include "score/model/items/Mark.h"
@@ -287,6 +288,53 @@ TEST_F(SymbolsPalette, AHairpinDrawnByADragSpansIt)
     EXPECT_EQ(hairpin()->GetU16(MarkBlock::Length), Main->IntSetting(psDefaultDuration));
 }
 
+// A dynamic clicked just under a note of the second system goes to that
+// note, wherever the cursor stood before.
+TEST_F(SymbolsPalette, AMarkClickedBesideAStaffGoesToTheNoteThere)
+{
+    Main->resize(1000, 700);
+    Main->show();
+    QApplication::processEvents();
+    TFFileEditor& editor = SymbolsDocument();
+    TCvScore& score = editor.CvScore;
+    TCvWindow& view = View(editor);
+    for (int k = 0; k < 64; ++k) {
+        view.SetCursorMeasure(k / 4, k % 4 * 128, false);
+        score.InsertNote(4, k % 7, 128, nullptr, 0, 0, false);
+    }
+    const TCvPiece& piece = *score.GetPiece(0);
+    int second = -1;
+    for (int m = 1; m < piece.MeasureCount && second < 0; ++m)
+        if (piece.MeasureLayouts.at(static_cast<size_t>(m))->System != piece.MeasureLayouts.at(0)->System) second = m;
+    ASSERT_GT(second, 0);
+    // A client point of a measure's tick, Lines staff heights below the top line of its first staff.
+    auto at = [&](int Measure, int Tick, double Lines) {
+        const TCvMeasureLayout& m = *piece.MeasureLayouts.at(static_cast<size_t>(Measure));
+        const TCvLayoutRow& row = *m.System->Page->Rows.at(m.System->FirstRow);
+        const int y = row.FirstLine + static_cast<int>(Lines * (row.LastLine - row.FirstLine));
+        return view.ElementPointToClient(nullptr, {m.SlotX(Tick), y}, m.System->Page->PageIndex);
+    };
+    auto forte = [&](int Measure) { return Find(score.ActivePart()->GetMeasure(Measure), 110, 6); };
+    auto click = [&](TPoint P) {
+        view.MouseDown(mbLeft, 0, P.X, P.Y);
+        view.MouseUp(mbLeft, 0, P.X, P.Y);
+    };
+    // The cursor on the first note, by a click with no tool.
+    ClickSymbol("CBPointSymbols");
+    click(at(0, 0, 0.5));
+    ASSERT_EQ(view.FCursorMeasure, 0);
+
+    ClickSymbol("CBForte", 6);
+    ASSERT_NE(Symbols().InputMode(), TFPalette::imQuick);
+    click(at(second, 128, 1.6));
+    EXPECT_EQ(forte(0), nullptr);
+    TCvItem* f = forte(second);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetU16(MarkBlock::Position), 128);
+    // Below the staff, by less than its height.
+    EXPECT_GT(f->GetI16(MarkBlock::OffsetY), 0);
+}
+
 TEST_F(SymbolsPalette, DialogToolsInsertWhatTheDialogGives)
 {
     TFFileEditor& editor = SymbolsDocument();
@@ -358,7 +406,7 @@ TEST_F(SymbolsPalette, DialogToolsInsertWhatTheDialogGives)
     EXPECT_EQ(Ini().ReadInteger("Symbols", "RehearsalMarkNumber", 0), 5);
     auto* volta = static_cast<TCvMark*>(Find(CursorColumn(editor), 171, -1));
     ASSERT_NE(volta, nullptr);
-    EXPECT_EQ(volta->Text(), "1,2,4-6");
+    EXPECT_EQ(volta->PassList(), "1,2,4-6.");
     EXPECT_EQ(volta->GetU16(MarkBlock::Length), 2);
     EXPECT_EQ(volta->GetI16(MarkBlock::OffsetY), -300);
     TCvItem* barre = Find(CursorMeasure(editor), 170, -1);
@@ -390,6 +438,64 @@ TEST_F(SymbolsPalette, DialogToolsInsertWhatTheDialogGives)
     editor.CvWindowScoreClick();
     EXPECT_TRUE(Symbols().IsPointDown());
     EXPECT_NE(Find(CursorMeasure(editor), 110, 6), nullptr);
+}
+
+// Voltas numbered "1" and "2" in the dialog: the first plays the first
+// time, the second the second, and the export gives each its number.
+TEST_F(SymbolsPalette, VoltasPlayOnTheirPassesAndExportTheirNumbers)
+{
+    Main->resize(1000, 700);
+    Main->show();
+    QApplication::processEvents();
+    TFFileEditor& editor = SymbolsDocument();
+    TCvScore& score = editor.CvScore;
+    TCvWindow& view = View(editor);
+    for (int k = 0; k < 16; ++k) {
+        view.SetCursorMeasure(k / 4, k % 4 * 128, false);
+        score.InsertNote(4, k % 7, 128, nullptr, 0, 0, false);
+    }
+    AppTest::TModalAnswers answers;
+    for (const char* number : {"1", "2"})
+        answers.Add([number](QWidget* Modal) {
+            auto* dialog = dynamic_cast<TFPartComposition*>(Modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->ENumber->setText(number);
+            dialog->BBOk->click();
+        });
+    const struct {
+        int Measure;
+        const char* Button;
+    } steps[] = {{1, "CBEndRepeat"}, {1, "CBPartComposition"}, {2, "CBPartComposition"}};
+    const TCvPiece& piece = *score.GetPiece(0);
+    for (const auto& s : steps) {
+        ClickSymbol("CBPointSymbols");
+        ClickSymbol(s.Button, 6);
+        // A click on the measure's first note.
+        const TCvMeasureLayout& m = *piece.MeasureLayouts.at(static_cast<size_t>(s.Measure));
+        const TCvLayoutRow& row = *m.System->Page->Rows.at(m.System->FirstRow);
+        const TPoint p = view.ElementPointToClient(nullptr, {m.SlotX(0), (row.FirstLine + row.LastLine) / 2},
+                                                   m.System->Page->PageIndex);
+        view.MouseDown(mbLeft, 0, p.X, p.Y);
+        view.MouseUp(mbLeft, 0, p.X, p.Y);
+    }
+    ASSERT_EQ(answers.Answered(), 2u);
+    for (int m : {1, 2}) {
+        auto* volta = static_cast<const TCvMark*>(Find(piece.GetColumn(m), 171, -1));
+        ASSERT_NE(volta, nullptr);
+        EXPECT_EQ(volta->PassList(), std::to_string(m) + ".");
+    }
+    std::string plays;
+    for (int k = 0; k < std::min(piece.PlayCount, 5); ++k)
+        plays +=
+            (k ? " " : "") + std::to_string(piece.PlayOrder[k].Measure) + ":" + std::to_string(piece.PlayOrder[k].Pass);
+    EXPECT_EQ(plays, "0:0 1:0 0:1 2:1 3:1");
+
+    TMemoryStream xml;
+    score.WriteMusicXML(xml);
+    const std::string text(xml.Bytes().begin(), xml.Bytes().end());
+    EXPECT_NE(text.find("<ending number=\"1\" type=\"start\">1.</ending>"), std::string::npos);
+    EXPECT_NE(text.find("<ending number=\"2\" type=\"start\">2.</ending>"), std::string::npos);
+    EXPECT_EQ(text.find("number=\"0\""), std::string::npos);
 }
 
 TEST_F(SymbolsPalette, QuickInputInsertsAtOnceOrChangesTheSelectedNotes)

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -444,6 +445,45 @@ TEST_F(TermLibrary, AChosenTermMovesToTheFrontAndIsArmed)
     EXPECT_TRUE(first->Down());
     EXPECT_EQ(Terms().ChosenTerm(), &Terms().Library()->Items(0));
     EXPECT_FALSE(Terms().CBPointTerms->Down());
+}
+
+// The term library tells its users when terms leave it: the palette's buttons
+// and names and an open popup follow, whichever window changed the library.
+TEST_F(TermLibrary, ThePaletteAndThePopupFollowTheLibrary)
+{
+    Load({"a,1,1,0,", "b,1,2,0,", "c,1,3,0,"});
+    QPointer<TFAllTerms> popup = new TFAllTerms(&Terms());
+    popup->show();
+    ASSERT_EQ(popup->Buttons().size(), 3u);
+    {
+        // As the menu opens it, beside the popup.
+        TFTermList editor(&Terms(), Main.get());
+        editor.SGTermList->SetRow(2);
+        editor.BBRemoveClick();
+        editor.BBOkClick();
+    }
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"a", "c"}));
+    ASSERT_EQ(popup->Buttons().size(), 2u);
+    EXPECT_EQ(popup->Buttons()[1]->Caption(), QString("c"));
+    // The list read anew from its file.
+    {
+        TIniFile file(ListFile());
+        file.WriteInteger("Terms", "TermMax", 1);
+        file.WriteString("Terms", "Term0", "d,1,4,0,");
+    }
+    Terms().Library()->LoadTerms();
+    ASSERT_EQ(Texts(), std::vector<std::string>{"d"});
+    const TECTermDescription* d = &Terms().Library()->Items(0);
+    EXPECT_EQ(Terms().FindTerm("D"), d);
+    EXPECT_EQ(Terms().FindTerm("a"), nullptr);
+    ASSERT_NE(Terms().TermButton(d), nullptr);
+    EXPECT_EQ(Terms().TermButton(d)->Caption(), QString("d"));
+    ASSERT_EQ(popup->Buttons().size(), 1u);
+    EXPECT_FALSE(popup->Buttons()[0]->grab().isNull());
+    popup->Buttons()[0]->Click();
+    QApplication::processEvents();
+    EXPECT_TRUE(popup.isNull());
+    EXPECT_EQ(Terms().ChosenTerm(), d);
 }
 
 } // namespace

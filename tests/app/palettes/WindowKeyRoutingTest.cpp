@@ -13,10 +13,16 @@
 #include "palettes/Intervals.h"
 #include "palettes/Piano.h"
 #include "platform/Stream.h"
+#include "score/model/items/Note.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
 #include "score/model/Score.h"
+#include "score/ui/QtCvWindow.h"
+#include "shell/FileEditor.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <functional>
 #include <string>
@@ -202,6 +208,53 @@ TEST_F(WindowKeys, AFloatingPaletteTakesTheKeysTypedIntoIt)
         Type(ViewWidget(), c.Key, c.Shift);
         EXPECT_EQ(c.Value(), c.Next(before)) << c.Name << ", docked";
     }
+}
+
+// After a click into the score the Piano palette still takes the letters of
+// its keys: C enters C, Shift+D C sharp; Ctrl+O and Ctrl+S from the score
+// run Open and Save.
+TEST_F(WindowKeys, PianoLettersAndMenuKeysWorkAfterAClickIntoTheScore)
+{
+    Page(TFProgramModule::tpPiano);
+    QWidget* view = Editor->CvWindowHost;
+    ASSERT_NE(view, nullptr);
+    const QPointF at(view->width() / 2.0, view->height() / 3.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    QApplication::sendEvent(view, &release);
+    // The keyboard loses the focus to the score, as a real press takes it there.
+    Main->Piano()->MKKeyboard->clearFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(Main->Piano()->MKKeyboard->hasFocus());
+    Score().ClearUndo();
+    auto pitches = [&] {
+        std::string s;
+        for (int m = 0; m < Score().ActivePart()->MeasureCount(); ++m)
+            for (const TCvItem* item : Score().ActivePart()->GetMeasure(m)->Items())
+                if (item->Kind() == ikNote) {
+                    s += std::to_string(item->GetU8(NoteBlock::Pitch) & 0x0F);
+                    for (const TCvItem* sign : static_cast<const TCvNote*>(item)->Items())
+                        if (sign->Kind() == ikAccidental) s += "#";
+                    s += " ";
+                }
+        return s;
+    };
+    Type(view, Qt::Key_C, Qt::NoModifier, "c");
+    EXPECT_EQ(Score().GetUndoCount(), 1);
+    Type(view, Qt::Key_D, Qt::ShiftModifier, "D");
+    EXPECT_EQ(Score().GetUndoCount(), 2);
+    EXPECT_EQ(pitches(), "0 0# ");
+
+    std::vector<std::string> ran;
+    for (const char* name : {"AOpen", "ASave"})
+        Main->Action(name)->SetOnExecute([&ran, name](TObject*) { ran.push_back(name); });
+    Type(view, Qt::Key_O, Qt::ControlModifier);
+    Type(view, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ran, (std::vector<std::string>{"AOpen", "ASave"}));
+    EXPECT_EQ(Score().GetUndoCount(), 2);
 }
 
 // The File and Edit menus' keys typed into a floating palette run the main

@@ -1,6 +1,7 @@
 // The document window's exports: per-page picture names and the one
 // overwrite question, a PDF made through the PDF options with the program's
 // own PDF printer, a wave file through its dialog, and the page chooser.
+#include "controls/ECCharButton.h"
 #include "controls/SpeedButton.h"
 #include "dialogs/ExportDialogs.h"
 #include "dialogs/ExportWave.h"
@@ -19,6 +20,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 
@@ -27,6 +29,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace FileEditorExportTestCases {
 
@@ -193,6 +197,54 @@ TEST(FileEditorExport, APdfIsMadeThroughThePdfOptions)
     // Nothing but the PDFs, their pictures and the settings: no temporary file stays.
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A score whose layout stopped at the page limit: pictures and a PDF of its
+// first page are written, and then the user is told that the music after
+// the pages laid out is missing from them.
+TEST(FileEditorExport, AnExportOfAScoreCutAtThePageLimitSaysSo)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const fs::path folder = CleanFolder("export-cut");
+    InstallQtPictures();
+    TFFileEditor editor;
+    LoadFixture(editor);
+    editor.CvScore.SetEmptyPagesBefore(1200);
+    ASSERT_TRUE(editor.CvScore.LayoutTruncated);
+    SetPrinterIndex(-1);
+    auto firstPage = [](QWidget* Modal) {
+        auto* d = dynamic_cast<TFPageRangeDialog*>(Modal);
+        ASSERT_NE(d, nullptr);
+        if (auto* pdf = dynamic_cast<TFPDFSetting*>(Modal)) pdf->CBPrinter->setCurrentIndex(0);
+        d->RGPageRange->ClickItem(1);
+        d->UDFromPage->SetPosition(1);
+        d->UDToPage->SetPosition(1);
+        d->BBOk->click();
+    };
+    std::vector<std::string> told;
+    auto notice = [&](QWidget* Modal) {
+        auto* box = dynamic_cast<TFMessageBlock*>(Modal);
+        ASSERT_NE(box, nullptr);
+        told.push_back(box->MMessageBlock->toPlainText().toStdString());
+        box->done(TFMessageBlock::mrOk);
+    };
+    {
+        TModalAnswers answers;
+        answers.Add(firstPage);
+        answers.Add(notice);
+        EXPECT_TRUE(editor.ExportImages((folder / "Cut.bmp").string()));
+    }
+    EXPECT_TRUE(fs::exists(folder / "Cut.001.bmp"));
+    {
+        TModalAnswers answers;
+        answers.Add(firstPage);
+        answers.Add(SaveAs(folder / "Cut.pdf"));
+        answers.Add(notice);
+        editor.ExportPDF();
+    }
+    EXPECT_TRUE(fs::exists(folder / "Cut.pdf"));
+    ASSERT_EQ(told.size(), 2u);
+    for (const std::string& text : told) EXPECT_NE(text.find("only its first 1000 pages"), std::string::npos) << text;
 }
 
 // Export wave: the name gets ".wav", the dialog renders the score into it.

@@ -31,6 +31,7 @@ class HelpCommands : public HostsTest {};
 
 TEST_F(HelpCommands, TheHelperCommandMakesOneWindowAndShowsIt)
 {
+    Ini().WriteBool("Properties", "Helper", false);
     TFProgramModule main;
     ASSERT_EQ(TFHelperModule::Instance(), nullptr);
     main.Action("AHelper")->Execute();
@@ -43,8 +44,8 @@ TEST_F(HelpCommands, TheHelperCommandMakesOneWindowAndShowsIt)
     EXPECT_TRUE(helper->isVisible());
 }
 
-// [Properties] "Helper" (on by default) opens the helper with the window,
-// with the topics of the start.
+// [Properties] "Helper" (on by default) opens the helper while the window is
+// built, with the topics of the start.
 TEST_F(HelpCommands, TheHelperOpensWithTheWindowWhenTheSettingSaysSo)
 {
     for (const int setting : {-1, 1, 0}) {
@@ -55,8 +56,6 @@ TEST_F(HelpCommands, TheHelperOpensWithTheWindowWhenTheSettingSaysSo)
             Ini().WriteBool("Properties", "Helper", setting != 0);
         TFProgramModule main;
         ASSERT_TRUE(main.Action("AHelper")->Visible());
-        EXPECT_EQ(TFHelperModule::Instance(), nullptr);
-        main.show();
         TFHelperModule* helper = TFHelperModule::Instance();
         EXPECT_EQ(helper != nullptr, setting != 0);
         if (helper) {
@@ -65,8 +64,9 @@ TEST_F(HelpCommands, TheHelperOpensWithTheWindowWhenTheSettingSaysSo)
             ASSERT_FALSE(BrevantInterface::HelperTopics().empty());
             EXPECT_EQ(BrevantInterface::HelperTopics()[0], "Main");
         }
-        // Showing again opens nothing more.
+        // Showing the window opens nothing more.
         if (helper) helper->close();
+        main.show();
         main.hide();
         main.show();
         EXPECT_EQ(TFHelperModule::Instance(), nullptr);

@@ -10,6 +10,9 @@
 #include "controls/ECPropertyView.h"
 #include "dialogs/DrumMap.h"
 #include "dialogs/NewComposition.h"
+#include "libraries/DialogServices.h"
+#include "libraries/Instruments.h"
+#include "libraries/Template.h"
 #include "ModalAnswer.h"
 #include "palettes/DrumStyles.h"
 #include "palettes/Notes.h"
@@ -254,6 +257,8 @@ TEST_F(MainWindow, SettersWriteAtOnceAndOnlyChanges)
 
 TEST_F(MainWindow, WindowPlaceFromTheSettings)
 {
+    // The window alone, never shown: no helper window opens with it.
+    Ini().WriteBool("Properties", "Helper", false);
     Ini().WriteString("FProgramModule", "WindowState", "wsNormal");
     Ini().WriteString("FProgramModule", "Bounds", "-2000,10,800,600");
     TFProgramModule& m = Create();
@@ -329,8 +334,8 @@ TEST_F(MainWindow, LanguageFromTheSettingsOrTheKeyboardLayouts)
 TEST_F(MainWindow, PaletteToolBarShowsTheButtonsOfHiddenPages)
 {
     TFProgramModule& m = Create();
-    // Playing and Recording start hidden.
-    EXPECT_EQ(m.MTEditors->width(), 48);
+    // Playing and Recording start hidden; the bar is as wide as all its buttons.
+    EXPECT_EQ(m.MTEditors->width(), TFProgramModule::tpCount * 24);
     EXPECT_TRUE(m.PaletteButtons[TFProgramModule::tpPlaying]->Visible());
     EXPECT_FALSE(m.PaletteButtons[TFProgramModule::tpNotes]->Visible());
     for (TECTabSheet* sheet : m.ToolSheets) sheet->SetTabVisible(true);
@@ -1062,6 +1067,36 @@ TEST_F(MainWindow, ASettingsFileThatBecomesUnreadableIsReported)
     Main.reset();
     EXPECT_EQ(std::filesystem::file_size(File), size);
     std::filesystem::remove(File);
+}
+
+// The libraries are read while the window is built: one that does not read is
+// told with its file as soon as the window runs, and stays as far as it was read.
+TEST_F(MainWindow, ADamagedLibraryIsToldAtTheStart)
+{
+    Ini().WriteString("Tools", "InstrumentFile", "DamagedAtStart");
+    const std::string path = Template::PathFor("DamagedAtStart", Template::InstrumentFile.Extension);
+    std::filesystem::create_directories(Template::Folder());
+    std::ofstream(path, std::ios::binary) << "no library";
+    const TRestoreOnExit restore{[&] {
+        Main.reset();
+        std::filesystem::remove(path);
+        Ini().DeleteKey("Tools", "InstrumentFile");
+        DialogServices::Reset();
+    }};
+    DialogServices::Reset();
+    TModalAnswers answers;
+    std::vector<std::string> reports;
+    answers.Add([&](QWidget* box) {
+        reports.push_back(static_cast<TFMessageBlock*>(box)->MMessageBlock->toPlainText().toStdString());
+        static_cast<QDialog*>(box)->done(TFMessageBlock::mrOk);
+    });
+    Create();
+    EXPECT_EQ(DialogServices::Instruments().Count(), 0);
+    QElapsedTimer clock;
+    clock.start();
+    while (reports.empty() && clock.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind(path + "\n", 0), 0u) << reports[0];
 }
 
 // "/a" plays and "/p" prints what the command line opened; the later one wins.

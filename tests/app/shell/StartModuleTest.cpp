@@ -2,6 +2,7 @@
 // the output test, the language items and the volume control.
 
 #include "shell/StartModule.h"
+#include "controls/Action.h"
 #include "controls/ECFormDesigner.h"
 #include "controls/ECFormLanguage.h"
 #include "controls/ECLanguage.h"

@@ -7,6 +7,7 @@
 #include "EntryFixture.h"
 #include "score/edit/NotesBlock.h"
 #include "score/model/CalcItem.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/items/Text.h"
 #include "score/model/NotesClipboard.h"
 #include "UndoOperations.h"
@@ -426,6 +427,87 @@ TEST(NotesClipboardPaste, ModesAndVoiceKeysInThePart)
     }
 }
 
+// Copy measure of a four-part piece in F major with lyrics, then Paste: each
+// part's notes and words go into the part as far below the cursor's as they
+// stood below the first, measures are added at the end, a key signature that
+// says the key in force again is left out, and a one-part copy goes to the
+// cursor's part as before.
+TEST(NotesClipboardPaste, MeasuresOfSeveralPartsPasteIntoTheirOwnParts)
+{
+    TClipboardScope clipboard;
+    constexpr int Parts = 4, Measures = 5, FMajor = 11, GMajor = 1;
+    TEntryScore t(Measures, 3 * 256 + 4);
+    for (int p = 1; p < Parts; ++p) {
+        t.AddPart(1);
+        for (int m = 0; m < Measures; ++m) t.Rest(m, 0, 384, 0, p);
+    }
+    for (int p = 0; p < Parts; ++p) {
+        t.Mark(0, ikKeySignature, 0, FMajor, 0, p);
+        for (int m = 0; m < 2; ++m) {
+            for (TCvItem* rest : std::vector<TCvItem*>(t.Measure(m, p)->Items()))
+                if (rest->Kind() == ikPause) delete rest;
+            t.Note(m, 0, 384, C4 + 7 - 2 * p + m, 0, p);
+            auto* word = static_cast<TCvLyric*>(t.Add(m, ikLyric, 0, 0, p));
+            word->Lines() = {"w" + std::to_string(p) + std::to_string(m)};
+        }
+    }
+    t.Mark(3, ikKeySignature, 0, GMajor, 0, 0); // the soprano is in G where the paste goes
+    t.Lay();
+    // What part P holds in measure M: its notes' pitches and words, its key signatures.
+    auto contents = [&](int P, int M) {
+        std::string s;
+        const TCvPart* part = t.Part(P);
+        if (M >= part->MeasureCount()) return std::string("(none)");
+        for (const TCvItem* item : part->GetMeasure(M)->Items()) {
+            if (item->Kind() == ikNote) s += "N" + std::to_string(item->GetU8(NoteBlock::Pitch)) + " ";
+            if (item->Kind() == ikLyric) s += static_cast<const TCvLyric*>(item)->Lines().at(0) + " ";
+            if (item->Kind() == ikKeySignature) s += "K" + std::to_string(item->GetU8(MarkBlock::Value)) + " ";
+        }
+        return s;
+    };
+    auto copied = [&](int P, int M, bool Key) {
+        const int d = C4 + 7 - 2 * P + M;
+        return std::string(Key ? "K11 " : "") + "N" + std::to_string((d / 7) * 16 + d % 7) + " w" + std::to_string(P) +
+            std::to_string(M) + " ";
+    };
+
+    t.At(0, 0);
+    t.View.FCursorPart = 0;
+    t.View.CopyMeasures(2, false);
+    t.At(4, 0);
+    const int steps = t.Score.GetUndoCount();
+    t.View.PasteFromClipboard(0);
+    for (int p = 0; p < Parts; ++p) {
+        SCOPED_TRACE("part " + std::to_string(p));
+        // F major restated after G in the soprano; nowhere else.
+        EXPECT_EQ(contents(p, 4), copied(p, 0, p == 0));
+        EXPECT_EQ(contents(p, 5), copied(p, 1, false));
+        EXPECT_EQ(t.Part(p)->MeasureCount(), 6);
+    }
+    EXPECT_EQ(t.Score.GetUndoCount(), steps + 1);
+    t.Score.Undo(1);
+    for (int p = 0; p < Parts; ++p) EXPECT_EQ(t.Part(p)->MeasureCount(), Measures) << p;
+
+    // At the alto: the soprano's music in the alto, and so on down; the bass's has no part.
+    t.Lay();
+    t.At(2, 0);
+    t.View.FCursorPart = 1;
+    t.View.PasteFromClipboard(0);
+    EXPECT_EQ(contents(0, 2), "");
+    for (int p = 1; p < Parts; ++p) EXPECT_EQ(contents(p, 2), copied(p - 1, 0, false)) << p;
+
+    // One part copied: into the cursor's part.
+    t.Lay();
+    t.At(0, 0);
+    t.View.FCursorPart = 2;
+    t.View.CopyMeasures(1, true);
+    t.At(2, 0);
+    t.View.FCursorPart = 0;
+    t.View.PasteFromClipboard(0);
+    EXPECT_EQ(contents(0, 2), copied(2, 0, false));
+    EXPECT_EQ(contents(2, 2), copied(1, 0, false));
+}
+
 // Marks, column items and page objects --------------------------------------------
 
 TEST(NotesClipboardPaste, KindsThatArePlacedAndKindsThatAreDropped)
@@ -835,6 +917,15 @@ const UndoRows::TUndoRows ClipboardRows({
          UndoRows::RandomCursor(t, r);
          t.View.FCursorTime = Pick(r, 0, 7) * 64;
          t.View.PasteFromClipboard(static_cast<uint8_t>(Pick(r, 0, 2)));
+     }},
+    {"PasteFromClipboard of measures copied from every part", 25,
+     [](TUndoScore& t, UndoRows::TRandom& r) {
+         using UndoRows::Pick;
+         UndoRows::RandomCursor(t, r);
+         t.View.CopyMeasures(Pick(r, 1, 3), false);
+         UndoRows::RandomCursor(t, r);
+         t.View.FCursorTime = Pick(r, 0, 3) * 128;
+         t.View.PasteFromClipboard(0);
      }},
     {"PasteSectionFromClipboard of the copied piece", ukInsertPiece,
      [](TUndoScore& t, UndoRows::TRandom& r) {

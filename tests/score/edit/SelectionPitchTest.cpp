@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace SelectionPitchTestCases {
@@ -120,14 +121,19 @@ TEST(SelectionPitch, TranspositionWritesAgainstTheAlterationsInForce)
         {"E up a semitone", -1, 4, E, {}, 1, "4:3"},
         {"C down a semitone", -1, 4, C, {}, -1, "3:6"},
         {"C up: D flat", -1, 4, C, {}, 1, "4:1 b"},
-        {"D up: D sharp", -1, 4, D, {}, 1, "4:1 #"},
+        {"D up: E flat, as D flat major writes it", -1, 4, D, {}, 1, "4:2 b"},
         {"F in G major up", 1, 4, F, {}, 1, "4:4"},
-        {"F natural in G major up: the key's sharp", 1, 4, F, {4}, 1, "4:3"},
+        {"F natural in G major up: G flat, as A flat major writes it", 1, 4, F, {4}, 1, "4:4 b"},
         {"two accidentals leave one", -1, 4, D, {0, 0}, 1, "4:1 b"},
         {"clamped to key 127", -1, 4, C, {}, 200, "10:4"},
-        {"B under seven flats up: the key's C flat", 17, 4, B, {}, 1, "5:0"},
+        {"B under seven flats up: B, as C major writes it", 17, 4, B, {}, 1, "4:6 n"},
         {"C sharp written with its natural-sharp in D major up: D, the sign goes", 2, 4, C, {6}, 13, "5:1"},
         {"C sharp in D major down to C: a natural, never a flat", 2, 4, C, {2, 6}, -1, "4:0 n"},
+        // F major up a tone is G major, whose signature the score does not show.
+        {"E in F major up a tone: F sharp", 11, 4, E, {}, 2, "4:3 #"},
+        {"B flat in F major up a tone: C", 11, 4, B, {}, 2, "5:0"},
+        {"B natural in F major up a tone: C sharp, from G major's side", 11, 4, B, {4}, 2, "5:0 #"},
+        {"A flat in F major up a tone: A sharp, from G major's side", 11, 4, 5, {0}, 2, "4:5 #"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -143,33 +149,50 @@ TEST(SelectionPitch, TranspositionWritesAgainstTheAlterationsInForce)
 }
 
 // Every semitone interval up and down from every pitch class, written in C,
-// D, B flat and A flat major: a class the key holds takes the key's letter and
-// no sign; another class is written from the key's side (sharps in sharp
-// keys, flats in flat keys; D flat, the other black keys sharp in C).
-TEST(SelectionPitch, TranspositionSpellsByTheKeyInForce)
+// D, B flat and A flat major, lands in the major key a tone-for-tone move
+// gives (six sharps or flats on the source key's side; from C, on the side
+// the move goes): a class that key
+// holds takes its letter, another is written from its side (sharps in sharp
+// keys, flats in flat keys; in C the black keys sharp, but D flat); the signs
+// are those the unchanged signature needs.
+TEST(SelectionPitch, TranspositionSpellsAsTheTransposedKey)
 {
     struct TKey {
         const char* Name;
         int Code;
+        int Tonic;         // pitch class
         int Alteration[7]; // C D E F G A B
-        const char* Names[12];
     };
-    const TKey keys[] = {
-        {"C major", 0, {0, 0, 0, 0, 0, 0, 0}, {"C", "Db", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"}},
-        {"D major", 2, {1, 0, 0, 1, 0, 0, 0}, {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"}},
-        {"B flat major",
-         12,
-         {0, 0, -1, 0, 0, 0, -1},
-         {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"}},
-        {"A flat major",
-         14,
-         {0, -1, -1, 0, 0, -1, -1},
-         {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"}},
+    // The major keys by tonic; F sharp and G flat by the side of the source key.
+    const TKey majors[] = {
+        {"C", 0, 0, {0, 0, 0, 0, 0, 0, 0}},       {"D flat", 15, 1, {0, -1, -1, 0, -1, -1, -1}},
+        {"D", 2, 2, {1, 0, 0, 1, 0, 0, 0}},       {"E flat", 13, 3, {0, 0, -1, 0, 0, -1, -1}},
+        {"E", 4, 4, {1, 1, 0, 1, 1, 0, 0}},       {"F", 11, 5, {0, 0, 0, 0, 0, 0, -1}},
+        {"F sharp", 6, 6, {1, 1, 1, 1, 1, 1, 0}}, {"G flat", 16, 6, {-1, -1, -1, 0, -1, -1, -1}},
+        {"G", 1, 7, {0, 0, 0, 1, 0, 0, 0}},       {"A flat", 14, 8, {0, -1, -1, 0, 0, -1, -1}},
+        {"A", 3, 9, {1, 0, 0, 1, 1, 0, 0}},       {"B flat", 12, 10, {0, 0, -1, 0, 0, 0, -1}},
+        {"B", 5, 11, {1, 1, 0, 1, 1, 1, 0}},
     };
-    const std::string letters = "CDEFGAB";
     const int semitone[7] = {0, 2, 4, 5, 7, 9, 11};
-    auto stepOf = [&](const char* Name) { return static_cast<int>(letters.find(Name[0])); };
-    auto alterationOf = [](const char* Name) { return Name[1] == '#' ? 1 : Name[1] == 'b' ? -1 : 0; };
+    const int stepOfClass[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+    auto keyOf = [&](int Tonic, bool FlatSide) -> const TKey& {
+        for (const TKey& k : majors)
+            if (k.Tonic == Tonic && (Tonic != 6 || (k.Code > 10) == FlatSide)) return k;
+        return majors[0];
+    };
+    // How a key writes a pitch class: (step, alteration).
+    auto spell = [&](const TKey& Key, int Class) -> std::pair<int, int> {
+        int side = 0;
+        for (int step = 0; step < 7; ++step) {
+            const int a = Key.Alteration[step];
+            if (a != 0 && ((semitone[step] + a) % 12 + 12) % 12 == Class) return {step, a};
+            side += a;
+        }
+        const int below = stepOfClass[Class];
+        if (semitone[below] == Class) return {below, 0};
+        if (side < 0 || (side == 0 && Class == 1)) return {below + 1, -1};
+        return {below, 1};
+    };
     // The sign a reader needs: none where the key gives the alteration, else
     // a plain sign or, against the key's own, a natural with the sign.
     auto sign = [](int Alteration, int InKey) -> std::vector<int> {
@@ -184,19 +207,25 @@ TEST(SelectionPitch, TranspositionSpellsByTheKeyInForce)
         for (int code : Signs) s += std::string(" ") + names[code];
         return s;
     };
-    for (const TKey& key : keys) {
+    for (const char* source : {"C", "D", "B flat", "A flat"}) {
+        const TKey* from = nullptr;
+        for (const TKey& k : majors)
+            if (std::string(k.Name) == source) from = &k;
+        ASSERT_NE(from, nullptr);
         for (int interval = -12; interval <= 12; ++interval) {
             if (interval == 0) continue;
-            SCOPED_TRACE(std::string(key.Name) + " by " + std::to_string(interval));
+            SCOPED_TRACE(std::string(from->Name) + " by " + std::to_string(interval));
+            const TKey& to = interval % 12 == 0 ? *from
+                                                : keyOf(((from->Tonic + interval) % 12 + 12) % 12,
+                                                        from->Code > 10 || (from->Code == 0 && interval < 0));
             TEntryScore t(0);
-            t.Mark(0, ikKeySignature, 0, key.Code);
+            t.Mark(0, ikKeySignature, 0, from->Code);
             // One note a measure, so that no sign of an earlier note is in force.
             std::vector<TCvNote*> notes;
             for (int pc = 0; pc < 12; ++pc) {
-                const int step = stepOf(key.Names[pc]);
+                const auto [step, alteration] = spell(*from, pc);
                 TCvNote* n = t.Note(pc, 0, 512, 4 * 7 + step);
-                for (int code : sign(alterationOf(key.Names[pc]), key.Alteration[step]))
-                    TLayoutScore::Attach(n, 50, code);
+                for (int code : sign(alteration, from->Alteration[step])) TLayoutScore::Attach(n, 50, code);
                 notes.push_back(n);
             }
             t.Lay();
@@ -205,13 +234,12 @@ TEST(SelectionPitch, TranspositionSpellsByTheKeyInForce)
             t.Score.TransposeSelection(interval);
             for (int pc = 0; pc < 12; ++pc) {
                 const int k = 48 + pc + interval;
-                const char* name = key.Names[((k % 12) + 12) % 12];
-                const int step = stepOf(name), alteration = alterationOf(name);
+                const auto [step, alteration] = spell(to, ((k % 12) + 12) % 12);
                 const int octave = (k - alteration - semitone[step]) / 12;
                 EXPECT_EQ(Written(*notes[static_cast<size_t>(pc)]),
                           std::to_string(octave) + ':' + std::to_string(step) +
-                              text(sign(alteration, key.Alteration[step])))
-                    << "from " << key.Names[pc] << " to " << name;
+                              text(sign(alteration, from->Alteration[step])))
+                    << "pitch class " << pc << " into " << to.Name;
             }
         }
     }
@@ -230,7 +258,7 @@ TEST(SelectionPitch, TranspositionMovesChordSymbols)
         const char* Want;
     } cases[] = {
         {"Bm7/D in D major up a tone", 2, {3, 1, 6, 0x12, 0x20, 1}, nullptr, 2, "C#m7/E"},
-        {"A in B flat major up a semitone", 12, {1, 0, 5}, nullptr, 1, "Bb"},
+        {"A in B flat major up a semitone: B major's A sharp", 12, {1, 0, 5}, nullptr, 1, "A#"},
         {"Eb/G in B flat major down a tone", 12, {1, 1, 0x22, 4}, nullptr, -2, "Db/F"},
         {"F#-7 as a file wrote it, up a semitone in C", 0, {3, 0, 0x13, 0x12, 0x20}, "-7", 1, "G-7"},
     };
@@ -265,14 +293,54 @@ TEST(SelectionPitch, TranspositionMovesChordSymbols)
     }
 }
 
+// The chords of the Chords palette's strip have no code: their first text
+// names the root, which moves with the notes; the rest of the name stays. A
+// text that names no root ("N.C.") stays as it is.
+TEST(SelectionPitch, TranspositionMovesTheStripsNamedChords)
+{
+    struct {
+        const char* Root;
+        const char* Quality;
+        int Interval;
+        const char* Want;
+    } cases[] = {
+        {"A", "7b9", 2, "B7b9"}, {"C", "7sus4", 2, "D7sus4"}, {"Bb", "maj7", 2, "Cmaj7"},
+        {"E", "m", 1, "Fm"},     {"F#", "7", -1, "F7"},       {"N.C.", "", 2, "N.C."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Root) + c.Quality);
+        TEntryScore t(0);
+        t.Mark(0, ikKeySignature, 0, 11); // F major
+        TCvNote* n = NoteAt(t, 4, C, 0);
+        auto* chord = static_cast<TCvChord*>(t.Add(0, ikChordSymbol, 0, 0));
+        const uint8_t empty[2] = {0, 0};
+        chord->SetData(empty, 2);
+        TCvChordRecord root, quality;
+        root.Text = c.Root;
+        quality.Text = c.Quality;
+        chord->Records() = {root, quality};
+        t.Lay();
+        Select(t, {n, chord});
+        const std::vector<uint8_t> before = t.Saved();
+        t.Score.TransposeSelection(c.Interval);
+        std::string text;
+        for (const TCvChordRecord& r : chord->Records()) text += r.Text;
+        EXPECT_EQ(text, c.Want);
+        t.Score.Undo(1);
+        EXPECT_EQ(t.Saved(), before);
+    }
+}
+
 TEST(SelectionPitch, TransposingUpAndBackDownGivesTheBytesBack)
 {
-    for (int interval = 1; interval <= 12; ++interval) {
+    // Not the tritone: up it is F sharp major, down G flat major, and F
+    // written as E sharp on the way up does not come back as F.
+    for (int interval : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12}) {
         SCOPED_TRACE(interval);
         TEntryScore t(0);
-        // Spellings that transposition writes: sharps, and D flat.
-        TCvNote* notes[] = {NoteAt(t, 4, C, 0), NoteAt(t, 4, D, 128, {2}), NoteAt(t, 4, F, 256),
-                            NoteAt(t, 3, G, 384, {2})};
+        // Notes of the key's scale: the way back is spelled by the key the
+        // unchanged signature names, moved back, which writes them so again.
+        TCvNote* notes[] = {NoteAt(t, 4, C, 0), NoteAt(t, 4, D, 128), NoteAt(t, 4, F, 256), NoteAt(t, 3, B, 384)};
         t.Lay();
         const std::vector<uint8_t> before = t.Saved();
         Select(t, {notes[0], notes[1], notes[2], notes[3]});

@@ -502,3 +502,35 @@ TEST(MidiReader, DrumsTakeTheirStaffPlaceFromTheDrumMap)
     for (const TCvItem* clef : ItemsOfKind(part->GetMeasure(0)->Items(), 2))
         EXPECT_EQ(clef->GetU8(MarkBlock::Value), 15);
 }
+
+// A note longer than a note can last is cut short, and one past the last
+// measure a score holds is left out: the score keeps what it can hold, and the
+// user is told what it could not.
+TEST(MidiReader, NotesTheScoreCannotHoldAreTold)
+{
+    TTrack track;
+    track.Note(0, 0, KeyC4, 128).Note(0, 0, KeyC4 + 2, 70000);
+    TCvScore longNote;
+    try {
+        Import(longNote, File({track}));
+        ADD_FAILURE() << "the cut note is not told";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "The MIDI file has notes a score cannot hold: 0 past measure 10000 were left out and 1 "
+                     "were cut short; the rest was read");
+    }
+    EXPECT_EQ(Notes(longNote.GetPiece(0)->GetPart(0)->GetMeasure(0)).size(), 2u);
+
+    TTrack past;
+    past.Note(0, 0, KeyC4, 128).Note(512 * 10000, 0, KeyC4 + 4, 128);
+    TCvScore far;
+    try {
+        Import(far, File({past}));
+        ADD_FAILURE() << "the note left out is not told";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "The MIDI file has notes a score cannot hold: 1 past measure 10000 were left out and 0 "
+                     "were cut short; the rest was read");
+    }
+    EXPECT_EQ(Notes(far.GetPiece(0)->GetPart(0)->GetMeasure(0)).size(), 1u);
+}

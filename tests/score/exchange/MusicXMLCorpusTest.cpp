@@ -56,10 +56,10 @@ TEST_F(MusicXMLCorpus, PitchesAndAccidentals)
     EXPECT_EQ(Pitches(pitches, 0, 0), "G2 A2 B2 C3");
     EXPECT_EQ(Pitches(pitches, 0, 8), "G#2 A#2 B#2 C#3");
     EXPECT_EQ(Pitches(pitches, 0, 17), "Db3 Eb3 Fb3 Gb3");
-    // Written naturals in C major need no accidental; a cautionary sharp on a
-    // note already sharp needs none either.
-    EXPECT_EQ(Pitches(pitches, 0, 24), "E4 F4 G4 A4");
-    EXPECT_EQ(Pitches(pitches, 0, 26), "C##5 Cbb5 C#5 C5");
+    // What the file prints stands, also where nothing needs it: naturals in
+    // C major, a sharp on a note already sharp.
+    EXPECT_EQ(Pitches(pitches, 0, 24), "En4 Fn4 Gn4 An4");
+    EXPECT_EQ(Pitches(pitches, 0, 26), "C##5 Cbb5 C#5 C#5");
 
     TCvScore intervals;
     ReadFile(intervals, CorpusFile("01b-Pitches-Intervals.xml"));

@@ -397,6 +397,38 @@ Licensed to all</credit-words></credit><part-list/></score-partwise>)");
     EXPECT_EQ(rights->GetU8(TextBlock::FontSize), 8);
 }
 
+// A credit of several lines stands line by line as it is justified (centred
+// about its x, or between the margins when it has none); two credits the
+// file puts at one spot stand one under the other.
+TEST(MusicXMLImportPage, CreditLinesStandByTheirJustification)
+{
+    TCvScore score;
+    MusicXMLTest::ReadText(score, R"(<?xml version="1.0"?><score-partwise>
+<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling><page-layout>
+<page-height>1600</page-height><page-width>1200</page-width><page-margins><left-margin>80</left-margin>
+<right-margin>80</right-margin><top-margin>80</top-margin><bottom-margin>80</bottom-margin></page-margins>
+</page-layout></defaults>
+<credit page="1"><credit-words default-y="1500" justify="center" valign="top">Sonate
+in a-moll, a long second line</credit-words></credit>
+<credit page="1"><credit-words default-x="1120" default-y="1400" justify="right" valign="top">Allegro</credit-words></credit>
+<credit page="1"><credit-words default-x="1120" default-y="1400" justify="right" valign="top">Mozart</credit-words></credit>
+<part-list/></score-partwise>)");
+    const TCvText* title = TextOf(score, "Sonate");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ((title->GetU8(TextBlock::Flags) >> 4) & 3, 1); // each line centred
+    // Centred on the page: its widest line's middle at the page's middle.
+    const int middle = Units(1200 * 7.0 / 40 * 10) / 2;
+    EXPECT_LT(title->GetI16(TextBlock::X), middle - 400);
+    EXPECT_GT(title->GetI16(TextBlock::X), Units(80 * 7.0 / 40 * 10));
+    const TCvText* tempo = TextOf(score, "Allegro");
+    const TCvText* composer = TextOf(score, "Mozart");
+    ASSERT_NE(tempo, nullptr);
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ((tempo->GetU8(TextBlock::Flags) >> 4) & 3, 2);
+    // A line of 10 points is at least 100 eighths high.
+    EXPECT_GE(composer->GetI16(TextBlock::Y), tempo->GetI16(TextBlock::Y) + 100);
+}
+
 // Several rights stand one above the other at the page's foot, the last
 // lowest, instead of on each other.
 TEST(MusicXMLImportPage, RightsStackAtTheFoot)

@@ -4,13 +4,19 @@
 
 #include "MusicXMLTestScore.h"
 #include "platform/Stream.h"
+#include "score/model/CalcItem.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 #include "score/model/Routins.h"
+#include "score/model/Voice.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -147,6 +153,47 @@ TEST(MusicXMLPiano, AccidentalsOfEveryVoiceAndStaffSound)
     const std::string file = Fixture("accidentals-voices-staves.xml");
     TCvScore score;
     score.LoadFromFile(file);
+    const std::vector<std::vector<int>> written = WrittenKeys(file);
+    const std::vector<std::vector<int>> sounding = SoundingKeys(score);
+    ASSERT_EQ(sounding.size(), written.size());
+    for (size_t m = 0; m < written.size(); ++m) EXPECT_EQ(sounding[m], written[m]) << "measure " << m + 1;
+}
+
+// Accidentals stand where the file prints them (a courtesy one in its
+// parentheses too) and count per step and octave; every note sounds its
+// pitch. Where the layout's rule, one alteration per step of a staff for the
+// rest of the measure, would sound a note off its pitch (an octave above an
+// altered one, the end of a tie across the barline) the note shows its sign.
+TEST(MusicXMLPiano, AccidentalsAsPrintedAndEveryNoteAtItsPitch)
+{
+    const std::string file = Fixture("accidentals-table.xml");
+    TCvScore score;
+    score.LoadFromFile(file);
+    struct TCase {
+        const char* What;
+        int Measure;
+        const char* Written;
+    };
+    const TCase cases[] = {
+        {"another octave altered earlier", 0, "F#4 C3 Fn5 F#4 Fn5"},
+        {"a double sharp printed again an octave higher", 1, "F##4 C3 F##5 G5 C#5"},
+        {"the end of a tie across the barline", 2, "C#5 C3 D5"},
+        {"a second voice", 3, "G#4 E4 C3 A4 G4"},
+        {"the other staff", 4, "Bb4 C3 C5 B3"},
+        {"a double sharp, then a sharp", 5, "C##5 C3 C#5"},
+        {"a courtesy natural", 6, "Cn5 C3 D5"},
+        {"an octave line opened inside the measure", 7, "Eb5 C3 E5 G5"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(Pitches(score, 0, c.Measure), c.Written);
+    }
+    // The courtesy natural keeps its parentheses.
+    const TCvItem* natural = nullptr;
+    for (const TCvItem* item : static_cast<const TCvNote*>(ItemsOf(score, 0, 6, ikNote).at(0))->Items())
+        if (item->Kind() == ikAccidental) natural = item;
+    ASSERT_TRUE(natural);
+    EXPECT_EQ(natural->GetU8(MarkBlock::Flags) & 0x0C, 0x0C);
     const std::vector<std::vector<int>> written = WrittenKeys(file);
     const std::vector<std::vector<int>> sounding = SoundingKeys(score);
     ASSERT_EQ(sounding.size(), written.size());
@@ -338,10 +385,20 @@ TEST(MusicXMLPiano, TupletBracketsStayOnTheirStaffAndSystem)
             ASSERT_LT(e.Box2.Left, e.Box2.Right);
             EXPECT_GE(e.Box2.Left, record->Left);
             EXPECT_LE(e.Box2.Right, record->SlotX(record->Length));
-            // Nearer its own staff than the other one.
+            // Near its own staff: within six spaces of it, or (over a beam the
+            // voice draws between the staves) between it and the staff next to it.
+            const TCvLayoutSystem& system = *row.System;
             for (const int y : {e.Box2.Top, e.Box2.Bottom}) {
-                EXPECT_GT(y, row.TopLine - 6 * row.LineSpace);
-                EXPECT_LT(y, row.BottomLine + 6 * row.LineSpace);
+                bool between = false;
+                for (int r = system.FirstRow; r <= system.LastRow; ++r) {
+                    const TCvLayoutRow& other = *system.Page->Rows.at(static_cast<size_t>(r));
+                    if (other.RowIndex + 1 == row.RowIndex)
+                        between = between || (y > other.BottomLine && y < row.TopLine);
+                    if (other.RowIndex == row.RowIndex + 1)
+                        between = between || (y > row.BottomLine && y < other.TopLine);
+                }
+                EXPECT_TRUE(between || (y > row.TopLine - 6 * row.LineSpace && y < row.BottomLine + 6 * row.LineSpace))
+                    << y;
             }
             int members = 0;
             for (int j = 0; j < record->CalcCount; ++j) {
@@ -431,6 +488,143 @@ TEST(MusicXMLPiano, EveryCorpusFileSoundsTheSameOnEveryPageSize)
 
 namespace MusicXMLPianoTestCases {
 
+namespace {
+
+// The keys the pitches of every part's notes give, part by part, each part's
+// sorted: but rests, unpitched and hidden notes, and alterations of a
+// fraction (microtones, which the model rounds to its accidentals).
+std::vector<std::vector<std::vector<int>>> WrittenKeysOfParts(const std::string& Text, std::vector<bool>& Microtonal)
+{
+    static const std::regex step(R"(<step>\s*([A-G])\s*</step>)");
+    static const std::regex alter(R"(<alter>\s*(-?[0-9.]+)\s*</alter>)");
+    static const std::regex octave(R"(<octave>\s*(-?[0-9]+)\s*</octave>)");
+    static const int semitones[7] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+    // The elements named Name from At on: the text from the start tag to its end tag.
+    auto next = [&](const std::string& Name, size_t& At, size_t Limit) {
+        for (size_t from = Text.find("<" + Name, At); from < Limit; from = Text.find("<" + Name, from + 1)) {
+            const char after = Text[from + Name.size() + 1];
+            if (after != ' ' && after != '>' && after != '\n' && after != '\r' && after != '\t') continue;
+            const size_t to = Text.find("</" + Name + ">", from);
+            if (to == std::string::npos || to > Limit) break;
+            At = to + Name.size() + 3;
+            return std::make_pair(from, At);
+        }
+        At = Limit;
+        return std::make_pair(std::string::npos, std::string::npos);
+    };
+    std::vector<std::vector<std::vector<int>>> keys;
+    Microtonal.clear();
+    for (size_t at = 0;;) {
+        const auto [from, to] = next("part", at, Text.size());
+        if (from == std::string::npos) break;
+        std::vector<std::vector<int>> partKeys;
+        bool microtonal = false;
+        for (size_t m = from;;) {
+            const auto [measureFrom, measureTo] = next("measure", m, to);
+            if (measureFrom == std::string::npos) break;
+            partKeys.emplace_back();
+            for (size_t n = measureFrom;;) {
+                const auto [noteFrom, noteTo] = next("note", n, measureTo);
+                if (noteFrom == std::string::npos) break;
+                const std::string x = Text.substr(noteFrom, noteTo - noteFrom);
+                if (x.find("<rest") != std::string::npos || x.find("<pitch") == std::string::npos ||
+                    x.find("print-object=\"no\"") < x.find('>'))
+                    continue;
+                std::smatch s, a, o;
+                if (!std::regex_search(x, s, step) || !std::regex_search(x, o, octave)) continue;
+                double alteration = 0;
+                if (std::regex_search(x, a, alter)) alteration = std::stod(a[1]);
+                microtonal = microtonal || alteration != std::floor(alteration);
+                partKeys.back().push_back(12 * (std::stoi(o[1]) + 1) + semitones[s[1].str()[0] - 'A'] +
+                                          static_cast<int>(std::floor(alteration)));
+            }
+            std::sort(partKeys.back().begin(), partKeys.back().end());
+        }
+        keys.push_back(partKeys);
+        Microtonal.push_back(microtonal);
+    }
+    return keys;
+}
+
+// The keys every part's notes sound as written (its transposition taken
+// off), measure by measure, each measure's sorted.
+std::vector<std::vector<int>> SoundingKeysOfPart(const TCvPart& Part)
+{
+    std::vector<std::vector<int>> keys;
+    auto add = [&](const TCvItem* Note) {
+        keys.back().push_back(static_cast<const TCvNote*>(Note)->MidiPitch - Part.TransportShift());
+    };
+    for (const TCvMeasure* m : Part.Measures()) {
+        keys.emplace_back();
+        for (const TCvItem* item : m->Items())
+            if (item->Kind() == ikNote) {
+                add(item);
+            } else if (item->Kind() == ikGraceGroup) {
+                for (const TCvItem* grace : static_cast<const TCvVorschlag*>(item)->Notes())
+                    if (grace->Kind() == ikNote) add(grace);
+            }
+        std::sort(keys.back().begin(), keys.back().end());
+    }
+    return keys;
+}
+
+std::vector<int> AllOf(const std::vector<std::vector<int>>& Measures)
+{
+    std::vector<int> all;
+    for (const std::vector<int>& m : Measures) all.insert(all.end(), m.begin(), m.end());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+} // namespace
+
+// Every note of every corpus file sounds the pitch the file gives it: the
+// accidentals in force, the courtesy ones, octave lines, voices across the
+// staves and ties across barlines leave the sound where the file puts it.
+TEST(MusicXMLPiano, EveryCorpusNoteSoundsItsPitch)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml");
+    int parts = 0;
+    for (const char* folder : {"musicxml", "piano"})
+        for (const auto& entry : fs::directory_iterator(CvTest::CorpusFolder() / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".xml" && ext != ".musicxml") continue;
+            SCOPED_TRACE(entry.path().filename().string());
+            const std::string text = FileText(entry.path().string());
+            if (text.find("<score-timewise") != std::string::npos) continue;
+            TCvScore score;
+            score.LoadFromFile(entry.path().string());
+            if (score.PieceCount() == 0) continue;
+            std::vector<bool> microtonal;
+            const auto written = WrittenKeysOfParts(text, microtonal);
+            const TCvPiece& piece = *score.GetPiece(0);
+            if (static_cast<int>(written.size()) != piece.PartCount()) continue; // parts split or joined by staves
+            for (int p = 0; p < piece.PartCount(); ++p) {
+                const TCvPart& part = *piece.GetPart(p);
+                // Drums and unpitched notes are placed by where they are drawn.
+                const std::vector<std::vector<int>>& measures = written[static_cast<size_t>(p)];
+                const std::vector<int> keys = AllOf(measures);
+                if (part.Channel() == 9 || microtonal[static_cast<size_t>(p)] || keys.empty()) continue;
+                const std::vector<std::vector<int>> sounding = SoundingKeysOfPart(part);
+                // Measure by measure where the measures are the file's, else the part's notes together.
+                const bool byMeasure = sounding.size() == measures.size();
+                for (size_t m = 0; m < (byMeasure ? measures.size() : 1); ++m) {
+                    const std::vector<int> a = byMeasure ? sounding[m] : AllOf(sounding);
+                    const std::vector<int> b = byMeasure ? measures[m] : keys;
+                    std::vector<int> extra, missing;
+                    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(extra));
+                    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(missing));
+                    EXPECT_TRUE(extra.empty() && missing.empty())
+                        << "part " << p + 1 << (byMeasure ? " measure " + std::to_string(m + 1) : std::string())
+                        << ": sounding " << ::testing::PrintToString(extra) << " for "
+                        << ::testing::PrintToString(missing);
+                }
+                ++parts;
+            }
+        }
+    EXPECT_GT(parts, 100);
+}
+
 // An invisible barline (at a measure's end, or at the next one's start) is
 // a column drawing none, written back as one; a chord not to be spread reads
 // as its bracket beside the arpeggio of a spread one, and both are written back.
@@ -478,6 +672,124 @@ TEST(MusicXMLPiano, InvisibleBarlinesAndUnspreadChords)
     TCvScore back;
     ReadText(back, xml);
     EXPECT_EQ(marks(back), "173@0 111@128 ");
+}
+
+} // namespace MusicXMLPianoTestCases
+
+namespace MusicXMLPianoTestCases {
+
+namespace {
+
+// The beam groups of a measure of the first part: the pitch names of each
+// group's notes with their staff ("F#4/1 D4/1 A3/2"), in list order.
+std::vector<std::string> BeamGroups(const TCvScore& Score, int Measure)
+{
+    std::map<int, std::string> groups;
+    for (const TCvItem* item : ItemsOf(Score, 0, Measure, ikNote)) {
+        const auto* note = static_cast<const TCvNote*>(item);
+        if (note->BeamGroup == 0) continue;
+        std::string& group = groups[note->BeamGroup];
+        group += (group.empty() ? "" : " ") + PitchName(note) + "/" +
+            std::to_string(note->GetU8(NoteBlock::VoiceKey) / 16 + 1);
+    }
+    std::vector<std::string> list;
+    for (const auto& [number, group] : groups) list.push_back(group);
+    return list;
+}
+
+// What the part's voices are: per staff, its voices ("own", or "from above").
+std::string VoiceLayout(const TCvScore& Score)
+{
+    std::string text;
+    for (const TCvStaff* staff : Score.GetPiece(0)->GetPart(0)->Staves()) {
+        text += "staff" + std::to_string(staff->Index + 1) + ":";
+        for (const TCvVoice* voice : staff->Voices())
+            text += voice->Staff() != staff ? " from above" : voice->SecondStaff() ? " two staves" : " own";
+        text += ";";
+    }
+    return text;
+}
+
+void ExpectCrossStaffVoice(const TCvScore& Score)
+{
+    EXPECT_EQ(VoiceLayout(Score), "staff1: two staves;staff2: from above own;");
+    // Written as the keys (three sharps, then seven) spell them.
+    EXPECT_EQ(BeamGroups(Score, 0), (std::vector<std::string>{"F4/1 D4/1 A3/2 F3/2", "A4/1 G4/1"}));
+    EXPECT_EQ(BeamGroups(Score, 1), (std::vector<std::string>{"G4/1 B3/2 F##4/1 A3/2"}));
+    EXPECT_EQ(BeamGroups(Score, 2), (std::vector<std::string>{"C5/1 D5/1 E5/1 F5/1"}));
+    // The right hand's notes on the lower staff are the voice's own (shown
+    // there first), the left hand's its second voice.
+    for (const TCvItem* note : ItemsOf(Score, 0, 0, ikNote))
+        EXPECT_EQ(note->GetU8(NoteBlock::VoiceKey),
+                  PitchName(note) == "D3"                                  ? 17
+                      : PitchName(note) == "A3" || PitchName(note) == "F3" ? 16
+                                                                           : 0)
+            << PitchName(note);
+}
+
+} // namespace
+
+// A voice the file writes on both staves is one voice placed in two staves:
+// each note stands on the staff the file gives it, and each beam joins the
+// notes the file's beam elements join in that voice, not the next notes of
+// the staff nor notes of another voice written while the beam is open. The
+// voice goes back to MusicXML as one voice, and comes back the same.
+TEST(MusicXMLPiano, AVoiceAcrossTheStavesIsOneVoiceWithItsBeams)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("cross-staff-voice.xml"));
+    {
+        SCOPED_TRACE("read");
+        ExpectCrossStaffVoice(score);
+    }
+    LayOut(*score.GetPiece(0));
+    const std::string xml = WriteText(score);
+    EXPECT_EQ(WellFormedness(xml, "cross-staff-voice.xml"), "");
+    // The right hand's A3 of the first measure: voice 1 on the lower staff, in the beam.
+    static const std::regex a3(
+        R"(<step>A</step>\s*<octave>3</octave>\s*</pitch>\s*<duration>\d+</duration>\s*<voice>1</voice>[\s\S]*?<staff>2</staff>\s*<beam number="1">continue</beam>)");
+    EXPECT_TRUE(std::regex_search(xml, a3));
+    TCvScore back;
+    ReadText(back, xml);
+    SCOPED_TRACE("written and read back");
+    ExpectCrossStaffVoice(back);
+}
+
+// The beam of a voice placed in two staves runs between the staves: the
+// stems of the upper staff's notes point down to it, those of the lower
+// staff's up, and every stem ends at the beam.
+TEST(MusicXMLPiano, ABeamAcrossTheStavesRunsBetweenThem)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("cross-staff-voice.xml"));
+    int beams = 0;
+    for (const auto& record : score.GetPiece(0)->MeasureLayouts)
+        for (int k = 0; k < record->CalcCount; ++k) {
+            const TCvCalcItem& beam = record->CalcItems[k];
+            if (beam.Role != prBeam) continue;
+            const std::vector<TCvCalcItem*>& stems = beam.Refs();
+            std::set<const TCvLayoutRow*> rows;
+            for (const TCvCalcItem* stem : stems) rows.insert(stem->Row);
+            if (rows.size() < 2) continue;
+            ++beams;
+            SCOPED_TRACE("measure " + std::to_string(record->Index + 1));
+            ASSERT_EQ(rows.size(), 2u);
+            const TCvLayoutRow* upper = *rows.begin();
+            const TCvLayoutRow* lower = *rows.rbegin();
+            if (upper->TopLine > lower->TopLine) std::swap(upper, lower);
+            int top = INT_MAX, bottom = INT_MIN; // the beam's band: the stems' free ends
+            for (const TCvCalcItem* stem : stems) {
+                const bool down = (stem->Item->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
+                EXPECT_EQ(down, stem->Row == upper) << PitchName(stem->Item);
+                const int end = down ? stem->Box.Bottom : stem->Box.Top;
+                top = std::min(top, end);
+                bottom = std::max(bottom, end);
+            }
+            EXPECT_GT(top, upper->BottomLine);
+            EXPECT_LT(bottom, lower->TopLine);
+            EXPECT_LE(bottom - top, 32); // one band: the stems meet it
+        }
+    EXPECT_EQ(beams, 2);
 }
 
 } // namespace MusicXMLPianoTestCases

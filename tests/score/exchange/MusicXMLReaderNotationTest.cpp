@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <fstream>
+#include <set>
 
 using namespace MusicXMLTest;
 
@@ -72,6 +73,40 @@ TEST(MusicXMLReaderNotation, StemsTheDocumentLeavesOpenFollowTheStemRule)
     const auto* first = static_cast<const TCvNote*>(ItemsOf(score, 0, 0, ikNote)[0]);
     ASSERT_EQ(first->ItemCount(), 1);
     EXPECT_EQ(first->GetItem(0)->GetU8(LigaBlock::Flags) & 1, 0);
+}
+
+// Two voices on one staff: slurs whose side the document leaves open go on
+// their voice's stem side, the upper voice's above, the lower voice's below;
+// a voice alone on its staff slurs opposite the stems.
+TEST(MusicXMLReaderNotation, SlursOfTwoVoicesStandOnTheirVoicesSide)
+{
+    auto note = [](const char* Pitch, int Voice, const std::string& Inner) {
+        return std::string("<note><pitch><step>") + Pitch[0] + "</step><octave>" + (Pitch + 1) +
+            "</octave></pitch><duration>2</duration><voice>" + std::to_string(Voice) + "</voice><type>quarter</type>" +
+            Inner + "</note>";
+    };
+    const std::string start = "<notations><slur type=\"start\"/></notations>",
+                      stop = "<notations><slur type=\"stop\"/></notations>";
+    TCvScore score;
+    ReadText(score,
+             OnePart("<measure>" + Start + note("E5", 1, "<stem>down</stem>") +
+                     note("F5", 1, "<stem>up</stem>" + start) + note("G5", 1, "<stem>up</stem>") +
+                     note("A5", 1, "<stem>up</stem>" + stop) + "<backup><duration>8</duration></backup>" +
+                     note("C4", 2, "<stem>down</stem>" + start) + note("D4", 2, "<stem>down</stem>" + stop) +
+                     note("E4", 2, "<stem>down</stem>") + note("F4", 2, "<stem>down</stem>") + "</measure><measure>" +
+                     note("C5", 1, "<stem>up</stem>" + start) + note("D5", 1, "<stem>up</stem>" + stop) +
+                     note("E5", 1, "") + note("F5", 1, "") + "</measure>"));
+    auto slurBelow = [&](int Measure, int Pitch) {
+        for (const TCvItem* n : ItemsOf(score, 0, Measure, ikNote))
+            if (n->GetU8(NoteBlock::Pitch) == Pitch)
+                for (const TCvItem* item : static_cast<const TCvNote*>(n)->Items())
+                    if (item->Kind() == ikSlur) return (item->GetU8(LigaBlock::Flags) & lfStemUp) != 0;
+        ADD_FAILURE() << "no slur at pitch " << Pitch;
+        return false;
+    };
+    EXPECT_FALSE(slurBelow(0, 6 * 16 + 3)); // F5 of the upper voice, stem up: above
+    EXPECT_TRUE(slurBelow(0, 5 * 16 + 0));  // C4 of the lower voice: below
+    EXPECT_TRUE(slurBelow(1, 6 * 16 + 0));  // C5 alone, stem up: below
 }
 
 // A part without beam elements is beamed by its time signature, beat by beat,
@@ -237,6 +272,34 @@ TEST(MusicXMLReaderNotation, TenutoAndArpeggioAreKept)
     EXPECT_EQ(arpeggios[0]->GetU16(MarkBlock::Position), 128);
     // C4 to G5 is eleven steps: more than five line spaces high.
     EXPECT_GE(arpeggios[0]->GetU16(MarkBlock::Length), 5);
+}
+
+// A chord whose every note the document gives a staccato, an accent or a
+// tenuto has one of each: the marks stand once by the chord, not stacked;
+// the next chord and another voice at the same time have their own.
+TEST(MusicXMLReaderNotation, MarksGivenToEveryNoteOfAChordStandOnce)
+{
+    const std::string marks = "<notations><articulations><staccato/><accent/><tenuto/></articulations></notations>";
+    auto chordNote = [&](const char* Step, int Octave, int Voice, bool First) {
+        return std::string("<note>") + (First ? "" : "<chord/>") + "<pitch><step>" + Step + "</step><octave>" +
+            std::to_string(Octave) + "</octave></pitch><duration>4</duration><voice>" + std::to_string(Voice) +
+            "</voice><type>half</type>" + marks + "</note>";
+    };
+    TCvScore score;
+    ReadText(score,
+             OnePart("<measure>" + Start + chordNote("C", 5, 1, true) + chordNote("E", 5, 1, false) +
+                     chordNote("G", 5, 1, false) + chordNote("C", 5, 1, true) + chordNote("E", 5, 1, false) +
+                     "<backup><duration>8</duration></backup>" + chordNote("C", 4, 2, true) +
+                     chordNote("E", 4, 2, false) + "<forward><duration>4</duration></forward></measure>"));
+    for (const int kind : {ikStaccato, ikAccent, ikTenuto}) {
+        SCOPED_TRACE(kind);
+        const std::vector<TCvItem*> found = ItemsOf(score, 0, 0, kind);
+        ASSERT_EQ(found.size(), 3u);
+        std::set<std::pair<int, int>> places; // voice key and position
+        for (const TCvItem* mark : found)
+            places.insert({mark->GetU8(MarkBlock::VoiceKey), mark->GetU16(MarkBlock::Position)});
+        EXPECT_EQ(places.size(), 3u);
+    }
 }
 
 // A four-line tablature: the document's string 1 (the highest) is the top

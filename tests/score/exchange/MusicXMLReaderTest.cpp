@@ -471,14 +471,15 @@ TEST(MusicXMLReader, TupletMembersLastWhatTheirDurationsGive)
 TEST(MusicXMLReader, AccidentalsSoundAsWritten)
 {
     // G major: F sharp needs no sign; F natural does, and sounds natural for
-    // the rest of the measure; the next measure starts from the key again.
+    // the rest of the measure in its octave (another octave shows its own
+    // natural); the next measure starts from the key again.
     TCvScore score;
     Read(score,
          Doc(Measure("<attributes><divisions>1</divisions><key><fifths>1</fifths></key></attributes>" +
                      NoteXml("F#4", 1) + NoteXml("Fn4", 1) + NoteXml("Fn5", 1) + NoteXml("F#4", 1)) +
              Measure(NoteXml("F#4", 1) + NoteXml("Bb4", 1) + NoteXml("Bb4", 1) + NoteXml("Bn4", 1)) +
              Measure(NoteXml("Fb4", 1) + NoteXml("F#4", 1) + NoteXml("Fn4", 1) + NoteXml("Fb4", 1))));
-    EXPECT_EQ(Pitches(score, 0, 0), "F4 Fn4 F5 F#4");
+    EXPECT_EQ(Pitches(score, 0, 0), "F4 Fn4 Fn5 F#4");
     EXPECT_EQ(Pitches(score, 0, 1), "F4 Bb4 B4 Bn4");
     EXPECT_EQ(Pitches(score, 0, 2), "Fb4 F#4 Fn4 Fb4");
     score.Recalculate(0);
@@ -741,6 +742,66 @@ TEST(MusicXMLReader, DirectionsOfASecondStaffStandOnIt)
     const std::vector<TCvItem*> words = ItemsOf(score, 0, 0, ikInscription);
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(words[0]->GetU8(LyricBlock::VoiceKey), 0x10);
+}
+
+// Words keep their size in points, and a music font's dynamic named in them
+// ("<sym>dynamicPiano</sym>") is its letters; other named symbols go.
+TEST(MusicXMLReader, WordsKeepTheirSizeAndNamedDynamics)
+{
+    const std::string doc =
+        R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="A"/></part-list>
+<part id="A"><measure><attributes><divisions>1</divisions></attributes>
+<direction><direction-type><words font-size="14.2">Sonate</words></direction-type></direction>
+<direction><direction-type><words>&lt;sym&gt;dynamicPiano&lt;/sym&gt; dolce</words></direction-type></direction>
+<direction><direction-type><words>&lt;sym&gt;dynamicMF&lt;/sym&gt;&lt;sym&gt;ornamentTrill&lt;/sym&gt; cresc.&lt;sym&gt;</words></direction-type></direction>
+<note><rest/><duration>4</duration></note></measure></part></score-partwise>)";
+    TCvScore score;
+    Read(score, doc);
+    const std::vector<TCvItem*> words = ItemsOf(score, 0, 0, ikInscription);
+    ASSERT_EQ(words.size(), 3u);
+    EXPECT_EQ(static_cast<const TCvLyric*>(words[0])->Lines().at(0), "Sonate");
+    EXPECT_EQ(words[0]->GetU8(LyricBlock::FontSize), 14);
+    EXPECT_EQ(words[1]->GetU8(LyricBlock::FontSize), 0); // the default size
+    EXPECT_EQ(static_cast<const TCvLyric*>(words[1])->Lines().at(0), "p dolce");
+    EXPECT_EQ(static_cast<const TCvLyric*>(words[2])->Lines().at(0), "mf cresc.<sym>");
+}
+
+// Offsets of the file that carry a pedal or dynamic mark far from its staff
+// (a pedal of the lower staff anchored to the upper one, a dynamic midway to
+// the next system) give way to our own places: the pedal under the lower
+// staff, the dynamic on its side of its staff; offsets near the staff stay.
+TEST(MusicXMLReader, MarksTheFilesOffsetsCarryFarStandByTheirKind)
+{
+    const std::string piano =
+        R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="A"/></part-list>
+<part id="A"><measure><attributes><divisions>1</divisions><staves>2</staves></attributes>
+<direction placement="below"><direction-type><pedal type="start" relative-y="-219"/></direction-type><staff>1</staff></direction>
+<direction placement="below"><direction-type><pedal type="start"/></direction-type><staff>2</staff></direction>
+<direction placement="below"><direction-type><dynamics default-y="-150"><p/></dynamics></direction-type><staff>1</staff></direction>
+<direction placement="below"><direction-type><dynamics><f/></dynamics></direction-type><staff>1</staff></direction>
+<direction placement="below"><direction-type><dynamics default-y="-60"><mf/></dynamics></direction-type><staff>1</staff></direction>
+<direction placement="above"><direction-type><dynamics default-y="120"><mp/></dynamics></direction-type><staff>2</staff></direction>
+<direction placement="above"><direction-type><dynamics><ff/></dynamics></direction-type><staff>2</staff></direction>
+<note><rest/><duration>4</duration><staff>1</staff></note>
+<backup><duration>4</duration></backup><note><rest/><duration>4</duration><staff>2</staff></note>
+</measure></part></score-partwise>)";
+    TCvScore score;
+    Read(score, piano);
+    const std::vector<TCvItem*> pedals = ItemsOf(score, 0, 0, ikPedal);
+    ASSERT_EQ(pedals.size(), 2u);
+    for (const TCvItem* pedal : pedals) EXPECT_EQ(pedal->GetU8(MarkBlock::VoiceKey), 0x10);
+    EXPECT_EQ(pedals[0]->GetI16(MarkBlock::OffsetY), pedals[1]->GetI16(MarkBlock::OffsetY));
+    std::map<int, const TCvItem*> marks; // by value: p 0, mp 3, mf 5, f 6, ff 7
+    for (const TCvItem* mark : ItemsOf(score, 0, 0, ikDynamic)) marks[mark->GetU8(MarkBlock::Value)] = mark;
+    ASSERT_EQ(marks.size(), 5u);
+    ASSERT_TRUE(marks.count(0) && marks.count(3) && marks.count(5) && marks.count(6) && marks.count(7));
+    EXPECT_EQ(marks[0]->GetU8(MarkBlock::VoiceKey), 0x00);
+    EXPECT_EQ(marks[0]->GetI16(MarkBlock::OffsetY), marks[6]->GetI16(MarkBlock::OffsetY));
+    EXPECT_EQ(marks[3]->GetU8(MarkBlock::VoiceKey), 0x10);
+    EXPECT_EQ(marks[3]->GetI16(MarkBlock::OffsetY), marks[7]->GetI16(MarkBlock::OffsetY));
+    // 60 tenths under the top line (4.8 units each), the middle half a space higher.
+    const int space = static_cast<int>(std::lround(score.Page()->Tenths(TCvPage::diLineSpace) * 96 / 254)) * 8;
+    EXPECT_EQ(marks[5]->GetI16(MarkBlock::OffsetY), 288 - space / 2);
 }
 
 // Hairpins that overlap in time, on two staves of a part or numbered on one,

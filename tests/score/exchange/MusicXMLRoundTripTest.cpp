@@ -2,6 +2,8 @@
 // same tree.
 
 #include "MusicXMLTestScore.h"
+#include "platform/Exception.h"
+#include "score/model/items/Note.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +223,92 @@ TEST(MusicXMLRoundTrip, SmallDocumentsReadBackAsRead)
         WriteAndReadBack(read, back, std::string("small-") + c.Name + ".xml");
         EXPECT_EQ(FirstDifference(Describe(read), Describe(back)), "");
     }
+}
+
+} // namespace MusicXMLRoundTripTestCases
+
+namespace MusicXMLRoundTripTestCases {
+
+// Pitches keep their octave through export and import: a pitch without its
+// octave, or beyond the octaves MusicXML holds, is read as what can be written
+// back; a note of the score below C0 (a MIDI key under 12) is refused with a
+// message naming its part and measure, not moved an octave without a word;
+// the highest MIDI keys go and come back as they are.
+TEST(MusicXMLRoundTrip, PitchesKeepTheirOctaves)
+{
+    const std::string head = R"(<?xml version="1.0"?><score-partwise><part-list>
+<score-part id="P1"><part-name>One</part-name></score-part></part-list><part id="P1"><measure>
+<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time></attributes>)";
+    const std::string tail = "</measure></part></score-partwise>";
+    struct TCase {
+        const char* Pitch;
+        const char* Read;
+    } cases[] = {
+        {"<step>D</step>", "D4"},
+        {"<step>E</step><octave>0</octave>", "E0"},
+        {"<step>B</step><octave>9</octave>", "B9"},
+        {"<step>C</step><octave>12</octave>", "C9"},
+        {"<step>C</step><octave>-1</octave>", "C0"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Pitch);
+        TCvScore read, back;
+        ReadText(read,
+                 head + "<note><pitch>" + c.Pitch + "</pitch><duration>4</duration><type>whole</type></note>" + tail);
+        EXPECT_EQ(Pitches(read, 0, 0), c.Read);
+        WriteAndReadBack(read, back, "octaves.xml");
+        EXPECT_EQ(Pitches(back, 0, 0), c.Read);
+    }
+    for (const int key : {0, 11, 120, 127}) {
+        SCOPED_TRACE(key);
+        TCvScore score, back;
+        ReadText(score,
+                 head +
+                     "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration>"
+                     "<type>whole</type></note>" +
+                     tail);
+        auto* note = static_cast<TCvNote*>(ItemsOf(score, 0, 0, ikNote).at(0));
+        note->SetMidiPitch(key);
+        score.Recalculate(0);
+        const int sounding = note->MidiPitch;
+        EXPECT_EQ(sounding, key);
+        LayOut(*score.GetPiece(0));
+        if (key < 12) {
+            try {
+                WriteText(score);
+                ADD_FAILURE() << "written";
+            } catch (const Exception& e) {
+                EXPECT_NE(std::string(e.what()).find("measure 1"), std::string::npos) << e.what();
+            }
+            continue;
+        }
+        ReadText(back, WriteText(score));
+        back.Recalculate(0);
+        EXPECT_EQ(static_cast<const TCvNote*>(ItemsOf(back, 0, 0, ikNote).at(0))->MidiPitch, key);
+    }
+}
+
+// The accidentals a page shows by choice (a courtesy sign, one in
+// parentheses, one an octave above an altered note) are written and read back.
+TEST(MusicXMLRoundTrip, AccidentalsThePageShowsReadBack)
+{
+    TCvScore read, back;
+    ReadFile(read, (fs::path(CV_TEST_DATA_DIR) / "musicxml" / "accidentals-table.xml").string());
+    WriteAndReadBack(read, back, "accidentals-table.xml");
+    const TCvPart* part = read.GetPiece(0)->GetPart(0);
+    for (int m = 0; m < part->MeasureCount(); ++m) {
+        SCOPED_TRACE("measure " + std::to_string(m + 1));
+        EXPECT_EQ(Pitches(back, 0, m), Pitches(read, 0, m));
+    }
+    auto brackets = [](const TCvScore& Score) {
+        std::string text;
+        for (const TCvItem* note : ItemsOf(Score, 0, 6, ikNote))
+            for (const TCvItem* item : static_cast<const TCvNote*>(note)->Items())
+                if (item->Kind() == ikAccidental) text += std::to_string(item->GetU8(MarkBlock::Flags) & 0x0C) + " ";
+        return text;
+    };
+    EXPECT_EQ(brackets(back), brackets(read));
+    EXPECT_EQ(brackets(read), "12 ");
 }
 
 } // namespace MusicXMLRoundTripTestCases

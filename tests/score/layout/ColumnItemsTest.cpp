@@ -17,12 +17,18 @@ std::vector<TCvCalcItem*> Placements(const TCvMeasureLayout& r, const TCvItem* i
     return found;
 }
 
+// The room of a key's or a cancellation's signs as the painter sets them:
+// 40 eighths from one to the next, the last glyph's own width (fixed
+// metrics: 96 eighths a character at the key's size), and 16 after it.
+int SignsRoom(int Signs) { return (Signs - 1) * 40 + 96 + 16; }
+
 } // namespace
 
 TEST(ColumnItems, KeyChangeCancelsTheOldKeysSteps)
 {
     // Three sharps, then two flats in measure 4 (the fifth). F, C and G
-    // are not altered by two flats: three naturals, 3 x 40 eighths.
+    // are not altered by two flats: three naturals.
+    const int naturals = SignsRoom(3), key = SignsRoom(2);
     enum TBefore { Nothing, EndRepeat, FinalBar };
     for (TBefore before : {Nothing, EndRepeat, FinalBar}) {
         TLayoutScore t;
@@ -44,27 +50,27 @@ TEST(ColumnItems, KeyChangeCancelsTheOldKeysSteps)
             ASSERT_EQ(atEnd.size(), 1u) << t.Dump(3);
             EXPECT_EQ(atEnd[0]->Flags, pfCancelAtEnd);
             EXPECT_EQ(atEnd[0]->Refs(), std::vector<TCvCalcItem*>{const_cast<TCvCalcItem*>(old)});
-            EXPECT_EQ(atEnd[0]->Box, (TRect{0, -120, 120, 192}));
-            EXPECT_EQ(q.CancelWidth, 16 + 120);
+            EXPECT_EQ(atEnd[0]->Box, (TRect{0, -120, naturals, 192}));
+            EXPECT_EQ(q.CancelWidth, 16 + naturals);
             ASSERT_EQ(here.size(), 1u);
-            EXPECT_EQ(here[0]->Box, (TRect{0, -120, 80, 192}));
-            EXPECT_EQ(r.KeyWidth, 16 + 80);
+            EXPECT_EQ(here[0]->Box, (TRect{0, -120, key, 192}));
+            EXPECT_EQ(r.KeyWidth, 16 + key);
             break;
         case EndRepeat: // after a repeat the naturals open measure 4
             EXPECT_TRUE(atEnd.empty());
             EXPECT_EQ(q.CancelWidth, 0);
             ASSERT_EQ(here.size(), 2u) << t.Dump(4);
-            EXPECT_EQ(here[0]->Box, (TRect{0, -120, 120, 192}));
+            EXPECT_EQ(here[0]->Box, (TRect{0, -120, naturals, 192}));
             EXPECT_EQ(here[0]->Refs().size(), 1u);
-            EXPECT_EQ(here[1]->Box, (TRect{120, -120, 80, 192}));
+            EXPECT_EQ(here[1]->Box, (TRect{naturals, -120, key, 192}));
             EXPECT_TRUE(here[1]->Refs().empty());
             EXPECT_EQ(here[1]->Next, here[0]);
-            EXPECT_EQ(r.KeyWidth, 16 + 120 + 80);
+            EXPECT_EQ(r.KeyWidth, 16 + naturals + key);
             break;
         case FinalBar: // a final barline ends the old key without naturals
             EXPECT_TRUE(atEnd.empty());
             ASSERT_EQ(here.size(), 1u);
-            EXPECT_EQ(r.KeyWidth, 16 + 80);
+            EXPECT_EQ(r.KeyWidth, 16 + key);
             break;
         }
     }
@@ -92,7 +98,7 @@ TEST(ColumnItems, SignsKeepTheirWidthsAtEveryScale)
             if (repeat) t.ColumnMark(3, 156, 512);
             t.FormatMeasures();
             const int after = t.Score.OffsetAfterTone();
-            const int naturals = 120 * c.Scale / 100, key = 80 * c.Scale / 100;
+            const int naturals = SignsRoom(3) * c.Scale / 100, key = SignsRoom(2) * c.Scale / 100;
             const auto atEnd = Placements(t.Record(3), flats);
             const auto here = Placements(t.Record(4), flats);
             if (repeat) {
@@ -154,9 +160,9 @@ TEST(ColumnItems, AKeyWithoutAccidentalsShowsTheOldKeysNaturals)
     t.FormatMeasures();
     const auto here = Placements(t.Record(1), none);
     ASSERT_EQ(here.size(), 1u);
-    EXPECT_EQ(here[0]->Box.Right, 120);
-    EXPECT_EQ(here[0]->Reach, 0); // the staff within its part
-    EXPECT_EQ(t.Record(1).KeyWidth, 16 + 120);
+    EXPECT_EQ(here[0]->Box.Right, SignsRoom(3)); // the three sharps' naturals
+    EXPECT_EQ(here[0]->Reach, 0);                // the staff within its part
+    EXPECT_EQ(t.Record(1).KeyWidth, 16 + SignsRoom(3));
     EXPECT_EQ(t.Record(1).Parts[0].KeyNonEmpty, 0);
     EXPECT_TRUE(Placements(t.Record(0), none).empty());
 }

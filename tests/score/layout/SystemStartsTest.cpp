@@ -65,8 +65,9 @@ TEST(SystemStarts, TheClefInForceStandsAtEachSystemStartUnlessTheMeasureHasItsOw
     EXPECT_EQ(clefs[0]->Next, t.Elements(0, 2)[0]);
     EXPECT_EQ(t.Record(3).Parts[0].Staves[0].Clefs.front(), clefs[0]);
     // The fixed metrics measure a character at half the em, 12 pixels at
-    // 18: the bass clef's 12 + 4 pixels are the widest.
-    EXPECT_EQ(t.Record(3).ClefWidth, 128);
+    // 18: the bass clef's 12 + 4 pixels are the widest, and the gap after a
+    // clef follows them.
+    EXPECT_EQ(t.Record(3).ClefWidth, t.Score.OffsetAfterClef() + 128);
     EXPECT_EQ(t.Record(4).ClefWidth, 0);
 
     // The third system: the alto clef of its own on staff 0, the bass clef
@@ -79,6 +80,11 @@ TEST(SystemStarts, TheClefInForceStandsAtEachSystemStartUnlessTheMeasureHasItsOw
     EXPECT_EQ(bass->Placement(), third[1]);
 }
 
+// A repeated key is as wide as its signs as the painter sets them: 40
+// eighths from one to the next, the last glyph's own width (fixed metrics:
+// 96 eighths a character at the key's size), and 16 after it.
+int KeyRoom(int Signs) { return (Signs - 1) * 40 + 96 + 16; }
+
 TEST(SystemStarts, TheKeyInForceIsRepeatedButNotForATablaturePart)
 {
     struct TCase {
@@ -89,8 +95,8 @@ TEST(SystemStarts, TheKeyInForceIsRepeatedButNotForATablaturePart)
         int Width;
     };
     const TCase cases[] = {
-        {"three sharps", 3, false, 2, 3 * 40 + 8},
-        {"two flats", 12, false, 2, 2 * 40 + 8},
+        {"three sharps", 3, false, 2, KeyRoom(3)},
+        {"two flats", 12, false, 2, KeyRoom(2)},
         {"no accidentals", 0, false, 0, 0},
         {"tablature below", 3, true, 0, 0},
     };
@@ -131,10 +137,11 @@ TEST(SystemStarts, RepeatedClefAndKeyScaleOnce)
         const auto keys = t.Elements(3, 3);
         ASSERT_EQ(clefs.size(), 1u);
         ASSERT_EQ(keys.size(), 1u);
-        // In page coordinates: the widths the record keeps for them.
-        EXPECT_EQ(clefs[0]->Box.Right - clefs[0]->Box.Left, t.Record(3).ClefWidth);
-        EXPECT_EQ(keys[0]->Box.Right - keys[0]->Box.Left, (3 * 40 + 8) * scale / 100);
-        EXPECT_EQ(t.Record(3).KeyWidth, (3 * 40 + 8) * scale / 100);
+        // In page coordinates: the widths the record keeps for them (the
+        // clef's without the gap after it).
+        EXPECT_EQ(clefs[0]->Box.Right - clefs[0]->Box.Left, t.Record(3).ClefWidth - t.Score.OffsetAfterClef());
+        EXPECT_EQ(keys[0]->Box.Right - keys[0]->Box.Left, KeyRoom(3) * scale / 100);
+        EXPECT_EQ(t.Record(3).KeyWidth, KeyRoom(3) * scale / 100);
     }
 }
 

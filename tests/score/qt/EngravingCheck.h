@@ -326,6 +326,9 @@ struct TCounts {
     // ink or staff lines; systems of one measure that the piece's own breaks
     // give to the system before (the file's system cut short).
     int PastPage = 0, TextsOnSystems = 0, LoneMeasures = 0;
+    // Glyphs of a clef, key or time signature or a begin-repeat barline on
+    // another of them; rests on note heads.
+    int SignsOnSigns = 0, RestsOnHeads = 0;
     std::vector<int> PageFill; // each page's ink height, per cent of its printable height
     int Heads = 0, HeadsDrawn = 0;
     int ChordSymbols = 0, ChordSymbolsDrawn = 0;
@@ -344,6 +347,7 @@ struct TCounts {
         RehearsalsOnNumbers += O.RehearsalsOnNumbers, Pages += O.Pages, ThinPages += O.ThinPages;
         SystemsPastMargin += O.SystemsPastMargin;
         PastPage += O.PastPage, TextsOnSystems += O.TextsOnSystems, LoneMeasures += O.LoneMeasures;
+        SignsOnSigns += O.SignsOnSigns, RestsOnHeads += O.RestsOnHeads;
         PageFill.insert(PageFill.end(), O.PageFill.begin(), O.PageFill.end());
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
         ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
@@ -858,6 +862,39 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                     ++n.NotesOnSigns;
                     n.Notes.push_back("page " + std::to_string(p + 1) + ": note touching a signature");
                 }
+            }
+        }
+
+        // Signs at a measure's start on each other: a key signature's last
+        // sign in the time signature, a begin repeat over it. Rests on the
+        // heads of another voice's notes.
+        auto sign = [](const TCvCalcItem* E) {
+            const int k = KindOf(E);
+            return E->Role == prItem &&
+                (k == ikClef || k == ikKeySignature || k == ikTimeSignature || k == ikBeginRepeat);
+        };
+        for (const auto& [e, inks] : byElement) {
+            if (!sign(e)) continue;
+            bool hit = false;
+            for (const auto& [o, oinks] : byElement)
+                if (o < e && sign(o) && KindOf(o) != KindOf(e) && systemOf(o) == systemOf(e))
+                    for (const TInk* a : inks)
+                        for (const TInk* b : oinks) hit = hit || Meets(a->Box, b->Box);
+            if (hit) {
+                ++n.SignsOnSigns;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": a sign on another at the start of measure " +
+                                  std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
+            }
+        }
+        for (const auto& [e, inks] : byElement) {
+            if (KindOf(e) != ikPause || e->Role != prItem) continue;
+            bool hit = false;
+            for (const TInk* a : inks)
+                for (const TInk* h : heads) hit = hit || (systemOf(h->Element) == systemOf(e) && Meets(a->Box, h->Box));
+            if (hit) {
+                ++n.RestsOnHeads;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": a rest on a note head in measure " +
+                                  std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
             }
         }
 

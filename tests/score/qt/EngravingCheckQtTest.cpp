@@ -12,10 +12,14 @@
 #include "score/model/items/Mark.h"
 #include "score/model/items/Text.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/render/Window.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <QImage>
 
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -77,7 +81,8 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << n.SystemsPastMargin << ", thin pages " << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn
       << "/" << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/" << n.ChordSymbols
       << ", ink past the page " << n.PastPage << ", page texts on systems " << n.TextsOnSystems
-      << ", lone measures cut from the file's system " << n.LoneMeasures << ", page fill";
+      << ", lone measures cut from the file's system " << n.LoneMeasures << ", signs on signs " << n.SignsOnSigns
+      << ", rests on heads " << n.RestsOnHeads << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -105,6 +110,8 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"ink past the page", n.PastPage},
         {"page texts on systems", n.TextsOnSystems},
         {"lone measures cut from the file's system", n.LoneMeasures},
+        {"signs on signs", n.SignsOnSigns},
+        {"rests on heads", n.RestsOnHeads},
     };
     std::string found;
     for (const std::string& note : n.Notes) found += "\n    " + note;
@@ -305,6 +312,8 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.SystemsPastMargin, 0);
     EXPECT_EQ(total.PastPage, 0);
     EXPECT_EQ(total.TextsOnSystems, 0);
+    EXPECT_EQ(total.SignsOnSigns, 0);
+    EXPECT_EQ(total.RestsOnHeads, 0);
     EXPECT_EQ(total.HeadsDrawn, total.Heads);
     EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
 }
@@ -431,6 +440,30 @@ TEST(EngravingCheck, TheFilesPagesKeepTheirSystemsBySqueezing)
     }
 }
 
+// A file's page of six systems on a page that holds fewer at our own gaps
+// between systems: the gaps give the room before a system moves on, so
+// each of the file's pages stays one page, not two with the page the file
+// breaks left holding what is over.
+TEST(EngravingCheck, TheFilesPagesHoldTheirSystemsWhereTheGapsGiveTheRoom)
+{
+    std::string measures;
+    for (int m = 1; m <= 48; ++m)
+        measures += PianoMeasure(m, 4,
+                                 m == 1 || m % 4 != 1 ? ""
+                                     : m == 25        ? "<print new-page=\"yes\"/>"
+                                                      : "<print new-system=\"yes\"/>");
+    for (const int height : {1650, 1550, 1500}) {
+        TCvScore s;
+        OpenMusicXML(s, "file-pages-six", measures, PageDefaults(height));
+        const std::string name = "six systems a page at " + std::to_string(height);
+        const Engraving::TCounts n = Engraving::Check(
+            s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-pages-six-" + std::to_string(height) + ".png");
+        std::cout << Row(name, n) << ", pages " << n.Pages << "\n";
+        EXPECT_EQ(n.Pages, 2) << Row(name, n);
+        ExpectInkApart(n, name);
+    }
+}
+
 // Real piano music (the piano corpus, written by another program with its
 // own systems and pages): nothing is printed past the page, and no system
 // of one measure is cut from the file's system before it. Every file's
@@ -461,6 +494,7 @@ TEST(EngravingCheck, PianoCorpus)
     std::cout << Row("total", total) << "\n";
     EXPECT_EQ(total.PastPage, 0);
     EXPECT_EQ(total.LoneMeasures, 0);
+    EXPECT_EQ(total.SignsOnSigns, 0);
 }
 
 // A dynamic the file sets above the lower staff of a piano part, raised
@@ -798,6 +832,54 @@ TEST(EngravingCheck, SlursClearTheNotesUnderThem)
             EXPECT_EQ(n.Slurs, 2) << Row("arch", n);
             ExpectInkApart(n, "arch");
         }
+}
+
+// A slur over a run whose one high note stands near its start clears it
+// with a low arch: it rises on that note's side rather than lifting its
+// whole arch far over everything.
+TEST(EngravingCheck, SlursClearAHighNoteWithALowArch)
+{
+    TLayoutScore t;
+    OpenSmallPage(t);
+    // C5 eighths, the second a D6; stems down, the slur above.
+    std::vector<TCvNote*> notes;
+    for (int k = 0; k < 8; ++k) notes.push_back(t.Note(0, 64 * k, 64, k == 1 ? 50 : 42));
+    for (TCvNote* n : notes) n->PutU8(NoteBlock::Flags, n->GetU8(NoteBlock::Flags) | nfStemDown);
+    TCvItem* liga = CvEditor::CreateItem(ikSlur, notes[0]);
+    liga->PutU16(LigaBlock::Extent, 64 * 7);
+    liga->PutU8(LigaBlock::Flags, 0);
+    t.Rest(1, 0, 512);
+    t.Score.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(t.Score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slur-low-arch.png");
+    EXPECT_EQ(n.Slurs, 1);
+    ExpectInkApart(n, "low arch");
+    // The arch's top over the high note's head, in line spaces.
+    TCvWindow view;
+    view.SetScore(&t.Score);
+    const TRect size = view.GetPageSize();
+    QImage image(size.Width(), size.Height(), QImage::Format_RGB32);
+    Engraving::TInkCanvas canvas(&image);
+    std::set<const TCvCalcItem*> seen;
+    view.FPaintWatch = [&](const TCvCalcItem* E) {
+        canvas.Current = E;
+        canvas.Pass = E && !seen.insert(E).second ? 1 : 0;
+    };
+    view.PaintPage(0, canvas, 100, 100, 0, 0);
+    view.FPaintWatch = nullptr;
+    int arch = INT_MAX, head = INT_MAX;
+    for (const Engraving::TInk& ink : canvas.Inks) {
+        if (Engraving::KindOf(ink.Element) == ikSlur)
+            for (const TPoint& p : ink.Outline) arch = std::min(arch, p.Y);
+        if (ink.Element && ink.Element->Item == notes[1] && ink.Element->Role == prItem && ink.Pass == 1)
+            head = std::min(head, ink.Box.Top);
+    }
+    view.SetScore(nullptr);
+    ASSERT_NE(arch, INT_MAX);
+    ASSERT_NE(head, INT_MAX);
+    const double space = t.Score.Page()->Tenths(TCvPage::diLineSpace) * 96 / 254.0;
+    EXPECT_GT(head, arch);
+    EXPECT_LE((head - arch) / space, 2.5) << "arch " << arch << ", head " << head;
 }
 
 // Grace notes take room before their main note, and what stands before a
@@ -1300,6 +1382,25 @@ TEST(EngravingCheck, MetronomeMarkFollowsItsWords)
         EXPECT_GT(mark->Box.Left, words->Box.Right) << name;
         EXPECT_LT(mark->Box.Top, words->Box.Bottom) << name;
         EXPECT_LT(words->Box.Top, mark->Box.Bottom) << name;
+        // The mark's note stands level with its digits: its head's foot
+        // within a quarter of a line space of their baseline.
+        TCvWindow view;
+        view.SetScore(&s);
+        const TRect size = view.GetPageSize();
+        QImage image(size.Width(), size.Height(), QImage::Format_RGB32);
+        Engraving::TInkCanvas canvas(&image);
+        view.FPaintWatch = [&](const TCvCalcItem* E) { canvas.Current = E; };
+        view.PaintPage(0, canvas, 100, 100, 0, 0);
+        view.FPaintWatch = nullptr;
+        int noteFoot = INT_MIN, baseline = INT_MIN;
+        for (const Engraving::TInk& ink : canvas.Inks)
+            if (ink.Element == mark && ink.Baseline != INT_MIN)
+                (noteFoot == INT_MIN ? noteFoot : baseline) = noteFoot == INT_MIN ? ink.Box.Bottom : ink.Baseline;
+        ASSERT_NE(baseline, INT_MIN) << name;
+        const double space = s.Page()->Tenths(TCvPage::diLineSpace) * 96 / 254.0;
+        EXPECT_LE(std::abs(noteFoot - baseline), space / 4)
+            << name << ": note foot " << noteFoot << ", baseline " << baseline;
+        view.SetScore(nullptr);
     }
 }
 
@@ -1509,6 +1610,79 @@ TEST(EngravingCheck, ImportedOrnamentsAndFingeringsKeepClear)
     EXPECT_EQ(trills, 5);
     EXPECT_EQ(fingerings, 14);
     ExpectInkApart(n, "ornaments and fingerings");
+}
+
+// Keys of many signs before a time signature, a begin repeat after them, and
+// the key again at every later system's start: no sign touches another, and
+// the first notes keep clear of them.
+TEST(EngravingCheck, KeysTimeSignaturesAndRepeatsStandApart)
+{
+    for (const int fifths : {7, -7, 6, -4}) {
+        SCOPED_TRACE(fifths);
+        std::string m;
+        for (int k = 1; k <= 24; ++k) {
+            m += "<measure number=\"" + std::to_string(k) + "\">";
+            if (k == 1)
+                m += "<barline location=\"left\"><bar-style>heavy-light</bar-style><repeat direction=\"forward\"/>"
+                     "</barline><attributes><divisions>1</divisions><key><fifths>" +
+                    std::to_string(fifths) +
+                    "</fifths></key><time><beats>2</beats><beat-type>4</beat-type></time>"
+                    "<clef><sign>G</sign><line>2</line></clef></attributes>";
+            for (int n = 0; n < 2; ++n)
+                m += "<note><pitch><step>" + std::string(n == 0 ? "F" : "G") +
+                    "</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type></"
+                    "note>";
+            m += "</measure>";
+        }
+        TCvScore s;
+        OpenMusicXML(s, "keys-and-repeats", m);
+        const Engraving::TCounts n = Engraving::Check(
+            s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-keys-" + std::to_string(fifths + 7) + ".png");
+        EXPECT_GT(n.Systems, 2);
+        ExpectInkApart(n, "keys, time signatures and repeats");
+    }
+}
+
+// Rests of a voice among another voice's notes on one staff: each goes up
+// or down as its voice's stems go, clear of the other voice's heads: an
+// upper voice's rest over a high note of the lower voice, and a left hand's
+// sixteenth rest above the half notes of its other voice.
+TEST(EngravingCheck, RestsOfTwoVoicesClearTheOtherVoicesNotes)
+{
+    auto note = [](const char* Step, int Octave, int Voice, const char* Type, int Duration, bool Up) {
+        return std::string("<note><pitch><step>") + Step + "</step><octave>" + std::to_string(Octave) +
+            "</octave></pitch><duration>" + std::to_string(Duration) + "</duration><voice>" + std::to_string(Voice) +
+            "</voice><type>" + Type + "</type>" + (Up ? "<stem>up</stem>" : "<stem>down</stem>") + "<staff>" +
+            (Voice < 5 ? "1" : "2") + "</staff></note>";
+    };
+    auto rest = [](int Voice, const char* Type, int Duration) {
+        return std::string("<note><rest/><duration>") + std::to_string(Duration) + "</duration><voice>" +
+            std::to_string(Voice) + "</voice><type>" + Type + "</type><staff>" + (Voice < 5 ? "1" : "2") +
+            "</staff></note>";
+    };
+    std::string m;
+    for (int k = 1; k <= 4; ++k) {
+        m += "<measure number=\"" + std::to_string(k) + "\">";
+        if (k == 1)
+            m += "<attributes><divisions>4</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                 "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\">"
+                 "<sign>F</sign><line>4</line></clef></attributes>";
+        m += rest(1, "quarter", 4) + note("G", 5, 1, "quarter", 4, true) + note("G", 5, 1, "half", 8, true);
+        m += "<backup><duration>16</duration></backup>" + note("E", 5, 2, "half", 8, false) +
+            note("E", 5, 2, "half", 8, false);
+        m += "<backup><duration>16</duration></backup>" + note("C", 3, 5, "half", 8, false) +
+            note("C", 3, 5, "half", 8, false);
+        m += "<backup><duration>16</duration></backup>";
+        for (int half = 0; half < 2; ++half)
+            m += rest(6, "16th", 1) + note("E", 3, 6, "eighth", 3, true) + note("E", 3, 6, "quarter", 4, true);
+        m += "</measure>";
+    }
+    TCvScore s;
+    OpenMusicXML(s, "rests-of-two-voices", m);
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-rests-of-two-voices.png");
+    EXPECT_EQ(n.HeadsDrawn, 40);
+    ExpectInkApart(n, "rests of two voices");
 }
 
 } // namespace EngravingCheckQtTestCases

@@ -5,16 +5,21 @@
 
 #include "PagePictures.h"
 #include "score/layout/LayoutFixture.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/Bend.h"
 #include "score/model/items/Liga.h"
 #include "score/model/LayoutPage.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
+#include "score/model/Piece.h"
 #include "score/model/RhythmItems.h"
 #include "score/render/PageDrawContext.h"
 #include "score/render/PageDrawing.h"
 #include "score/render/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -346,6 +351,44 @@ TEST(ScorePictures, MarksInkTheirBoxesAtHalfAndDoubleScale)
                 EXPECT_EQ(ink.Missing, 0) << name << " kind " << kind;
             }
         }
+}
+
+// A voice the file writes across the staves is painted with its beam between
+// them: across the whole width of each such beam there is ink between the
+// last line of the upper staff and the first of the lower one.
+TEST(ScorePictures, BeamsAcrossTheStaves)
+{
+    TCvScore score;
+    score.LoadFromFile(std::string(CV_TEST_DATA_DIR) + "/musicxml/cross-staff-voice.xml");
+    ASSERT_GE(score.PageCount, 1);
+    const QImage page = PaintPages(score, "cross-staff-voice");
+    PageDrawContext c;
+    c.ScaleX = c.ScaleY = Zoom;
+    int across = 0;
+    for (const auto& record : score.GetPiece(0)->MeasureLayouts)
+        for (int k = 0; k < record->CalcCount; ++k) {
+            const TCvCalcItem& beam = record->CalcItems[k];
+            if (beam.Role != prBeam || beam.Refs().size() < 2) continue;
+            const TCvCalcItem& first = *beam.Refs().front();
+            const TCvCalcItem& last = *beam.Refs().back();
+            const bool twoRows = std::any_of(beam.Refs().begin(), beam.Refs().end(),
+                                             [&](const TCvCalcItem* s) { return s->Row != first.Row; });
+            const TCvLayoutRow& upper = *first.Row;
+            const TCvLayoutRow* lower = nullptr;
+            for (const TCvCalcItem* s : beam.Refs())
+                if (s->Row != &upper) lower = s->Row;
+            if (!twoRows || !lower) continue;
+            ++across;
+            SCOPED_TRACE("measure " + std::to_string(record->Index + 1));
+            const TRect inner = PageDraw::ElementRect(
+                c, {first.Box.Right + 8, upper.BottomLine + 16, last.Box.Left - 8, lower->TopLine - 16});
+            // A band of the beam's height somewhere in the gap, over the beam's whole width.
+            int inked = 0;
+            for (int x = inner.Left; x < inner.Right; ++x)
+                inked += HasInk(page, {x, inner.Top, x + 1, inner.Bottom}, 100);
+            EXPECT_GT(inked, (inner.Right - inner.Left) * 9 / 10);
+        }
+    EXPECT_EQ(across, 2);
 }
 
 } // namespace ScorePicturesQtTestCases

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace TempoMarkPainterTestCases {
 
 namespace {
@@ -39,7 +41,9 @@ std::vector<TRect> Fills(const TRecordingCanvas& Canvas)
 
 TEST(TempoMarkPainter, MetronomeNoteSitsHigherForTheFirstCharacter)
 {
-    // n = 0 hangs page u(8) below the top, the others 2 u(8) + u(2).
+    // n = 0 hangs page u(8) below the top, the others 2 u(8) + u(2); the
+    // digits stand level with the note, the same height from its baseline.
+    std::set<int> digitsFromNote;
     for (const auto& [n, baseline] : {std::pair{0, 108}, {3, 118}}) {
         TMarked m(6, n, 0, 120);
         const auto canvas = m.t.Paint();
@@ -53,9 +57,12 @@ TEST(TempoMarkPainter, MetronomeNoteSitsHigherForTheFirstCharacter)
         // "=" and the tempo after the note (12 pixels wide) and page u(1).
         const auto text = canvas->Find("TextOut").back();
         EXPECT_EQ(text->Text, "=120");
-        EXPECT_EQ(text->Args, (std::vector<int>{213, 100}));
+        ASSERT_EQ(text->Args.size(), 2u);
+        EXPECT_EQ(text->Args[0], 213);
+        digitsFromNote.insert(text->Args[1] - baseline);
         EXPECT_EQ(text->Font.Size(), 8);
     }
+    EXPECT_EQ(digitsFromNote.size(), 1u);
 }
 
 // A metronome mark in parentheses: "(" at the mark's left, the note after
@@ -77,7 +84,9 @@ TEST(TempoMarkPainter, MetronomeInParenthesesEnclosesNoteAndTempo)
     const auto texts = sized(*with);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0]->Text, "(");
-    EXPECT_EQ(texts[0]->Args, (std::vector<int>{200, 100}));
+    ASSERT_EQ(texts[0]->Args.size(), 2u);
+    EXPECT_EQ(texts[0]->Args[0], 200);
+    EXPECT_EQ(texts[0]->Args[1], texts[1]->Args[1]); // on the digits' line
     EXPECT_EQ(texts[0]->Font.Size(), 8);
     EXPECT_EQ(texts[1]->Text, "=84)");
     const auto glyphs = Glyphs(*with);
