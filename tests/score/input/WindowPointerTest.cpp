@@ -104,20 +104,20 @@ TEST(PositionAtPoint, ClientPointsGiveTheirScorePlace)
     }
 }
 
-TEST(PositionAtPoint, OffTheRowsWithAToolArmedTheRowFoundBeforeStays)
+TEST(PositionAtPoint, OffTheLinesWithAToolArmedTheNearestStaffIsTaken)
 {
     TPointerScore t;
     t.View.SetInsertKind(1);
     const TCvLayoutRow& lower = t.Row(0, 1);
     t.View.PositionAtPoint(t.At(0, 0, lower, 66), false);
     ASSERT_EQ(t.View.FPointerRow, &lower);
-    // In the upper staff's band, beyond the margin of its lines: the row
-    // found before stays, as no row lies between it and the point.
+    // In the upper staff's band, beyond the margin of its lines: the mark
+    // goes to the staff nearest the point, not to the row found before.
     const TCvLayoutRow& upper = t.Row(0, 0);
     TPoint p = t.At(0, 0, upper, 62);
     p.Y += t.View.Model8ToScreen(upper.LowerBound - upper.BottomLine) - 2;
     t.View.PositionAtPoint(p, false);
-    EXPECT_EQ(t.View.FPointerRow, &lower);
+    EXPECT_EQ(t.View.FPointerRow, &upper);
     // Without a tool the bands decide.
     t.View.SetInsertKind(0);
     t.View.PositionAtPoint(p, false);
