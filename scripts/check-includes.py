@@ -11,9 +11,10 @@ compiles alone, with -fsyntax-only and the flags of its own target:
   the tools), so that no neighbour in a unity batch or a precompiled header
   supplies a declaration it lacks;
 - every header of src/ and tests/ that no source includes first, as the
-  only include of a unit, with the flags of a source in its own folder (or
-  the nearest folder above with one); a header a source includes first is
-  compiled alone with that source.
+  only include of a unit, with the flags of its own source, else of a source
+  that includes it, else of a source in its own folder (or the nearest
+  folder above with one); a header a source includes first is compiled
+  alone with that source.
 Headers no source of these builds reaches (another platform's) are left to
 the build that compiles them. --all compiles every source alone, whether
 the build made its object or not. Prints each file that fails with the compiler's
@@ -84,6 +85,31 @@ def first_include(source, directory, args):
     return None
 
 
+def quoted_includes(source, directory, args):
+    """The headers a source includes with quotes, resolved as the compiler would."""
+    found = []
+    dirs = [os.path.dirname(source)]
+    dirs += [os.path.join(directory, a[2:]) for a in args if a.startswith("-I") and len(a) > 2]
+    try:
+        with open(source, errors="replace") as f:
+            for line in f:
+                line = line.strip()
+                if not line.startswith("#include"):
+                    continue
+                name = line[len("#include"):].strip()
+                if not name.startswith('"'):
+                    continue
+                name = name.strip('"')
+                for d in dirs:
+                    path = os.path.normpath(os.path.join(d, name))
+                    if os.path.isfile(path):
+                        found.append(path)
+                        break
+    except OSError:
+        pass
+    return found
+
+
 def includes_moc(source):
     try:
         with open(source, errors="replace") as f:
@@ -113,6 +139,7 @@ def main():
     jobs = []
     folder_flags = {}
     own_flags = {}
+    includer_flags = {}
     proven = set()
     for build_dir in sys.argv[1:]:
         for source, directory, args in load_commands(build_dir):
@@ -124,6 +151,10 @@ def main():
             first = first_include(source, directory, args)
             if first:
                 proven.add(os.path.relpath(first, root))
+            # A header is compiled with the flags of a source that includes it:
+            # that target's include paths are the ones it was written for.
+            for header in quoted_includes(source, directory, args):
+                includer_flags.setdefault(os.path.relpath(header, root), (directory, flags))
             # A header takes the flags of its own source, else of the folder's
             # source with the most flags (the Qt targets' rather than the portable ones').
             own_flags[os.path.splitext(rel)[0]] = (directory, flags)
@@ -153,7 +184,7 @@ def main():
         if folder not in folder_flags:
             unreached += 1
             continue
-        directory, flags = own_flags.get(os.path.splitext(rel)[0], folder_flags[folder])
+        directory, flags = own_flags.get(os.path.splitext(rel)[0]) or includer_flags.get(rel) or folder_flags[folder]
         jobs.append((rel, directory, flags + ["-x", "c++", "-"], '#include "%s"\n' % os.path.join(root, rel)))
 
     workers = int(os.environ.get("CV_INCLUDES_JOBS", os.cpu_count() or 2))
