@@ -59,6 +59,13 @@ public:
     using EStreamError::EStreamError;
 };
 
+// A file read in part: the score holds what could be read and stays in use;
+// the message tells the user what was not.
+class EPartlyRead : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // Runs body, then cleanup on every path, as a try/finally block does: when body
 // raises, cleanup runs and the exception goes on (one that cleanup raises takes
 // its place). The cleanup runs outside any destructor, so it may raise.

@@ -9,6 +9,7 @@
 #include "palettes/PlayViews.h"
 #include "platform/CaseFold.h"
 #include "platform/Clock.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "score/exchange/MusicXMLWriter.h"
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <map>
 #include <string>
 #include <string_view>
@@ -283,7 +285,13 @@ void TFFileEditor::ShowCaption()
 
 void TFFileEditor::LoadScore()
 {
-    CvScore.LoadFromFile(FFileName);
+    // A file read in part opens with what was read; the caller tells the rest.
+    std::exception_ptr partly;
+    try {
+        CvScore.LoadFromFile(FFileName);
+    } catch (const EPartlyRead&) {
+        partly = std::current_exception();
+    }
     FFileName = ChangeFileExt(FFileName, ".sfd");
     FModified = false;
     FSaveTick = GetTickCount();
@@ -292,6 +300,7 @@ void TFFileEditor::LoadScore()
     SyncTree();
     RefreshTreeEnabled();
     if (FProgramModule) FProgramModule->UpdateActionStates();
+    if (partly) std::rethrow_exception(partly);
 }
 
 void TFFileEditor::CvScoreChanged()

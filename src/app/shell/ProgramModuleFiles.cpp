@@ -78,6 +78,7 @@ bool TFProgramModule::OpenFile(const std::string& File, bool Ask)
     }
     // 2-10: a MIDI file asks for its import options; Cancel opens nothing.
     bool opened = false;
+    std::exception_ptr partly; // told once the document shows
     OpenAskingImportOptions(Path, ProgramSettings(), this, [&](const TFImportMIDI* Choices) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         auto editor = std::make_unique<TFFileEditor>();
@@ -90,7 +91,11 @@ bool TFProgramModule::OpenFile(const std::string& File, bool Ask)
                 Choices->CopyOptions(editor->CvScore);
                 editor->SetImported(true);
             }
-            editor->SetFileName(Path);
+            try {
+                editor->SetFileName(Path);
+            } catch (const EPartlyRead&) {
+                partly = std::current_exception();
+            }
             editor->CvScore.OnImportProgress = nullptr;
         } catch (...) {
             QApplication::restoreOverrideCursor();
@@ -106,6 +111,7 @@ bool TFProgramModule::OpenFile(const std::string& File, bool Ask)
         added->CvWindow().DoActiveChanged(added->CvScore.ActiveVoice());
         opened = true;
     });
+    if (partly) std::rethrow_exception(partly);
     return opened;
 }
 

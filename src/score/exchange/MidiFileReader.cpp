@@ -221,14 +221,14 @@ void TCvMidiImport::ReportDamage() const
 {
     // What the score could not hold is told once the rest is read.
     if (FDamagedTracks.empty() && (FNotesLeftOut > 0 || FNotesCut > 0))
-        throw ScoreMessages::Error(
+        throw ScoreMessages::Error<EPartlyRead>(
             ScoreMessages::smMidiNotesLeftOut,
             {std::to_string(FNotesLeftOut), std::to_string(MaxMeasures), std::to_string(FNotesCut)});
     if (FDamagedTracks.empty()) return;
     std::string tracks;
     for (size_t i = 0; i < FDamagedTracks.size(); ++i)
         tracks += (i == 0 ? "" : ", ") + std::to_string(FDamagedTracks[i]);
-    throw ScoreMessages::Error(
+    throw ScoreMessages::Error<EPartlyRead>(
         FDamagedTracks.size() == 1 ? ScoreMessages::smMidiTrackPastEnd : ScoreMessages::smMidiTracksPastEnd, {tracks});
 }
 

@@ -9,6 +9,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
+#include "score/render/WindowHost.h"
 #include "services/RadioGroup.h"
 #include "TestSupport.h"
 #include "WindowLanguage.h"
@@ -30,6 +31,13 @@ using namespace DialogTest;
 namespace ExportWaveTestCases {
 
 namespace {
+
+// A view that shows nothing and plays as fast as it is asked, as the dialog's.
+class TScheduledHost : public TCvHiddenHost {
+public:
+    TScheduledHost() : TCvHiddenHost(640, 480) {}
+    bool SchedulesPlayback() const override { return true; }
+};
 
 class ExportWave : public TDialogFixture {
 protected:
@@ -112,7 +120,9 @@ TEST_F(ExportWave, TheScoreIsRenderedIntoAWaveFile)
         d.RGChannels->ClickItem(c.Channels);
         d.RGResolution->ClickItem(c.Resolution);
         d.WaveFileName = file.string();
+        TScheduledHost host;
         TCvWindow view;
+        view.SetHost(&host);
         view.SetScore(&Score);
         const double duration = view.GetPlayDuration();
         // The music ends with its last measure: the file lasts it and the release.
@@ -183,7 +193,9 @@ TEST_F(ExportWave, TheFileEndsWithTheMusicNotWithTheEmptyMeasures)
     std::ofstream(source, std::ios::binary) << xml;
     Score.LoadFromFile(source.string());
 
+    TScheduledHost host;
     TCvWindow view;
+    view.SetHost(&host);
     view.SetScore(&Score);
     const double duration = view.GetPlayDuration();
     const double length = TWaveRendering::MusicLength(view);

@@ -106,6 +106,7 @@ TEST_F(HelpWindows, TheNewsFileOfTheLanguageOrTheOneWithout)
 TEST_F(HelpWindows, TheHelperShowsTheTopicsAndMovesOutOfTheWay)
 {
     TFHelperModule::Install();
+    delete TFHelperModule::Instance(); // the one the main window opened at start
     BrevantInterface::SetHelperWindow(nullptr);
     BrevantInterface::SetHelperTopics({"Settings"}, false, -1000, 0, 0, 0); // no window: only stored
     EXPECT_FALSE(TFHelperModule::Instance());

@@ -120,6 +120,8 @@ protected:
             view.SetCursorStep(Step);
             view.FPointerStep = static_cast<uint16_t>(Step);
         }
+        // The pointer stands on the cursor's staff, wherever the mouse last was.
+        view.FPointerOffStaves = view.FPointerBesideStaff = false;
     }
     void Press(const char* Name) { Click(Name, 6); }
     // The first note of the cursor measure.

@@ -1448,7 +1448,7 @@ TEST_F(MainWindow, ALongImportShowsItsProgressAndCancelEndsItSilently)
 // An import longer than a score stores never becomes a document that cannot be
 // saved: a MusicXML part of 65,536 measures is refused with its message; a
 // MIDI file whose notes reach past that many measures is cut to the measures
-// an import fills, and saves and reads back.
+// an import fills, tells what it left out, and saves and reads back.
 TEST_F(MainWindow, ImportsLongerThanAScoreStoresAreRefusedOrCut)
 {
     std::string xml =
@@ -1488,8 +1488,10 @@ TEST_F(MainWindow, ImportsLongerThanAScoreStoresAreRefusedOrCut)
     EXPECT_NE(messages[0].find("more measures in a part than a score can store (65535)"), std::string::npos)
         << messages[0];
 
+    // The MIDI file opens cut, and says what it left out.
     m.OpenFileReporting(midiFile, true);
-    EXPECT_EQ(messages, std::vector<std::string>{messages[0]});
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].find("1 past measure 10000 were left out"), std::string::npos) << messages[1];
     ASSERT_EQ(m.DocumentCount(), 1);
     TCvScore& score = m.GetActiveEditor()->CvScore;
     const int measures = score.GetPiece(0)->GetPart(0)->MeasureCount();

@@ -466,7 +466,7 @@ TEST_F(SettingsDialog, ChoosingALanguageSwitchesTheDialogsTexts)
         const char* Cancel;
         const char* FirstVoice;
         const char* Hour;
-    } cases[] = {{"DEU", "Einstellungen", "Aufnahme/Wiedergabe", "Abbrechen", "Nur erste Stimme", "  1 Stunde"},
+    } cases[] = {{"DEU", "Einstellungen", "Aufnahme/Wiedergabe", "Abbrechen", "Nur erste Ebene", "  1 Stunde"},
                  {"ITA", "Impostazioni", "Registra/Riproduci", "Annulla", "Solo la prima voce", "  1 ora"},
                  {"UKR", "\u041d\u0430\u043b\u0430\u0448\u0442\u0443\u0432\u0430\u043d\u043d\u044f",
                   "\u0417\u0430\u043f\u0438\u0441/\u0412\u0456\u0434\u0442\u0432\u043e\u0440.",

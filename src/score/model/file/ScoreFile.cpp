@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/Bytes.h"
+#include "platform/Exception.h"
 #include "platform/Extended.h"
 #include "platform/Stream.h"
 #include "score/model/file/Chunk.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -200,49 +202,57 @@ void TCvScore::LoadFromStream(TStream& stream, const std::string& FileName)
     LockUndo(true);
     // The page the import read; the first layout may grow it while it works.
     double width = 0, height = 0;
-    TryFinally(
-        [&] {
-            Bracketed(
-                [&] {
-                    switch (kind) {
-                    case fkMidi:
-                        clear();
-                        Importing = true;
-                        ReadMidiFile(stream);
-                        break;
-                    case fkMusicXML:
-                        // A document the reader refuses leaves the score as it was.
-                        ReadMusicXML(stream, [&] {
+    // A file read in part finishes as a whole one, then tells what it left out.
+    std::exception_ptr partly;
+    try {
+        TryFinally(
+            [&] {
+                Bracketed(
+                    [&] {
+                        switch (kind) {
+                        case fkMidi:
                             clear();
                             Importing = true;
-                        });
-                        // Before the layout, whose time slots take the play offsets and lengths.
-                        CalcAllEffects();
-                        break;
-                    default:
-                        clear();
-                        ReadScoreStream(stream);
-                        break;
-                    }
-                    width = Page()->Tenths(TCvPage::diWidth);
-                    height = Page()->Tenths(TCvPage::diHeight);
-                },
-                [&] { LayoutDone = false; });
-        },
-        [&] {
-            // The velocities an import does not carry, from the dynamics the layout found.
-            TryFinally(
-                [&] {
-                    if (kind == fkMusicXML && cleared) {
-                        RebuildDynamics();
-                        CalcAllVelocities();
-                    }
-                },
-                [&] {
-                    Importing = false;
-                    LockUndo(false);
-                });
-        });
+                            ReadMidiFile(stream);
+                            break;
+                        case fkMusicXML:
+                            // A document the reader refuses leaves the score as it was.
+                            ReadMusicXML(stream, [&] {
+                                clear();
+                                Importing = true;
+                            });
+                            // Before the layout, whose time slots take the play offsets and lengths.
+                            CalcAllEffects();
+                            break;
+                        default:
+                            clear();
+                            ReadScoreStream(stream);
+                            break;
+                        }
+                        width = Page()->Tenths(TCvPage::diWidth);
+                        height = Page()->Tenths(TCvPage::diHeight);
+                    },
+                    [&] { LayoutDone = false; });
+            },
+            [&] {
+                // The velocities an import does not carry, from the dynamics the layout found.
+                TryFinally(
+                    [&] {
+                        if (kind == fkMusicXML && cleared) {
+                            RebuildDynamics();
+                            CalcAllVelocities();
+                        }
+                    },
+                    [&] {
+                        Importing = false;
+                        LockUndo(false);
+                    });
+            });
+    } catch (const EPartlyRead&) {
+        partly = std::current_exception();
+        width = Page()->Tenths(TCvPage::diWidth);
+        height = Page()->Tenths(TCvPage::diHeight);
+    }
     if (kind != fkNative && width > 0 &&
         (Page()->Tenths(TCvPage::diWidth) != width || Page()->Tenths(TCvPage::diHeight) != height)) {
         Extended::FromDouble(width, &Page()->Block()[TCvPage::TBlock::Width]);
@@ -250,6 +260,7 @@ void TCvScore::LoadFromStream(TStream& stream, const std::string& FileName)
         Recalculate(0);
     }
     if (kind != fkNative) FitSystemsToPage();
+    if (partly) std::rethrow_exception(partly);
 }
 
 // A system that begins a page and still reaches past the bottom margin is
