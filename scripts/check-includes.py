@@ -24,6 +24,7 @@ jobs (default: the processor count).
 import json
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -118,8 +119,15 @@ def includes_moc(source):
         return False
 
 
+# The front end that checks: clang parses a unit without code generation in
+# about half gcc's time; gcc's own when clang is not installed.
+CHECKER = os.environ.get("CV_INCLUDES_CXX") or shutil.which("clang++")
+
+
 def run(job):
     label, directory, args, stdin_text = job
+    if CHECKER:
+        args = [CHECKER] + args[1:]
     p = subprocess.run(args + ["-fsyntax-only"], cwd=directory, input=stdin_text, capture_output=True, text=True)
     if p.returncode == 0:
         return None
