@@ -17,14 +17,14 @@ compiles alone, with -fsyntax-only and the flags of its own target:
   alone with that source.
 Headers no source of these builds reaches (another platform's) are left to
 the build that compiles them. --all compiles every source alone, whether
-the build made its object or not. Prints each file that fails with the compiler's
+the build made its object or not. CV_INCLUDES_CXX names another compiler
+to check with. Prints each file that fails with the compiler's
 first messages; exits 1 when any fails. CV_INCLUDES_JOBS sets the parallel
 jobs (default: the processor count).
 """
 import json
 import os
 import shlex
-import shutil
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -119,9 +119,8 @@ def includes_moc(source):
         return False
 
 
-# The front end that checks: clang parses a unit without code generation in
-# about half gcc's time; gcc's own when clang is not installed.
-CHECKER = os.environ.get("CV_INCLUDES_CXX") or shutil.which("clang++")
+# The build's own compiler checks, unless CV_INCLUDES_CXX names another.
+CHECKER = os.environ.get("CV_INCLUDES_CXX")
 
 
 def run(job):
