@@ -39,6 +39,12 @@ void MoveRow(TCvLayoutRow& Row, int D)
     Row.LastLine += D;
 }
 
+bool IsHairpinMark(const TCvItem& Item)
+{
+    const int sub = Item.GetU8(MarkBlock::Value);
+    return Item.Kind() == ikDynamic && (sub == 50 || sub == 51);
+}
+
 // How far the ink of a row's placed elements reaches, 1/8 units down from
 // its top line (Lines and Marks) or from its staff y (Staff: notes and stems,
 // which a tablature staff measures from its first line).
@@ -54,10 +60,37 @@ struct TInkReach {
         }
     } Lines, Staff;
     std::vector<TSpan> Marks;
-    void AddMark(int T, int B)
+    // Each element's span with its x on the system; ink without an x of
+    // its own (slurs, chord symbols, lines and hairpins) reaches across.
+    enum TSide : uint8_t { isLines, isStaff, isMark };
+    struct TPiece {
+        int Left, Right;
+        TSpan Span;
+        TSide Side;
+    };
+    static constexpr int Across = 1 << 29;
+    std::vector<TPiece> Pieces;
+    // Tuplets, placed later from their notes, hold no span here.
+    bool Tuplets = false;
+    void AddMark(int T, int B, int Left = -Across, int Right = Across)
     {
         Marks.emplace_back();
         Marks.back().Add(T, B);
+        Pieces.push_back({Left, Right, Marks.back(), isMark});
+    }
+    void AddStaff(int T, int B, int Left = -Across, int Right = Across)
+    {
+        Staff.Add(T, B);
+        TSpan span;
+        span.Add(T, B);
+        Pieces.push_back({Left, Right, span, isStaff});
+    }
+    void AddLines(int T, int B)
+    {
+        Lines.Add(T, B);
+        TSpan span;
+        span.Add(T, B);
+        Pieces.push_back({-Across, Across, span, isLines});
     }
     // Above the top line of the placed row; 0 when the ink stays below it.
     // A mark whose middle stands on the lines of the row above was set there
@@ -89,6 +122,51 @@ struct TInkReach {
         return Row.Staff && Row.Staff->Tablature() ? Row.FirstLine - Row.TopLine : 0;
     }
 };
+
+// The room Lower's ink needs between Upper's bottom line and its own top
+// line, x by x: the ink below Upper and the ink above Lower add up only
+// where their x ranges come within Margin of each other (in columns of
+// Column); ink without an x reaches across. Below(Upper) + Above(Lower) at
+// most, as the two alone ask.
+int InkBetween(const TInkReach& Upper, const TCvLayoutRow& UpperRow, const TInkReach& Lower,
+               const TCvLayoutRow& LowerRow, int Margin, int Column)
+{
+    const int height = UpperRow.BottomLine - UpperRow.TopLine;
+    int left = INT_MAX, right = INT_MIN;
+    for (const TInkReach* reach : {&Upper, &Lower})
+        for (const TInkReach::TPiece& p : reach->Pieces)
+            if (p.Left > -TInkReach::Across) {
+                left = std::min(left, p.Left - Margin);
+                right = std::max(right, p.Right + Margin);
+            }
+    if (left > right || Column <= 0) return Upper.Below(UpperRow) + Lower.Above(LowerRow, &UpperRow);
+    const int64_t span = static_cast<int64_t>(right) - left;
+    const int count = static_cast<int>(std::min<int64_t>(span / Column + 1, 4096));
+    const int64_t width = span / count + 1;
+    std::vector<int> below(count, 0), above(count, 0);
+    auto each = [&](const TInkReach::TPiece& P, auto Put) {
+        const int64_t from = P.Left <= -TInkReach::Across ? 0 : (static_cast<int64_t>(P.Left) - Margin - left) / width;
+        const int64_t to =
+            P.Right >= TInkReach::Across ? count - 1 : (static_cast<int64_t>(P.Right) + Margin - left) / width;
+        for (int64_t c = std::max<int64_t>(from, 0); c <= std::min<int64_t>(to, count - 1); ++c)
+            Put(static_cast<int>(c));
+    };
+    for (const TInkReach::TPiece& p : Upper.Pieces) {
+        const int bottom = p.Span.Bottom + (p.Side == TInkReach::isStaff ? TInkReach::StaffY(UpperRow) : 0);
+        if (bottom > height) each(p, [&](int C) { below[C] = std::max(below[C], bottom - height); });
+    }
+    for (const TInkReach::TPiece& p : Lower.Pieces) {
+        if (p.Side == TInkReach::isMark) {
+            const int middle = LowerRow.TopLine + (p.Span.Top + p.Span.Bottom) / 2;
+            if (middle >= UpperRow.TopLine && middle <= UpperRow.BottomLine) continue;
+        }
+        const int top = p.Span.Top + (p.Side == TInkReach::isStaff ? TInkReach::StaffY(LowerRow) : 0);
+        if (top < 0) each(p, [&](int C) { above[C] = std::max(above[C], -top); });
+    }
+    int need = 0;
+    for (int c = 0; c < count; ++c) need = std::max(need, below[c] + above[c]);
+    return need;
+}
 
 // Kinds whose ink is not their row's at their slot: placed across the staff,
 // from the row's lines, across rows, or at an x of their own.
@@ -127,18 +205,22 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale,
             const TCvCalcItem& element = record->CalcItems[e];
             if (element.FirstRow < 0 || element.FirstRow >= static_cast<int>(ink.size())) continue;
             TInkReach& reach = ink[element.FirstRow];
+            if (!element.Item || (element.Role != prItem && element.Role != prStem)) continue;
+            const TCvItem& item = *element.Item;
+            // x on the system where the box holds it: at its slot, a width.
+            const int x =
+                record->SlotX(element.Role == prStem ? CvPlaced::NotePosition(item) : CvPlaced::Position(item));
+            const int left = x + element.Box.Left, right = left + std::max(element.Box.Right, 0);
             if (element.Role == prStem) {
-                reach.Staff.Add(element.Box.Top, element.Box.Bottom);
+                reach.AddStaff(element.Box.Top, element.Box.Bottom, left, right);
                 continue;
             }
-            if (element.Role != prItem || !element.Item) continue;
-            const TCvItem& item = *element.Item;
             switch (item.Kind()) {
-            case ikNote: reach.Staff.Add(element.Box.Top, element.Box.Bottom); break;
+            case ikNote: reach.AddStaff(element.Box.Top, element.Box.Bottom, left, right); break;
             case ikSlur: {
                 const TRect& ends = element.Box2;
                 int c1 = item.GetI16(LigaBlock::Control1Y), c2 = item.GetI16(LigaBlock::Control2Y);
-                reach.Lines.Add(ends.Top, ends.Bottom);
+                reach.AddLines(ends.Top, ends.Bottom);
                 if (const auto arch = Arches.find(&item); arch != Arches.end()) {
                     c1 = arch->second[1];
                     c2 = arch->second[3];
@@ -155,9 +237,10 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale,
                     c2 = controls[3];
                 }
                 // Control words are eighths at scale 100.
-                reach.Lines.Add(ends.Top + c1 * Scale / 100, ends.Bottom + c2 * Scale / 100);
+                reach.AddLines(ends.Top + c1 * Scale / 100, ends.Bottom + c2 * Scale / 100);
                 break;
             }
+            case ikTuplet: reach.Tuplets = true; break;
             // Placed from the lines of their rows, or across rows and systems.
             case ikAccolade:
             case ikClef:
@@ -165,7 +248,6 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale,
             case ikGraceGroup:
             case ikInstrumentName:
             case ikSlantedBars:
-            case ikTuplet:
             case ikBeginRepeat:
             case ikEndRepeat:
             case ikDoubleBar:
@@ -173,8 +255,16 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale,
             case ikHeavyLight: break;
             // The line of a staff's chord symbols is the layout's, never set
             // on the row above on purpose.
-            case ikChordSymbol: reach.Lines.Add(element.Box.Top, element.Box.Bottom); break;
-            default: reach.AddMark(element.Box.Top, element.Box.Bottom); break;
+            case ikChordSymbol: reach.AddLines(element.Box.Top, element.Box.Bottom); break;
+            default:
+                // A mark at a page x of its own, a hairpin or a line reaches
+                // across; the others stand at their slot.
+                if (element.Flags == 1 || IsHairpinMark(item) ||
+                    HasFamily(static_cast<uint8_t>(item.Kind()), kfLineMark) || element.Box.Right <= 0)
+                    reach.AddMark(element.Box.Top, element.Box.Bottom);
+                else
+                    reach.AddMark(element.Box.Top, element.Box.Bottom, left, right);
+                break;
             }
         }
     }
@@ -421,12 +511,6 @@ struct TRowMarkInk {
     int Kind, Row, Left, Right;
     bool Hairpin;
 };
-
-bool IsHairpinMark(const TCvItem& Item)
-{
-    const int sub = Item.GetU8(MarkBlock::Value);
-    return Item.Kind() == ikDynamic && (sub == 50 || sub == 51);
-}
 
 // The x on the system where a hairpin of the system's measure Home ends, Reach
 // ticks from that measure's start: in a later measure of the system, or at
@@ -1138,8 +1222,14 @@ void TCvPageLayouter::RowPlacement()
             row.LastLine = row.BottomLine - margin;
             const TInkReach own = reach(row);
             if (previous) {
-                const int need = previous->BottomLine + reach(*previous).Below(*previous) + clearance +
-                    own.Above(row, previous) - row.TopLine;
+                // Within the system the two rows' ink meets only where it
+                // stands at one x; tuplets, which this ink lacks, keep the
+                // room the two rows' reaches ask.
+                const TInkReach upper = reach(*previous);
+                const int between = previous->System == FSystem && !separated && !upper.Tuplets && !own.Tuplets
+                    ? InkBetween(upper, *previous, own, row, LineSpace8 / 2, 2 * LineSpace8)
+                    : upper.Below(*previous) + own.Above(row, previous);
+                const int need = previous->BottomLine + between + clearance - row.TopLine;
                 if (need > 0) {
                     MoveRow(row, need);
                     Y += ToTenths(need);
@@ -1161,10 +1251,11 @@ void TCvPageLayouter::RowPlacement()
                 : r == lastShown && !separated ? SystemGap()
                                                : Interval;
             Y += S != 100 ? gap * S / 100 : gap;
-            // Room for ink below the row is kept at once, so that the page
-            // sees it before the next system is fitted.
+            // Room for ink below the system's last row is kept at once, so
+            // that the page sees it before the next system is fitted; a row
+            // of the system after it takes what it needs there.
             const int room = own.Below(row) + clearance - ToEighths(S != 100 ? gap * S / 100 : gap);
-            if (room > 0) Y += ToTenths(room);
+            if (room > 0 && (r == lastShown || separated || own.Tuplets)) Y += ToTenths(room);
             row.Height = Y - row.Height;
             continue;
         }

@@ -12,6 +12,7 @@
 #include "score/model/items/Mark.h"
 #include "score/model/items/Text.h"
 #include "score/model/items/Vorschlag.h"
+#include "score/model/LayoutPage.h"
 #include "score/render/Window.h"
 #include "TestSupport.h"
 
@@ -499,6 +500,53 @@ TEST(EngravingCheck, PianoCorpus)
     EXPECT_EQ(total.PastPage, 0);
     EXPECT_EQ(total.LoneMeasures, 0);
     EXPECT_EQ(total.SignsOnSigns, 0);
+}
+
+// A piano part whose right hand reaches low under its staff in one measure
+// and whose left hand reaches high over its own in another: the hands' ink
+// never stands at one x, so the staves keep the file's distance, closer than
+// where the two reach at one place; no ink meets either way.
+TEST(EngravingCheck, TheHandsStavesMeetOnlyWhereTheirInkStandsAtOneX)
+{
+    auto note = [](const char* Step, int Octave, int Staff) {
+        return std::string("<note><pitch><step>") + Step + "</step><octave>" + std::to_string(Octave) +
+            "</octave></pitch><duration>4</duration><voice>" + std::to_string(Staff) +
+            "</voice><type>whole</type><staff>" + std::to_string(Staff) + "</staff></note>";
+    };
+    auto rest = [](int Staff) {
+        return "<note><rest/><duration>4</duration><voice>" + std::to_string(Staff) +
+            "</voice><type>whole</type><staff>" + std::to_string(Staff) + "</staff></note>";
+    };
+    const std::string backup = "<backup><duration>4</duration></backup>";
+    const std::string attributes =
+        "<print><staff-layout number=\"2\"><staff-distance>60</staff-distance></staff-layout></print>"
+        "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+        "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+        "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+    // The right hand's F3 and the left hand's G4, four ledger lines out.
+    const std::string apart = "<measure number=\"1\">" + attributes + note("F", 3, 1) + backup + rest(2) +
+        "</measure><measure number=\"2\">" + rest(1) + backup + note("G", 4, 2) + "</measure>";
+    const std::string together = "<measure number=\"1\">" + attributes + note("F", 3, 1) + backup + note("G", 4, 2) +
+        "</measure><measure number=\"2\">" + rest(1) + backup + rest(2) + "</measure>";
+    auto gap = [&](const std::string& Name, const std::string& Measures) {
+        TCvScore s;
+        const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/" + Name + ".xml";
+        std::ofstream(path, std::ios::binary)
+            << R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>)"
+            << R"(<score-part id="P1"><part-name>Piano</part-name></score-part></part-list><part id="P1">)" << Measures
+            << "</part></score-partwise>";
+        s.LoadFromFile(path);
+        const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/" + Name + ".png");
+        ExpectInkApart(n, Name);
+        const TCvLayoutPage& page = *s.PageRecords()[0];
+        EXPECT_GE(page.RowCount, 2) << Name;
+        return page.RowCount < 2 ? 0 : page.Rows[1]->TopLine - page.Rows[0]->BottomLine;
+    };
+    const int separate = gap("hands-apart", apart);
+    const int meeting = gap("hands-together", together);
+    EXPECT_LT(separate, meeting);
+    // The file's 60 tenths of 7 mm to 40 (1.05 cm), in eighths of a pixel.
+    EXPECT_LE(separate, static_cast<int>(std::lround(60 * 7 / 40.0 * 96 / 25.4)) * 8 + 8);
 }
 
 // A dynamic the file sets above the lower staff of a piano part, raised
