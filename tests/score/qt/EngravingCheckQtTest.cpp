@@ -969,6 +969,87 @@ TEST(EngravingCheck, SlursOverASystemBreakArchAsTheirPieces)
     EXPECT_EQ(seconds, 2);
 }
 
+// Beams go the way their notes go, by a line space at most: a long run
+// rising under a beam (stems down, as the file gives them), one falling over
+// it, and a group over a clef change, from a high note of the bass clef down
+// to the treble clef's middle; no stem is longer than its note's distance
+// from the beam line through the ends' stems asks.
+TEST(EngravingCheck, BeamsFollowTheirNotes)
+{
+    auto note = [](const char* Step, int Octave, const char* Beam, bool Down, const char* Type = "16th") {
+        const int duration = std::string(Type) == "16th" ? 1 : 2;
+        return std::string("<note><pitch><step>") + Step + "</step><octave>" + std::to_string(Octave) +
+            "</octave></pitch><duration>" + std::to_string(duration) + "</duration><voice>1</voice><type>" + Type +
+            "</type><stem>" + (Down ? "down" : "up") + "</stem><beam number=\"1\">" + Beam + "</beam></note>";
+    };
+    auto run = [&](const std::vector<std::pair<const char*, int>>& Notes, bool Down) {
+        std::string m;
+        for (size_t k = 0; k < Notes.size(); ++k)
+            m += note(Notes[k].first, Notes[k].second,
+                      k == 0                      ? "begin"
+                          : k + 1 == Notes.size() ? "end"
+                                                  : "continue",
+                      Down);
+        return m;
+    };
+    const std::string rest = "<note><rest/><duration>8</duration><voice>1</voice><type>half</type></note>";
+    const std::string measures =
+        R"(<measure number="1"><attributes><divisions>4</divisions><time><beats>4</beats><beat-type>4</beat-type>)"
+        R"(</time><clef><sign>G</sign><line>2</line></clef></attributes>)" +
+        run({{"C", 4}, {"D", 4}, {"E", 4}, {"F", 4}, {"G", 4}, {"A", 4}, {"B", 4}, {"C", 5}}, true) + rest +
+        "</measure>" + R"(<measure number="2">)" +
+        run({{"G", 5}, {"F", 5}, {"E", 5}, {"D", 5}, {"C", 5}, {"B", 4}, {"A", 4}, {"G", 4}}, false) + rest +
+        "</measure>" + R"(<measure number="3"><attributes><clef><sign>F</sign><line>4</line></clef></attributes>)" +
+        note("F", 4, "begin", true, "eighth") +
+        R"(<attributes><clef><sign>G</sign><line>2</line></clef></attributes>)" +
+        note("D", 5, "continue", true, "eighth") + note("C", 5, "end", true, "eighth") +
+        "<note><rest/><duration>2</duration><voice>1</voice><type>eighth</type></note>" + rest + "</measure>";
+    TCvScore s;
+    OpenMusicXML(s, "beams-follow", measures);
+    const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-beams-follow.png");
+    ExpectInkApart(n, "beams follow");
+    // Heads and stems of each measure's notes as placed, in time order.
+    struct TPlacedNote {
+        int Start = 0;
+        TRect Head, Stem;
+        bool Down = false;
+    };
+    std::map<const TCvItem*, TPlacedNote> byNote;
+    const TCvLayoutPage& sheet = *s.PageRecords()[0];
+    for (int k = 0; k < sheet.SystemCount; ++k)
+        for (const TCvMeasureLayout* m : sheet.Systems[k]->Measures)
+            for (int e = 0; m && e < m->CalcCount; ++e) {
+                const TCvCalcItem& el = m->CalcItems[e];
+                if (!el.Item || el.Item->Kind() != ikNote || (el.Role != prItem && el.Role != prStem)) continue;
+                TPlacedNote& at = byNote[el.Item];
+                at.Start = el.Item->GetU16(NoteBlock::Position);
+                at.Down = (el.Item->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
+                (el.Role == prStem ? at.Stem : at.Head) = el.Box;
+            }
+    std::map<int, std::vector<TPlacedNote>> notesOf;
+    for (const auto& [item, at] : byNote) notesOf[item->GetMeasure()->Index].push_back(at);
+    ASSERT_EQ(notesOf.size(), 3u);
+    const double space = s.Page()->Tenths(TCvPage::diLineSpace) * 96 / 254.0 * 8; // page eighths
+    for (auto& [index, notes] : notesOf) {
+        SCOPED_TRACE("measure " + std::to_string(index + 1));
+        std::sort(notes.begin(), notes.end(),
+                  [](const TPlacedNote& A, const TPlacedNote& B) { return A.Start < B.Start; });
+        const TPlacedNote &first = notes.front(), &last = notes.back();
+        auto beamY = [](const TPlacedNote& N) { return N.Down ? N.Stem.Bottom : N.Stem.Top; };
+        auto headY = [](const TPlacedNote& N) { return (N.Head.Top + N.Head.Bottom) / 2.0; };
+        const double rise = beamY(last) - beamY(first), notesRise = headY(last) - headY(first);
+        // The beam slopes the notes' way, by up to a line space.
+        EXPECT_GT(rise * notesRise, 0) << "beam " << rise << ", notes " << notesRise;
+        EXPECT_LE(std::abs(rise), space + 8) << "beam " << rise / space << " spaces";
+        // Every stem ends on the beam line.
+        const double x0 = first.Stem.Left, x1 = last.Stem.Left;
+        for (const TPlacedNote& note : notes) {
+            const double line = beamY(first) + (x1 > x0 ? (note.Stem.Left - x0) / (x1 - x0) * rise : 0);
+            EXPECT_NEAR(beamY(note), line, space / 4) << "stem at " << note.Stem.Left;
+        }
+    }
+}
+
 // Grace notes take room before their main note, and what stands before a
 // measure's first note keeps clear of the signatures.
 TEST(EngravingCheck, GraceNotesAndFirstNotesKeepTheirRoom)
