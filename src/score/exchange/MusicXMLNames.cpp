@@ -187,6 +187,8 @@ const char* const MusicXMLNames[MusicXMLAllNameCount] = {
     "breath-mark",
     "caesura",
     "extend",
+    "staccatissimo",
+    "spiccato",
 };
 
 const char* const NoteTypeNames[NoteTypeCount] = {"whole", "half", "quarter", "eighth", "16th",

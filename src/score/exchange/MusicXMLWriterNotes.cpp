@@ -400,6 +400,9 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
                 mark = R"(<accent placement="above"/>)";
             else if (value == 1 || value == 3)
                 mark = value == 1 ? R"(<strong-accent placement="above"/>)" : R"(<strong-accent placement="below"/>)";
+            else if (value >= 20 && value <= 23) // a tenuto or an accent with a wedge
+                mark = std::string(value < 22 ? "<tenuto/>" : "<accent/>") +
+                    (value % 2 ? R"(<staccatissimo placement="below"/>)" : R"(<staccatissimo placement="above"/>)");
             else
                 continue;
             if (!notations) Line(Tag(xnNotations), 4);
