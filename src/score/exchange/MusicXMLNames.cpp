@@ -187,6 +187,7 @@ const char* const MusicXMLNames[MusicXMLAllNameCount] = {
     "breath-mark",
     "caesura",
     "extend",
+    "halign",
     "staccatissimo",
     "spiccato",
 };

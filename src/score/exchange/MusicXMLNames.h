@@ -12,8 +12,8 @@ constexpr int MusicXMLNameCount = 149;
 // which both directions use beyond it, and the note marks, rehearsal marks,
 // octave shifts, segni, codas, ornaments, tremolos, fingerings, accidentals,
 // tuplets, octave clefs, breath marks, melisma lines and wedges both directions take
-// beyond it.
-constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 32;
+// beyond it, and the credits' horizontal alignment the reader takes.
+constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 33;
 extern const char* const MusicXMLNames[MusicXMLAllNameCount];
 
 // Index of each name in MusicXMLNames.
@@ -197,6 +197,7 @@ enum TMusicXMLName : uint8_t {
     xnBreathMark,
     xnCaesura,
     xnExtend,
+    xnHalign,
     xnStaccatissimo,
     xnSpiccato,
 };
