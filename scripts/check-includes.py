@@ -17,7 +17,8 @@ compiles alone, with -fsyntax-only and the flags of its own target:
   alone with that source.
 Headers no source of these builds reaches (another platform's) are left to
 the build that compiles them. --all compiles every source alone, whether
-the build made its object or not. Prints each file that fails with the compiler's
+the build made its object or not. CV_INCLUDES_CXX names another compiler
+to check with. Prints each file that fails with the compiler's
 first messages; exits 1 when any fails. CV_INCLUDES_JOBS sets the parallel
 jobs (default: the processor count).
 """
@@ -118,8 +119,14 @@ def includes_moc(source):
         return False
 
 
+# The build's own compiler checks, unless CV_INCLUDES_CXX names another.
+CHECKER = os.environ.get("CV_INCLUDES_CXX")
+
+
 def run(job):
     label, directory, args, stdin_text = job
+    if CHECKER:
+        args = [CHECKER] + args[1:]
     p = subprocess.run(args + ["-fsyntax-only"], cwd=directory, input=stdin_text, capture_output=True, text=True)
     if p.returncode == 0:
         return None

@@ -18,7 +18,9 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QCoreApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -209,8 +211,21 @@ TEST(FileEditorExport, AnExportOfAScoreCutAtThePageLimitSaysSo)
     InstallQtPictures();
     TFFileEditor editor;
     LoadFixture(editor);
-    editor.CvScore.SetEmptyPagesBefore(1200);
+    // The view tells it once, as soon as the window thread runs.
+    std::string shown;
+    {
+        TModalAnswers answers;
+        answers.Add([&](QWidget* Modal) {
+            auto* box = dynamic_cast<QMessageBox*>(Modal);
+            ASSERT_NE(box, nullptr);
+            shown = box->text().toStdString();
+            box->accept();
+        });
+        editor.CvScore.SetEmptyPagesBefore(1200);
+        QCoreApplication::processEvents();
+    }
     ASSERT_TRUE(editor.CvScore.LayoutTruncated);
+    EXPECT_NE(shown.find("only the first 1000 pages are shown"), std::string::npos) << shown;
     SetPrinterIndex(-1);
     auto firstPage = [](QWidget* Modal) {
         auto* d = dynamic_cast<TFPageRangeDialog*>(Modal);

@@ -23,21 +23,21 @@ TEST(LayoutDump, ASmallScore)
     t.ColumnMark(1, 158, 384);
     t.Format();
     EXPECT_EQ(DumpPiece(*t.Piece) + DumpPages(t.Score), R"(measure 0: 3/4 length 384 start 0 next 3/4 number 1 flags 33
-  widths clef 112 key 136 time 53 begin 30 repeat 0/0 cancel 0
+  widths clef 112 key 208 time 53 begin 30 repeat 0/0 cancel 0
   duration 3000 ms
-  placed 302..1233 width 600 placed 931 y 665..857
-  #0 kind 3 row 0 box (444,545,564,857)
+  placed 302..1305 width 600 placed 1003 y 665..857
+  #0 kind 3 row 0 box (444,545,636,857)
   #1 kind 2 row 0 box (332,569,428,953) box2 (0,665,0,857)
-  #2 kind 20 row 0 box (713,881,809,929) w 4/9
-  #3 stem row 0 box (801,697,809,905)
-  #4 kind 50 row 0 box (689,809,785,953) w 9/0
-  #5 kind 20 row 0 box (713,833,809,881) w 4/9
-  #6 kind 20 row 0 box (849,857,945,905) w 4/20
-  #7 stem row 0 box (937,721,945,881)
-  #8 kind 45 row 0 box (953,200,993,232) rowflags 16
-  #9 kind 21 row 0 box (1073,665,1169,857) w 4/4
-  #10 kind 4 row 0 box (580,665,633,857)
-  #11 barline row 0 box (1213,665,1249,857)
+  #2 kind 20 row 0 box (785,881,881,929) w 4/9
+  #3 stem row 0 box (873,697,881,905)
+  #4 kind 50 row 0 box (761,809,857,953) w 9/0
+  #5 kind 20 row 0 box (785,833,881,881) w 4/9
+  #6 kind 20 row 0 box (921,857,1017,905) w 4/20
+  #7 stem row 0 box (1009,721,1017,881)
+  #8 kind 45 row 0 box (1025,200,1065,232) rowflags 16
+  #9 kind 21 row 0 box (1145,665,1241,857) w 4/4
+  #10 kind 4 row 0 box (652,665,705,857)
+  #11 barline row 0 box (1285,665,1321,857)
   slot 0 kind 3 duration 0
   slot 0 kind 20 duration 128
   slot 0 kind 20 duration 128
@@ -45,14 +45,14 @@ TEST(LayoutDump, ASmallScore)
 measure 1: 3/4 length 384 start 384 next 3/4 number 2 flags 33
   widths clef 0 key 0 time 0 begin 30 repeat 0/32 cancel 0
   duration 3000 ms
-  placed 1233..1681 width 240 placed 448 y 665..857
-  #0 kind 20 row 0 box (1343,929,1439,977) w 4/4
-  #1 stem row 0 box (1431,793,1439,953)
-  #2 kind 158 row 0 box (1645,665,1685,857)
+  placed 1305..1753 width 240 placed 448 y 665..857
+  #0 kind 20 row 0 box (1415,929,1511,977) w 4/4
+  #1 stem row 0 box (1503,793,1511,953)
+  #2 kind 158 row 0 box (1717,665,1757,857)
   slot 0 kind 20 duration 384
 page 0: piece 0 restart 0 measures 0..1 (2) systems 0..0 rows 0..0 all 2 real 2
   system 0: piece 0 x 302..2721 y 665..857 rows 0-0 flags 1
-    m0 302..1233 m1 1233..1681
+    m0 302..1305 m1 1305..1753
   row 0 #0: x 302..2721 lines 665..857 first 665..857 bounds 302..1220 space 48 height 183.5 shown
 )");
 }
