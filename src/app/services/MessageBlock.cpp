@@ -6,6 +6,7 @@
 #include "platform/ScreenCanvas.h"
 #include "platform/StringList.h"
 #include "platform/Text.h"
+#include "score/model/ScoreMessages.h"
 #include "services/BrevantInterface.h"
 #include "services/Routins.h"
 
@@ -242,10 +243,9 @@ int ShowMessageBlock(const std::string& Caption, const std::string& Text, int Ic
 void TellTruncated(bool LayoutTruncated, const std::string& Caption)
 {
     if (!LayoutTruncated) return;
-    ShowMessageBlock(Caption,
-                     "The score is too long: only its first 1000 pages were laid out, so the music after them is "
-                     "missing from what was printed or exported.",
-                     1, {}, nullptr, TFMessageBlock::mbOk);
+    const std::string text = TECFormLanguage::FormMessage(ScoreMessages::Record, ScoreMessages::smLayoutCutOutput);
+    ShowMessageBlock(Caption, text.empty() ? ScoreMessages::English(ScoreMessages::smLayoutCutOutput) : text, 1, {},
+                     nullptr, TFMessageBlock::mbOk);
 }
 
 } // namespace MessageBlock

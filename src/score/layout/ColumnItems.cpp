@@ -178,7 +178,13 @@ void TCvMeasureFormatter::ColumnTempo(TCvMark& Mark)
     // A mark in parentheses is as wide as its text with them.
     const bool brackets = Mark.GetU8(MarkBlock::Flags) & MarkBlock::TempoBrackets;
     const int w2 = TextWidth(FScore.TextFont, 64, 0, (brackets ? "()=" : "=") + std::to_string(Word4(Mark)));
-    e->Box = Scaled(0, -128, w1 + w2 + 8, 80);
+    // The note's glyph stands on a baseline 16 below the anchor; a stemmed
+    // note's stem and flags reach Reach eighths of its font's space (48)
+    // above it, the longer the more flags: the box takes them in, with a
+    // pixel's edge. The painter draws from the box's bottom.
+    static constexpr int Reach[] = {0, 28, 28, 28, 32, 36, 40, 44};
+    const int top = value >= 1 && value <= 7 ? 16 - Reach[value] * 6 - 12 : -128;
+    e->Box = Scaled(0, top, w1 + w2 + 8, 80);
     MoveByOffsets(e->Box, X(Mark), Y(Mark));
     const int position = Position(Mark);
     AddSlot(&Mark, position);

@@ -807,12 +807,17 @@ void TCvPageLayouter::TempoAfterTexts()
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikTempo || I.Kind() == ikSwing; })) return;
     std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     const int clearance = LineSpace8 / 4;
-    const int gap = LineSpace8;
     auto above = [&](const TRowMarkInk& I) {
         return I.Element->Role == prItem && (I.Element->Box.Top + I.Element->Box.Bottom) / 2 < 2 * LineSpace8;
     };
     auto text = [&](const TRowMarkInk& I) {
         return I.Kind == ikInscription && above(I) && I.Element->Item->GetI16(LyricBlock::Rotation) == 0;
+    };
+    // After a text, a line space or a third of the text's height (two
+    // spaces of its font), whichever is more: a large title's mark keeps
+    // clear of it as a word does.
+    auto gapAfter = [&](const TRowMarkInk& W) {
+        return std::max(LineSpace8, (W.Element->Box.Bottom - W.Element->Box.Top) / 3);
     };
     auto meet = [&](const TRowMarkInk& A, const TRowMarkInk& B) {
         const TRect &a = A.Element->Box, &b = B.Element->Box;
@@ -830,28 +835,28 @@ void TCvPageLayouter::TempoAfterTexts()
         if ((t.Kind != ikTempo && t.Kind != ikSwing) || !above(t)) continue;
         // A text that starts at or before the mark takes it after its end,
         // on its line; each text met in turn, so that a chain ends clear.
-        std::vector<TRowMarkInk*> words;
+        std::vector<TRowMarkInk*> group{&t};
         for (bool again = true; again;) {
             again = false;
             for (TRowMarkInk& w : ink) {
-                if (&w == &t || !text(w) || w.Left > t.Left + gap || !meet(t, w)) continue;
-                if (std::find(words.begin(), words.end(), &w) != words.end()) continue;
-                shift(t, w.Right + gap - t.Left, w.Element->Box.Bottom - t.Element->Box.Bottom);
-                words.push_back(&w);
+                if (&w == &t || !text(w) || w.Left > t.Left + LineSpace8 || !meet(t, w)) continue;
+                if (std::find(group.begin(), group.end(), &w) != group.end()) continue;
+                shift(t, w.Right + gapAfter(w) - t.Left, w.Element->Box.Bottom - t.Element->Box.Bottom);
+                group.push_back(&w);
                 again = true;
             }
         }
-        // Whatever else it meets there (notes, marks, texts after it) lifts
-        // it, with the words it follows, clear above.
+        // Whatever else the mark or the words it follows meet there (notes,
+        // marks, texts after it) lifts them together clear above.
         for (bool again = true; again;) {
             again = false;
             for (const TRowMarkInk& o : ink) {
-                if (&o == &t || o.Hairpin || std::find(words.begin(), words.end(), &o) != words.end() || !meet(t, o))
-                    continue;
-                const int dy = o.Element->Box.Top - clearance - t.Element->Box.Bottom;
+                if (o.Hairpin || std::find(group.begin(), group.end(), &o) != group.end()) continue;
+                int dy = 0;
+                for (const TRowMarkInk* m : group)
+                    if (meet(*m, o)) dy = std::min(dy, o.Element->Box.Top - clearance - m->Element->Box.Bottom);
                 if (dy >= 0) continue;
-                shift(t, 0, dy);
-                for (TRowMarkInk* w : words) shift(*w, 0, dy);
+                for (TRowMarkInk* m : group) shift(*m, 0, dy);
                 again = true;
             }
         }

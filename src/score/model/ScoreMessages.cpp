@@ -32,6 +32,9 @@ const std::array<const char*, smCount> Texts = {
     "range to export the score",
     "The MIDI file has notes a score cannot hold: %s past measure %s were left out and %s were cut short; the rest "
     "was read",
+    "The score is too long: only the first 1000 pages are shown.",
+    "The score is too long: only its first 1000 pages were laid out, so the music after them is missing from what "
+    "was printed or exported.",
 };
 
 } // namespace

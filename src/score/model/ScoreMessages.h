@@ -36,6 +36,8 @@ enum TMessage {
     smUnknownPicture,
     smMusicXMLPitchRange,
     smMidiNotesLeftOut,
+    smLayoutCutShown,
+    smLayoutCutOutput,
     smCount
 };
 

@@ -93,10 +93,11 @@ void PaintMetronome(TItemPaint& I)
     const bool brackets = mark.GetU8(MarkBlock::Flags) & MarkBlock::TempoBrackets;
     const int n = mark.GetU8(MarkBlock::Value);
     const int code = 42 + n;
-    const int drop = n != 0 ? 2 * I.PageU(8) + I.PageU(2) : I.PageU(8);
-    // The note's glyph stands on the middle of its head; the digits and
-    // brackets stand on the head's foot, level with the note.
-    const int baseline = I.R.Top + drop * I.P / 100;
+    // The note's glyph stands on the middle of its head, 8 above the box's
+    // bottom (a whole note's 18; the box's top reaches as high as the stem);
+    // the digits and brackets stand on the head's foot, level with the note.
+    const int rise = n != 0 ? I.PageU(8) : 2 * I.PageU(8) + I.PageU(2);
+    const int baseline = I.R.Bottom - rise * I.P / 100;
     I.SetFont(I.Score.TextFont, I.F(8), color);
     const int textTop = baseline + I.PageU(3) * I.P / 100 - I.Canvas.GetTextMetrics().Ascent;
     int x = I.R.Left;

@@ -3,6 +3,7 @@
 #include "score/model/Page.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreMessages.h"
 #include "score/render/Nearest.h"
 #include "score/render/Window.h"
 #include "score/render/WindowHost.h"
@@ -51,7 +52,8 @@ void TCvWindow::BuildPageRects()
         FTruncationShown = false;
     } else if (!FTruncationShown && FHost) {
         FTruncationShown = true;
-        FHost->ShowMessage("The score is too long: only the first 1000 pages are shown.");
+        FHost->ShowMessage(ScoreMessages::Text(ScoreMessages::smLayoutCutShown),
+                           ScoreMessages::Ref(ScoreMessages::smLayoutCutShown));
     }
 }
 

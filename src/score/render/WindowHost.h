@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Cursors.h"
+#include "platform/Exception.h"
 #include "platform/Geometry.h"
 
 #include <functional>
@@ -58,8 +59,9 @@ public:
     // Whether buttons take the desktop's visual style.
     virtual bool ThemesEnabled() const { return false; }
     // Tells the user something the view cannot show on its pages. Called on
-    // the window thread, possibly during a layout: the host shows it later.
-    virtual void ShowMessage(const std::string& /*Text*/) {}
+    // the window thread, possibly during a layout: the host shows it later,
+    // in the interface language where Ref places it there.
+    virtual void ShowMessage(const std::string& /*Text*/, const TMessageRef& /*Ref*/ = {}) {}
     // True when the host paces playback itself (a browser has no threads to
     // sleep on): Play then starts no thread, and the host calls the view's
     // PumpPlayback as time passes.

@@ -1,6 +1,8 @@
 #include "score/ui/QtCvWindow.h"
 
+#include "controls/ECFormLanguage.h"
 #include "platform/qt/QtCursors.h"
+#include "score/model/ScoreMessages.h"
 
 #include "platform/qt/QtCanvas.h"
 #include "score/ui/QtInput.h"
@@ -124,10 +126,12 @@ void TQtCvWindow::ShowHintAt(TPoint P, const std::string& Text)
         QToolTip::showText(mapToGlobal(QPoint(P.X, P.Y)), QString::fromStdString(Text), this);
 }
 
-void TQtCvWindow::ShowMessage(const std::string& Text)
+void TQtCvWindow::ShowMessage(const std::string& Text, const TMessageRef& Ref)
 {
     // Shown once the layout that asked for it is over; dropped with the window.
-    const QString text = QString::fromStdString(Text);
+    const std::string translated = Ref.Index >= 0 ? TECFormLanguage::FormMessage(Ref.Record, Ref.Index) : "";
+    const QString text =
+        QString::fromStdString(translated.empty() ? Text : ScoreMessages::FillPlaceholders(translated, Ref.Args));
     QTimer::singleShot(0, this, [this, text] { QMessageBox::information(this, window()->windowTitle(), text); });
 }
 

@@ -57,7 +57,7 @@ private:
     void ShowHintAt(TPoint P, const std::string& Text) override;
     TPoint PointerPosition() const override;
     void SetPointerShape(TCursor Shape) override;
-    void ShowMessage(const std::string& Text) override;
+    void ShowMessage(const std::string& Text, const TMessageRef& Ref = {}) override;
 
     QScrollBar* BarOf(const TScrollBar& bar) const;
     TScrollBar& ViewBarOf(const QScrollBar* bar);

@@ -230,7 +230,10 @@ public:
         Draw(canvas);
     }
     void SetPointerShape(TCursor Shape) override { cv_host_cursor(FId, Shape); }
-    void ShowMessage(const std::string& Text) override { cv_host_message(FId, Text.c_str()); }
+    void ShowMessage(const std::string& Text, const TMessageRef& /*Ref*/) override
+    {
+        cv_host_message(FId, Text.c_str());
+    }
     bool SchedulesPlayback() const override { return true; }
 
     // Called by the page.

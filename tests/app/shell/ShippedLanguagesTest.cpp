@@ -380,6 +380,19 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
         {"a file that cannot be saved",
          [&] { return FailureText([&] { AtomicReplace(readOnly, [](TStream& Out) { Out.WriteU8(1); }); }); },
          cannotSave[0].c_str(), cannotSave[1].c_str(), cannotSave[2].c_str()},
+        {"a print or export of a score cut at the page limit",
+         [] { return BoxText([] { MessageBlock::TellTruncated(true, "Export"); }); },
+         "The score is too long: only its first 1000 pages were laid out, so the music after them is missing from what "
+         "was printed or exported.",
+         "Die Partitur ist zu lang: nur ihre ersten 1000 Seiten wurden gesetzt, die Musik danach fehlt im Druck oder "
+         "Export.",
+         "\u041f\u0430\u0440\u0442\u0438\u0442\u0443\u0440\u0430 \u0441\u043b\u0438\u0448\u043a\u043e\u043c "
+         "\u0434\u043b\u0438\u043d\u043d\u0430\u044f: \u0441\u0432\u0451\u0440\u0441\u0442\u0430\u043d\u044b "
+         "\u0442\u043e\u043b\u044c\u043a\u043e \u0435\u0451 \u043f\u0435\u0440\u0432\u044b\u0435 1000 "
+         "\u0441\u0442\u0440\u0430\u043d\u0438\u0446, \u043c\u0443\u0437\u044b\u043a\u0430 "
+         "\u043f\u043e\u0441\u043b\u0435 "
+         "\u043d\u0438\u0445 \u043e\u0442\u0441\u0443\u0442\u0441\u0442\u0432\u0443\u0435\u0442 \u0432 "
+         "\u043f\u0435\u0447\u0430\u0442\u0438 \u0438\u043b\u0438 \u044d\u043a\u0441\u043f\u043e\u0440\u0442\u0435."},
         {"a damaged file",
          [] {
              return FailureText(

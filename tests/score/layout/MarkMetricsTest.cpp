@@ -269,7 +269,8 @@ TEST(MarkMetrics, DynamicsAndTextsLeaveTheStaffAndItsNotes)
 }
 
 // A tempo mark stands above its staff and above the notes and stems from its
-// position on, a quarter line distance (12) clear; its box is 208 high.
+// position on, a quarter line distance (12) clear; its box, from the top of
+// the quarter note's stem to below the digits, is 244 high.
 TEST(MarkMetrics, TempoMarksStandAboveTheStaffAndTheNotesAfterThem)
 {
     struct TCase {
@@ -303,7 +304,7 @@ TEST(MarkMetrics, TempoMarksStandAboveTheStaffAndTheNotesAfterThem)
         }
         ASSERT_NE(tempo->Placement(), nullptr);
         EXPECT_EQ(tempo->Placement()->Box.Bottom, bottom);
-        EXPECT_EQ(tempo->Placement()->Box.Bottom - tempo->Placement()->Box.Top, 208);
+        EXPECT_EQ(tempo->Placement()->Box.Bottom - tempo->Placement()->Box.Top, 244);
     }
 }
 

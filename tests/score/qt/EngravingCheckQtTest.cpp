@@ -18,12 +18,16 @@
 #include <gtest/gtest.h>
 #include <QImage>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace EngravingCheckQtTestCases {
 
@@ -1401,6 +1405,134 @@ TEST(EngravingCheck, MetronomeMarkFollowsItsWords)
         EXPECT_LE(std::abs(noteFoot - baseline), space / 4)
             << name << ": note foot " << noteFoot << ", baseline " << baseline;
         view.SetScore(nullptr);
+    }
+}
+
+// The drawn ink of each placed item of the first page, by element, at 200 %.
+std::map<const TCvCalcItem*, std::vector<TRect>> InkOfFirstPage(TCvScore& Score)
+{
+    TCvWindow view;
+    view.SetScore(&Score);
+    view.SetZoom(200);
+    const TRect size = view.GetPageSize();
+    QImage image(size.Width(), size.Height(), QImage::Format_RGB32);
+    Engraving::TInkCanvas canvas(&image);
+    view.FPaintWatch = [&](const TCvCalcItem* E) { canvas.Current = E; };
+    const int z = 200 * view.FPixelsPerInch / 96;
+    view.PaintPage(0, canvas, z, z, 0, 0);
+    view.FPaintWatch = nullptr;
+    view.SetScore(nullptr);
+    std::map<const TCvCalcItem*, std::vector<TRect>> ink;
+    for (const Engraving::TInk& i : canvas.Inks)
+        if (i.Element) ink[i.Element].push_back(i.Box);
+    return ink;
+}
+
+TRect Bounds(const std::vector<TRect>& Boxes)
+{
+    TRect r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const TRect& b : Boxes)
+        r = {std::min(r.Left, b.Left), std::min(r.Top, b.Top), std::max(r.Right, b.Right),
+             std::max(r.Bottom, b.Bottom)};
+    return r;
+}
+
+// Tempo words, a metronome mark, chord symbols and the credits of the first
+// page, as files write them: words in a direction of their own over high
+// notes with the mark in parentheses after them, credits left and right
+// over the first system; words and a mark under the chord symbols of each
+// beat at a small staff; a mark of a short note alone at chord symbols;
+// large words at a small staff. No ink of one meets another's or the
+// notes', the mark's ink is one piece that nothing else enters, and the
+// words keep a word's space (a quarter of their size) from the mark.
+TEST(EngravingCheck, TempoMarksKeepClearOfTheirWordsChordSymbolsAndCredits)
+{
+    auto direction = [](const std::string& Type) {
+        return "<direction placement=\"above\"><direction-type>" + Type + "</direction-type></direction>";
+    };
+    auto metronome = [](const char* Unit, int PerMinute, const char* Attributes) {
+        return std::string("<metronome ") + Attributes + "><beat-unit>" + Unit + "</beat-unit><per-minute>" +
+            std::to_string(PerMinute) + "</per-minute></metronome>";
+    };
+    auto harmony = [](const char* Root) {
+        return std::string("<harmony><root><root-step>") + Root + "</root-step></root><kind>major</kind></harmony>";
+    };
+    auto note = [](const char* Step, int Octave) {
+        return std::string("<note><pitch><step>") + Step + "</step><octave>" + std::to_string(Octave) +
+            "</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type></note>";
+    };
+    auto head = [](const char* Millimeters) {
+        return std::string("<defaults><scaling><millimeters>") + Millimeters +
+            "</millimeters><tenths>40</tenths></scaling><page-layout><page-height>1700</page-height>"
+            "<page-width>1200</page-width><page-margins type=\"both\"><left-margin>80</left-margin>"
+            "<right-margin>80</right-margin><top-margin>80</top-margin><bottom-margin>80</bottom-margin>"
+            "</page-margins></page-layout></defaults>"
+            "<credit page=\"1\"><credit-words default-x=\"600\" default-y=\"1620\" justify=\"center\" "
+            "valign=\"top\" font-size=\"22\">Sonatina</credit-words></credit>"
+            "<credit page=\"1\"><credit-words default-x=\"1120\" default-y=\"1480\" justify=\"right\" "
+            "valign=\"bottom\" font-size=\"12\">Anton Composer</credit-words></credit>"
+            "<credit page=\"1\"><credit-words default-x=\"80\" default-y=\"1480\" justify=\"left\" "
+            "valign=\"bottom\" font-size=\"12\">Words by Somebody Else</credit-words></credit>";
+    };
+    struct TCase {
+        const char* Name;
+        const char* Millimeters;
+        std::string First; // the first measure's directions and notes
+        int WordsSize;     // points; 0 without words
+    };
+    const TCase cases[] = {
+        {"tempo-words-over-high-notes", "7",
+         direction("<words default-y=\"30\" font-weight=\"bold\" font-size=\"12\">Allegro moderato</words>") +
+             direction(metronome("quarter", 120, "parentheses=\"yes\" default-y=\"30\"")) + harmony("C") +
+             note("G", 5) + harmony("F") + note("A", 5) + harmony("G") + note("B", 5) + harmony("C") + note("C", 6),
+         12},
+        {"tempo-mark-under-chord-symbols", "4.72",
+         direction("<words default-y=\"30\" font-weight=\"bold\" font-size=\"12\">Allegro assai</words>") +
+             direction(metronome("16th", 240, "default-y=\"30\"")) + harmony("C") + note("G", 4) + harmony("F") +
+             note("A", 4) + harmony("G") + note("B", 4) + harmony("C") + note("C", 5),
+         12},
+        {"tempo-mark-alone-at-chord-symbols", "7",
+         direction(metronome("16th", 80, "default-y=\"20\"")) + harmony("C") + note("G", 4) + harmony("F") +
+             note("A", 4) + note("B", 4) + note("C", 5),
+         0},
+        {"tempo-words-large-at-a-small-staff", "4.72",
+         direction("<words default-y=\"12\" relative-x=\"-33\" relative-y=\"18\" font-weight=\"bold\" "
+                   "font-size=\"14\">Andante</words>") +
+             direction(metronome("eighth", 180, "parentheses=\"no\" default-x=\"-36\" default-y=\"15\"")) +
+             note("C", 5) + note("D", 5) + note("E", 5) + note("F", 5),
+         14},
+    };
+    for (const TCase& c : cases) {
+        std::string measures = "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
+                               "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
+            c.First + "</measure>";
+        // A chord symbol on every beat of the second measure, on every
+        // other measure's first beat after it.
+        measures += "<measure number=\"2\">";
+        for (const char* root : {"F", "G", "A", "B"}) measures += harmony(root) + note("G", 4);
+        measures += "</measure>";
+        for (int m = 3; m <= 12; ++m) measures += QuarterMeasure(m, m % 2 ? "" : harmony("F"));
+        TCvScore s;
+        OpenMusicXML(s, c.Name, measures, head(c.Millimeters));
+        const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/" + c.Name + ".png");
+        ExpectInkApart(n, c.Name);
+        const TCvCalcItem* mark = FirstPlaced(s, ikTempo);
+        ASSERT_TRUE(mark) << c.Name;
+        const auto ink = InkOfFirstPage(s);
+        ASSERT_TRUE(ink.count(mark)) << c.Name;
+        const TRect whole = Bounds(ink.at(mark));
+        for (const auto& [e, boxes] : ink)
+            if (e != mark)
+                for (const TRect& b : boxes)
+                    EXPECT_FALSE(Engraving::Meets(Engraving::Grow(b, -1), whole))
+                        << c.Name << ": kind " << Engraving::KindOf(e) << " inside the metronome mark";
+        if (!c.WordsSize) continue;
+        const TCvCalcItem* words = FirstPlaced(s, ikInscription);
+        ASSERT_TRUE(words && ink.count(words)) << c.Name;
+        const TRect w = Bounds(ink.at(words));
+        const double space = c.WordsSize * 96 / 72.0 * 2 / 4;
+        EXPECT_GE(whole.Left - w.Right, space) << c.Name << ": the words " << w.Left << ".." << w.Right << ", the mark "
+                                               << whole.Left << ".." << whole.Right;
     }
 }
 

@@ -50,7 +50,7 @@ public:
         HintText = Text;
     }
     void SetPointerShape(TCursor Shape) override { PointerShape = Shape; }
-    void ShowMessage(const std::string& Text) override { Messages.push_back(Text); }
+    void ShowMessage(const std::string& Text, const TMessageRef& /*Ref*/) override { Messages.push_back(Text); }
     TPoint PointerPosition() const override { return Pointer; }
     // Draws on WindowCanvas when a test set one; records what was shown.
     void DrawOnWindow(const TRect& Changed, const std::function<void(TCanvas&)>& Draw) override

@@ -41,10 +41,11 @@ std::vector<TRect> Fills(const TRecordingCanvas& Canvas)
 
 TEST(TempoMarkPainter, MetronomeNoteSitsHigherForTheFirstCharacter)
 {
-    // n = 0 hangs page u(8) below the top, the others 2 u(8) + u(2); the
-    // digits stand level with the note, the same height from its baseline.
+    // The note stands page u(8) above the box's bottom, n = 0 (no stem)
+    // 2 u(8) + u(2); the digits stand level with the note, the same height
+    // from its baseline.
     std::set<int> digitsFromNote;
-    for (const auto& [n, baseline] : {std::pair{0, 108}, {3, 118}}) {
+    for (const auto& [n, baseline] : {std::pair{0, 88}, {3, 98}}) {
         TMarked m(6, n, 0, 120);
         const auto canvas = m.t.Paint();
         const auto glyphs = Glyphs(*canvas);
