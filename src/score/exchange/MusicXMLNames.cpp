@@ -187,6 +187,7 @@ const char* const MusicXMLNames[MusicXMLAllNameCount] = {
     "breath-mark",
     "caesura",
     "extend",
+    "halign",
 };
 
 const char* const NoteTypeNames[NoteTypeCount] = {"whole", "half", "quarter", "eighth", "16th",

@@ -12,8 +12,8 @@ constexpr int MusicXMLNameCount = 149;
 // which both directions use beyond it, and the note marks, rehearsal marks,
 // octave shifts, segni, codas, ornaments, tremolos, fingerings, accidentals,
 // tuplets, octave clefs, breath marks and melisma lines both directions take
-// beyond it.
-constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 30;
+// beyond it, and the credits' horizontal alignment the reader takes.
+constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 31;
 extern const char* const MusicXMLNames[MusicXMLAllNameCount];
 
 // Index of each name in MusicXMLNames.
@@ -197,8 +197,9 @@ enum TMusicXMLName : uint8_t {
     xnBreathMark,
     xnCaesura,
     xnExtend,
+    xnHalign,
 };
-static_assert(xnExtend + 1 == MusicXMLAllNameCount, "every name has its code");
+static_assert(xnHalign + 1 == MusicXMLAllNameCount, "every name has its code");
 
 // Note type names by the power of two below a whole note (0 whole .. 8 256th).
 // Entry 5 is the standard "32nd".

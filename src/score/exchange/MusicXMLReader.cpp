@@ -469,6 +469,7 @@ void TMusicXMLReader::CreditElement(const TCvTag& Tag, int Name, int Parent, boo
     case xnDefaultX:
     case xnDefaultY:
     case xnJustify:
+    case xnHalign:
     case xnValign:
     case xnFontSize: {
         if (!Is(Parent, xnCreditWords) || CreditPage != 1 || Credits.empty()) break;
@@ -488,7 +489,7 @@ void TMusicXMLReader::CreditElement(const TCvTag& Tag, int Name, int Parent, boo
         } else if (Name == xnFontSize) {
             credit.Size = std::clamp(static_cast<int>(std::lround(DecimalOr(Tag.Text, 10))), 1, 255);
         } else {
-            (Name == xnJustify ? credit.Justify : credit.Valign) = Tag.Text;
+            (Name == xnJustify ? credit.Justify : Name == xnHalign ? credit.Halign : credit.Valign) = Tag.Text;
         }
         break;
     }
@@ -542,9 +543,11 @@ void TMusicXMLReader::PlaceTitles()
         const int size = text->GetU8(TextBlock::FontSize);
         int width = 0;
         for (const std::string& line : lines) width = std::max(width, TextWidth(line, size));
-        // Each line stands by the credit's justification; without its own
-        // x the credit stands so between the margins.
-        const bool centre = SameText(credit.Justify, "center"), right = SameText(credit.Justify, "right");
+        // The credit stands by its horizontal alignment (its justification
+        // when it has none) about its x, or between the margins without
+        // one; each line stands within it by the justification.
+        const std::string& halign = credit.Halign.empty() ? credit.Justify : credit.Halign;
+        const bool centre = SameText(halign, "center"), right = SameText(halign, "right");
         int x = PageUnits(credit.X * Millimeters * 10 / Tenths);
         if (!credit.HasX)
             x = centre  ? PageUnits(page.Tenths(TCvPage::diWidth) / 2)
@@ -552,11 +555,8 @@ void TMusicXMLReader::PlaceTitles()
                         : PageUnits(page.Tenths(TCvPage::diLeftMargin));
         if (centre) x -= width / 2;
         if (right) x -= width;
-        text->PutU8(TextBlock::Flags,
-                    static_cast<uint8_t>((text->GetU8(TextBlock::Flags) & ~0x30) |
-                                         (centre      ? 0x10
-                                              : right ? 0x20
-                                                      : 0)));
+        const int lineAlign = SameText(credit.Justify, "center") ? 0x10 : SameText(credit.Justify, "right") ? 0x20 : 0;
+        text->PutU8(TextBlock::Flags, static_cast<uint8_t>((text->GetU8(TextBlock::Flags) & ~0x30) | lineAlign));
         TextWidth(lines.front(), size); // selects the text's font for its metrics
         const TTextMetric metric = Canvas->GetTextMetrics();
         const int height = metric.Height * static_cast<int>(lines.size());

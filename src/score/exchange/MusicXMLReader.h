@@ -265,7 +265,7 @@ private:
         std::string Text;
         double X = 0, Y = 0;
         bool Placed = false, HasX = false;
-        std::string Justify, Valign;
+        std::string Justify, Halign, Valign;
         int Size = 0;
     };
     std::vector<TCredit> Credits;

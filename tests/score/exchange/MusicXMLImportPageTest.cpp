@@ -429,6 +429,40 @@ in a-moll, a long second line</credit-words></credit>
     EXPECT_GE(composer->GetI16(TextBlock::Y), tempo->GetI16(TextBlock::Y) + 100);
 }
 
+// A credit's horizontal alignment places it about its x, its justification
+// each line within it: a right-justified epigraph centred on the page as a
+// centred title of its widest line is, a centred dedication whose block
+// begins at its x.
+TEST(MusicXMLImportPage, CreditsStandByTheirAlignmentAndLinesByTheirJustification)
+{
+    TCvScore score;
+    MusicXMLTest::ReadText(score, R"(<?xml version="1.0"?><score-partwise>
+<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling><page-layout>
+<page-height>1600</page-height><page-width>1200</page-width><page-margins><left-margin>80</left-margin>
+<right-margin>80</right-margin><top-margin>80</top-margin><bottom-margin>80</bottom-margin></page-margins>
+</page-layout></defaults>
+<credit page="1"><credit-words default-x="600" default-y="1500" justify="right" halign="center" valign="top">A quiet corner,
+the evening's dusk and the fire</credit-words></credit>
+<credit page="1"><credit-words default-x="600" default-y="1400" justify="center" valign="top">The title
+the evening's dusk and the fire</credit-words></credit>
+<credit page="1"><credit-words default-x="80" default-y="1300" justify="center" halign="left" valign="top">To my teacher
+with thanks</credit-words></credit>
+<part-list/></score-partwise>)");
+    const TCvText* epigraph = TextOf(score, "A quiet corner,");
+    const TCvText* dedication = TextOf(score, "To my teacher");
+    ASSERT_NE(epigraph, nullptr);
+    ASSERT_NE(dedication, nullptr);
+    EXPECT_EQ((epigraph->GetU8(TextBlock::Flags) >> 4) & 3, 2);   // each line to the right
+    EXPECT_EQ((dedication->GetU8(TextBlock::Flags) >> 4) & 3, 1); // each line centred
+    // The epigraph about the page's middle as a centred title of its widest
+    // line stands.
+    const TCvText* centred = TextOf(score, "The title");
+    ASSERT_NE(centred, nullptr);
+    EXPECT_EQ(epigraph->GetI16(TextBlock::X), centred->GetI16(TextBlock::X));
+    // The dedication's block from the left margin.
+    EXPECT_EQ(dedication->GetI16(TextBlock::X), Units(80 * 7.0 / 40 * 10));
+}
+
 // Several rights stand one above the other at the page's foot, the last
 // lowest, instead of on each other.
 TEST(MusicXMLImportPage, RightsStackAtTheFoot)
