@@ -9,6 +9,13 @@ a page that shows the score with the web score control, and the same page
 with the npm package verovio rendering the same file to SVG (installed into
 bench/web/node_modules on first use), each in a fresh headless Chromium, and
 prints the median times and the size of the bundle's WebAssembly file.
+
+    bench/web/run-web-bench.py --print [--runs 3] [--measures 6200]
+
+prints, for the control's Print of a score of about a hundred pages, the time
+until its pages are ready, the longest task the page saw meanwhile and the
+browser's memory growth over its memory at the start of the print (the
+resident memory of all its processes).
 """
 import argparse
 import os
@@ -29,25 +36,51 @@ from chromium_pipe import Browser  # noqa: E402
 from loopback import Server, make_handler, piano_score  # noqa: E402
 
 
+def tree_rss(pid):
+    """The resident bytes of a process and all its descendants."""
+    total, todo = 0, [pid]
+    while todo:
+        p = todo.pop()
+        try:
+            with open("/proc/%d/statm" % p) as f:
+                total += int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+            for task in os.listdir("/proc/%d/task" % p):
+                with open("/proc/%d/task/%s/children" % (p, task)) as f:
+                    todo += [int(c) for c in f.read().split()]
+        except OSError:
+            pass
+    return total
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--measures", type=int, default=1240)
+    parser.add_argument("--measures", type=int, default=None)
+    parser.add_argument("--print", action="store_true", dest="print_mode")
     args = parser.parse_args()
+    if args.measures is None:
+        args.measures = 6200 if args.print_mode else 1240
     browser = next((shutil.which(b) for b in ("chromium", "chromium-browser") if shutil.which(b)), None)
     if not browser or not os.path.isfile(os.path.join(BUNDLE, "corvantideweb.wasm")):
         print("needs chromium and the web bundle (cmake --preset web && cmake --build --preset web)")
         return 1
-    if not os.path.isdir(VEROVIO):
+    if not args.print_mode and not os.path.isdir(VEROVIO):
         subprocess.run(["npm", "install", "--no-save", "--prefix", HERE, "verovio@6.3.0"], check=True)
 
     results = []
     routes = {"/scores/bench.xml": piano_score(args.measures, 4, "Twenty pages")}
     folders = {"/bundle/": BUNDLE, "/verovio/": VEROVIO, "/page/": HERE}
 
-    server = Server(("127.0.0.1", 0), make_handler(routes, folders, results))
+    marks = []
+
+    def mark(handler):
+        marks.append(time.time())
+        handler.send(200, b"ok", "text/plain")
+
+    server = Server(("127.0.0.1", 0), make_handler(routes, folders, results, {"/mark": mark}))
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    times = {"ours": [], "verovio": []}
+    times = {"print": []} if args.print_mode else {"ours": [], "verovio": []}
+    longest, growth = [], []
     pages = {}
     for run in range(args.runs):
         for mode in times:
@@ -61,9 +94,17 @@ def main():
                 chrome.call("Emulation.setDeviceMetricsOverride",
                             {"width": 1000, "height": 800, "deviceScaleFactor": 1, "mobile": False}, session)
                 chrome.call("Page.navigate", {"url": url}, session)
-                deadline = time.time() + 120
+                deadline = time.time() + 300
+                start_rss, peak_rss = None, 0
                 while len(results) == before and time.time() < deadline:
+                    if marks and start_rss is None:
+                        start_rss = tree_rss(chrome.process.pid)
+                    if start_rss is not None:
+                        peak_rss = max(peak_rss, tree_rss(chrome.process.pid))
                     time.sleep(0.05)
+                if start_rss is not None:
+                    growth.append((peak_rss - start_rss) / 1e6)
+                marks.clear()
             finally:
                 chrome.close()
                 shutil.rmtree(profile, ignore_errors=True)
@@ -72,11 +113,20 @@ def main():
                 print("%s: no time reported %s" % (mode, got))
                 continue
             times[mode].append(got[-1]["ms"])
+            if "longest" in got[-1]:
+                longest.append(got[-1]["longest"])
             pages[mode] = got[-1].get("pages")
     server.shutdown()
     wasm = os.path.getsize(os.path.join(BUNDLE, "corvantideweb.wasm"))
     js = os.path.getsize(os.path.join(BUNDLE, "corvantideweb.js"))
     fonts = sum(os.path.getsize(os.path.join(BUNDLE, "fonts", f)) for f in os.listdir(os.path.join(BUNDLE, "fonts")))
+    if args.print_mode:
+        if times["print"]:
+            print("print of %s pages: ready after %.0f ms, longest task %.0f ms, memory growth %.0f MB "
+                  "(medians of %d; longest task at most %.0f ms, growth at most %.0f MB)" %
+                  (pages.get("print"), statistics.median(times["print"]), statistics.median(longest),
+                   statistics.median(growth), len(longest), max(longest), max(growth)))
+        return 0
     for mode, values in times.items():
         if values:
             print("%-8s first page drawn after %7.1f ms (median of %d; %s pages)" %

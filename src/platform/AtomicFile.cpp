@@ -84,6 +84,12 @@ std::string CannotSave(const std::string& target, const std::string& reason)
     return "Cannot save \"" + target + "\": " + reason;
 }
 
+// The failure to save target, its message in the interface languages too.
+template <class E> E SaveError(const std::string& target, const std::string& reason, int error)
+{
+    return E(CannotSave(target, reason), error, {FileMessages::Record, FileMessages::fmCannotSave, {target, reason}});
+}
+
 int ErrorOf(const Exception& e)
 {
     const auto* system = dynamic_cast<const EFileSystemError*>(&e);
@@ -102,7 +108,7 @@ void RequireWritable(const std::string& target, const std::string& path)
         error = EACCES;
     else if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS))
         error = errno;
-    if (error != 0) throw EFileCreateError(CannotSave(target, std::strerror(error)), error);
+    if (error != 0) throw SaveError<EFileCreateError>(target, std::strerror(error), error);
 }
 
 } // namespace
@@ -120,7 +126,7 @@ TAtomicFileWriter::TAtomicFileWriter(std::string target) : FTarget(std::move(tar
     try {
         FStream = CreateUnique(FolderOf(FPath), ".~cv", ".tmp", FTempName);
     } catch (const EStreamError& e) {
-        throw EFileCreateError(CannotSave(FTarget, ReasonOf(e)), ErrorOf(e));
+        throw SaveError<EFileCreateError>(FTarget, ReasonOf(e), ErrorOf(e));
     }
 }
 
@@ -136,7 +142,7 @@ void TAtomicFileWriter::Commit()
     try {
         FStream->Flush();
     } catch (const EStreamError& e) {
-        throw EFileWriteError(CannotSave(FTarget, ReasonOf(e)), ErrorOf(e));
+        throw SaveError<EFileWriteError>(FTarget, ReasonOf(e), ErrorOf(e));
     }
     FStream.reset();
 
@@ -146,7 +152,7 @@ void TAtomicFileWriter::Commit()
 
     if (std::rename(FTempName.c_str(), FPath.c_str()) != 0) {
         const int error = errno;
-        throw EFileWriteError(CannotSave(FTarget, std::strerror(error)), error);
+        throw SaveError<EFileWriteError>(FTarget, std::strerror(error), error);
     }
     FCommitted = true;
     SyncFolder(FolderOf(FPath));
@@ -158,7 +164,7 @@ void AtomicReplace(const std::string& target, const std::function<void(TStream&)
     try {
         writer(file.Stream());
     } catch (const EWriteError& e) {
-        throw EFileWriteError(CannotSave(target, ReasonOf(e)), ErrorOf(e));
+        throw SaveError<EFileWriteError>(target, ReasonOf(e), ErrorOf(e));
     }
     file.Commit();
 }

@@ -17,21 +17,29 @@ private:
     int FErrorCode;
 };
 
+// Where the file failures stand in the interface languages.
+namespace FileMessages {
+constexpr const char* Record = "FileMessages";
+enum TMessage { fmCannotSave, fmCount };
+} // namespace FileMessages
+
 class EFileOpenError : public EFOpenError, public EFileSystemError {
 public:
     EFileOpenError(std::string Message, int ErrorCode) : EFOpenError(std::move(Message)), EFileSystemError(ErrorCode) {}
 };
 class EFileCreateError : public EFCreateError, public EFileSystemError {
 public:
-    EFileCreateError(std::string Message, int ErrorCode)
-        : EFCreateError(std::move(Message)),
+    EFileCreateError(std::string Message, int ErrorCode, TMessageRef Ref = {})
+        : EFCreateError(std::move(Message), std::move(Ref)),
           EFileSystemError(ErrorCode)
     {
     }
 };
 class EFileWriteError : public EWriteError, public EFileSystemError {
 public:
-    EFileWriteError(std::string Message, int ErrorCode) : EWriteError(std::move(Message)), EFileSystemError(ErrorCode)
+    EFileWriteError(std::string Message, int ErrorCode, TMessageRef Ref = {})
+        : EWriteError(std::move(Message), std::move(Ref)),
+          EFileSystemError(ErrorCode)
     {
     }
 };

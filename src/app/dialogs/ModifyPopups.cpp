@@ -188,7 +188,7 @@ void TFHeightTranspose::LVNamesClick(int Index)
 TFBarUnion::TFBarUnion(QWidget* AParent) : TModifyPopup(AParent)
 {
     setObjectName("FBarUnion");
-    setWindowTitle("Beaming note style ");
+    setWindowTitle("Beaming note style");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     QWidget* client = FormPlace::SkinForm(this, BrevantInterface::skSmall, 321, 210);
     auto* layout = new QVBoxLayout(client);
@@ -228,6 +228,10 @@ TFBarUnion::TFBarUnion(QWidget* AParent) : TModifyPopup(AParent)
     FormPlace::AtClose(this, [this] {
         if (FDialogUse) FormPlace::WriteBounds(this, "BarUnionForm");
     });
+    // Designed in English: the chosen language's texts go on at once.
+    FLanguage = new TECFormLanguage(this);
+    FLanguage->setObjectName("FLanguage");
+    FLanguage->SetLanguage("ENU");
     UpdateControls();
 }
 
@@ -355,6 +359,10 @@ TFAlignMeasure::TFAlignMeasure(QWidget* AParent) : TModifyPopup(AParent)
     FormPlace::AtClose(this, [this] {
         if (FDialogUse) FormPlace::WriteBounds(this, "FAlignMeasure");
     });
+    // Designed in English: the chosen language's texts go on at once.
+    FLanguage = new TECFormLanguage(this);
+    FLanguage->setObjectName("FLanguage");
+    FLanguage->SetLanguage("ENU");
     UpdateControls();
 }
 
@@ -466,4 +474,8 @@ TFPageCount::TFPageCount(QWidget* AParent) : QDialog(AParent)
     // The rest-count dialog's section.
     FormPlace::ReadBounds(this, "PauseCountForm", false);
     FormPlace::KeepBounds(this, "PauseCountForm");
+    // Designed in English: the chosen language's texts go on at once.
+    FLanguage = new TECFormLanguage(this);
+    FLanguage->setObjectName("FLanguage");
+    FLanguage->SetLanguage("ENU");
 }

@@ -70,7 +70,7 @@ private:
     std::vector<int> FOffsets;
 };
 
-// "Beaming note style ": how the notes of a measure are beamed.
+// "Beaming note style": how the notes of a measure are beamed.
 class TFBarUnion : public TModifyPopup {
 public:
     explicit TFBarUnion(QWidget* AParent = nullptr);
@@ -82,6 +82,7 @@ public:
     QLineEdit* EUnionCount = nullptr;
     QSpinBox* UDUnionCount = nullptr;
     QPushButton *BBOk = nullptr, *BBCancel = nullptr;
+    TECFormLanguage* FLanguage = nullptr;
 
     void SetModal(bool Modal);
     bool GetActive() const;
@@ -113,6 +114,7 @@ public:
     QLineEdit *ENoteInterval = nullptr, *EMeasureCount = nullptr;
     QSpinBox *UDNoteInterval = nullptr, *UDMeasureCount = nullptr;
     QPushButton *BBOk = nullptr, *BBCancel = nullptr;
+    TECFormLanguage* FLanguage = nullptr;
 
     void SetModal(bool Modal);
     bool GetActive() const;
@@ -144,4 +146,5 @@ public:
     QLineEdit* ECount = nullptr;
     QSpinBox* UDCount = nullptr;
     QPushButton *BBOk = nullptr, *BBCancel = nullptr;
+    TECFormLanguage* FLanguage = nullptr;
 };

@@ -36,8 +36,10 @@
 #include "shell/MainThreads.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -444,6 +446,8 @@ TFProgramModule::TFProgramModule(const std::vector<std::string>& Arguments, QWid
     connect(qApp, &QApplication::focusChanged, this, [this] { ActiveFormChange(); });
     CreatePreviewNotes();
     FormCreate();
+    // What another program puts on the clipboard can be pasted at once.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateActionStates(); });
 }
 
 TFProgramModule::~TFProgramModule()

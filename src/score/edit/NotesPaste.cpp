@@ -276,8 +276,11 @@ void TCvNotesPaste::PlaceItem(std::unique_ptr<TCvItem> Item, int64_t TimeOffset)
     const TRule rule = RuleOf(Item->Kind());
     if (rule.Treatment == trDiscard) return;
     const bool column = rule.Treatment == trColumn || rule.Treatment == trMultiRest;
+    // A column item at its measure's start (a volta) opens the measure at
+    // that time; one past it (a closing repeat) ends the measure before.
+    const int own = Item->GetU16(rule.TimeField);
     TPlace place;
-    if (!Locate(int64_t{Item->GetU16(rule.TimeField)} + TimeOffset + FView.FCursorTime, column, place)) return;
+    if (!Locate(int64_t{own} + TimeOffset + FView.FCursorTime, column && own > 0, place)) return;
     if (column) {
         PlaceColumnItem(std::move(Item), place.Measure);
         return;

@@ -188,6 +188,8 @@ const char* const MusicXMLNames[MusicXMLAllNameCount] = {
     "caesura",
     "extend",
     "halign",
+    "staccatissimo",
+    "spiccato",
 };
 
 const char* const NoteTypeNames[NoteTypeCount] = {"whole", "half", "quarter", "eighth", "16th",

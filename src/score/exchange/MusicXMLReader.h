@@ -115,6 +115,12 @@ private:
     // The note level (notes, rests, backup and forward).
     void NoteElement(size_t Index, int Name, int Parent, bool& Open);
     TCvMark* NoteMark(uint8_t Kind);
+    // The chord's mark of Kind at the current note (a wedge's staccato dot:
+    // one in WedgeDots), nil when it has none.
+    TCvMark* ChordMark(uint8_t Kind, bool WedgeDot = false);
+    // A wedge of the current note, Below or above it: joined with its tenuto
+    // or accent into the mark of both; alone, the staccato it plays as.
+    void NoteWedge(bool Below);
     // The lyric in hand's verse: its line, and the offset that places it lower.
     void SetLyricNumber(int Number);
 
@@ -197,6 +203,9 @@ private:
     TCvNote* PrevNote = nullptr;
     TCvPause* Rest = nullptr;
     TCvMark* MarkInHand = nullptr;
+    // Staccatos read from wedges, by whether they stand below: a later tenuto
+    // or accent of the chord joins them.
+    std::map<const TCvItem*, bool> WedgeDots;
     // Pedal and dynamics marks whose offset the document gives.
     std::unordered_set<const TCvItem*> FileOffsets;
     TCvMark* KeyMark = nullptr;

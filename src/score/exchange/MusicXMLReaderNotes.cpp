@@ -180,6 +180,7 @@ void TMusicXMLReader::Forget(TCvItem* Item)
         }
     }
     Flags.Erase(Item);
+    WedgeDots.erase(Item);
 }
 
 void TMusicXMLReader::DeleteItem(TCvItem* Item)
@@ -337,6 +338,46 @@ TCvMark* TMusicXMLReader::NoteMark(uint8_t Kind)
     MarkInHand->PutU8(MarkBlock::Flags, 0x10);
     MarkInHand->PutU8(MarkBlock::VoiceKey, Note->GetU8(NoteBlock::VoiceKey));
     return MarkInHand;
+}
+
+TCvMark* TMusicXMLReader::ChordMark(uint8_t Kind, bool WedgeDot)
+{
+    const int key = Note->GetU8(NoteBlock::VoiceKey);
+    for (TCvItem* item : Measure->Items())
+        if (item->Kind() == Kind && item->GetU16(MarkBlock::Position) == LastStart &&
+            item->GetU8(MarkBlock::VoiceKey) == key && (!WedgeDot || WedgeDots.count(item)))
+            return static_cast<TCvMark*>(item);
+    return nullptr;
+}
+
+namespace {
+
+// Accent marks that hold a wedge: a tenuto with it (above, below), then an
+// accent with it.
+constexpr uint8_t TenutoWedge = 20, WedgeAccent = 22;
+
+bool HoldsWedge(const TCvMark* Accent, uint8_t Pair)
+{
+    const int value = Accent ? Accent->GetU8(MarkBlock::Value) : -1;
+    return value == Pair || value == Pair + 1;
+}
+
+} // namespace
+
+void TMusicXMLReader::NoteWedge(bool Below)
+{
+    TCvMark* accent = ChordMark(ikAccent);
+    if (HoldsWedge(accent, TenutoWedge) || HoldsWedge(accent, WedgeAccent)) return;
+    if (TCvMark* tenuto = ChordMark(ikTenuto)) {
+        if (MarkInHand == tenuto) MarkInHand = nullptr;
+        DeleteItem(tenuto);
+        NoteMark(ikAccent)->PutU8(MarkBlock::Value, static_cast<uint8_t>(TenutoWedge + (Below ? 1 : 0)));
+    } else if (accent && accent->GetU8(MarkBlock::Value) == 0) {
+        accent->PutU8(MarkBlock::Value, static_cast<uint8_t>(WedgeAccent + (Below ? 1 : 0)));
+        MarkInHand = accent;
+    } else {
+        WedgeDots[NoteMark(ikStaccato)] = Below;
+    }
 }
 
 void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open)
@@ -726,9 +767,30 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     case xnPortamento:
         if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(Name == xnStaccato ? ikStaccato : ikTenuto);
         break;
-    case xnTenuto:
-        if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(ikTenuto);
+    case xnTenuto: {
+        if (!Is(Parent, xnArticulations) || !Note || !Measure || HoldsWedge(ChordMark(ikAccent), TenutoWedge)) break;
+        // A wedge read before joins the tenuto.
+        if (TCvMark* dot = ChordMark(ikStaccato, true)) {
+            const bool below = WedgeDots[dot];
+            if (MarkInHand == dot) MarkInHand = nullptr;
+            WedgeDots.erase(dot);
+            DeleteItem(dot);
+            NoteMark(ikAccent)->PutU8(MarkBlock::Value, static_cast<uint8_t>(TenutoWedge + (below ? 1 : 0)));
+            break;
+        }
+        NoteMark(ikTenuto);
         break;
+    }
+    case xnStaccatissimo:
+    case xnSpiccato: {
+        // The wedge on the heads' side, unless the document places it.
+        if (!Is(Parent, xnArticulations) || !Note || !Measure) break;
+        bool below = (Note->GetU8(NoteBlock::Flags) & nfStemDown) == 0;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "placement")) below = SameText((*Doc)[i].Text, "below");
+        NoteWedge(below);
+        break;
+    }
     case xnBreathMark:
     case xnCaesura: {
         // A caesura has no mark of its own in a score: it is kept as the breath
@@ -758,11 +820,20 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         if (!found) NoteMark(kind)->PutU8(MarkBlock::Flags, 0);
         break;
     }
-    case xnAccent:
-        if (!Is(Parent, xnArticulations) || !Note || !Measure) break;
+    case xnAccent: {
+        if (!Is(Parent, xnArticulations) || !Note || !Measure || HoldsWedge(ChordMark(ikAccent), WedgeAccent)) break;
         Open = true;
-        NoteMark(ikAccent)->PutU8(MarkBlock::Value, 0); // the accent, not the marcato below
+        // A wedge read before joins the accent.
+        uint8_t value = 0; // the accent, not the marcato below
+        if (TCvMark* dot = ChordMark(ikStaccato, true)) {
+            value = static_cast<uint8_t>(WedgeAccent + (WedgeDots[dot] ? 1 : 0));
+            if (MarkInHand == dot) MarkInHand = nullptr;
+            WedgeDots.erase(dot);
+            DeleteItem(dot);
+        }
+        NoteMark(ikAccent)->PutU8(MarkBlock::Value, value);
         break;
+    }
     case xnStrongAccent: {
         // The marcato, its point by its side of the staff.
         if (!Is(Parent, xnArticulations) || !Note || !Measure) break;

@@ -146,9 +146,10 @@ private:
     std::array<int, 7> KeyTable{}; // alterations of the key in force
     std::unordered_map<const TCvLiga*, TLigaState> Ligas;
     std::unordered_map<const TCvItem*, int> Alterations;
-    std::unordered_map<const TCvItem*, bool> LyricLinks;
-    std::unordered_map<int, const TCvMark*> VoltaEnds; // by the index of the last measure
-    double TempoInForce = 0;                           // quarters per minute where the writing stands
+    std::unordered_map<const TCvItem*, bool> LyricLinks;  // joined to the next syllable of its verse
+    std::unordered_map<const TCvItem*, bool> LyricJoined; // joined to the one before
+    std::unordered_map<int, const TCvMark*> VoltaEnds;    // by the index of the last measure
+    double TempoInForce = 0;                              // quarters per minute where the writing stands
 };
 
 } // namespace CvExchange

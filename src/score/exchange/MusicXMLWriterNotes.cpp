@@ -104,27 +104,35 @@ void TMusicXMLWriter::FindAlterations(const TCvMeasure* M)
     }
 }
 
-// A syllable links to the next one of its verse in the part when that one is
-// joined to it by a hyphen.
+// A syllable links to the next one of its verse in the part when a hyphen
+// joins them: the later one's own, or one that a note without a syllable
+// between them carries (the hyphen drawn across the notes the word is held over).
 void TMusicXMLWriter::FindLyricLinks()
 {
     LyricLinks.clear();
+    LyricJoined.clear();
     std::vector<std::vector<const TCvItem*>> verses(MaxLyricLine + 1);
     for (const TCvMeasure* m : Part->Measures())
         for (const TCvItem* item : m->Items())
-            if (item->Kind() == ikLyric && !BlankSyllable(*item))
+            if (item->Kind() == ikLyric)
                 verses[std::min<size_t>(item->GetU8(LyricBlock::Line), MaxLyricLine)].push_back(item);
-    for (const auto& verse : verses)
-        for (size_t i = 0; i < verse.size(); ++i) {
-            const TCvMeasure* m = verse[i]->GetMeasure();
-            for (size_t j = i + 1; j < verse.size(); ++j) {
-                const TCvMeasure* n = verse[j]->GetMeasure();
-                if (n->Index > m->Index || Start(verse[j]) > Start(verse[i])) {
-                    LyricLinks[verse[i]] = (verse[j]->GetU8(LyricBlock::Byte3) & 1) != 0;
-                    break;
-                }
-            }
+    auto later = [&](const TCvItem* A, const TCvItem* B) {
+        const int am = A->GetMeasure()->Index, bm = B->GetMeasure()->Index;
+        return bm > am || (bm == am && Start(B) > Start(A));
+    };
+    for (const auto& verse : verses) {
+        const TCvItem* previous = nullptr; // the last syllable with text
+        bool hyphen = false;               // a hyphen since it
+        for (const TCvItem* item : verse) {
+            if (previous && !later(previous, item)) continue; // a second syllable at one place
+            hyphen = hyphen || (item->GetU8(LyricBlock::Byte3) & 1) != 0;
+            if (BlankSyllable(*item)) continue;
+            if (previous) LyricLinks[previous] = hyphen;
+            LyricJoined[item] = hyphen; // the first of a verse keeps its own
+            previous = item;
+            hyphen = false;
         }
+    }
 }
 
 // Durations and the time cursor ---------------------------------------------------
@@ -400,6 +408,9 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
                 mark = R"(<accent placement="above"/>)";
             else if (value == 1 || value == 3)
                 mark = value == 1 ? R"(<strong-accent placement="above"/>)" : R"(<strong-accent placement="below"/>)";
+            else if (value >= 20 && value <= 23) // a tenuto or an accent with a wedge
+                mark = std::string(value < 22 ? "<tenuto/>" : "<accent/>") +
+                    (value % 2 ? R"(<staccatissimo placement="below"/>)" : R"(<staccatissimo placement="above"/>)");
             else
                 continue;
             if (!notations) Line(Tag(xnNotations), 4);
@@ -563,10 +574,11 @@ void TMusicXMLWriter::WriteLyrics(int Position, int Key)
         // Verses beyond the twentieth are written as the twentieth; the score keeps its own.
         const int line = std::min<int>(item->GetU8(LyricBlock::Line), MaxLyricLine);
         Line("<" + std::string(MusicXMLNames[xnLyric]) + " number=\"" + std::to_string(line + 1) + "\">", 4);
-        // A syllable continues a word when its own hyphen joins it to the one before.
+        // A syllable continues a word when a hyphen joins it to the one before.
         const auto link = LyricLinks.find(item);
         const bool linked = link != LyricLinks.end() && link->second;
-        const bool continues = (item->GetU8(LyricBlock::Byte3) & 1) != 0;
+        const auto joined = LyricJoined.find(item);
+        const bool continues = joined != LyricJoined.end() ? joined->second : (item->GetU8(LyricBlock::Byte3) & 1) != 0;
         const char* syllabic = linked ? (continues ? "middle" : "begin") : (continues ? "end" : "single");
         Line(Element(xnSyllabic, syllabic), 5);
         // The lines of a syllable are the texts an elision joins.

@@ -4,6 +4,7 @@
 
 #include "platform/Canvas.h"
 #include "score/layout/PageLayouter.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/CalcItem.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Liga.h"
@@ -208,7 +209,7 @@ void TCvWindow::DrawHandleFeedback(TCanvas& Canvas, bool Show)
         const double f = e->RefWidth() == 0
             ? 1.0
             : std::sqrt(std::fabs(static_cast<double>(e->Box2.Right - e->Box2.Left) / e->RefWidth()));
-        auto offset = [&](size_t Word) { return Nearest(item.GetI16(Word) * scale * f / 100); };
+        auto offset = [&](size_t Word) { return Nearest(CvPlaced::SlurControl(*e, Word) * scale * f / 100); };
         const TRect controls =
             client({e->Box2.Left + offset(LigaBlock::Control1X), e->Box2.Top + offset(LigaBlock::Control1Y),
                     e->Box2.Right + offset(LigaBlock::Control2X), e->Box2.Bottom + offset(LigaBlock::Control2Y)});

@@ -1,6 +1,7 @@
 // Handles of the selected elements, the pointer shape over them, and the start
 // of a drawing-object drag.
 
+#include "score/layout/PlacedItems.h"
 #include "score/model/CalcItem.h"
 #include "score/model/Item.h"
 #include "score/model/items/Note.h"
@@ -98,7 +99,7 @@ int TCvWindow::HitTestHandle(TPoint P)
                 ? 1.0L
                 : std::sqrt(std::fabs(static_cast<long double>(E->Box2.Right - E->Box2.Left) / E->RefWidth()));
             const long double scale = FScore ? FScore->Scale() : 100;
-            auto offset = [&](size_t Word) { return Nearest(item.GetI16(Word) * scale * f / 100); };
+            auto offset = [&](size_t Word) { return Nearest(CvPlaced::SlurControl(*E, Word) * scale * f / 100); };
             const TRect controls = Rect(E->Box2.Left + offset(12), E->Box2.Top + offset(14), E->Box2.Right + offset(16),
                                         E->Box2.Bottom + offset(18));
             return PointHandles(client(E, controls), P, 9, 10);

@@ -591,7 +591,10 @@ void TCvPageLayouter::PlaceSlur(TCvMeasureLayout& M, TCvCalcItem& E, int Top)
         for (int k = 0; k < 4; ++k) item.PutI16(Controls[k], static_cast<int16_t>(controls[k]));
         E.Extra = static_cast<uint16_t>(std::clamp(length, 0, 0xFFFF));
     }
-    auto control = [&](int K) { return static_cast<int>(std::lround(item.GetI16(Controls[K]) * scale / 100.0)); };
+    // A piece over a system break has an arch of its own.
+    auto control = [&](int K) {
+        return static_cast<int>(std::lround(CvPlaced::SlurControl(E, Controls[K]) * scale / 100.0));
+    };
     const TPoint points[4] = {
         {E.Box2.Left, E.Box2.Top},
         {E.Box2.Right, E.Box2.Bottom},
@@ -673,7 +676,12 @@ void TCvPageLayouter::SlursClearOfNotes()
         right = std::max(right, left + 32);
         const bool below = (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0;
         int controls[4];
-        if (own) {
+        const int16_t* piece = E.PieceShape();
+        if (piece) {
+            // A piece over a system break arches on its own.
+            std::copy(piece, piece + 4, controls);
+            if (own) FSlurArches.erase(&item);
+        } else if (own) {
             // Only the layout's own shape is raised: control words of 0, or
             // the default shape of this length as an earlier layout stored it.
             FSlurArches.erase(&item);
@@ -698,8 +706,13 @@ void TCvPageLayouter::SlursClearOfNotes()
                 u.Box.Right > left && u.Box.Left < right)
                 obstacles.push_back(u.Box);
         int raised[4] = {controls[0], controls[1], controls[2], controls[3]};
-        const bool moved = CvPlaced::ClearSlurControls({left, E.Box2.Top}, {right, E.Box2.Bottom}, below, SDiv(),
-                                                       obstacles, std::max(space * 3 / 8, 8), 8 * space, own, raised);
+        const bool moved =
+            CvPlaced::ClearSlurControls({left, E.Box2.Top}, {right, E.Box2.Bottom}, below, SDiv(), obstacles,
+                                        std::max(space * 3 / 8, 8), 8 * space, own || piece, raised);
+        if (piece) {
+            if (moved) E.SetPieceShape(raised);
+            continue;
+        }
         if (!own && !moved) continue;
         FSlurArches[&item] = {raised[0], raised[1], raised[2], raised[3]};
     }

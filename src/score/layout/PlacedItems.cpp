@@ -215,19 +215,54 @@ void SlurEndsX(const TCvMeasureLayout& Record, const TCvCalcItem& Slur, int& Lef
     }
 }
 
-void DefaultSlurControls(int Length, bool Below, int (&Controls)[4])
+namespace {
+
+constexpr double SlurAngle = 0.34906585; // 20 degrees
+
+// The default shape bent over a step of D.
+void SlurControlsOfStep(int D, bool Below, int (&Controls)[4])
 {
-    // Bent at 20 degrees over a step of the length.
-    const double a = Below ? -0.34906585 : 0.34906585;
-    int n = Length / 400;
-    n = n <= 1 ? 2 : std::clamp(n, 4, 20);
-    const int d = Length / n;
-    const int along = static_cast<int>(std::nearbyint(d * std::cos(a))) / 10;
-    const int across = static_cast<int>(std::nearbyint(-d * std::sin(a)));
+    const double a = Below ? -SlurAngle : SlurAngle;
+    const int along = static_cast<int>(std::nearbyint(D * std::cos(a))) / 10;
+    const int across = static_cast<int>(std::nearbyint(-D * std::sin(a)));
     Controls[0] = along;
     Controls[1] = across;
     Controls[2] = -along;
-    Controls[3] = -static_cast<int>(std::nearbyint(d * std::sin(a)));
+    Controls[3] = -static_cast<int>(std::nearbyint(D * std::sin(a)));
+}
+
+} // namespace
+
+void DefaultSlurControls(int Length, bool Below, int (&Controls)[4])
+{
+    // Bent at 20 degrees over a step of the length.
+    int n = Length / 400;
+    n = n <= 1 ? 2 : std::clamp(n, 4, 20);
+    SlurControlsOfStep(Length / n, Below, Controls);
+}
+
+int SlurControl(const TCvCalcItem& Slur, size_t Offset)
+{
+    if (const int16_t* piece = Slur.PieceShape();
+        piece && Offset >= LigaBlock::Control1X && Offset <= LigaBlock::Control2Y)
+        return piece[(Offset - LigaBlock::Control1X) / 2];
+    return Slur.Item ? Slur.Item->GetI16(Offset) : 0;
+}
+
+bool LayoutSlurShape(const TCvItem& Slur)
+{
+    int words[4];
+    for (int k = 0; k < 4; ++k) words[k] = Slur.GetI16(LigaBlock::Control1X + 2 * k);
+    if (std::all_of(words, words + 4, [](int W) { return W == 0; })) return true;
+    // The step the height gives, and its neighbours for the rounding.
+    const bool below = (Slur.GetU8(LigaBlock::Flags) & lfStemUp) != 0;
+    const int step = static_cast<int>(std::lround(std::abs(words[1]) / std::sin(SlurAngle)));
+    for (int d = std::max(step - 3, 0); d <= step + 3; ++d) {
+        int shape[4];
+        SlurControlsOfStep(d, below, shape);
+        if (std::equal(shape, shape + 4, words)) return true;
+    }
+    return false;
 }
 
 bool ClearSlurControls(const TPoint& From, const TPoint& To, bool Below, int Scale, const std::vector<TRect>& Obstacles,

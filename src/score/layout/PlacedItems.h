@@ -94,6 +94,12 @@ void SlurEndsX(const TCvMeasureLayout& Record, const TCvCalcItem& Slur, int& Lef
 // The control offsets (x1, y1, x2, y2, eighths) the layout gives a slur of
 // the given length that has none of its own; Below bends it down.
 void DefaultSlurControls(int Length, bool Below, int (&Controls)[4]);
+// Whether a slur's control words are the layout's: all 0, or the default
+// shape of some length as a layout stored it; not a shape the user gave.
+bool LayoutSlurShape(const TCvItem& Slur);
+// The control word at Offset (LigaBlock::Control1X to Control2Y) a slur's
+// placement is drawn with: its piece's own arch, or the item's word.
+int SlurControl(const TCvCalcItem& Slur, size_t Offset);
 // Raises the arch of a slur from From to To (control offsets as above, at
 // Scale) until its curve passes Gap clear of every box of Obstacles that
 // stands between its ends, on the slur's side of them; the arch grows by no

@@ -221,7 +221,10 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale,
                 const TRect& ends = element.Box2;
                 int c1 = item.GetI16(LigaBlock::Control1Y), c2 = item.GetI16(LigaBlock::Control2Y);
                 reach.AddLines(ends.Top, ends.Bottom);
-                if (const auto arch = Arches.find(&item); arch != Arches.end()) {
+                if (const int16_t* piece = element.PieceShape()) {
+                    c1 = piece[1];
+                    c2 = piece[3];
+                } else if (const auto arch = Arches.find(&item); arch != Arches.end()) {
                     c1 = arch->second[1];
                     c2 = arch->second[3];
                 } else if (c1 == 0 && c2 == 0 && item.GetI16(LigaBlock::Control1X) == 0 &&

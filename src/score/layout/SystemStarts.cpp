@@ -410,9 +410,10 @@ void TCvPageLayouter::Spanners(bool HairpinStarts)
                     startY = tie || ends     ? height(s0, 0)
                         : lower || !fromHead ? (staff->LineCount() + 1) * LineSpace8
                                              : -2 * LineSpace8;
-                    // The piece goes on from after the system's clef, key
-                    // and time signature.
-                    e->Box2.Left = s0.Left + s0.ClefWidth + s0.KeyWidth + s0.TimeWidth;
+                    // The piece goes on from half a space after the
+                    // system's clef, key and time signature (and repeat).
+                    e->Box2.Left = s0.Left + s0.BeginWidth + s0.ClefWidth + s0.KeyWidth + s0.TimeWidth +
+                        s0.RepeatStartWidth + sized(LineSpace8 / 2);
                     e->Box2.Top = startY;
                 } else {
                     e->Box2.Left += home.SlotX(note ? CvPlaced::NotePosition(*note) : 0);
@@ -426,6 +427,16 @@ void TCvPageLayouter::Spanners(bool HairpinStarts)
                     e->Box2.Bottom = startY;
                 }
                 e->Flags = pfPageX;
+                // A piece over a system break arches as a slur of its own
+                // length, unless the user shaped the slur.
+                if ((before || !ends) && (flags & 0x0C) != 8 && CvPlaced::LayoutSlurShape(item)) {
+                    int controls[4];
+                    const int length = std::max(e->Box2.Right - e->Box2.Left, 32);
+                    CvPlaced::DefaultSlurControls(static_cast<int>(int64_t{length} * 100 / SDiv()), lower, controls);
+                    e->SetPieceShape(controls);
+                } else {
+                    e->ClearPieceShape();
+                }
                 continue;
             }
 

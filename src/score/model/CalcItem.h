@@ -2,6 +2,8 @@
 
 #include "platform/Geometry.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,12 +67,16 @@ private:
 
 // What only some elements have: the elements a beam or a key cancellation
 // refers to, the text of a page mark, the offsets of an element being dragged
-// and the reference width of a shaped slur.
+// the reference width of a shaped slur and the arch of a slur's piece.
 struct TCvCalcExtra {
     std::vector<TCvCalcItem*> Refs; // beam: its stems; key cancellation: the key it cancels
     std::string Text;
     TPoint DragOffset;     // drag offsets while the low four bits of Flags hold a drag state
     uint16_t RefWidth = 0; // slur: width at which its control offsets were set, 0 none
+    // A piece of a slur or tie broken over systems, shaped by the layout:
+    // its control offsets, eighths at scale 100 as the item's words.
+    std::array<int16_t, 4> PieceShape{};
+    bool HasPieceShape = false;
 };
 
 // A placed element: one visible thing at one place, made by the layout for an
@@ -112,6 +118,24 @@ struct TCvCalcItem {
     void SetRefWidth(int Width)
     {
         if (Width != 0 || RefWidth() != 0) Aside.Edit().RefWidth = static_cast<uint16_t>(Width);
+    }
+    // The control offsets of a slur piece's own arch, nil when the piece
+    // takes the item's words.
+    const int16_t* PieceShape() const
+    {
+        const TCvCalcExtra& extra = Aside.Get();
+        return extra.HasPieceShape ? extra.PieceShape.data() : nullptr;
+    }
+    void SetPieceShape(const int (&Controls)[4])
+    {
+        TCvCalcExtra& extra = Aside.Edit();
+        for (size_t k = 0; k < 4; ++k)
+            extra.PieceShape[k] = static_cast<int16_t>(std::clamp(Controls[k], -32768, 32767));
+        extra.HasPieceShape = true;
+    }
+    void ClearPieceShape()
+    {
+        if (PieceShape()) Aside.Edit().HasPieceShape = false;
     }
 };
 static_assert(sizeof(void*) != 8 || sizeof(TCvCalcItem) <= 96, "a placed element grew");

@@ -80,12 +80,51 @@ int ClefOffset(const TCvMeasure& Measure, int Staff, int Position)
     return 0;
 }
 
-// Height of a note on its staff: 40 is the middle line.
-int Height(const TCvItem& Note)
+// The offset of the last clef mark of Staff in Measure at or before Position;
+// false when the measure has none there.
+bool ClefMarkOffset(const TCvMeasure& Measure, int Staff, int Position, int& Offset)
 {
-    const TCvMeasure* measure = Note.GetMeasure();
-    const int offset = measure ? ClefOffset(*measure, Key(Note) / 16, Start(Note)) : 0;
-    return Diatonic(Note) - offset;
+    int at = -1;
+    for (const TCvItem* item : Measure.Items()) {
+        if (item->Kind() != ikClef || item->GetU8(MarkBlock::VoiceKey) / 16 != Staff) continue;
+        const int p = Start(*item);
+        if (p > Position || p < at) continue;
+        at = p;
+        const uint8_t code = item->GetU8(MarkBlock::Value);
+        Offset = code < 16 ? ClefOffsets[code] : 0;
+    }
+    return at >= 0;
+}
+
+// Heights of the group's notes First..Last on their staff by the clef marks
+// in force: a clef changing inside the group moves the notes after it. Where
+// no note's measure holds a clef before it, the clef is one for all.
+std::vector<int> GroupHeights(const std::vector<TCvNote*>& Notes, int First, int Last)
+{
+    std::vector<int> offsets(Last - First + 1, 0);
+    std::vector<bool> marked(offsets.size(), false);
+    bool any = false;
+    for (int k = First; k <= Last; ++k) {
+        const TCvMeasure* measure = Notes[k]->GetMeasure();
+        marked[k - First] =
+            measure && ClefMarkOffset(*measure, Key(*Notes[k]) / 16, Start(*Notes[k]), offsets[k - First]);
+        any = any || marked[k - First];
+    }
+    std::vector<int> heights;
+    for (int k = First; k <= Last; ++k) {
+        int& offset = offsets[k - First];
+        const TCvMeasure* measure = Notes[k]->GetMeasure();
+        // The clef the measure begins with: the last mark of the measures before.
+        if (any && !marked[k - First] && measure && measure->Part()) {
+            const TCvPart& part = *measure->Part();
+            for (int m = measure->Index - 1; m >= 0; --m)
+                if (const TCvMeasure* before = part.GetMeasure(m);
+                    before && ClefMarkOffset(*before, Key(*Notes[k]) / 16, INT_MAX, offset))
+                    break;
+        }
+        heights.push_back(Diatonic(*Notes[k]) - offset);
+    }
+    return heights;
 }
 
 bool SameChord(const TCvItem& A, const TCvItem& B)
@@ -206,23 +245,27 @@ void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, co
     const TCvStaff* staff = Part.GetStaff(Key(fn) / 16);
     const bool tab = staff && staff->Tablature();
     const int unit = tab ? M.TabStep : M.Step;
-    auto height = [&](const TCvNote& n) { return tab ? n.GetU8(NoteBlock::StringNumber) * 2 : Height(n); };
+    const std::vector<int> heights = tab ? std::vector<int>{} : GroupHeights(Notes, First, Last);
+    auto height = [&](int K) { return tab ? Notes[K]->GetU8(NoteBlock::StringNumber) * 2 : heights[K - First]; };
     const bool down = NoteStemDown(fn);
     if (NoteStemDown(ln) != down)
         for (int k = First; k <= Last; ++k) SetNoteStemDown(*Notes[k], down);
 
-    const int hf = height(fn), hl = height(ln);
+    const int hf = height(f), hl = height(l);
     SetStemLength(fn, M.Stem);
     SetStemLength(ln, M.Stem);
-    TCvNote& farther = (down ? hf > hl : hf < hl) ? fn : ln;
-    TCvNote& reference = &farther == &fn ? ln : fn;
+    const bool fartherFirst = down ? hf > hl : hf < hl;
+    TCvNote& farther = fartherFirst ? fn : ln;
+    TCvNote& reference = fartherFirst ? ln : fn;
+    // The beam slopes the ends' way by up to two steps, also over a long group.
     const int d = std::abs(hf - hl);
-    if (d > 2 || places > 2) SetStemLength(farther, M.Stem + (places <= 3 ? unit * (d - 2) : unit * d));
-    const int hr = height(reference);
+    if (d > 2 || places > 2)
+        SetStemLength(farther, M.Stem + (places <= 3 ? unit * (d - 2) : unit * std::max(d - 2, 0)));
+    const int hr = fartherFirst ? hl : hf;
     int shortfall = 0;
     for (int k = f + 1; k < l; ++k) {
         const TCvNote& n = *Notes[k];
-        const int steps = down ? hr - height(n) : height(n) - hr;
+        const int steps = down ? hr - height(k) : height(k) - hr;
         if (steps > 0 && StemLengthOf(reference) - unit * steps < StemLengthOf(n))
             shortfall = std::max(shortfall, unit * steps + StemLengthOf(n) - StemLengthOf(reference));
     }

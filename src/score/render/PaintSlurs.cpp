@@ -1,6 +1,7 @@
 // Slurs and ties: a Bézier from the start to the end point of the placement,
 // a filled crescent when drawn smooth and solid.
 
+#include "score/layout/PlacedItems.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Note.h"
 #include "score/model/LayoutPage.h"
@@ -64,7 +65,7 @@ void PaintSlur(TItemPaint& I)
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     if (!straight) {
         const TRect& b = I.E.Box2;
-        auto scaled = [&](size_t Offset) { return Nearest(slur.GetI16(Offset) * scale / 100.0); };
+        auto scaled = [&](size_t Offset) { return Nearest(CvPlaced::SlurControl(I.E, Offset) * scale / 100.0); };
         const TRect controls =
             PageDraw::ElementRect(C,
                                   {b.Left + scaled(LigaBlock::Control1X), b.Top + scaled(LigaBlock::Control1Y),

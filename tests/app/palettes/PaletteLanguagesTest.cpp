@@ -9,16 +9,20 @@
 #include "controls/ECPageControl.h"
 #include "controls/ECPropertyView.h"
 #include "controls/SpeedButton.h"
+#include "dialogs/ModifyPopups.h"
 #include "palettes/ChooseDrum.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/DesignChoosers.h"
+#include "palettes/Modify.h"
 #include "palettes/NoteChoosers.h"
 #include "palettes/SymbolPopups.h"
 #include "palettes/Terms.h"
 #include "palettes/UserFrame.h"
 #include "platform/Text.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QWidget>
 
@@ -196,6 +200,50 @@ TEST_F(PaletteLanguages, ThePopupsShowTheChosenLanguage)
     EXPECT_EQ(open.RBBefore->text().toStdString(), "Vorher");
     Main->SetInterfaceLanguage("ENU");
     EXPECT_EQ(open.RBBefore->text().toStdString(), "Before");
+}
+
+// The Modify palette's beaming and alignment pop-ups and the page-count dialog
+// of its page break stand in the chosen language, every entry reaching a control.
+TEST_F(PaletteLanguages, TheModifyPopupsShowTheChosenLanguage)
+{
+    auto* modify = static_cast<TFModify*>(Main->Palettes[TFProgramModule::tpModify]);
+    const struct {
+        const char* Code;
+        const char* Beaming;   // the beaming pop-up's title
+        const char* Spacing;   // the alignment pop-up's group
+        const char* PageCount; // the page-count dialog's label
+    } cases[] = {
+        {"DEU", "Balkensetzung", " Notenabstand ", "Seitenanzahl"},
+        {"FRA", "Style de ligature", " Espacement des notes ", "Nombre de pages"},
+        {"UKR", "\u0413\u0440\u0443\u043f\u0443\u0432\u0430\u043d\u043d\u044f \u043d\u043e\u0442",
+         " \u0412\u0456\u0434\u0441\u0442\u0430\u043d\u044c \u043c\u0456\u0436 \u043d\u043e\u0442\u0430\u043c\u0438 ",
+         "\u041a\u0456\u043b\u044c\u043a\u0456\u0441\u0442\u044c \u0441\u0442\u043e\u0440\u0456\u043d\u043e\u043a"},
+        {"ENU", "Beaming note style", " Note spacing ", "Page count"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        Main->SetInterfaceLanguage(c.Code);
+        // Every entry of the window's record reaches a control.
+        auto reached = [&](QWidget* Window, TECFormLanguage* Language) {
+            const std::string name = Window->objectName().toStdString();
+            const std::optional<TLanguageRecord> record = GlobalLanguage()->FindFormRecord(name);
+            ASSERT_TRUE(record.has_value()) << name;
+            ASSERT_NE(Language, nullptr) << name;
+            EXPECT_TRUE(Language->UnreachedEntries(record->Entries()).empty()) << name;
+        };
+        auto* beaming = dynamic_cast<TFBarUnion*>(modify->ShowBarUnion());
+        ASSERT_NE(beaming, nullptr);
+        EXPECT_EQ(beaming->windowTitle().toStdString(), c.Beaming);
+        reached(beaming, beaming->FLanguage);
+        beaming->close();
+        auto* alignment = dynamic_cast<TFAlignMeasure*>(modify->ShowAlignMeasure());
+        ASSERT_NE(alignment, nullptr);
+        EXPECT_EQ(alignment->GBNoteInterval->title().toStdString(), c.Spacing);
+        reached(alignment, alignment->FLanguage);
+        alignment->close();
+        TFPageCount pages;
+        EXPECT_EQ(pages.LCount->text().toStdString(), c.PageCount);
+        reached(&pages, pages.FLanguage);
+    }
 }
 
 // The radio groups of the page-number and rehearsal-mark popups and the drum

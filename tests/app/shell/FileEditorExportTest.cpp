@@ -17,8 +17,8 @@
 #include "TestSupport.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
 #include <QMouseEvent>

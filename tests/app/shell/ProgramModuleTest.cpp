@@ -17,7 +17,9 @@
 #include "palettes/DrumStyles.h"
 #include "palettes/Notes.h"
 #include "palettes/Piano.h"
+#include "platform/Clipboard.h"
 #include "platform/Midi.h"
+#include "platform/qt/QtClipboard.h"
 #include "score/exchange/MidiImport.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
@@ -52,6 +54,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 
 #include <algorithm>
 #include <cerrno>
@@ -734,6 +739,31 @@ TEST(MainWindowActions, StatesFollowTheActiveDocument)
         for (const char* name : c.Enabled) EXPECT_TRUE(states.at(name)) << c.Case << ": " << name;
         for (const char* name : c.Disabled) EXPECT_FALSE(states.at(name)) << c.Case << ": " << name;
     }
+}
+
+// Notes another program (a second window of this one) puts on the clipboard
+// can be pasted at once, and Paste goes grey when the clipboard holds no notes.
+TEST_F(MainWindow, PasteFollowsWhatOtherProgramsPutOnTheClipboard)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    const std::string score = NativeScore("Pitches.sfd");
+    TFProgramModule& m = Create();
+    std::string errors;
+    ASSERT_EQ(OpenCommandLineFiles(m, {score}, nullptr, errors), 1) << errors;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    InstallQtClipboard(); // the system's clipboard, as the program has it
+    struct TRestore {
+        ~TRestore() { SetClipboardBackend(nullptr); }
+    } restore;
+    m.UpdateActionStates();
+    ASSERT_FALSE(m.Action("APaste")->Enabled());
+    auto* notes = new QMimeData;
+    notes->setData(TQtClipboardBackend::MimeType("CvNotes"), QByteArray(16, 0));
+    clipboard->setMimeData(notes);
+    EXPECT_TRUE(m.Action("APaste")->Enabled());
+    clipboard->setText("words");
+    EXPECT_FALSE(m.Action("APaste")->Enabled());
 }
 
 TEST_F(MainWindow, ActiveDocumentFallbackAndStatesOfARealDocument)

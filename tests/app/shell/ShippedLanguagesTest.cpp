@@ -18,9 +18,11 @@
 #include "palettes/Choosers.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/ChordChoosers.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/Midi.h"
 #include "platform/qt/midi/DesktopMidi.h"
+#include "platform/Stream.h"
 #include "platform/Text.h"
 #include "score/model/ClefKeyNames.h"
 #include "score/model/Page.h"
@@ -353,6 +355,16 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
     std::ofstream(notMidi) << "RIFF....";
     const std::string damaged = (std::filesystem::path(CV_TEST_DATA_DIR) / "musicxml" / "damaged.xml").string();
     auto chooserTitle = [](const QWidget& Chooser) { return Chooser.windowTitle().toStdString(); };
+    // A file the user made read-only is not replaced: the system's reason stays its own.
+    const std::string readOnly = (Folder / "read-only.ini").string();
+    std::ofstream(readOnly) << "[Play]\n";
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    const std::string quoted = "\"" + readOnly + "\"", denied = ": Permission denied";
+    const std::string cannotSave[] = {"Cannot save " + quoted + denied,
+                                      quoted + " kann nicht gespeichert werden" + denied,
+                                      "\u041d\u0435 \u0443\u0434\u0430\u0451\u0442\u0441\u044f "
+                                      "\u0441\u043e\u0445\u0440\u0430\u043d\u0438\u0442\u044c " +
+                                          quoted + denied};
     const struct {
         const char* What;
         std::function<std::string()> Shown;
@@ -365,6 +377,9 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
         {"a file that is not MIDI", [&] { return FailureText([&] { TCvScore().LoadFromFile(notMidi); }); },
          "This is not a MIDI file", "Dies ist keine MIDI-Datei",
          "\u042d\u0442\u043e \u043d\u0435 \u0444\u0430\u0439\u043b MIDI"},
+        {"a file that cannot be saved",
+         [&] { return FailureText([&] { AtomicReplace(readOnly, [](TStream& Out) { Out.WriteU8(1); }); }); },
+         cannotSave[0].c_str(), cannotSave[1].c_str(), cannotSave[2].c_str()},
         {"a print or export of a score cut at the page limit",
          [] { return BoxText([] { MessageBlock::TellTruncated(true, "Export"); }); },
          "The score is too long: only its first 1000 pages were laid out, so the music after them is missing from what "
@@ -524,6 +539,10 @@ TEST(ShippedLanguages, EnglishHoldsTheEnginesMessagesAndNames)
         EXPECT_EQ(TECFormLanguage::FormMessage(ScoreMessages::Record, i),
                   ScoreMessages::English(static_cast<ScoreMessages::TMessage>(i)))
             << i;
+    EXPECT_EQ(FailureText([] {
+                  AtomicReplace("/proc/version", [](TStream&) {});
+              }).rfind("Cannot save \"/proc/version\": ", 0),
+              0u);
     for (int program = 0; program <= 128; ++program)
         EXPECT_EQ(MidiNames::Program(program), CvTypes::TimbreNames[program]) << program;
     for (int clef = 1; clef <= 15; ++clef) EXPECT_EQ(Choosers::ClefName(clef), CvTypes::ClefNames[clef - 1]) << clef;

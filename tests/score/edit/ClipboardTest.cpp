@@ -508,6 +508,39 @@ TEST(NotesClipboardPaste, MeasuresOfSeveralPartsPasteIntoTheirOwnParts)
     EXPECT_EQ(contents(2, 2), copied(1, 0, false));
 }
 
+// Copy measure of a repeat with two endings, put in as the palette puts them:
+// the repeat sign closing a measure and the volta opening the next stand at
+// the same time in the copy, yet each comes back to its own measure.
+TEST(NotesClipboardPaste, ColumnMarksAtABarLineKeepTheirSideOfIt)
+{
+    TClipboardScope clipboard;
+    TEntryScore t(6, 3 * 256 + 4);
+    t.Lay();
+    auto put = [&](int Measure, uint8_t Kind, int Passes, const std::string& Text) {
+        t.At(Measure, 0);
+        ASSERT_NE(t.Score.InsertColumnMark(Kind, 0, static_cast<uint16_t>(Passes), 0, 0, Text), nullptr);
+    };
+    put(0, ikVolta, 1, "1");
+    put(2, ikEndRepeat, 0, "");
+    put(3, ikVolta, 1, "2");
+    // Where each mark of the columns from First on stands, by measure.
+    auto marks = [&](int First) {
+        std::string s;
+        for (int c = First; c < t.Piece->ColumnCount(); ++c)
+            for (const TCvItem* item : t.Piece->GetColumn(c)->Items())
+                if (item->Kind() == ikVolta || item->Kind() == ikEndRepeat)
+                    s += std::to_string(c - First) + (item->Kind() == ikVolta ? "v" : "r") + " ";
+        return s;
+    };
+    ASSERT_EQ(marks(0), "0v 2r 3v ");
+    t.At(0, 0);
+    t.View.CopyMeasures(4, false);
+    t.Lay();
+    t.At(4, 0);
+    t.View.PasteFromClipboard(0);
+    EXPECT_EQ(marks(4), "0v 2r 3v ");
+}
+
 // Marks, column items and page objects --------------------------------------------
 
 TEST(NotesClipboardPaste, KindsThatArePlacedAndKindsThatAreDropped)

@@ -302,6 +302,51 @@ TEST(MusicXMLReaderNotation, MarksGivenToEveryNoteOfAChordStandOnce)
     }
 }
 
+// Wedges (staccatissimo, spiccato) join a tenuto or an accent of their note
+// or chord, in either order, into the mark that holds both, its wedge on the
+// side the document places it or on the heads' side; a wedge alone plays and
+// stands as a staccato. Written back, the joined marks keep their wedge.
+TEST(MusicXMLReaderNotation, WedgesJoinTheirTenutoOrAccent)
+{
+    struct TCase {
+        const char* Marks;
+        bool StemDown, Chord;
+        int Accent;    // the accent mark's value, -1 none
+        int Staccatos; // staccato dots
+    } cases[] = {
+        {"<staccatissimo/>", false, false, -1, 1},
+        {"<spiccato/>", true, true, -1, 1},
+        {"<tenuto/><staccatissimo/>", true, false, 20, 0},
+        {"<staccatissimo/><tenuto/>", false, false, 21, 0},
+        {"<spiccato/><accent/>", true, false, 22, 0},
+        {"<accent/><staccatissimo/>", false, true, 23, 0},
+        {R"(<accent/><staccatissimo placement="below"/>)", true, false, 23, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Marks) + (c.Chord ? " on a chord" : ""));
+        const std::string inner = std::string("<stem>") + (c.StemDown ? "down" : "up") +
+            "</stem><notations><articulations>" + c.Marks + "</articulations></notations>";
+        std::string notes = NoteXml("E5", 4, inner);
+        if (c.Chord)
+            notes += "<note><chord/><pitch><step>G</step><octave>5</octave></pitch><duration>4</duration>"
+                     "<type>half</type>" +
+                inner + "</note>";
+        TCvScore score;
+        ReadText(score, OnePart("<measure>" + Start + notes + NoteXml("C5", 4) + "</measure>"));
+        auto expect = [&](TCvScore& Score) {
+            const std::vector<TCvItem*> accents = ItemsOf(Score, 0, 0, ikAccent);
+            EXPECT_EQ(ItemsOf(Score, 0, 0, ikStaccato).size(), static_cast<size_t>(c.Staccatos));
+            EXPECT_TRUE(ItemsOf(Score, 0, 0, ikTenuto).empty());
+            ASSERT_EQ(accents.size(), c.Accent < 0 ? 0u : 1u);
+            if (c.Accent >= 0) EXPECT_EQ(accents[0]->GetU8(MarkBlock::Value), c.Accent);
+        };
+        expect(score);
+        TCvScore again;
+        ReadText(again, WriteText(score));
+        expect(again);
+    }
+}
+
 // A four-line tablature: the document's string 1 (the highest) is the top
 // line; its accidentals alter the sound but are not drawn.
 TEST(MusicXMLReaderNotation, TablatureStringsStandOnTheirLinesWithoutAccidentals)

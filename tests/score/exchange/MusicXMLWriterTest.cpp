@@ -340,6 +340,37 @@ TEST(MusicXMLWriter, LyricsKeepTheScoreAsItIs)
     EXPECT_EQ(ItemsOf(w.Score, 0, 0, ikLyric).back()->GetU8(LyricBlock::Line), 25);
 }
 
+// "Lo-" typed and Space: the hyphen stands under the next note, which has no
+// syllable, and "ben" follows; the word is held over that note and the
+// export keeps it one word ("Lo" begins, "ben" ends), as the page draws it.
+TEST(MusicXMLWriter, AHyphenUnderANoteWithoutASyllableJoinsTheWord)
+{
+    TWriterScore w;
+    const struct {
+        const char* Text;
+        uint8_t Flags;
+    } syllables[] = {{"Lo", 0}, {"", 1}, {"ben", 0}, {"wir", 0}};
+    for (int i = 0; i < 4; ++i) {
+        w.Note(0, 128 * i, 0x60, 128);
+        auto* lyric = TWriterScore::New<TCvLyric>(ikLyric, w.Part->GetMeasure(0));
+        lyric->PutU16(LyricBlock::Position, static_cast<uint16_t>(128 * i));
+        lyric->PutU8(LyricBlock::Byte3, syllables[i].Flags);
+        lyric->Lines().push_back(syllables[i].Text);
+    }
+    const std::string xml = w.Write();
+    EXPECT_TRUE(InOrder(xml,
+                        {"<syllabic>begin</syllabic>", "<text>Lo</text>", "<syllabic>end</syllabic>",
+                         "<text>ben</text>", "<syllabic>single</syllabic>", "<text>wir</text>"}))
+        << xml;
+    TCvScore back;
+    ReadText(back, xml);
+    std::string words;
+    for (const TCvItem* item : ItemsOf(back, 0, 0, ikLyric))
+        words += static_cast<const TCvLyric*>(item)->Lines().at(0) +
+            ((item->GetU8(LyricBlock::Byte3) & 1) != 0 ? "(joined) " : " ");
+    EXPECT_EQ(words, "Lo ben(joined) wir ");
+}
+
 TEST(MusicXMLWriter, TiesSlursAndWedgesEndWhereTheyEnd)
 {
     TWriterScore w(1, 2);

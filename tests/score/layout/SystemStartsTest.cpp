@@ -3,6 +3,7 @@
 // pieces of spanners cut by system breaks.
 
 #include "LayoutFixture.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/LayoutPage.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace SystemStartsTestCases {
@@ -332,25 +334,51 @@ TEST(SystemStarts, LinesAcrossTwoBreaksContinueAtEachFollowingSystemStart)
 
 TEST(SystemStarts, ASlurAcrossABreakIsCutAndContinued)
 {
-    TLayoutScore t;
-    TCvNote* from = t.Note(2, 256, 256, 35);
-    TCvItem* slur = CvEditor::CreateItem(30, from);
-    slur->PutU16(LigaBlock::Extent, 512); // to the middle of measure 3
-    t.Note(3, 256, 256, 35);
-    Systems(t, 6, {2});
-    t.Format();
-    const auto cut = t.Elements(2, 30);
-    const auto rest = t.Elements(3, 30);
-    ASSERT_EQ(cut.size(), 1u);
-    ASSERT_EQ(rest.size(), 1u);
-    const TCvMeasureLayout& m2 = t.Record(2);
-    const TCvMeasureLayout& m3 = t.Record(3);
-    EXPECT_EQ(cut[0]->Box2.Left, m2.Left + m2.Slots[256]);
-    EXPECT_EQ(cut[0]->Box2.Right, m2.Right);
-    // The piece goes on right after the clef, key and time signature.
-    EXPECT_EQ(rest[0]->Box2.Left, m3.Left + m3.ClefWidth + m3.KeyWidth + m3.TimeWidth);
-    EXPECT_LT(rest[0]->Box2.Left, m3.Left + m3.Slots[0]);
-    EXPECT_EQ(rest[0]->Box2.Right, m3.Left + m3.Slots[256]);
+    // Each piece arches as a slur of its own length; a slur the user shaped
+    // keeps its shape on every piece.
+    for (const bool shaped : {false, true}) {
+        SCOPED_TRACE(shaped ? "shaped" : "layout's shape");
+        TLayoutScore t;
+        TCvNote* from = t.Note(2, 256, 256, 35);
+        TCvItem* slur = CvEditor::CreateItem(30, from);
+        slur->PutU16(LigaBlock::Extent, 512); // to the middle of measure 3
+        if (shaped) {
+            slur->PutI16(LigaBlock::Control1X, 40);
+            slur->PutI16(LigaBlock::Control1Y, -300);
+            slur->PutI16(LigaBlock::Control2X, -40);
+            slur->PutI16(LigaBlock::Control2Y, -300);
+        }
+        t.Note(3, 256, 256, 35);
+        Systems(t, 6, {2});
+        t.Format();
+        const auto cut = t.Elements(2, 30);
+        const auto rest = t.Elements(3, 30);
+        ASSERT_EQ(cut.size(), 1u);
+        ASSERT_EQ(rest.size(), 1u);
+        const TCvMeasureLayout& m2 = t.Record(2);
+        const TCvMeasureLayout& m3 = t.Record(3);
+        EXPECT_EQ(cut[0]->Box2.Left, m2.Left + m2.Slots[256]);
+        EXPECT_EQ(cut[0]->Box2.Right, m2.Right);
+        // The piece goes on a little after the clef, key and time signature.
+        const int signs = m3.Left + m3.BeginWidth + m3.ClefWidth + m3.KeyWidth + m3.TimeWidth;
+        EXPECT_GT(rest[0]->Box2.Left, signs);
+        const double space = t.Score.Page()->Tenths(TCvPage::diLineSpace) * 96 / 254.0 * 8;
+        EXPECT_LE(rest[0]->Box2.Left, signs + space);
+        EXPECT_LT(rest[0]->Box2.Left, m3.Left + m3.Slots[0]);
+        EXPECT_EQ(rest[0]->Box2.Right, m3.Left + m3.Slots[256]);
+        for (const TCvCalcItem* piece : {cut[0], rest[0]}) {
+            const int16_t* shape = piece->PieceShape();
+            if (shaped) {
+                EXPECT_FALSE(shape);
+                continue;
+            }
+            ASSERT_TRUE(shape);
+            int controls[4];
+            CvPlaced::DefaultSlurControls(piece->Box2.Right - piece->Box2.Left, false, controls);
+            EXPECT_TRUE(std::equal(controls, controls + 4, shape))
+                << shape[0] << " " << shape[1] << " " << shape[2] << " " << shape[3];
+        }
+    }
 }
 
 TEST(SystemStarts, ATieToTheNextMeasuresFirstNoteEndsAtThatNote)

@@ -482,19 +482,22 @@ TEST_P(StemLengthTest, BeamedEnds)
 }
 
 // A staff step is 3 pixels at 96 dpi with the default line spacing.
-INSTANTIATE_TEST_SUITE_P(Cases, StemLengthTest,
-                         testing::Values(TStemCase{"TwoUpLowerLonger", {35, 38}, false, 20, {23, 20}},
-                                         TStemCase{"TwoDownHigherLonger", {45, 48}, true, 20, {20, 23}},
-                                         TStemCase{"StepOfTwoStaysEven", {35, 37}, false, 20, {20, 20}},
-                                         TStemCase{"MiddleNoteAboveTheBeamLine", {30, 34, 32, 30}, false, 20, {32, 32}},
-                                         TStemCase{"LongGroupSlope", {30, 31, 32, 33}, false, 20, {29, 20}},
-                                         // Stem lengths are one byte: clamped to 0..255.
-                                         TStemCase{"ClampedHigh", {20, 40}, false, 250, {255, 250}},
-                                         TStemCase{"ClampedLow", {30, 30, 30}, false, 0, {0, 0}},
-                                         // The score's stem length is a 32-bit value of the file.
-                                         TStemCase{"StoredAtTheTopOfItsRange", {20, 40}, false, INT32_MAX, {255, 255}},
-                                         TStemCase{"StoredAtTheBottomOfItsRange", {40, 20}, true, INT32_MIN, {0, 0}}),
-                         [](const testing::TestParamInfo<TStemCase>& i) { return i.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StemLengthTest,
+    testing::Values(TStemCase{"TwoUpLowerLonger", {35, 38}, false, 20, {23, 20}},
+                    TStemCase{"TwoDownHigherLonger", {45, 48}, true, 20, {20, 23}},
+                    TStemCase{"StepOfTwoStaysEven", {35, 37}, false, 20, {20, 20}},
+                    TStemCase{"MiddleNoteAboveTheBeamLine", {30, 34, 32, 30}, false, 20, {32, 32}},
+                    // A long group slopes its ends' way by two steps at most.
+                    TStemCase{"LongGroupSlope", {30, 31, 32, 33}, false, 20, {23, 20}},
+                    TStemCase{"LongRunSlopesOneSpace", {28, 30, 32, 34, 36, 38, 40, 42}, true, 20, {20, 56}},
+                    // Stem lengths are one byte: clamped to 0..255.
+                    TStemCase{"ClampedHigh", {20, 40}, false, 250, {255, 250}},
+                    TStemCase{"ClampedLow", {30, 30, 30}, false, 0, {0, 0}},
+                    // The score's stem length is a 32-bit value of the file.
+                    TStemCase{"StoredAtTheTopOfItsRange", {20, 40}, false, INT32_MAX, {255, 255}},
+                    TStemCase{"StoredAtTheBottomOfItsRange", {40, 20}, true, INT32_MIN, {0, 0}}),
+    [](const testing::TestParamInfo<TStemCase>& i) { return i.param.Name; });
 
 TEST(MeasureStems, StepFollowsThePageLineSpacing)
 {

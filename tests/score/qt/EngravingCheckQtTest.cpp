@@ -7,12 +7,17 @@
 
 #include "EngravingCheck.h"
 #include "score/layout/LayoutFixture.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
 #include "score/model/items/Text.h"
 #include "score/model/items/Vorschlag.h"
 #include "score/model/LayoutPage.h"
+#include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
+#include "score/model/Page.h"
 #include "score/render/Window.h"
 #include "TestSupport.h"
 
@@ -24,6 +29,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -932,6 +938,165 @@ TEST(EngravingCheck, SlursClearAHighNoteWithALowArch)
     const double space = t.Score.Page()->Tenths(TCvPage::diLineSpace) * 96 / 254.0;
     EXPECT_GT(head, arch);
     EXPECT_LE((head - arch) / space, 2.5) << "arch " << arch << ", head " << head;
+}
+
+// Slurs over the file's system breaks, a long one above stems down and a
+// short one below stems up, with nothing in their way: each piece is an open
+// arc as high as a slur of its length, the one on the next system beginning
+// after its clef and key signature.
+TEST(EngravingCheck, SlursOverASystemBreakArchAsTheirPieces)
+{
+    // In E flat major, the key's own flats: no accidentals by the heads.
+    auto note = [](const char* Step, int Octave, bool Up, const std::string& Slur = {}) {
+        const bool flat = Step[0] == 'B' || Step[0] == 'E' || Step[0] == 'A';
+        return std::string("<note><pitch><step>") + Step + "</step>" + (flat ? "<alter>-1</alter>" : "") + "<octave>" +
+            std::to_string(Octave) +
+            "</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type><stem>" + (Up ? "up" : "down") +
+            "</stem>" + (Slur.empty() ? "" : "<notations>" + Slur + "</notations>") + "</note>";
+    };
+    const std::string startAbove = R"(<slur type="start" number="1" placement="above"/>)",
+                      startBelow = R"(<slur type="start" number="1" placement="below"/>)",
+                      stop = R"(<slur type="stop" number="1"/>)", breakHere = R"(<print new-system="yes"/>)";
+    const std::string measures =
+        R"(<measure number="1"><attributes><divisions>1</divisions><key><fifths>-3</fifths></key>)"
+        R"(<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef>)"
+        "</attributes>" +
+        note("G", 4, true) + note("C", 5, false, startAbove) + note("B", 4, false) + note("A", 4, false) +
+        "</measure>" + R"(<measure number="2">)" + note("G", 4, false) + note("F", 4, false) + note("E", 4, false) +
+        note("D", 4, false) + "</measure>" + R"(<measure number="3">)" + breakHere + note("B", 4, false, stop) +
+        note("A", 4, false) + note("G", 4, false) + note("F", 4, false) + "</measure>" + R"(<measure number="4">)" +
+        note("E", 4, true) + note("F", 4, true) + note("G", 4, true, startBelow) + note("A", 4, true) + "</measure>" +
+        R"(<measure number="5">)" + breakHere + note("B", 4, true) + note("G", 4, true, stop) + note("A", 4, true) +
+        note("B", 4, true) + "</measure>" + R"(<measure number="6">)" + note("C", 5, false) + note("B", 4, false) +
+        note("A", 4, true) + note("G", 4, true) + "</measure>";
+    TCvScore s;
+    OpenMusicXML(s, "slurs-over-a-break", measures, PageDefaults(1600));
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slurs-over-a-break.png");
+    ExpectInkApart(n, "slurs over a break");
+    EXPECT_EQ(n.Systems, 3) << Row("slurs over a break", n);
+    const TFirstPageInk page(s);
+    // The right end of each system's signs.
+    std::map<const TCvLayoutSystem*, int> signs;
+    for (const Engraving::TInk& ink : page.Inks) {
+        const int kind = Engraving::KindOf(ink.Element);
+        if ((kind == ikClef || kind == ikKeySignature || kind == ikTimeSignature) && ink.Element->Layout)
+            signs[ink.Element->Layout->System] = std::max(signs[ink.Element->Layout->System], ink.Box.Right);
+    }
+    int firsts = 0, seconds = 0;
+    for (const Engraving::TInk& ink : page.Inks) {
+        if (Engraving::KindOf(ink.Element) != ikSlur || ink.Ends.size() != 2) continue;
+        const TCvLayoutSystem* system = ink.Element->Layout ? ink.Element->Layout->System : nullptr;
+        ASSERT_TRUE(system);
+        const TPointF a = ink.Ends[0], b = ink.Ends[1];
+        const bool first = ink.Element->Item->Placement() == ink.Element;
+        SCOPED_TRACE(std::string(first ? "first" : "second") + " piece, from " + std::to_string(a.X) + " to " +
+                     std::to_string(b.X));
+        ++(first ? firsts : seconds);
+        // The first piece reaches its system's end (pixels at 200 %), the
+        // second begins after its system's signs.
+        if (first)
+            EXPECT_GE(b.X, system->Right / 4.0 - page.Space);
+        else
+            EXPECT_GT(a.X, signs[system]);
+        // Open: no ink left or right of the ends; as high over them as a
+        // slur of its length, with half a space for the crescent's width.
+        double height = 0;
+        for (const TPoint& p : ink.Outline) {
+            EXPECT_GE(p.X, a.X - 2);
+            EXPECT_LE(p.X, b.X + 2);
+            const double t = b.X > a.X ? std::clamp((p.X - a.X) / (b.X - a.X), 0.0, 1.0) : 0;
+            height = std::max(height, std::abs(p.Y - (a.Y + (b.Y - a.Y) * t)));
+        }
+        int controls[4];
+        CvPlaced::DefaultSlurControls(static_cast<int>(std::lround((b.X - a.X) * 4)), false, controls);
+        const double ordinary = 0.75 * std::abs(controls[1]) / 4;
+        EXPECT_LE(height, ordinary + page.Space / 2)
+            << "arch " << height / page.Space << " spaces, a slur of its length " << ordinary / page.Space;
+    }
+    EXPECT_EQ(firsts, 2);
+    EXPECT_EQ(seconds, 2);
+}
+
+// Beams go the way their notes go, by a line space at most: a long run
+// rising under a beam (stems down, as the file gives them), one falling over
+// it, and a group over a clef change, from a high note of the bass clef down
+// to the treble clef's middle; no stem is longer than its note's distance
+// from the beam line through the ends' stems asks.
+TEST(EngravingCheck, BeamsFollowTheirNotes)
+{
+    auto note = [](const char* Step, int Octave, const char* Beam, bool Down, const char* Type = "16th") {
+        const int duration = std::string(Type) == "16th" ? 1 : 2;
+        return std::string("<note><pitch><step>") + Step + "</step><octave>" + std::to_string(Octave) +
+            "</octave></pitch><duration>" + std::to_string(duration) + "</duration><voice>1</voice><type>" + Type +
+            "</type><stem>" + (Down ? "down" : "up") + "</stem><beam number=\"1\">" + Beam + "</beam></note>";
+    };
+    auto run = [&](const std::vector<std::pair<const char*, int>>& Notes, bool Down) {
+        std::string m;
+        for (size_t k = 0; k < Notes.size(); ++k)
+            m += note(Notes[k].first, Notes[k].second,
+                      k == 0                      ? "begin"
+                          : k + 1 == Notes.size() ? "end"
+                                                  : "continue",
+                      Down);
+        return m;
+    };
+    const std::string rest = "<note><rest/><duration>8</duration><voice>1</voice><type>half</type></note>";
+    const std::string measures =
+        R"(<measure number="1"><attributes><divisions>4</divisions><time><beats>4</beats><beat-type>4</beat-type>)"
+        R"(</time><clef><sign>G</sign><line>2</line></clef></attributes>)" +
+        run({{"C", 4}, {"D", 4}, {"E", 4}, {"F", 4}, {"G", 4}, {"A", 4}, {"B", 4}, {"C", 5}}, true) + rest +
+        "</measure>" + R"(<measure number="2">)" +
+        run({{"G", 5}, {"F", 5}, {"E", 5}, {"D", 5}, {"C", 5}, {"B", 4}, {"A", 4}, {"G", 4}}, false) + rest +
+        "</measure>" + R"(<measure number="3"><attributes><clef><sign>F</sign><line>4</line></clef></attributes>)" +
+        note("F", 4, "begin", true, "eighth") +
+        R"(<attributes><clef><sign>G</sign><line>2</line></clef></attributes>)" +
+        note("D", 5, "continue", true, "eighth") + note("C", 5, "end", true, "eighth") +
+        "<note><rest/><duration>2</duration><voice>1</voice><type>eighth</type></note>" + rest + "</measure>";
+    TCvScore s;
+    OpenMusicXML(s, "beams-follow", measures);
+    const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-beams-follow.png");
+    ExpectInkApart(n, "beams follow");
+    // Heads and stems of each measure's notes as placed, in time order.
+    struct TPlacedNote {
+        int Start = 0;
+        TRect Head, Stem;
+        bool Down = false;
+    };
+    std::map<const TCvItem*, TPlacedNote> byNote;
+    const TCvLayoutPage& sheet = *s.PageRecords()[0];
+    for (int k = 0; k < sheet.SystemCount; ++k)
+        for (const TCvMeasureLayout* m : sheet.Systems[k]->Measures)
+            for (int e = 0; m && e < m->CalcCount; ++e) {
+                const TCvCalcItem& el = m->CalcItems[e];
+                if (!el.Item || el.Item->Kind() != ikNote || (el.Role != prItem && el.Role != prStem)) continue;
+                TPlacedNote& at = byNote[el.Item];
+                at.Start = el.Item->GetU16(NoteBlock::Position);
+                at.Down = (el.Item->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
+                (el.Role == prStem ? at.Stem : at.Head) = el.Box;
+            }
+    std::map<int, std::vector<TPlacedNote>> notesOf;
+    for (const auto& [item, at] : byNote) notesOf[item->GetMeasure()->Index].push_back(at);
+    ASSERT_EQ(notesOf.size(), 3u);
+    const double space = s.Page()->Tenths(TCvPage::diLineSpace) * 96 / 254.0 * 8; // page eighths
+    for (auto& [index, notes] : notesOf) {
+        SCOPED_TRACE("measure " + std::to_string(index + 1));
+        std::sort(notes.begin(), notes.end(),
+                  [](const TPlacedNote& A, const TPlacedNote& B) { return A.Start < B.Start; });
+        const TPlacedNote &first = notes.front(), &last = notes.back();
+        auto beamY = [](const TPlacedNote& N) { return N.Down ? N.Stem.Bottom : N.Stem.Top; };
+        auto headY = [](const TPlacedNote& N) { return (N.Head.Top + N.Head.Bottom) / 2.0; };
+        const double rise = beamY(last) - beamY(first), notesRise = headY(last) - headY(first);
+        // The beam slopes the notes' way, by up to a line space.
+        EXPECT_GT(rise * notesRise, 0) << "beam " << rise << ", notes " << notesRise;
+        EXPECT_LE(std::abs(rise), space + 8) << "beam " << rise / space << " spaces";
+        // Every stem ends on the beam line.
+        const double x0 = first.Stem.Left, x1 = last.Stem.Left;
+        for (const TPlacedNote& note : notes) {
+            const double line = beamY(first) + (x1 > x0 ? (note.Stem.Left - x0) / (x1 - x0) * rise : 0);
+            EXPECT_NEAR(beamY(note), line, space / 4) << "stem at " << note.Stem.Left;
+        }
+    }
 }
 
 // Grace notes take room before their main note, and what stands before a
