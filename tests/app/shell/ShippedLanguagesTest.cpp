@@ -381,7 +381,12 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
          [&] { return FailureText([&] { AtomicReplace(readOnly, [](TStream& Out) { Out.WriteU8(1); }); }); },
          cannotSave[0].c_str(), cannotSave[1].c_str(), cannotSave[2].c_str()},
         {"a print or export of a score cut at the page limit",
-         [] { return BoxText([] { MessageBlock::TellTruncated(true, "Export"); }); },
+         [] {
+             // The box breaks the long line; the words are what counts.
+             std::string text = BoxText([] { MessageBlock::TellTruncated(true, "Export"); });
+             std::replace(text.begin(), text.end(), '\n', ' ');
+             return text;
+         },
          "The score is too long: only its first 1000 pages were laid out, so the music after them is missing from what "
          "was printed or exported.",
          "Die Partitur ist zu lang: nur ihre ersten 1000 Seiten wurden gesetzt, die Musik danach fehlt im Druck oder "
