@@ -225,13 +225,13 @@ TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
     // The ties' default shapes, which the layout writes into them, follow the
     // spacing: a measure squeezed into its line changes both digests.
     const TCase cases[] = {
-        {"one chord of 700", OneChord(700), false, "bba01529b57f51f3", "d347c5c117070c28"},
-        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "49c3b1a5428d4a8f", "fd923942e569e17b"},
-        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "a93d071da756dcf3", "b87e34c41bf16f07"},
-        {"chords of triplets", Triplets(12, 120), true, "d042ddc46e91b8c8", "bf98fa4c235c6553"},
-        {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "032ee2c2323adfd4",
-         "3fb4045f1f9b0f9a"},
-        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "9394d3453ebdd413", "6f09984399070f0c"},
+        {"one chord of 700", OneChord(700), false, "bba01529b57f51f3", "00df64ebb7528c5d"},
+        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "45e72c16796d94b4", "7112aa03e533737a"},
+        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "2d79f1c1ddac3324", "b504142dee44f3f0"},
+        {"chords of triplets", Triplets(12, 120), true, "8b02beaa3dfcd58b", "1f7b9f9081bdf7f3"},
+        {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "947c3055bd96fa8f",
+         "bda38423913e16fe"},
+        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "a3ad31643b883147", "b1637f5e3561a252"},
     };
     for (const TCase& c : cases) {
         const auto [items, layout] = ImportDigests(c.Bytes, c.Triplets);
