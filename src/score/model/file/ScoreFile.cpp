@@ -204,55 +204,53 @@ void TCvScore::LoadFromStream(TStream& stream, const std::string& FileName)
     double width = 0, height = 0;
     // A file read in part finishes as a whole one, then tells what it left out.
     std::exception_ptr partly;
-    try {
-        TryFinally(
-            [&] {
-                Bracketed(
-                    [&] {
-                        switch (kind) {
-                        case fkMidi:
+    TryFinally(
+        [&] {
+            Bracketed(
+                [&] {
+                    switch (kind) {
+                    case fkMidi:
+                        clear();
+                        Importing = true;
+                        try {
+                            ReadMidiFile(stream);
+                        } catch (const EPartlyRead&) {
+                            partly = std::current_exception();
+                        }
+                        break;
+                    case fkMusicXML:
+                        // A document the reader refuses leaves the score as it was.
+                        ReadMusicXML(stream, [&] {
                             clear();
                             Importing = true;
-                            ReadMidiFile(stream);
-                            break;
-                        case fkMusicXML:
-                            // A document the reader refuses leaves the score as it was.
-                            ReadMusicXML(stream, [&] {
-                                clear();
-                                Importing = true;
-                            });
-                            // Before the layout, whose time slots take the play offsets and lengths.
-                            CalcAllEffects();
-                            break;
-                        default:
-                            clear();
-                            ReadScoreStream(stream);
-                            break;
-                        }
-                        width = Page()->Tenths(TCvPage::diWidth);
-                        height = Page()->Tenths(TCvPage::diHeight);
-                    },
-                    [&] { LayoutDone = false; });
-            },
-            [&] {
-                // The velocities an import does not carry, from the dynamics the layout found.
-                TryFinally(
-                    [&] {
-                        if (kind == fkMusicXML && cleared) {
-                            RebuildDynamics();
-                            CalcAllVelocities();
-                        }
-                    },
-                    [&] {
-                        Importing = false;
-                        LockUndo(false);
-                    });
-            });
-    } catch (const EPartlyRead&) {
-        partly = std::current_exception();
-        width = Page()->Tenths(TCvPage::diWidth);
-        height = Page()->Tenths(TCvPage::diHeight);
-    }
+                        });
+                        // Before the layout, whose time slots take the play offsets and lengths.
+                        CalcAllEffects();
+                        break;
+                    default:
+                        clear();
+                        ReadScoreStream(stream);
+                        break;
+                    }
+                    width = Page()->Tenths(TCvPage::diWidth);
+                    height = Page()->Tenths(TCvPage::diHeight);
+                },
+                [&] { LayoutDone = false; });
+        },
+        [&] {
+            // The velocities an import does not carry, from the dynamics the layout found.
+            TryFinally(
+                [&] {
+                    if (kind == fkMusicXML && cleared) {
+                        RebuildDynamics();
+                        CalcAllVelocities();
+                    }
+                },
+                [&] {
+                    Importing = false;
+                    LockUndo(false);
+                });
+        });
     if (kind != fkNative && width > 0 &&
         (Page()->Tenths(TCvPage::diWidth) != width || Page()->Tenths(TCvPage::diHeight) != height)) {
         Extended::FromDouble(width, &Page()->Block()[TCvPage::TBlock::Width]);
