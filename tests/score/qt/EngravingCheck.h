@@ -387,8 +387,9 @@ inline double Distance(const TPointF& P, const TRect& R)
 }
 
 // Paints every page of the laid-out score at Zoom and counts; the first page
-// goes to Picture (a path) when one is given.
-inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom = 200)
+// goes to Picture (a path) when one is given, its ink to FirstPageInk.
+inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom = 200,
+                     std::vector<TInk>* FirstPageInk = nullptr)
 {
     TCounts n;
     TCvWindow view;
@@ -425,6 +426,7 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         view.PaintPage(p, canvas, z, z, 0, 0);
         view.FPaintWatch = nullptr;
         if (p == 0 && !Picture.empty()) image.save(QString::fromStdString(Picture));
+        if (p == 0 && FirstPageInk) *FirstPageInk = canvas.Inks;
 
         const TCvLayoutPage& page = *Score.PageRecords()[p];
         // Each element's ink and its system; note heads.
