@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -439,6 +440,12 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         view.PaintPage(p, canvas, z, z, 0, 0);
         view.FPaintWatch = nullptr;
         if (p == 0 && !Picture.empty()) image.save(QString::fromStdString(Picture));
+        // CV_ALL_PAGES set: every page, the later ones as <Picture>-p<n>.png.
+        if (p > 0 && !Picture.empty() && std::getenv("CV_ALL_PAGES")) {
+            std::string more = Picture;
+            more.insert(more.size() - 4, "-p" + std::to_string(p + 1));
+            image.save(QString::fromStdString(more));
+        }
 
         const TCvLayoutPage& page = *Score.PageRecords()[p];
         // Each element's ink and its system; note heads.
