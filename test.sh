@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds the check preset (the debug configuration, sanitizers on, in
-# unity batches) and the release program as run.sh does, checks that every file
-# compiles alone and that the program starts, and runs every test.
+# Sets up, builds the check preset (the debug configuration, sanitizers on, the
+# libraries in unity batches, each test source alone) and the release program
+# as run.sh does, checks that every file compiles alone and that the program
+# starts, and runs every test.
 # CV_REQUIRE_CORPUS=1 makes tests that read ../shared/corpus fail when it is
 # missing (they skip otherwise); CV_TEST_ROUNDS=N runs property and fuzz tests
 # N times longer.
@@ -10,11 +11,11 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake --preset check >/dev/null
 cmake --build --preset check
-# The program as run.sh builds it; then every source that build did not
-# compile alone, and every header, compiled alone; then the program started
-# on a fresh settings folder.
+# The program as run.sh builds it; then every source neither build compiled
+# alone, and every header no source compiled alone includes first, compiled
+# alone; then the program started on a fresh settings folder.
 scripts/build-program.sh
-scripts/check-includes.py build/release
+scripts/check-includes.py build/release build/check
 scripts/check-start.sh build/release/src/app/corvantide5
 export QT_QPA_PLATFORM=offscreen
 if [ ! -d ../shared/corpus ] && [ ! -d ../../shared/corpus ]; then

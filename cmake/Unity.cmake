@@ -128,10 +128,9 @@ set(CV_UNITY_LAYER3
   src/score/play/RecordInput.cpp
 )
 
+# The test programs compile their sources one at a time (tests/CMakeLists.txt).
 set(CV_UNITY_TARGETS cvplatform cvplatform_qt cvplatform_midi cvplatform_net cvplatform_secret cvlanguagefile cvscore
-                     cvscore_ui cvcontrols cvapp cvwebcontrol test_platform test_platform_net test_platform_midi
-                     test_platform_qt test_platform_secret test_score test_score_qt test_score_ui test_app
-                     test_webcontrol test_controls)
+                     cvscore_ui cvcontrols cvapp cvwebcontrol)
 
 # Batches of CMAKE_UNITY_BUILD_BATCH_SIZE sources, cut from each layer of the
 # target in source order; the skipped sources compile one at a time.

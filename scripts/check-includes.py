@@ -3,21 +3,23 @@
 
     scripts/check-includes.py [--all] BUILD_DIR [BUILD_DIR...]
 
-BUILD_DIR is a configured build without unity batches or precompiled headers
-(the release preset), whose compile_commands.json names every source of every
-target. After that build compiled what it builds (run.sh's program), this
-compiles alone, with -fsyntax-only and the flags of its own target:
-- every source of the build whose object the build did not make (the tests,
-  the tools), so that no neighbour in a unity batch or a precompiled header
+BUILD_DIR is a configured build whose compile_commands.json names the
+sources of its targets: the release preset (no unity batches, no
+precompiled headers), and the check preset, whose test sources compile one
+at a time with only GoogleTest's header precompiled. After those builds
+compiled what they build, this compiles alone, with -fsyntax-only and the
+flags of its own target:
+- every source whose object no build made alone (the tools, sources of a
+  unity batch), so that no neighbour in a batch or a precompiled header
   supplies a declaration it lacks;
-- every header of src/ and tests/ that no source includes first, as the
-  only include of a unit, with the flags of its own source, else of a source
-  that includes it, else of a source in its own folder (or the nearest
-  folder above with one); a header a source includes first is compiled
-  alone with that source.
+- every header of src/ and tests/ that no source compiled alone and
+  without a precompiled header includes first, as the only include of a
+  unit, with the flags of its own source, else of a source that includes
+  it, else of a source in its own folder (or the nearest folder above with
+  one); a header such a source includes first is compiled alone with it.
 Headers no source of these builds reaches (another platform's) are left to
 the build that compiles them. --all compiles every source alone, whether
-the build made its object or not. CV_INCLUDES_CXX names another compiler
+a build made its object or not. CV_INCLUDES_CXX names another compiler
 to check with. Prints each file that fails with the compiler's
 first messages; exits 1 when any fails. CV_INCLUDES_JOBS sets the parallel
 jobs (default: the processor count).
@@ -41,19 +43,25 @@ def load_commands(build_dir):
 
 
 def strip_output(args, source):
-    """The command's arguments without its output, its source and -c."""
+    """The command's arguments without its output, its source, -c and a
+    precompiled header it forces in."""
     out, skip = [], False
     for a in args:
         if skip:
             skip = False
             continue
-        if a == "-o":
+        if a in ("-o", "-include"):
             skip = True
             continue
-        if a == "-c" or os.path.normpath(a) == source:
+        if a == "-c" or a == "-Winvalid-pch" or os.path.normpath(a) == source:
             continue
         out.append(a)
     return out
+
+
+def forces_header(args):
+    """Whether the command forces a header in (a precompiled one) before the source."""
+    return "-include" in args
 
 
 def object_of(args):
@@ -147,33 +155,47 @@ def main():
     folder_flags = {}
     own_flags = {}
     includer_flags = {}
-    proven = set()
+    entries = []
+    # Sources a build compiled alone, and those of them it compiled alone
+    # with nothing forced in before their own includes.
+    compiled_alone, compiled_plain = set(), set()
     for build_dir in sys.argv[1:]:
         for source, directory, args in load_commands(build_dir):
             if not source.startswith(root + os.sep) or source.startswith(os.path.join(root, "build") + os.sep):
-                continue  # generated sources
-            rel = os.path.relpath(source, root)
-            flags = strip_output(args, source)
-            # A header that a source compiled alone includes first compiles alone.
-            first = first_include(source, directory, args)
-            if first:
-                proven.add(os.path.relpath(first, root))
-            # A header is compiled with the flags of a source that includes it:
-            # that target's include paths are the ones it was written for.
-            for header in quoted_includes(source, directory, args):
-                includer_flags.setdefault(os.path.relpath(header, root), (directory, flags))
-            # A header takes the flags of its own source, else of the folder's
-            # source with the most flags (the Qt targets' rather than the portable ones').
-            own_flags[os.path.splitext(rel)[0]] = (directory, flags)
-            folder = os.path.dirname(rel)
-            if folder not in folder_flags or len(flags) > len(folder_flags[folder][1]):
-                folder_flags[folder] = (directory, flags)
+                continue  # generated sources, unity batches
+            entries.append((source, directory, args))
             obj = object_of(args)
-            if not every_source and obj and os.path.exists(os.path.join(directory, obj)):
-                continue  # the build compiled it alone
-            if includes_moc(source):
-                continue  # needs the moc output its target's build makes
-            jobs.append((rel, directory, flags + [source], None))
+            if obj and os.path.exists(os.path.join(directory, obj)):
+                compiled_alone.add(source)
+                if not forces_header(args):
+                    compiled_plain.add(source)
+    queued = set()
+    firsts = {}
+    for source, directory, args in entries:
+        rel = os.path.relpath(source, root)
+        flags = strip_output(args, source)
+        first = first_include(source, directory, args)
+        if first:
+            firsts[source] = os.path.relpath(first, root)
+        # A header is compiled with the flags of a source that includes it:
+        # that target's include paths are the ones it was written for.
+        for header in quoted_includes(source, directory, args):
+            includer_flags.setdefault(os.path.relpath(header, root), (directory, flags))
+        # A header takes the flags of its own source, else of the folder's
+        # source with the most flags (the Qt targets' rather than the portable ones').
+        own_flags.setdefault(os.path.splitext(rel)[0], (directory, flags))
+        folder = os.path.dirname(rel)
+        if folder not in folder_flags or len(flags) > len(folder_flags[folder][1]):
+            folder_flags[folder] = (directory, flags)
+        if (not every_source and source in compiled_alone) or source in queued:
+            continue  # a build compiled it alone
+        if includes_moc(source):
+            continue  # needs the moc output its target's build makes
+        queued.add(source)
+        jobs.append((rel, directory, flags + [source], None))
+    # A header that a source compiled alone includes first compiles alone with
+    # it; not when a precompiled header came in before it.
+    proven = {firsts[s] for s in compiled_plain | queued if s in firsts}
     sources = len(jobs)
 
     headers = subprocess.run(["git", "ls-files", "--", "src/*.h", "tests/*.h"], cwd=root, capture_output=True,

@@ -336,14 +336,20 @@ bool TCvPageLayouter::SystemBreakOf(int Measure) const
     return column && column->StaffBreak() != 0;
 }
 
-int TCvPageLayouter::FileSystemEnd(int From) const
+int TCvPageLayouter::LastFileMeasure() const
 {
-    auto ends = [&](int M) { return SystemBreakOf(M) || PageBreakOf(M) != 0; };
-    if (From > 0 && !ends(From - 1)) return -1;
     const int columns = FPartView ? (FCursorPart ? FCursorPart->MeasureCount() : 0) : FPiece->ColumnCount();
     int last = columns - 1;
     if (!FPartView)
         for (const TCvPart* part : FPiece->Parts()) last = std::max(last, part->MeasureCount() - 1);
+    return last;
+}
+
+int TCvPageLayouter::FileSystemEnd(int From) const
+{
+    auto ends = [&](int M) { return SystemBreakOf(M) || PageBreakOf(M) != 0; };
+    if (From > 0 && !ends(From - 1)) return -1;
+    const int last = LastFileMeasure();
     for (int m = From; m <= last; ++m)
         if (ends(m)) return m;
     // The piece's end closes its last system, when a break of its own came before.
@@ -388,9 +394,11 @@ void TCvPageLayouter::SystemLoop()
         // The estimate holds the staves and the gaps between them: a system
         // that cannot fit even so is not tried.
         // The system the page's own break closes is tried all the same:
-        // the gaps between the systems may give it room.
+        // the gaps between the systems may give it room. So is the piece's
+        // last system, which closes the last of the piece's own pages.
         const int fileEnd = FPage->SystemCount > 0 ? FileSystemEnd(I) : -1;
-        const bool closesPage = fileEnd >= 0 && PageBreakOf(fileEnd) != 0;
+        const bool closesPage =
+            fileEnd >= 0 && (PageBreakOf(fileEnd) != 0 || (BreaksPages() && fileEnd >= LastFileMeasure()));
         if (FPage->SystemCount > 0 && BottomMM < Y + SystemHeight - SystemGap() * S / 100 && !closesPage) break;
         const double top = Y;
         FSystemStart.I = I;

@@ -218,6 +218,8 @@ private:
     // that begins at measure From; -1 when the piece has no breaks of its
     // own or From follows none.
     int FileSystemEnd(int From) const;
+    // The last measure of the piece (of the cursor part in a part view).
+    int LastFileMeasure() const;
     // Width and height of a text in the canvas's 96 dpi, in eighths.
     int TextWidth(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8);
     int TextHeight(const std::string& Font, int Size, uint8_t Style, const std::string& Utf8);

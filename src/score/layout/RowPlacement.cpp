@@ -61,7 +61,7 @@ struct TInkReach {
     } Lines, Staff;
     std::vector<TSpan> Marks;
     // Each element's span with its x on the system; ink without an x of
-    // its own (slurs, chord symbols, lines and hairpins) reaches across.
+    // its own reaches across.
     enum TSide : uint8_t { isLines, isStaff, isMark };
     struct TPiece {
         int Left, Right;
@@ -85,12 +85,12 @@ struct TInkReach {
         span.Add(T, B);
         Pieces.push_back({Left, Right, span, isStaff});
     }
-    void AddLines(int T, int B)
+    void AddLines(int T, int B, int Left = -Across, int Right = Across)
     {
         Lines.Add(T, B);
         TSpan span;
         span.Add(T, B);
-        Pieces.push_back({-Across, Across, span, isLines});
+        Pieces.push_back({Left, Right, span, isLines});
     }
     // Above the top line of the placed row; 0 when the ink stays below it.
     // A mark whose middle stands on the lines of the row above was set there
@@ -106,6 +106,14 @@ struct TInkReach {
             top = std::min(top, mark.Top);
         }
         return -top;
+    }
+    // Whether a mark stands on the lines of the row above.
+    bool OnRowAbove(const TCvLayoutRow& Row, const TCvLayoutRow& Previous) const
+    {
+        return std::any_of(Marks.begin(), Marks.end(), [&](const TSpan& Mark) {
+            const int middle = Row.TopLine + (Mark.Top + Mark.Bottom) / 2;
+            return middle >= Previous.TopLine && middle <= Previous.BottomLine;
+        });
     }
     // Below the bottom line; 0 when the ink stays above it.
     int Below(const TCvLayoutRow& Row) const
@@ -157,8 +165,16 @@ int InkBetween(const TInkReach& Upper, const TCvLayoutRow& UpperRow, const TInkR
     }
     for (const TInkReach::TPiece& p : Lower.Pieces) {
         if (p.Side == TInkReach::isMark) {
+            // A mark set on the upper row's lines moves with its own row:
+            // where it meets the upper row's ink below, the two rows' reaches
+            // keep their room, as they did before the row moved.
             const int middle = LowerRow.TopLine + (p.Span.Top + p.Span.Bottom) / 2;
-            if (middle >= UpperRow.TopLine && middle <= UpperRow.BottomLine) continue;
+            if (middle >= UpperRow.TopLine && middle <= UpperRow.BottomLine) {
+                bool meets = false;
+                each(p, [&](int C) { meets = meets || below[C] > 0; });
+                if (meets) return Upper.Below(UpperRow) + Lower.Above(LowerRow, &UpperRow);
+                continue;
+            }
         }
         const int top = p.Span.Top + (p.Side == TInkReach::isStaff ? TInkReach::StaffY(LowerRow) : 0);
         if (top < 0) each(p, [&](int C) { above[C] = std::max(above[C], -top); });
@@ -191,9 +207,28 @@ bool PlacedApart(int Kind)
     }
 }
 
+// The x on the system where a hairpin of the system's measure Home ends, Reach
+// ticks from that measure's start: in a later measure of the system, or at
+// the system's end.
+int HairpinEndX(const TCvLayoutSystem& System, int Home, int Reach)
+{
+    const int count = std::min<int>(System.MeasureCount, static_cast<int>(System.Measures.size()));
+    const int64_t end = static_cast<int64_t>(System.Measures[Home]->StartTick) + Reach;
+    int right = System.Measures[Home]->Right;
+    for (int m = Home + 1; m < count; ++m) {
+        const TCvMeasureLayout* record = System.Measures[m];
+        if (!record) break;
+        const int64_t tick = end - record->StartTick;
+        const int n = std::min<int>(record->Length, record->SlotCapacity());
+        if (tick < n) return record->SlotX(tick);
+        right = record->Right;
+    }
+    return right;
+}
+
 // The ink reach of each row of a system (by the elements' row index in the
 // system), from the boxes the formatter gave its elements.
-std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale,
+std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale, int LineSpace8,
                                  const std::unordered_map<const TCvItem*, std::array<int, 4>>& Arches)
 {
     std::vector<TInkReach> ink(System.LastRow >= System.FirstRow ? System.LastRow - System.FirstRow + 1 : 0);
@@ -219,28 +254,42 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale,
             case ikNote: reach.AddStaff(element.Box.Top, element.Box.Bottom, left, right); break;
             case ikSlur: {
                 const TRect& ends = element.Box2;
-                int c1 = item.GetI16(LigaBlock::Control1Y), c2 = item.GetI16(LigaBlock::Control2Y);
-                reach.AddLines(ends.Top, ends.Bottom);
+                // The ends' x on the system (a piece over a system break
+                // holds them already).
+                int endLeft = ends.Left, endRight = ends.Right;
+                CvPlaced::SlurEndsX(*record, element, endLeft, endRight, &notes);
+                int c0 = item.GetI16(LigaBlock::Control1X), c1 = item.GetI16(LigaBlock::Control1Y),
+                    c2 = item.GetI16(LigaBlock::Control2X), c3 = item.GetI16(LigaBlock::Control2Y);
                 if (const int16_t* piece = element.PieceShape()) {
+                    c0 = piece[0];
                     c1 = piece[1];
-                    c2 = piece[3];
+                    c2 = piece[2];
+                    c3 = piece[3];
                 } else if (const auto arch = Arches.find(&item); arch != Arches.end()) {
+                    c0 = arch->second[0];
                     c1 = arch->second[1];
-                    c2 = arch->second[3];
-                } else if (c1 == 0 && c2 == 0 && item.GetI16(LigaBlock::Control1X) == 0 &&
-                           item.GetI16(LigaBlock::Control2X) == 0) {
+                    c2 = arch->second[2];
+                    c3 = arch->second[3];
+                } else if (c0 == 0 && c1 == 0 && c2 == 0 && c3 == 0) {
                     // The shape the page coordinates will give it, so that
                     // this pass sees the ink every later one sees.
-                    int left = ends.Left, right = ends.Right;
-                    CvPlaced::SlurEndsX(*record, element, left, right, &notes);
                     int controls[4];
-                    CvPlaced::DefaultSlurControls(static_cast<int>(int64_t{std::max(right - left, 32)} * 100 / Scale),
-                                                  (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0, controls);
+                    CvPlaced::DefaultSlurControls(
+                        static_cast<int>(int64_t{std::max(endRight - endLeft, 32)} * 100 / Scale),
+                        (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0, controls);
+                    c0 = controls[0];
                     c1 = controls[1];
-                    c2 = controls[3];
+                    c2 = controls[2];
+                    c3 = controls[3];
                 }
-                // Control words are eighths at scale 100.
-                reach.AddLines(ends.Top + c1 * Scale / 100, ends.Bottom + c2 * Scale / 100);
+                // Control words are eighths at scale 100. The arch stands
+                // between its ends and its control points; an end that
+                // later moves to a grace note or the other staff stays
+                // within a space of its note.
+                const int left = std::min({endLeft, endRight, endLeft + c0 * Scale / 100}) - LineSpace8,
+                          right = std::max({endLeft, endRight, endRight + c2 * Scale / 100}) + LineSpace8;
+                reach.AddLines(ends.Top, ends.Bottom, left, right);
+                reach.AddLines(ends.Top + c1 * Scale / 100, ends.Bottom + c3 * Scale / 100, left, right);
                 break;
             }
             case ikTuplet: reach.Tuplets = true; break;
@@ -256,17 +305,44 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale,
             case ikDoubleBar:
             case ikFinalBar:
             case ikHeavyLight: break;
+            case ikKeySignature: {
+                // The box kept for a key signature at a system's start is
+                // a generic one; its signs stand at most two spaces above
+                // the top line and one below the bottom line, moved as the
+                // box is.
+                const int size = element.StaffScale ? element.StaffScale : 100;
+                const int height = 4 * LineSpace8 * size / 100;
+                // The generic box's middle, 36 at scale and size 100.
+                const int dy = (element.Box.Top + element.Box.Bottom) / 2 - 36 * Scale * size / 10000;
+                reach.AddMark(std::max(element.Box.Top, dy - height / 2),
+                              std::min(element.Box.Bottom, dy + height + height / 4), left, right);
+                break;
+            }
             // The line of a staff's chord symbols is the layout's, never set
             // on the row above on purpose.
-            case ikChordSymbol: reach.AddLines(element.Box.Top, element.Box.Bottom); break;
-            default:
-                // A mark at a page x of its own, a hairpin or a line reaches
-                // across; the others stand at their slot.
-                if (element.Flags == 1 || IsHairpinMark(item) ||
-                    HasFamily(static_cast<uint8_t>(item.Kind()), kfLineMark) || element.Box.Right <= 0)
-                    reach.AddMark(element.Box.Top, element.Box.Bottom);
+            case ikChordSymbol:
+                if (element.Box.Right > 0)
+                    reach.AddLines(element.Box.Top, element.Box.Bottom, left, right);
                 else
+                    reach.AddLines(element.Box.Top, element.Box.Bottom);
+                break;
+            default:
+                if (element.Flags == 1) {
+                    // A piece over a system break: x on the system.
+                    reach.AddMark(element.Box.Top, element.Box.Bottom, element.Box.Left,
+                                  std::max(element.Box.Right, element.Box.Left + 32));
+                } else if (IsHairpinMark(item) || HasFamily(static_cast<uint8_t>(item.Kind()), kfLineMark)) {
+                    // From its note to its end, in this measure or a later one.
+                    const int n = std::min<int>(record->Length, record->SlotCapacity());
+                    const int end =
+                        element.Reach >= n ? HairpinEndX(System, m, element.Reach) : record->SlotX(element.Reach);
+                    reach.AddMark(element.Box.Top, element.Box.Bottom, left,
+                                  std::max({end, IsHairpinMark(item) ? left : right, left + 32}));
+                } else if (item.Kind() == ikVolta || element.Box.Right <= 0) {
+                    reach.AddMark(element.Box.Top, element.Box.Bottom);
+                } else {
                     reach.AddMark(element.Box.Top, element.Box.Bottom, left, right);
+                }
                 break;
             }
         }
@@ -514,25 +590,6 @@ struct TRowMarkInk {
     int Kind, Row, Left, Right;
     bool Hairpin;
 };
-
-// The x on the system where a hairpin of the system's measure Home ends, Reach
-// ticks from that measure's start: in a later measure of the system, or at
-// the system's end.
-int HairpinEndX(const TCvLayoutSystem& System, int Home, int Reach)
-{
-    const int count = std::min<int>(System.MeasureCount, static_cast<int>(System.Measures.size()));
-    const int64_t end = static_cast<int64_t>(System.Measures[Home]->StartTick) + Reach;
-    int right = System.Measures[Home]->Right;
-    for (int m = Home + 1; m < count; ++m) {
-        const TCvMeasureLayout* record = System.Measures[m];
-        if (!record) break;
-        const int64_t tick = end - record->StartTick;
-        const int n = std::min<int>(record->Length, record->SlotCapacity());
-        if (tick < n) return record->SlotX(tick);
-        right = record->Right;
-    }
-    return right;
-}
 
 // Whether the system's measures place an element of an item that Pick takes:
 // the passes that move some kinds of marks look for them before they gather
@@ -1148,7 +1205,7 @@ void TCvPageLayouter::RowPlacement()
     const int interval8 = ToEighths(Interval);
     // Rows keep their ink apart: ledger notes, beams, slurs and marks far
     // outside a staff push the next row down.
-    const std::vector<TInkReach> ink = SystemInk(*FSystem, SDiv(), FSlurArches);
+    const std::vector<TInkReach> ink = SystemInk(*FSystem, SDiv(), LineSpace8, FSlurArches);
     std::vector<TInkReach> earlier;
     const TCvLayoutSystem* earlierSystem = nullptr;
     auto reach = [&](const TCvLayoutRow& Row) -> TInkReach {
@@ -1156,7 +1213,7 @@ void TCvPageLayouter::RowPlacement()
         if (Row.System != FSystem) {
             if (!Row.System) return {};
             if (earlierSystem != Row.System) {
-                earlier = SystemInk(*Row.System, SDiv(), FSlurArches);
+                earlier = SystemInk(*Row.System, SDiv(), LineSpace8, FSlurArches);
                 earlierSystem = Row.System;
             }
             list = &earlier;
@@ -1348,64 +1405,106 @@ std::vector<const TCvCalcItem*> TCvPageLayouter::PageTexts() const
 
 bool TCvPageLayouter::SqueezeSystemsUp(int Deficit)
 {
+    if (Deficit <= 0) return false;
     auto& rows = FPage->Rows;
-    auto firstShown = [&](const TCvLayoutSystem& System) -> TCvLayoutRow* {
-        for (int r = System.FirstRow; r <= System.LastRow && r < FPage->RowCount; ++r)
-            if (Shown(*rows[r])) return rows[r].get();
-        return nullptr;
-    };
-    auto lastShown = [&](const TCvLayoutSystem& System) -> TCvLayoutRow* {
-        for (int r = std::min<int>(System.LastRow, FPage->RowCount - 1); r >= System.FirstRow; --r)
-            if (Shown(*rows[r])) return rows[r].get();
-        return nullptr;
-    };
-    // Systems keep two line spaces between their ink.
-    const int least = 2 * LineSpace8;
+    // Systems keep two line spaces between their ink; the staves of a
+    // system one, and a staff's height between their lines.
+    const int leastSystems = 2 * LineSpace8, leastStaves = LineSpace8, leastLines = 4 * LineSpace8;
     std::vector<TCvLayoutSystem*> systems;
     for (int k = 0; k < FPage->SystemCount && k < static_cast<int>(FPage->Systems.size()); ++k)
         systems.push_back(FPage->Systems[k].get());
     systems.push_back(FSystem);
     std::vector<std::vector<TInkReach>> inks;
-    for (const TCvLayoutSystem* system : systems) inks.push_back(SystemInk(*system, SDiv(), FSlurArches));
+    for (const TCvLayoutSystem* system : systems) inks.push_back(SystemInk(*system, SDiv(), LineSpace8, FSlurArches));
     auto rowInk = [&](size_t System, const TCvLayoutRow& Row) {
         const int k = Row.RowIndex - systems[System]->FirstRow;
         return k >= 0 && k < static_cast<int>(inks[System].size()) ? inks[System][k] : TInkReach{};
     };
     const std::vector<const TCvCalcItem*> texts = PageTexts();
-    std::vector<int> room(systems.size(), 0);
-    int total = 0;
-    for (size_t k = 1; k < systems.size(); ++k) {
-        TCvLayoutRow* above = lastShown(*systems[k - 1]);
-        TCvLayoutRow* below = firstShown(*systems[k]);
-        if (!above || !below) continue;
-        const int top = above->BottomLine + rowInk(k - 1, *above).Below(*above);
-        const int bottom = below->TopLine - rowInk(k, *below).Above(*below, above);
-        // A page text between the two systems keeps them where they are.
-        const bool text = std::any_of(texts.begin(), texts.end(),
-                                      [&](const TCvCalcItem* e) { return e->Box.Top < bottom && top < e->Box.Bottom; });
-        if (!text) room[k] = std::max(bottom - top - least, 0);
-        total += room[k];
-    }
-    if (total < Deficit || Deficit <= 0) return false;
-    // Each gap gives its share of the deficit; the moves add up downwards.
-    int moved = 0;
-    int64_t given = 0;
-    std::vector<int> shifts(systems.size(), 0);
-    for (size_t k = 1; k < systems.size(); ++k) {
-        given += room[k];
-        moved = static_cast<int>(Deficit * given / total);
-        shifts[k] = moved;
-    }
-    auto move = [&](int Sign) {
-        for (size_t k = 1; k < systems.size(); ++k) {
-            const TCvLayoutSystem& system = *systems[k];
-            for (int r = system.FirstRow; r <= system.LastRow && r < FPage->RowCount; ++r)
-                if (!rows[r]->Substitute) MoveRow(*rows[r], Sign * shifts[k]);
-            // The two systems share the room between them again.
-            TCvLayoutRow* above = lastShown(*systems[k - 1]);
-            TCvLayoutRow* below = firstShown(system);
-            if (above && below) above->LowerBound = below->UpperBound = (above->BottomLine + below->TopLine) / 2;
+    auto textWithin = [&](int Top, int Bottom) {
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const TCvCalcItem* e) { return e->Box.Top < Bottom && Top < e->Box.Bottom; });
+    };
+    // The room above each shown row after the page's first: between two
+    // systems, or between two staves of one system.
+    struct TGap {
+        TCvLayoutRow *Above, *Row;
+        bool Within;
+        int Room, Give = 0;
+    };
+    std::vector<TGap> gaps;
+    int64_t between = 0, within = 0;
+    TCvLayoutRow* previous = nullptr;
+    size_t previousSystem = 0;
+    for (size_t k = 0; k < systems.size(); ++k)
+        for (int r = systems[k]->FirstRow; r <= systems[k]->LastRow && r < FPage->RowCount; ++r) {
+            if (!Shown(*rows[r])) continue;
+            TCvLayoutRow& row = *rows[r];
+            if (previous) {
+                const TInkReach upper = rowInk(previousSystem, *previous), lower = rowInk(k, row);
+                const int distance = row.TopLine - previous->BottomLine;
+                TGap gap{previous, &row, previousSystem == k, 0};
+                if (!gap.Within) {
+                    // A page text between the two systems keeps them where
+                    // they are. Their ink meets only where it stands at one x.
+                    const int top = previous->BottomLine + upper.Below(*previous);
+                    const int bottom = row.TopLine - lower.Above(row, previous);
+                    const int need = InkBetween(upper, *previous, lower, row, LineSpace8 / 2, 2 * LineSpace8);
+                    if (!textWithin(top, bottom)) gap.Room = std::max(distance - need - leastSystems, 0);
+                    between += gap.Room;
+                } else if (!CvPlaced::Separated(FPiece)) {
+                    // Tuplets, which this ink lacks, keep the room the two
+                    // rows' reaches ask; a page text beside the staves (a
+                    // credit the system stands under), or a mark of the
+                    // lower row set on the upper one's lines, which would
+                    // rise with its row, keeps them apart.
+                    const int need = upper.Tuplets || lower.Tuplets
+                        ? upper.Below(*previous) + lower.Above(row, previous)
+                        : InkBetween(upper, *previous, lower, row, LineSpace8 / 2, 2 * LineSpace8);
+                    if (!lower.OnRowAbove(row, *previous) &&
+                        !textWithin(previous->TopLine - upper.Above(*previous, nullptr),
+                                    row.BottomLine + lower.Below(row)))
+                        gap.Room = std::max(std::min(distance - need - leastStaves, distance - leastLines), 0);
+                    within += gap.Room;
+                }
+                gaps.push_back(gap);
+            }
+            previous = &row;
+            previousSystem = k;
         }
+    // The gaps between the systems give their shares of the deficit; what
+    // they lack, the staves of the systems give in shares of their room.
+    if (between + within < Deficit) return false;
+    const int64_t fromStaves = std::max<int64_t>(Deficit - between, 0);
+    int64_t givenBetween = 0, givenWithin = 0;
+    int64_t sharedBetween = 0, sharedWithin = 0;
+    for (TGap& gap : gaps) {
+        if (gap.Room == 0) continue;
+        if (gap.Within) {
+            if (fromStaves == 0) continue;
+            const int64_t before = sharedWithin;
+            givenWithin += gap.Room;
+            sharedWithin = fromStaves * givenWithin / within;
+            gap.Give = static_cast<int>(sharedWithin - before);
+        } else {
+            const int64_t before = sharedBetween;
+            givenBetween += gap.Room;
+            sharedBetween = std::min<int64_t>(Deficit, between) * givenBetween / between;
+            gap.Give = static_cast<int>(sharedBetween - before);
+        }
+    }
+    const int moved = static_cast<int>(sharedBetween + sharedWithin);
+    auto move = [&](int Sign) {
+        int shift = 0;
+        size_t g = 0;
+        for (const TCvLayoutSystem* system : systems)
+            for (int r = system->FirstRow; r <= system->LastRow && r < FPage->RowCount; ++r) {
+                if (g < gaps.size() && gaps[g].Row == rows[r].get()) shift += gaps[g++].Give;
+                if (shift != 0 && !rows[r]->Substitute) MoveRow(*rows[r], Sign * shift);
+            }
+        // The rows on either side of a gap share the room between them again.
+        for (const TGap& gap : gaps)
+            gap.Above->LowerBound = gap.Row->UpperBound = (gap.Above->BottomLine + gap.Row->TopLine) / 2;
         FInkBottom += Sign * moved;
     };
     move(-1);

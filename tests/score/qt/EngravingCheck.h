@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -258,41 +259,55 @@ private:
         ink.Outline = std::move(pts);
     }
     // The ink box of a text drawn at (0, 0) in the present font and alignment,
-    // found by drawing it once on a scratch image.
+    // found by drawing it once on a scratch image; kept for every page and score
+    // of the process, since a check meets the same texts (a brace's glyph at each
+    // system height, dynamics, fingerings) again and again.
     TRect TextInk(const std::string& Utf8)
     {
+        using TKey = std::tuple<std::string, int, int, int, int, std::string>;
+        static std::map<TKey, TRect> cache;
         const TFont& f = Font();
-        const auto key = std::make_tuple(f.Name, f.Height, int(f.Style), f.Escapement, int(TextAlign()), Utf8);
-        const auto found = FTextCache.find(key);
-        if (found != FTextCache.end()) return found->second;
-        const int h = std::abs(f.Height) + 8;
-        const int side = 2 * (TextWidth(Utf8) + 3 * h) + 16;
-        QImage scratch(side, side, QImage::Format_RGB32);
-        scratch.fill(Qt::white);
-        {
-            TQtCanvas c(&scratch);
-            TFont black = f;
-            black.Color = clBlack;
-            c.SetFont(black);
-            c.SetTextAlign(TextAlign());
-            c.SetBrushStyle(bsClear);
-            c.TextOut(side / 2, side / 2, Utf8);
+        const TKey key{f.Name, f.Height, int(f.Style), f.Escapement, int(TextAlign()), Utf8};
+        const auto found = cache.find(key);
+        if (found != cache.end()) return found->second;
+        // Drawn on a scratch image with room for the text on either side of
+        // the point in every alignment and for a glyph reaching past its box;
+        // ink that reaches the edge is measured again on a square with room
+        // for a turned text in any direction.
+        const int h = std::abs(f.Height) + 8, w = TextWidth(Utf8);
+        auto measure = [&](int Across, int Down, bool& AtEdge) {
+            QImage scratch(Across, Down, QImage::Format_RGB32);
+            scratch.fill(Qt::white);
+            {
+                TQtCanvas c(&scratch);
+                TFont black = f;
+                black.Color = clBlack;
+                c.SetFont(black);
+                c.SetTextAlign(TextAlign());
+                c.SetBrushStyle(bsClear);
+                c.TextOut(Across / 2, Down / 2, Utf8);
+            }
+            TRect ink{Across, Down, 0, 0};
+            for (int yy = 0; yy < Down; ++yy) {
+                const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(yy));
+                for (int xx = 0; xx < Across; ++xx)
+                    if (line[xx] != 0xffffffffu && qGray(line[xx]) < 160) {
+                        ink.Left = std::min(ink.Left, xx), ink.Right = std::max(ink.Right, xx + 1);
+                        ink.Top = std::min(ink.Top, yy), ink.Bottom = std::max(ink.Bottom, yy + 1);
+                    }
+            }
+            if (ink.Right <= ink.Left) return TRect{};
+            AtEdge = ink.Left == 0 || ink.Top == 0 || ink.Right == Across || ink.Bottom == Down;
+            return TRect{ink.Left - Across / 2, ink.Top - Down / 2, ink.Right - Across / 2, ink.Bottom - Down / 2};
+        };
+        bool atEdge = f.Escapement != 0;
+        TRect r = atEdge ? TRect{} : measure(2 * (w + h) + 16, 4 * h + 16, atEdge);
+        if (atEdge) {
+            const int side = 2 * (w + 3 * h) + 16;
+            r = measure(side, side, atEdge);
         }
-        TRect r{side, side, 0, 0};
-        for (int yy = 0; yy < side; ++yy)
-            for (int xx = 0; xx < side; ++xx)
-                if (qGray(scratch.pixel(xx, yy)) < 160) {
-                    r.Left = std::min(r.Left, xx), r.Right = std::max(r.Right, xx + 1);
-                    r.Top = std::min(r.Top, yy), r.Bottom = std::max(r.Bottom, yy + 1);
-                }
-        if (r.Right > r.Left)
-            r = {r.Left - side / 2, r.Top - side / 2, r.Right - side / 2, r.Bottom - side / 2};
-        else
-            r = {};
-        return FTextCache[key] = r;
+        return cache[key] = r;
     }
-
-    std::map<std::tuple<std::string, int, int, int, int, std::string>, TRect> FTextCache;
 };
 
 // Kinds that are marks and texts here: they must keep off note heads and
@@ -427,6 +442,12 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         view.FPaintWatch = nullptr;
         if (p == 0 && !Picture.empty()) image.save(QString::fromStdString(Picture));
         if (p == 0 && FirstPageInk) *FirstPageInk = canvas.Inks;
+        // CV_ALL_PAGES set: every page, the later ones as <Picture>-p<n>.png.
+        if (p > 0 && !Picture.empty() && std::getenv("CV_ALL_PAGES")) {
+            std::string more = Picture;
+            more.insert(more.size() - 4, "-p" + std::to_string(p + 1));
+            image.save(QString::fromStdString(more));
+        }
 
         const TCvLayoutPage& page = *Score.PageRecords()[p];
         // Each element's ink and its system; note heads.

@@ -475,6 +475,32 @@ TEST(EngravingCheck, TheFilesPagesHoldTheirSystemsWhereTheGapsGiveTheRoom)
     }
 }
 
+// A file's page of six systems whose staves the file sets wide apart, on
+// pages too low for them at the file's distances and the least room
+// between the systems: the staves of the systems come closer, as their ink
+// allows, before a system moves on, so each of the file's pages stays one.
+TEST(EngravingCheck, TheFilesPagesHoldTheirSystemsByBringingTheStavesCloser)
+{
+    const std::string wide = "<staff-layout number=\"2\"><staff-distance>150</staff-distance></staff-layout>";
+    std::string measures;
+    for (int m = 1; m <= 48; ++m)
+        measures += PianoMeasure(m, 4,
+                                 m == 1           ? "<print>" + wide + "</print>"
+                                     : m % 4 != 1 ? ""
+                                     : m == 25    ? "<print new-page=\"yes\">" + wide + "</print>"
+                                                  : "<print new-system=\"yes\">" + wide + "</print>");
+    for (const int height : {1900, 1800}) {
+        TCvScore s;
+        OpenMusicXML(s, "file-pages-wide", measures, PageDefaults(height));
+        const std::string name = "six wide systems a page at " + std::to_string(height);
+        const Engraving::TCounts n = Engraving::Check(
+            s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-pages-wide-" + std::to_string(height) + ".png");
+        EXPECT_EQ(n.Pages, 2) << Row(name, n);
+        EXPECT_EQ(n.SystemsPastMargin, 0) << Row(name, n);
+        ExpectInkApart(n, name);
+    }
+}
+
 // Real piano music (the piano corpus, written by another program with its
 // own systems and pages): nothing is printed past the page, and no system
 // of one measure is cut from the file's system before it. Every file's
@@ -486,7 +512,9 @@ TEST(EngravingCheck, PianoCorpus)
     CV_NEED_CORPUS(folder);
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == ".musicxml") files.push_back(entry.path());
+        if (entry.path().extension() == ".musicxml" &&
+            (!std::getenv("CV_PIANO_ONLY") || entry.path().stem() == std::getenv("CV_PIANO_ONLY")))
+            files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     std::ofstream report(std::string(CV_TEST_OUTPUT_DIR) + "/piano-report.txt");
     Engraving::TCounts total;
@@ -553,6 +581,67 @@ TEST(EngravingCheck, TheHandsStavesMeetOnlyWhereTheirInkStandsAtOneX)
     EXPECT_LT(separate, meeting);
     // The file's 60 tenths of 7 mm to 40 (1.05 cm), in eighths of a pixel.
     EXPECT_LE(separate, static_cast<int>(std::lround(60 * 7 / 40.0 * 96 / 25.4)) * 8 + 8);
+}
+
+// The same with ink that spans: a slur under the right hand's low notes, or
+// a hairpin the file sets low under its staff, in one measure, and a chord
+// symbol over the left hand in the same measure or the next. Apart, the
+// staves stand closer than together, and no ink meets either way.
+TEST(EngravingCheck, SpanningInkOfTheHandsMeetsOnlyWhereItStandsAtOneX)
+{
+    const std::string attributes =
+        "<print><staff-layout number=\"2\"><staff-distance>60</staff-distance></staff-layout></print>"
+        "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+        "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+        "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+    // Two half notes of the right hand on F3, slurred or not.
+    auto right = [](bool Slur) {
+        std::string notes;
+        for (const char* type : {"start", "stop"})
+            notes += std::string("<note><pitch><step>F</step><octave>3</octave></pitch><duration>2</duration>"
+                                 "<voice>1</voice><type>half</type><stem>up</stem><staff>1</staff>") +
+                (Slur ? std::string("<notations><slur number=\"1\" type=\"") + type + "\"/></notations>" : "") +
+                "</note>";
+        return notes;
+    };
+    const std::string wedge = "<direction placement=\"below\"><direction-type><wedge type=\"crescendo\" "
+                              "default-y=\"-80\"/></direction-type><staff>1</staff></direction>";
+    const std::string wedgeEnd = "<direction><direction-type><wedge type=\"stop\"/></direction-type>"
+                                 "<staff>1</staff></direction>";
+    const std::string backup = "<backup><duration>4</duration></backup>";
+    const std::string chord =
+        "<harmony><root><root-step>C</root-step></root><kind>major</kind><staff>2</staff></harmony>";
+    const std::string left = "<note><pitch><step>C</step><octave>3</octave></pitch><duration>4</duration>"
+                             "<voice>2</voice><type>whole</type><staff>2</staff></note>";
+    struct TCase {
+        const char* Name;
+        bool Slur;
+    };
+    for (const TCase& c : {TCase{"slur", true}, TCase{"hairpin", false}}) {
+        const std::string upper = c.Slur ? right(true) : wedge + right(false) + wedgeEnd;
+        const std::string plain = right(false);
+        const std::string apart = "<measure number=\"1\">" + attributes + upper + backup + left +
+            "</measure><measure number=\"2\">" + plain + backup + chord + left + "</measure>";
+        const std::string together = "<measure number=\"1\">" + attributes + upper + backup + chord + left +
+            "</measure><measure number=\"2\">" + plain + backup + left + "</measure>";
+        auto gap = [&](const std::string& Name, const std::string& Measures) {
+            TCvScore s;
+            const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/" + Name + ".xml";
+            std::ofstream(path, std::ios::binary)
+                << R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>)"
+                << R"(<score-part id="P1"><part-name>Piano</part-name></score-part></part-list><part id="P1">)"
+                << Measures << "</part></score-partwise>";
+            s.LoadFromFile(path);
+            const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/" + Name + ".png");
+            ExpectInkApart(n, Name);
+            const TCvLayoutPage& page = *s.PageRecords()[0];
+            EXPECT_GE(page.RowCount, 2) << Name;
+            return page.RowCount < 2 ? 0 : page.Rows[1]->TopLine - page.Rows[0]->BottomLine;
+        };
+        const int separate = gap(std::string("hands-") + c.Name + "-apart", apart);
+        const int meeting = gap(std::string("hands-") + c.Name + "-together", together);
+        EXPECT_LT(separate, meeting) << c.Name;
+    }
 }
 
 // A dynamic the file sets above the lower staff of a piano part, raised
