@@ -400,10 +400,12 @@ void TCvMeasureFormatter::ClefInGroup(PCvCalcItem E, int M)
         g += SymbolWidth(clef.GetU8(MarkBlock::FontIndex), size, shape.Char);
     else if (clef.GetU8(MarkBlock::Value) == 13)
         g += TextWidth(FScore.TextFont, 9, 0, "B");
-    E->LeftWidth = static_cast<uint16_t>(M + g);
+    // A pixel clear of the note's stem on its left.
+    const int gap = 1;
+    E->LeftWidth = static_cast<uint16_t>(M + g + gap);
     E->Reach = static_cast<int16_t>(Position(clef));
     clef.SetPlacement(E);
-    E->Box = {ByScale(-(g + M) * 8), ByScale(shape.Top), 0, ByScale(shape.Bottom)};
+    E->Box = {ByScale(-(g + M + gap) * 8), ByScale(shape.Top), 0, ByScale(shape.Bottom)};
     E->Box.Left += ByScale(X(clef));
     E->Box.Right = S * g / 100 * 8;
     E->Box.Top += ByScale(Y(clef));

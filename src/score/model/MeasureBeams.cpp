@@ -269,6 +269,29 @@ void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, co
         if (steps > 0 && StemLengthOf(reference) - unit * steps < StemLengthOf(n))
             shortfall = std::max(shortfall, unit * steps + StemLengthOf(n) - StemLengthOf(reference));
     }
+    // A clef changing before a note inside the group stands between the
+    // stems: the beam passes a step beyond its ink (a G clef's reaches a
+    // space and a half past the staff lines, the others' a step), its width
+    // besides, at both ends' stems.
+    if (!tab)
+        for (int k = f + 1; k <= l; ++k) {
+            const TCvMeasure* measure = Notes[k]->GetMeasure();
+            if (!measure || (measure == fn.GetMeasure() && Start(*Notes[k]) == Start(fn))) continue;
+            int code = -1;
+            for (const TCvItem* item : measure->Items())
+                if (item->Kind() == ikClef && item->GetU8(MarkBlock::VoiceKey) / 16 == Key(*Notes[k]) / 16 &&
+                    Start(*item) == Start(*Notes[k]))
+                    code = item->GetU8(MarkBlock::Value);
+            if (code < 0) continue;
+            const bool g = code == 0 || code == 1 || code == 4 || code == 5;
+            // The staff's middle line stands a step over MiddleLine.
+            const int reach = down ? MiddleLine + 1 - (g ? 7 : 5) - 2 : MiddleLine + 1 + (g ? 7 : 5) + 2;
+            for (const auto& [note, h] : {std::pair<const TCvNote*, int>{&fn, hf}, {&ln, hl}}) {
+                const int steps = down ? h - reach : reach - h;
+                const int length = NearestInt(steps * PixelsPerInch * M.LineSpace / 254 / 2);
+                shortfall = std::max(shortfall, length - StemLengthOf(*note));
+            }
+        }
     if (shortfall > 0) {
         SetStemLength(fn, StemLengthOf(fn) + shortfall);
         if (&ln != &fn) SetStemLength(ln, StemLengthOf(ln) + shortfall);

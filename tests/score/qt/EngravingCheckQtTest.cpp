@@ -1357,6 +1357,69 @@ TEST(EngravingCheck, SlurEndsClearTheAccidentalsOfTheirNotes)
     EXPECT_EQ(slurs, 6);
 }
 
+// A clef changing inside a beamed group, under stems down and over stems
+// up: the beam passes beyond the clef's ink and no stem runs through it.
+TEST(EngravingCheck, ClefChangesInsideABeamedGroupClearTheBeam)
+{
+    for (const bool down : {true, false}) {
+        SCOPED_TRACE(down ? "stems down" : "stems up");
+        auto note = [&](const char* Step, int Octave, const char* Beam) {
+            return std::string("<note><pitch><step>") + Step + "</step><octave>" + std::to_string(Octave) +
+                "</octave></pitch><duration>1</duration><voice>1</voice><type>eighth</type><stem>" +
+                (down ? "down" : "up") + "</stem><beam number=\"1\">" + Beam + "</beam></note>";
+        };
+        // From the bass clef's high notes to the treble's (stems down), or
+        // from the treble's low notes to the bass's (stems up).
+        const std::string clef = down ? "<sign>G</sign><line>2</line>" : "<sign>F</sign><line>4</line>";
+        const std::string measures = R"(<measure number="1"><attributes><divisions>2</divisions>)"
+                                     R"(<time><beats>2</beats><beat-type>4</beat-type></time><clef>)" +
+            std::string(down ? "<sign>F</sign><line>4</line>" : "<sign>G</sign><line>2</line>") +
+            "</clef></attributes>" +
+            (down ? note("F", 4, "begin") + note("E", 4, "continue")
+                  : note("A", 3, "begin") + note("B", 3, "continue")) +
+            "<attributes><clef>" + clef + "</clef></attributes>" +
+            (down ? note("D", 5, "continue") + note("C", 5, "end") : note("E", 3, "continue") + note("D", 3, "end")) +
+            "</measure>";
+        TCvScore s;
+        OpenMusicXML(s, down ? "clef-in-beam-down" : "clef-in-beam-up", measures, PageDefaults(1600));
+        const Engraving::TCounts n = Engraving::Check(
+            s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-clef-in-beam-" + (down ? "down" : "up") + ".png");
+        ExpectInkApart(n, "clef in a beam");
+        const TFirstPageInk page(s);
+        std::vector<TRect> clefs, stems, beams;
+        for (const Engraving::TInk& ink : page.Inks) {
+            if (!ink.Element) continue;
+            if (Engraving::KindOf(ink.Element) == ikClef) clefs.push_back(ink.Box);
+            // Stems: the notes' and the beamed ones, drawn with the beam.
+            if (ink.Element->Role == prStem || (ink.Element->Role == prBeam && ink.Box.Right - ink.Box.Left <= 3))
+                stems.push_back(ink.Box);
+            else if (ink.Element->Role == prBeam)
+                beams.push_back(ink.Box);
+        }
+        ASSERT_EQ(clefs.size(), 2u);
+        ASSERT_EQ(beams.size(), 1u);
+        ASSERT_EQ(stems.size(), 4u);
+        std::sort(stems.begin(), stems.end(), [](const TRect& A, const TRect& B) { return A.Left < B.Left; });
+        // The clef that changes stands right of the first, between two stems.
+        const TRect change = clefs[0].Left > clefs[1].Left ? clefs[0] : clefs[1];
+        for (const TRect& stem : stems)
+            EXPECT_FALSE(Engraving::Meets(stem, change)) << "stem at " << stem.Left << ", " << stem.Top;
+        // The straight beam joins the tips of the stems: its inner edge at
+        // the clef's left and right, its width what its box holds past the
+        // tips' slope.
+        auto tip = [&](const TRect& Stem) { return double(down ? Stem.Bottom : Stem.Top); };
+        const TRect &first = stems.front(), &last = stems.back();
+        const double width = (beams[0].Bottom - beams[0].Top) - std::abs(tip(last) - tip(first));
+        for (const int x : {change.Left, change.Right}) {
+            const double edge = tip(first) + (tip(last) - tip(first)) * (x - first.Left) / (last.Left - first.Left);
+            if (down)
+                EXPECT_LT(change.Bottom, edge - width) << "at " << x;
+            else
+                EXPECT_GT(change.Top, edge + width) << "at " << x;
+        }
+    }
+}
+
 // Beams go the way their notes go, by a line space at most: a long run
 // rising under a beam (stems down, as the file gives them), one falling over
 // it, and a group over a clef change, from a high note of the bass clef down
