@@ -385,6 +385,19 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     const TCvTag& tag = (*Doc)[Index];
     const bool inNote = Is(Parent, xnNote) && Note;
     const bool inRest = Is(Parent, xnRest) && Rest;
+    // An articulation stays on the side the document places it; its
+    // default-y and relative-y are not taken, the layout places it at its note.
+    auto placed = [&](TCvMark* Mark) {
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i) {
+            if (!SameText((*Doc)[i].Name, "placement")) continue;
+            const uint8_t side = SameText((*Doc)[i].Text, "above") ? mfPlacedAbove
+                : SameText((*Doc)[i].Text, "below")                ? mfPlacedBelow
+                                                                   : 0;
+            Mark->PutU8(
+                MarkBlock::Flags,
+                static_cast<uint8_t>((Mark->GetU8(MarkBlock::Flags) & ~(mfPlacedAbove | mfPlacedBelow)) | side));
+        }
+    };
     switch (Name) {
     case xnNote:
         if (!Is(Parent, xnMeasure)) break;
@@ -765,7 +778,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     }
     case xnStaccato:
     case xnPortamento:
-        if (Is(Parent, xnArticulations) && Note && Measure) NoteMark(Name == xnStaccato ? ikStaccato : ikTenuto);
+        if (Is(Parent, xnArticulations) && Note && Measure)
+            placed(NoteMark(Name == xnStaccato ? ikStaccato : ikTenuto));
         break;
     case xnTenuto: {
         if (!Is(Parent, xnArticulations) || !Note || !Measure || HoldsWedge(ChordMark(ikAccent), TenutoWedge)) break;
@@ -778,7 +792,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             NoteMark(ikAccent)->PutU8(MarkBlock::Value, static_cast<uint8_t>(TenutoWedge + (below ? 1 : 0)));
             break;
         }
-        NoteMark(ikTenuto);
+        placed(NoteMark(ikTenuto));
         break;
     }
     case xnStaccatissimo:
@@ -832,6 +846,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             DeleteItem(dot);
         }
         NoteMark(ikAccent)->PutU8(MarkBlock::Value, value);
+        if (value == 0) placed(MarkInHand);
         break;
     }
     case xnStrongAccent: {

@@ -397,15 +397,20 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
                 KeyOf(item) != Key || Start(item) != Position)
                 continue;
             const int value = item->GetU8(MarkBlock::Value);
+            // The side the mark was placed on, where it keeps one.
+            const uint8_t flags = item->GetU8(MarkBlock::Flags);
+            const std::string side = (flags & mfPlacedAbove) ? R"( placement="above")"
+                : (flags & mfPlacedBelow)                    ? R"( placement="below")"
+                                                             : "";
             std::string mark;
             if (kind == ikStaccato)
-                mark = "<staccato/>";
+                mark = "<staccato" + side + "/>";
             else if (kind == ikBreath)
                 mark = "<breath-mark/>";
             else if (kind == ikTenuto)
-                mark = "<tenuto/>";
+                mark = "<tenuto" + side + "/>";
             else if (value == 0)
-                mark = R"(<accent placement="above"/>)";
+                mark = "<accent" + side + "/>";
             else if (value == 1 || value == 3)
                 mark = value == 1 ? R"(<strong-accent placement="above"/>)" : R"(<strong-accent placement="below"/>)";
             else if (value >= 20 && value <= 23) // a tenuto or an accent with a wedge

@@ -370,7 +370,9 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
     case ikBow: {
         const int glyph = CvEditor::MarkGlyph(kind, sub);
         const int w = glyph ? SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, glyph) : 0;
-        NoteAttached(Item, e, w, 48);
+        // An accent at its note keeps its place beside the heads as the
+        // row's lines are drawn, as staccato and tenuto do.
+        if (NoteAttached(Item, e, w, 48) && kind == ikAccent) e->RowFlags = rfRowScaled;
         if (kind == ikFermata) {
             int hold = 0;
             for (const TCvItem* note : FMeasure->Items())
@@ -705,43 +707,74 @@ void TCvMeasureFormatter::ChordHeads(const TCvCalcItem& Note, int& Top, int& Bot
     }
 }
 
-void TCvMeasureFormatter::NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W, int H)
+bool TCvMeasureFormatter::ArticulationAbove(const TCvItem& Mark, const TCvCalcItem& Note,
+                                            const TCvCalcItem*& Stem) const
+{
+    const uint8_t flags = Mark.GetU8(MarkBlock::Flags);
+    const int key = Mark.GetU8(MarkBlock::VoiceKey);
+    const bool voices =
+        FStaffIndex < static_cast<int>(FMeasure->StaffVoices.size()) && (FMeasure->StaffVoices[FStaffIndex] & 0x01);
+    const bool stemDown = (Note.Item->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
+    const bool above = (flags & mfPlacedAbove) ? true
+        : (flags & mfPlacedBelow)              ? false
+        : voices                               ? (key & 0x0F) == 0
+                                               : stemDown;
+    // The chord's stem, when it stands on that side (a whole note has none).
+    Stem = nullptr;
+    if (above != stemDown)
+        for (int k = 0; k < R->CalcCount && !Stem; ++k) {
+            const TCvCalcItem& e = R->CalcItems[k];
+            if (e.Role == prStem && e.Item && e.Item->Kind() == ikNote && e.Box.Bottom > e.Box.Top &&
+                e.Item->GetU8(NoteBlock::VoiceKey) == Note.Item->GetU8(NoteBlock::VoiceKey) &&
+                e.Item->GetU16(NoteBlock::Position) == Note.Item->GetU16(NoteBlock::Position) &&
+                e.Item->GetMeasure() == FMeasure && e.FirstRow == Note.FirstRow)
+                Stem = &e;
+        }
+    return above;
+}
+
+int TCvMeasureFormatter::HeadOverhang() const { return std::max(0, (Scaled(48) - D) / 2); }
+
+bool TCvMeasureFormatter::NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W, int H)
 {
     const TCvCalcItem* note = (Mark.GetU8(MarkBlock::Flags) & msAttached) ? NotePlacement(Mark) : nullptr;
     E->Box = Scaled(-W / 2, -H, W, H);
     if (!note) {
         MoveByOffsets(E->Box, X(Mark), Y(Mark));
-        return;
+        return false;
     }
     const uint8_t flags = note->Item->GetU8(NoteBlock::Flags);
     if (flags & nfHeadDisplaced) E->Box.Left += flags & nfStemDown ? -note->Box.Right : note->Box.Right;
-    // The stem's length at the staff's size, as the stem is drawn.
-    const int ext = Scaled(8 * note->Item->GetU8(NoteBlock::StemLength));
     // A chord's mark stands beyond its outermost head on its side.
     int high, low;
     ChordHeads(*note, high, low);
     // A line distance from the head; where the lines stand closer than the
-    // glyph is high, its half height and a quarter line distance.
-    const int half = (E->Box.Bottom - E->Box.Top) / 2;
-    const int away = D >= half ? D : half + D / 4;
+    // glyph is high, its half height and a quarter line distance. On the
+    // stem's side a quarter line distance past its end. The accent's glyph
+    // is inked over half its box's height: it stands by its ink.
+    int half = (E->Box.Bottom - E->Box.Top) / 2;
+    const bool accent = Mark.Kind() == ikAccent && Mark.GetU8(MarkBlock::Value) == 0;
+    if (accent) half /= 2;
+    const int away = (D >= half ? D : half + D / 4) + HeadOverhang();
+    const TCvCalcItem* stem;
+    const bool above = ArticulationAbove(Mark, *note, stem);
     int dy;
-    if (FStaff->VoiceCount() < 2)
-        dy = flags & nfStemDown ? high - away : low + away;
+    if (stem)
+        dy = above ? stem->Box.Top - half - D / 4 : stem->Box.Bottom + half + D / 4;
     else
-        dy = (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) ? low + ext : high - ext;
+        dy = above ? high - away : low + away;
     // A mark at a head inside the staff would stand on the lines: it goes
-    // out of the staff on its side.
+    // out of the staff on its side, an accent a line distance.
     int top, bottom;
     if (StaffLines(top, bottom)) {
-        const int half = (E->Box.Bottom - E->Box.Top) / 2 + D / 4;
-        const bool above =
-            FStaff->VoiceCount() < 2 ? (flags & nfStemDown) != 0 : (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) == 0;
-        dy = above ? std::min(dy, top - half) : std::max(dy, bottom + half);
+        const int clear = accent ? std::max(D, half + D / 4) : half + D / 4;
+        dy = above ? std::min(dy, top - clear) : std::max(dy, bottom + clear);
     }
     dy += ByScale(Y(Mark));
     E->Box.Top += dy;
     E->Box.Bottom += dy;
     E->Box.Left += ByScale(X(Mark));
+    return true;
 }
 
 bool TCvMeasureFormatter::StaffLines(int& Top, int& Bottom) const
@@ -755,7 +788,9 @@ bool TCvMeasureFormatter::StaffLines(int& Top, int& Bottom) const
 }
 
 // Staccato, tenuto, strum arrows and the two further signs: below or above
-// the note by the voices of the staff or the note's stem.
+// the note by the voices of the staff or the note's stem. A staccato or
+// tenuto stands on the side ArticulationAbove gives, beside the heads or a
+// quarter line distance past the stem's end.
 void TCvMeasureFormatter::BelowAboveMark(const TCvItem& Mark, PCvCalcItem E, int W, int H)
 {
     const bool strum = Mark.Kind() == ikStrum;
@@ -765,29 +800,52 @@ void TCvMeasureFormatter::BelowAboveMark(const TCvItem& Mark, PCvCalcItem E, int
         MoveByOffsets(E->Box, X(Mark), Y(Mark));
         return;
     }
-    // The stem's length at the staff's size, as the stem is drawn.
-    const int stem = Scaled(8 * note->Item->GetU8(NoteBlock::StemLength) + FScore.OffsetStem());
-    const bool voices =
-        FStaffIndex < static_cast<int>(FMeasure->StaffVoices.size()) && (FMeasure->StaffVoices[FStaffIndex] & 0x01);
-    const bool below = voices ? (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) != 0
-                              : (note->Item->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
     // A chord's mark stands beyond its outermost head on its side.
     int high, low;
     ChordHeads(*note, high, low);
+    const int half = (E->Box.Bottom - E->Box.Top) / 2;
     int dy;
-    if (voices)
-        dy = below ? low + stem : high - stem;
-    else
-        dy = below ? low + 4 * D : high - 4 * D;
-    // A dot or a line inside the staff stands in a space, further out from
-    // its note when it would touch a line.
-    int top, bottom;
-    if ((Mark.Kind() == ikStaccato || Mark.Kind() == ikTenuto) && D > 0 && StaffLines(top, bottom) &&
-        dy > top - D / 2 && dy < bottom + D / 2) {
-        auto floorDiv = [](int A, int B) { return A >= 0 ? A / B : -((-A + B - 1) / B); };
-        const int space = dy - top - D / 2; // from the middle of the first space
-        const int k = below ? -floorDiv(-space, D) : floorDiv(space, D);
-        dy = top + D / 2 + k * D;
+    if (Mark.Kind() == ikStaccato || Mark.Kind() == ikTenuto) {
+        const TCvCalcItem* stem;
+        const bool below = !ArticulationAbove(Mark, *note, stem);
+        // Clear of the head's glyph: within the staff in the nearest space
+        // that leaves an eighth line distance, outside it a quarter.
+        const int overhang = HeadOverhang();
+        int top, bottom;
+        const int near = std::max(D / 2, overhang + half + D / 8);
+        const int clear = std::max(D / 2, overhang + half + D / 4);
+        dy = stem ? (below ? stem->Box.Bottom + half + D / 4 : stem->Box.Top - half - D / 4)
+                  : (below ? low + near : high - near);
+        if (D > 0 && StaffLines(top, bottom) && dy > top - D / 2 && dy < bottom + D / 2) {
+            if (3 * half / 2 < D) { // the dot's ink is three quarters of its box
+                // A dot or a line inside the staff stands in a space, further
+                // out from its note when it would touch a line; a little off
+                // the space's middle away from the note, as the head's glyph
+                // reaches into the space.
+                auto floorDiv = [](int A, int B) { return A >= 0 ? A / B : -((-A + B - 1) / B); };
+                const int space = dy - top - D / 2; // from the middle of the first space
+                const int k = below ? -floorDiv(-space, D) : floorDiv(space, D);
+                const int off = std::min((D / 2 - half) / 2, D / 16);
+                dy = top + D / 2 + k * D + (below ? off : -off);
+            } else {
+                // Where the lines stand no further apart than it is inked, out
+                // of the staff.
+                dy = below ? std::max(dy, bottom + half + D / 4) : std::min(dy, top - half - D / 4);
+            }
+        } else if (!stem) {
+            dy = below ? low + clear : high - clear;
+        }
+    } else {
+        // The stem's length at the staff's size, as the stem is drawn.
+        const int stem = Scaled(8 * note->Item->GetU8(NoteBlock::StemLength) + FScore.OffsetStem());
+        const bool voices =
+            FStaffIndex < static_cast<int>(FMeasure->StaffVoices.size()) && (FMeasure->StaffVoices[FStaffIndex] & 0x01);
+        const bool below = voices ? (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) != 0
+                                  : (note->Item->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
+        if (voices)
+            dy = below ? low + stem : high - stem;
+        else
+            dy = below ? low + 4 * D : high - 4 * D;
     }
     dy += ByScale(Y(Mark));
     E->Box.Top += dy;

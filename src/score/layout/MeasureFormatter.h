@@ -134,7 +134,15 @@ private:
     // The top and bottom of the heads of Note's chord (its voice's notes at
     // its position), from the formatter's boxes.
     void ChordHeads(const TCvCalcItem& Note, int& Top, int& Bottom) const;
-    void NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W, int H);
+    // Places a mark beside its note; false when it has none and stands by its offsets.
+    bool NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W, int H);
+    // Whether an articulation stands above its note: on the side its file
+    // placed it; in a staff of voices in the measure by its voice; else on
+    // the heads' side. Stem is the note's stem when it stands on that side.
+    bool ArticulationAbove(const TCvItem& Mark, const TCvCalcItem& Note, const TCvCalcItem*& Stem) const;
+    // How far a head's glyph reaches past its box, a line distance high,
+    // where the lines stand closer than the glyph is high.
+    int HeadOverhang() const;
     void LineMark(const TCvItem& Mark, PCvCalcItem E, int Position);
     void Spanning(const TCvItem& Mark, PCvCalcItem E, int F, int L, int W);
     void FixedSpan(const TCvItem& Mark, PCvCalcItem E, int Height);

@@ -555,6 +555,12 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
             item.PutI16(MarkBlock::OffsetY, static_cast<int16_t>(std::clamp<long long>(rebased, -0x8000, 0x7FFF)));
             MoveY(E.Box, first - top);
         }
+        // A mark the formatter set at its note stays relative to its row.
+        if (E.RowFlags & rfRowScaled) {
+            shiftX(M.SlotX(position));
+            if (!fixedX) ToRightEdge(E.Box);
+            break;
+        }
         standard();
         break;
     }

@@ -244,6 +244,8 @@ private:
     // Texts and dynamic letters of a staff that meet an earlier one (from
     // the left) or a lyric of the system move away from the staff until clear.
     void StackTexts();
+    // Texts move off the articulations at the notes they stand over or under.
+    void TextsClearOfArticulations();
     // A tempo or swing mark above a staff that meets a text standing at or
     // before it goes after the text, on its line (lifted with it when
     // something else is in the way there).

@@ -781,6 +781,7 @@ void TCvPageLayouter::PlaceSystemMarks()
     FMarkAnchors.Known = false;
     DynamicsBelowNotes();
     LyricLines();
+    TextsClearOfArticulations();
     StackTexts();
     TempoAfterTexts();
     ChordSymbolsClear();
@@ -1131,15 +1132,49 @@ void TCvPageLayouter::HairpinsBelowNotes()
         }
 }
 
+void TCvPageLayouter::TextsClearOfArticulations()
+{
+    auto articulation = [](const TCvItem& I) {
+        return I.Kind() == ikStaccato || I.Kind() == ikTenuto || I.Kind() == ikAccent;
+    };
+    if (!SystemPlaces(*FSystem, articulation)) return;
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
+    const TInkByX marks(ink, [&](const TRowMarkInk& O) {
+        return O.Element->Role == prItem && O.Element->Item && articulation(*O.Element->Item) ? 0 : INT_MIN;
+    });
+    const int clearance = LineSpace8 / 4;
+    for (const TRowMarkInk& t : ink) {
+        const TCvItem* item = t.Element->Item;
+        if (t.Kind != ikInscription || t.Element->Role != prItem || !item || item->GetI16(LyricBlock::Rotation) != 0 ||
+            t.Element->Flags == 1)
+            continue;
+        // Away from the staff: up from above its middle, else down, past
+        // each mark it meets.
+        TRect& b = t.Element->Box;
+        const bool up = b.Top < 2 * LineSpace8;
+        for (bool again = true; again;) {
+            again = false;
+            marks.Meeting(t.Row, t.Left, t.Right, [&](const TRowMarkInk& M, int) {
+                const TRect& c = M.Element->Box;
+                if (c.Bottom + clearance <= b.Top || b.Bottom + clearance <= c.Top) return;
+                const int dy = up ? c.Top - clearance - b.Bottom : c.Bottom + clearance - b.Top;
+                b.Top += dy;
+                b.Bottom += dy;
+                again = true;
+            });
+        }
+    }
+}
+
 void TCvPageLayouter::PedalsBelowMarks()
 {
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikPedal; })) return;
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     const int clearance = LineSpace8 / 2;
     auto below = [&](const TRect& B) { return (B.Top + B.Bottom) / 2 >= 2 * LineSpace8; };
-    // Notes, stems (a beam's thickness below the down ones) and the
-    // dynamics below the staff.
-    const TInkByX lows(ink, [&, notes = NoteBottom(LineSpace8 / 2)](const TRowMarkInk& O) {
+    // Notes, stems (a beam's thickness below the down ones), the
+    // articulations and the dynamics below the staff.
+    const TInkByX lows(ink, [&, notes = NoteOrMarkBottom(LineSpace8 / 2, 2 * LineSpace8)](const TRowMarkInk& O) {
         const TRect& c = O.Element->Box;
         return O.Element->Role != prStem && O.Kind == ikDynamic && below(c) ? c.Bottom : notes(O);
     });

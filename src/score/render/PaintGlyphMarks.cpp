@@ -76,6 +76,16 @@ bool PaintGlyphMark(TItemPaint& I)
                                         : I.Colour(own, mark.GetU8(MarkBlock::VoiceKey), tests);
     I.SetFont(I.SymbolFace(mark.GetU8(MarkBlock::FontIndex)), I.F(18), color);
     I.R = PageDraw::ElementRect(I.C, I.E.Box);
+    if (I.E.RowFlags & rfRowScaled) {
+        // A mark kept relative to its row: its glyph centred where the row's
+        // drawn lines put its box.
+        const TRect row = StaffRelativeRect(I, I.E.Box);
+        const int dy = (row.Top + row.Bottom) / 2 - (I.R.Top + I.R.Bottom) / 2;
+        I.R.Top += dy;
+        I.R.Bottom += dy;
+        I.R.Left = row.Left;
+        I.R.Right = row.Right;
+    }
     if (I.Mode() == 1) PageDraw::ApplyDrag(I.R, 1, I.Drag());
     // Articulations keep the default font quality at every zoom.
     if (const int code = CvEditor::MarkGlyph(kind, sub))

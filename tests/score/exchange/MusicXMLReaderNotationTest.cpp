@@ -347,6 +347,49 @@ TEST(MusicXMLReaderNotation, WedgesJoinTheirTenutoOrAccent)
     }
 }
 
+// A staccato, tenuto or accent keeps the side the document places it on,
+// and is written back with it; without a placement it has none (the layout
+// places it), whatever default-y or relative-y the document gives.
+TEST(MusicXMLReaderNotation, ArticulationsKeepTheSideTheDocumentPlacesThemOn)
+{
+    struct TCase {
+        const char* Mark;
+        int Kind;
+        uint8_t Side; // the mark's side bits
+        const char* Written;
+    } cases[] = {
+        {R"(<staccato placement="above"/>)", ikStaccato, mfPlacedAbove, R"(<staccato placement="above"/>)"},
+        {R"(<staccato placement="below" default-y="-200"/>)", ikStaccato, mfPlacedBelow,
+         R"(<staccato placement="below"/>)"},
+        {R"(<staccato default-y="40" relative-y="60"/>)", ikStaccato, 0, "<staccato/>"},
+        {R"(<tenuto placement="below"/>)", ikTenuto, mfPlacedBelow, R"(<tenuto placement="below"/>)"},
+        {R"(<accent placement="below"/>)", ikAccent, mfPlacedBelow, R"(<accent placement="below"/>)"},
+        {"<accent/>", ikAccent, 0, "<accent/>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Mark);
+        TCvScore score;
+        ReadText(score,
+                 OnePart("<measure>" + Start +
+                         NoteXml("G4", 4,
+                                 std::string("<stem>up</stem><notations><articulations>") + c.Mark +
+                                     "</articulations></notations>") +
+                         NoteXml("C5", 4) + "</measure>"));
+        auto expect = [&](TCvScore& Score) {
+            const std::vector<TCvItem*> marks = ItemsOf(Score, 0, 0, c.Kind);
+            ASSERT_EQ(marks.size(), 1u);
+            EXPECT_EQ(marks[0]->GetU8(MarkBlock::Flags) & (mfPlacedAbove | mfPlacedBelow), c.Side);
+            EXPECT_EQ(marks[0]->GetI16(MarkBlock::OffsetY), 0);
+        };
+        expect(score);
+        const std::string written = WriteText(score);
+        EXPECT_NE(written.find(c.Written), std::string::npos) << written;
+        TCvScore again;
+        ReadText(again, written);
+        expect(again);
+    }
+}
+
 // A four-line tablature: the document's string 1 (the highest) is the top
 // line; its accidentals alter the sound but are not drawn.
 TEST(MusicXMLReaderNotation, TablatureStringsStandOnTheirLinesWithoutAccidentals)

@@ -149,30 +149,36 @@ TEST(MarkMetrics, LinesOpenTowardsTheirEndOffset)
     }
 }
 
-TEST(MarkMetrics, StaccatoStandsAwayFromTheStemOrByItsVoice)
+// A staccato stands on its heads' side, in a space inside the staff (a
+// little off its middle, away from the note) and a little more than half a
+// line distance from the head outside it; where voices share the staff, on
+// its voice's side, past the stem's end when the stem stands there.
+TEST(MarkMetrics, StaccatoStandsByItsHeadsOrPastTheStemOfItsVoice)
 {
     struct TCase {
+        const char* What;
         bool TwoVoices;
         bool StemDown;
         int Voice;
         int Diatonic;
-        int Centre; // of the dot, from the staff's top line
+        int Centre; // of the dot, from the staff's top line; 0: past the stem's end
     };
     // Middle C's head spans 216 to 264; each step up is 24 higher. The lines
-    // stand at 0, 48, ... 192.
-    const int top = 216, bottom = 264;
+    // stand at 0, 48, ... 192: a space's middle is 24 past a line.
     const int A5 = MiddleC + 12; // its head spans -72 to -24
+    const int B4 = MiddleC + 6;  // its head spans 72 to 120
     const TCase cases[] = {
-        {false, true, 0, MiddleC, bottom + 4 * D},
-        {false, false, 0, MiddleC, top - 4 * D}, // 24: in the top space
-        {false, true, 0, A5, -24 + 4 * D},       // 168: in the bottom space
-        {true, false, 1, MiddleC, bottom + 160},
-        // At the stem's end inside the staff a dot would touch a line (56 and
-        // 136): it moves on into the next space away from its note.
-        {true, true, 0, MiddleC, 24},
-        {true, false, 1, A5, 168},
+        {"over a stem-down head below the staff, in the lowest space", false, true, 0, MiddleC, 168 - 3},
+        {"under a stem-up head below the staff", false, false, 0, MiddleC, 264 + 28},
+        {"over a stem-down head above the staff", false, true, 0, A5, -72 - 28},
+        {"under a stem-up head on the middle line, in the next space but one", false, false, 0, B4, 168 + 3},
+        {"under the lower voice's stem-up head", true, false, 1, MiddleC, 264 + 28},
+        {"under the lower voice's head high in the staff", true, false, 1, A5, 24 + 3},
+        {"over the upper voice's stem-up note", true, false, 0, MiddleC, 0},
+        {"under the lower voice's stem-down note", true, true, 1, A5, 0},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
         TLayoutScore t(1, 2);
         TCvNote* note = t.Note(0, 0, 128, c.Diatonic, c.Voice);
         note->PutU8(NoteBlock::Flags, c.StemDown ? nfStemDown : 0);
@@ -180,10 +186,26 @@ TEST(MarkMetrics, StaccatoStandsAwayFromTheStemOrByItsVoice)
         staccato->PutU8(MarkBlock::Flags, 0x10);
         if (c.TwoVoices) t.Measure(0)->StaffVoices.assign(1, 0x01);
         t.FormatMeasures();
-        const TRect box = staccato->Placement()->Box;
-        EXPECT_EQ(box, (TRect{-20, c.Centre - 16, 40, c.Centre + 16}))
-            << c.TwoVoices << c.StemDown << c.Voice << " " << c.Diatonic;
-        EXPECT_EQ(staccato->Placement()->RowFlags, rfRowScaled);
+        const TCvCalcItem& e = *staccato->Placement();
+        EXPECT_EQ(e.Box.Bottom - e.Box.Top, 32);
+        EXPECT_EQ(e.Box.Left, -20);
+        EXPECT_EQ(e.RowFlags, rfRowScaled);
+        if (c.Centre != 0) {
+            EXPECT_EQ((e.Box.Top + e.Box.Bottom) / 2, c.Centre);
+            continue;
+        }
+        const TCvCalcItem* stem = nullptr;
+        for (int k = 0; k < e.Layout->CalcCount; ++k)
+            if (e.Layout->CalcItems[k].Role == prStem) stem = &e.Layout->CalcItems[k];
+        ASSERT_NE(stem, nullptr);
+        // Clear of the stem's end, within a line distance.
+        if (c.StemDown) {
+            EXPECT_GE(e.Box.Top, stem->Box.Bottom);
+            EXPECT_LE(e.Box.Top, stem->Box.Bottom + D);
+        } else {
+            EXPECT_LE(e.Box.Bottom, stem->Box.Top);
+            EXPECT_GE(e.Box.Bottom, stem->Box.Top - D);
+        }
     }
 }
 
@@ -461,8 +483,8 @@ TEST(MarkMetrics, MarksAtOneNoteStackAwayFromIt)
     const TCase cases[] = {
         {"fermata past an accent below", false, ikAccent, ikFermata, true},
         {"accent past a fermata above", true, ikFermata, ikAccent, false},
-        {"staccato past a tenuto below", true, ikTenuto, ikStaccato, true},
-        {"tenuto past a staccato above", false, ikStaccato, ikTenuto, false},
+        {"staccato past a tenuto below", false, ikTenuto, ikStaccato, true},
+        {"tenuto past a staccato above", true, ikStaccato, ikTenuto, false},
     };
     for (const TCase& c : cases) {
         auto layout = [&](bool Both) {

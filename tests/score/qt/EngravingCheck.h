@@ -402,8 +402,9 @@ inline double Distance(const TPointF& P, const TRect& R)
 }
 
 // Paints every page of the laid-out score at Zoom and counts; the first page
-// goes to Picture (a path) when one is given.
-inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom = 200)
+// goes to Picture (a path) when one is given, its ink to FirstPageInk.
+inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom = 200,
+                     std::vector<TInk>* FirstPageInk = nullptr)
 {
     TCounts n;
     TCvWindow view;
@@ -440,6 +441,7 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         view.PaintPage(p, canvas, z, z, 0, 0);
         view.FPaintWatch = nullptr;
         if (p == 0 && !Picture.empty()) image.save(QString::fromStdString(Picture));
+        if (p == 0 && FirstPageInk) *FirstPageInk = canvas.Inks;
         // CV_ALL_PAGES set: every page, the later ones as <Picture>-p<n>.png.
         if (p > 0 && !Picture.empty() && std::getenv("CV_ALL_PAGES")) {
             std::string more = Picture;

@@ -827,6 +827,205 @@ TEST(EngravingCheck, ChordMarksClearEveryHead)
     }
 }
 
+namespace {
+
+// Where a case's mark should stand: beside its heads, past its stem's end,
+// or out of the staff beside the heads.
+enum class TAt { Head, StemEnd, OutOfStaff };
+
+struct TArticulationCase {
+    const char* What;
+    int Staff;           // 1 the right hand's treble, 2 the left hand's bass staff
+    const char* Pitches; // the chord, lowest first: "C4 E4 G4"
+    const char* Stem;
+    const char* Marks; // the articulations element's content
+    int Voices;        // voices in the staff: the case's note is of the first (1) or second (2)
+    bool Above;
+    TAt At;
+};
+
+// A measure of the case's note (its voice's quarter at the measure's start)
+// and rests; in a staff of two voices the other voice has a note as well,
+// stems apart.
+std::string ArticulationMeasure(int Number, const TArticulationCase& C)
+{
+    auto pitch = [](const std::string& P) {
+        return "<pitch><step>" + P.substr(0, 1) + "</step><octave>" + P.substr(1) + "</octave></pitch>";
+    };
+    auto notes = [&](const std::string& Pitches, const char* Stem, const char* Marks, int Voice, int Staff) {
+        std::string m, rest = Pitches;
+        for (bool first = true; !rest.empty(); first = false) {
+            const size_t cut = rest.find(' ');
+            const std::string p = rest.substr(0, cut);
+            rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+            m += std::string("<note>") + (first ? "" : "<chord/>") + pitch(p) + "<duration>1</duration><voice>" +
+                std::to_string(Voice) + "</voice><type>quarter</type><stem>" + Stem + "</stem><staff>" +
+                std::to_string(Staff) + "</staff>" +
+                (first && *Marks ? std::string("<notations><articulations>") + Marks + "</articulations></notations>"
+                                 : "") +
+                "</note>";
+        }
+        for (int k = 0; k < 3; ++k)
+            m += "<note><rest/><duration>1</duration><voice>" + std::to_string(Voice) +
+                "</voice><type>quarter</type><staff>" + std::to_string(Staff) + "</staff></note>";
+        return m;
+    };
+    auto whole = [](int Voice, int Staff) {
+        return "<note><rest/><duration>4</duration><voice>" + std::to_string(Voice) +
+            "</voice><type>whole</type><staff>" + std::to_string(Staff) + "</staff></note>";
+    };
+    const std::string backup = "<backup><duration>4</duration></backup>";
+    std::string m = "<measure number=\"" + std::to_string(Number) + "\">";
+    if (Number == 1)
+        m += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+             "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+             "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+    const int first = C.Staff == 1 ? 1 : 5;
+    const int voice = first + (C.Voices == 2 && !C.Above ? 1 : 0);
+    m += notes(C.Pitches, C.Stem, C.Marks, voice, C.Staff);
+    if (C.Voices == 2)
+        m += backup +
+            notes(C.Staff == 1 ? (C.Above ? "D4" : "A5") : (C.Above ? "G2" : "A3"), C.Above ? "down" : "up", "",
+                  C.Above ? first + 1 : first, C.Staff);
+    m += backup + whole(C.Staff == 1 ? 5 : 1, C.Staff == 1 ? 2 : 1);
+    return m + "</measure>";
+}
+
+} // namespace
+
+// Staccatos, tenutos and accents read from a piano piece stand as a pianist
+// expects, at every line space: on the heads' side about a space from the
+// head, a dot or line inside the staff in a space, centred on its head; in a
+// staff of two voices past the stem's end; on the side the file places them,
+// whatever offsets it gives; an accent at a head inside the staff just
+// outside it; a chord's one dot beyond its outermost head.
+TEST(EngravingCheck, ArticulationsStandAtTheirHeads)
+{
+    const TArticulationCase cases[] = {
+        {"staccato under a stem-up head on a line", 1, "G4", "up", "<staccato/>", 1, false, TAt::Head},
+        {"staccato over a stem-down head in a space", 1, "C5", "down", "<staccato/>", 1, true, TAt::Head},
+        {"staccato under a stem-up head in a space", 1, "A4", "up", "<staccato/>", 1, false, TAt::Head},
+        {"staccato over the top line's head", 1, "F5", "down", "<staccato/>", 1, true, TAt::Head},
+        {"staccato under a chord, stem up", 1, "C4 E4 G4", "up", "<staccato/>", 1, false, TAt::Head},
+        {"staccato over a chord, stem down", 1, "D5 F5 A5", "down", "<staccato/>", 1, true, TAt::Head},
+        {"tenuto over a stem-down head", 1, "B4", "down", "<tenuto/>", 1, true, TAt::Head},
+        {"tenuto under a stem-up head", 1, "A4", "up", "<tenuto/>", 1, false, TAt::Head},
+        {"staccato placed above a stem-up note", 1, "G4", "up", R"(<staccato placement="above"/>)", 1, true,
+         TAt::StemEnd},
+        {"staccato placed below a stem-down note", 1, "D5", "down", R"(<staccato placement="below"/>)", 1, false,
+         TAt::StemEnd},
+        {"staccato whose file offset is far below", 1, "G4", "up", R"(<staccato placement="below" default-y="-200"/>)",
+         1, false, TAt::Head},
+        {"staccato whose file offset is far above", 1, "D5", "down", R"(<staccato relative-y="60"/>)", 1, true,
+         TAt::Head},
+        {"staccato of the upper voice", 1, "C5", "up", "<staccato/>", 2, true, TAt::StemEnd},
+        {"staccato of the lower voice", 1, "F4", "down", "<staccato/>", 2, false, TAt::StemEnd},
+        {"tenuto of the upper voice placed below", 1, "C5", "up", R"(<tenuto placement="below"/>)", 2, false,
+         TAt::Head},
+        {"left hand's accent at a stem-up head", 2, "C3", "up", "<accent/>", 1, false, TAt::OutOfStaff},
+        {"left hand's accent at a stem-down head", 2, "G3", "down", "<accent/>", 1, true, TAt::OutOfStaff},
+        {"left hand's accent placed below a stem-down head", 2, "F3", "down", R"(<accent placement="below"/>)", 1,
+         false, TAt::StemEnd},
+        {"left hand's accent under a low head", 2, "E2", "up", R"(<accent placement="below"/>)", 1, false, TAt::Head},
+        {"left hand's accent under a chord", 2, "C3 E3 G3", "up", "<accent/>", 1, false, TAt::OutOfStaff},
+        {"left hand's accent under a chord far below", 2, "E1 B1", "up", "<accent/>", 1, false, TAt::Head},
+        {"left hand's staccato under a chord", 2, "C3 E3 G3", "up", "<staccato/>", 1, false, TAt::Head},
+        {"left hand's staccato over a chord", 2, "F3 A3 C4", "down", "<staccato/>", 1, true, TAt::Head},
+        {"left hand's accent of the lower voice", 2, "C3", "down", "<accent/>", 2, false, TAt::StemEnd},
+    };
+    std::string measures;
+    int number = 0;
+    for (const TArticulationCase& c : cases) measures += ArticulationMeasure(++number, c);
+    for (const char* space : {"",
+                              "<defaults><scaling><millimeters>4.72</millimeters><tenths>40</tenths></scaling>"
+                              "</defaults>"}) {
+        SCOPED_TRACE(*space ? "small line space" : "default line space");
+        TCvScore s;
+        OpenMusicXML(s, "articulations", measures, space);
+        std::vector<Engraving::TInk> inks;
+        const Engraving::TCounts n = Engraving::Check(
+            s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-articulations" + (*space ? "-small" : "") + ".png", 200,
+            &inks);
+        ExpectInkApart(n, "articulations");
+        // Every case on the first page: its mark's, heads' and stem's ink.
+        auto join = [](TRect& R, const TRect& B) {
+            R = {std::min(R.Left, B.Left), std::min(R.Top, B.Top), std::max(R.Right, B.Right),
+                 std::max(R.Bottom, B.Bottom)};
+        };
+        const TRect none{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        std::map<const TCvCalcItem*, TRect> marks;
+        for (const Engraving::TInk& ink : inks) {
+            const int kind = Engraving::KindOf(ink.Element);
+            if ((kind == ikStaccato || kind == ikTenuto || kind == ikAccent) && ink.Element->Role == prItem &&
+                ink.Element->Layout)
+                join(marks.try_emplace(ink.Element, none).first->second, ink.Box);
+        }
+        std::map<int, int> found;
+        for (const auto& [element, m] : marks) {
+            const int kind = Engraving::KindOf(element);
+            const int index = element->Layout->Index;
+            ASSERT_LT(index, static_cast<int>(std::size(cases)));
+            const TArticulationCase& c = cases[index];
+            SCOPED_TRACE(c.What);
+            ++found[index];
+            const int key = element->Item->GetU8(MarkBlock::VoiceKey);
+            TRect heads = none, stem = none;
+            for (const Engraving::TInk& ink : inks) {
+                const TCvCalcItem* e = ink.Element;
+                if (Engraving::KindOf(e) != ikNote || e->Layout != element->Layout ||
+                    e->Item->GetU8(NoteBlock::VoiceKey) != key || e->Item->GetU16(NoteBlock::Position) != 0)
+                    continue;
+                if (e->Role == prStem)
+                    join(stem, ink.Box);
+                else if (e->Role == prItem && ink.Pass == 1)
+                    join(heads, ink.Box);
+            }
+            ASSERT_LT(heads.Left, heads.Right);
+            ASSERT_LT(stem.Top, stem.Bottom);
+            // The staff's lines at the heads: the five unowned lines nearest them.
+            std::vector<int> lines;
+            const int x = (heads.Left + heads.Right) / 2, y = (heads.Top + heads.Bottom) / 2;
+            for (const Engraving::TInk& ink : inks)
+                if (!ink.Element && ink.Horizontal && ink.Box.Left <= x && x < ink.Box.Right)
+                    lines.push_back((ink.Box.Top + ink.Box.Bottom) / 2);
+            std::sort(lines.begin(), lines.end());
+            lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+            ASSERT_EQ(lines.size() % 5, 0u);
+            int top = 0, bottom = 0;
+            for (size_t k = 0; k < lines.size(); k += 5) {
+                auto away = [&](int T, int B) { return std::max({T - y, y - B, 0}); };
+                if (k == 0 || away(lines[k], lines[k + 4]) < away(top, bottom)) top = lines[k], bottom = lines[k + 4];
+            }
+            const double sp = (bottom - top) / 4.0;
+            const double cx = (m.Left + m.Right) / 2.0, cy = (m.Top + m.Bottom) / 2.0;
+            // Centred on its head.
+            EXPECT_NEAR(cx, (heads.Left + heads.Right) / 2.0, sp / 3) << "across";
+            // On its side, clear of the heads and the stem.
+            const TRect notes{heads.Left, std::min(heads.Top, stem.Top), heads.Right,
+                              std::max(heads.Bottom, stem.Bottom)};
+            if (c.Above)
+                EXPECT_LE(m.Bottom, c.At == TAt::StemEnd ? notes.Top : heads.Top) << "above";
+            else
+                EXPECT_GE(m.Top, c.At == TAt::StemEnd ? notes.Bottom : heads.Bottom) << "below";
+            // About a space from the head or the stem's end; an accent at a
+            // head inside the staff just outside it.
+            const int from = c.At == TAt::Head ? (c.Above ? heads.Top : heads.Bottom)
+                : c.At == TAt::StemEnd         ? (c.Above ? notes.Top : notes.Bottom)
+                : c.Above                      ? top
+                                               : bottom;
+            const double gap = c.Above ? from - m.Bottom : m.Top - from;
+            EXPECT_GE(gap, 0) << "apart";
+            EXPECT_LE(gap, sp) << "near";
+            // A dot or line inside the staff stands in a space.
+            if (kind != ikAccent && cy > top && cy < bottom) {
+                const double off = std::fmod(cy - top, sp);
+                EXPECT_NEAR(off, sp / 2, sp / 4) << "in a space";
+            }
+        }
+        for (size_t k = 0; k < std::size(cases); ++k) EXPECT_EQ(found[static_cast<int>(k)], 1) << cases[k].What;
+    }
+}
+
 // Slurs whose stored ends lie past their last note (as a drag let go near
 // the barline gives) end on that note; one that runs into the next system is
 // drawn as one curve in each.

@@ -28,6 +28,10 @@ constexpr size_t FontIndex = 21;
 constexpr uint16_t Size = 24;
 } // namespace MarkBlock
 
+// Bits of the flag byte of a staccato, tenuto or accent that a file placed on
+// one side of its note: the layout keeps it there.
+constexpr uint8_t mfPlacedAbove = 0x40, mfPlacedBelow = 0x80;
+
 // Clefs, key and time signatures, articulations, dynamics, repeats, voltas and
 // the other symbols placed by time: a 24-byte block plus a few kind-dependent
 // extras (a word table, two texts, a term record).
