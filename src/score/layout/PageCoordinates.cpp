@@ -630,6 +630,7 @@ void TCvPageLayouter::SlursClearOfNotes()
     struct TUnder {
         int Row, Slot;
         TRect Box;
+        bool Head, Accidental;
     };
     std::vector<TUnder> under;
     struct TSlur {
@@ -661,7 +662,11 @@ void TCvPageLayouter::SlursClearOfNotes()
             const bool flag = el.Role == prStem && static_cast<const TCvNote*>(note)->BeamGroup == 0 &&
                 note->GetU16(NoteBlock::Length) < 256;
             const int width = el.Box.Right + (flag ? LineSpace8 * (el.StaffScale ? el.StaffScale : 100) / 100 : 0);
-            under.push_back({el.FirstRow, slot, {left, el.Box.Top, left + width, el.Box.Bottom}});
+            under.push_back({el.FirstRow,
+                             slot,
+                             {left, el.Box.Top, left + width, el.Box.Bottom},
+                             kind == ikNote && el.Role == prItem,
+                             kind == ikAccidental});
         }
     }
     for (const TSlur& s : slurs) {
@@ -681,6 +686,33 @@ void TCvPageLayouter::SlursClearOfNotes()
         CvPlaced::SlurEndsX(*s.M, E, left, right);
         right = std::max(right, left + 32);
         const bool below = (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0;
+        // The end stands over (under) the accidentals of its note, which lie
+        // left of the head where the curve comes in, by at most a space from
+        // the heads (the arch clears the rest); a piece of a later system
+        // that begins just before them starts clear of them.
+        const int size = E.StaffScale ? E.StaffScale : 100;
+        const int space = LineSpace8 * size / 100;
+        // Only an end at its note's heads, on their staff.
+        const bool ownStaff = (item.GetU8(LigaBlock::EndVoiceKey) >> 4) == (start->GetU8(NoteBlock::VoiceKey) >> 4);
+        auto atEnd = [&](const TUnder& U) {
+            return ownStaff && U.Row == E.FirstRow && std::abs(U.Slot - right) <= space / 2 && U.Box.Left < right &&
+                U.Box.Right > left;
+        };
+        int heads = below ? INT_MIN : INT_MAX;
+        for (const TUnder& u : under)
+            if (u.Head && atEnd(u)) heads = below ? std::max(heads, u.Box.Bottom) : std::min(heads, u.Box.Top);
+        std::vector<TRect> accidentals;
+        for (const TUnder& u : under) {
+            if (!u.Accidental || !atEnd(u) || heads == INT_MIN || heads == INT_MAX ||
+                std::abs(E.Box2.Bottom - heads) > space * 3 / 2)
+                continue;
+            accidentals.push_back(u.Box);
+            E.Box2.Bottom = below ? std::max(E.Box2.Bottom, std::min(u.Box.Bottom - space / 4, heads + space))
+                                  : std::min(E.Box2.Bottom, std::max(u.Box.Top + space / 4, heads - space));
+            if (!own && left > u.Box.Left - 2 * space)
+                E.Box2.Top = below ? std::max(E.Box2.Top, u.Box.Bottom + space / 4)
+                                   : std::min(E.Box2.Top, u.Box.Top - space / 4);
+        }
         int controls[4];
         const int16_t* piece = E.PieceShape();
         if (piece) {
@@ -704,13 +736,12 @@ void TCvPageLayouter::SlursClearOfNotes()
             std::copy(found->second.begin(), found->second.end(), controls);
         }
         // The notes at either end carry the slur; those between are in its way.
-        const int size = E.StaffScale ? E.StaffScale : 100;
-        const int space = LineSpace8 * size / 100;
         std::vector<TRect> obstacles;
         for (const TUnder& u : under)
             if (u.Row == E.FirstRow && std::abs(u.Slot - left) > space / 2 && std::abs(u.Slot - right) > space / 2 &&
                 u.Box.Right > left && u.Box.Left < right)
                 obstacles.push_back(u.Box);
+        obstacles.insert(obstacles.end(), accidentals.begin(), accidentals.end());
         int raised[4] = {controls[0], controls[1], controls[2], controls[3]};
         const bool moved =
             CvPlaced::ClearSlurControls({left, E.Box2.Top}, {right, E.Box2.Bottom}, below, SDiv(), obstacles,

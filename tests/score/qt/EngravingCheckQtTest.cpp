@@ -1374,6 +1374,57 @@ TEST(EngravingCheck, SlursOverASystemBreakArchAsTheirPieces)
     EXPECT_EQ(seconds, 2);
 }
 
+// Slurs to a note with an accidental on their side, over a system break and
+// within one system, above heads with stems down and below heads with stems
+// up: the curve stands clear of the accidental's ink (over or under it, or
+// ending at the head past it).
+TEST(EngravingCheck, SlurEndsClearTheAccidentalsOfTheirNotes)
+{
+    auto note = [](const char* Step, int Alter, int Octave, bool Up, const std::string& Slur = {}) {
+        return std::string("<note><pitch><step>") + Step + "</step>" +
+            (Alter ? "<alter>" + std::to_string(Alter) + "</alter>" : "") + "<octave>" + std::to_string(Octave) +
+            "</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type>" +
+            (Alter ? std::string("<accidental>") + (Alter > 0 ? "sharp" : "flat") + "</accidental>" : "") + "<stem>" +
+            (Up ? "up" : "down") + "</stem>" + (Slur.empty() ? "" : "<notations>" + Slur + "</notations>") + "</note>";
+    };
+    const std::string above = R"(<slur type="start" number="1" placement="above"/>)",
+                      below = R"(<slur type="start" number="1" placement="below"/>)",
+                      stop = R"(<slur type="stop" number="1"/>)", breakHere = R"(<print new-system="yes"/>)";
+    const std::string measures =
+        R"(<measure number="1"><attributes><divisions>1</divisions>)"
+        R"(<time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef>)"
+        "</attributes>" +
+        note("C", 0, 5, false) + note("D", 0, 5, false) + note("C", 0, 5, false, above) + note("F", 1, 5, false, stop) +
+        "</measure>" + R"(<measure number="2">)" + note("E", 0, 4, true) + note("F", 0, 4, true, below) +
+        note("E", -1, 4, true, stop) + note("G", 0, 4, true, above) + "</measure>" + R"(<measure number="3">)" +
+        breakHere + note("B", -1, 5, false, stop) + note("A", 0, 5, false) + note("G", 0, 4, true) +
+        note("A", 0, 4, true, below) + "</measure>" + R"(<measure number="4">)" + breakHere +
+        note("D", -1, 4, true, stop) + note("E", 0, 4, true) + note("F", 0, 4, true) + note("G", 0, 4, true) +
+        "</measure>";
+    TCvScore s;
+    OpenMusicXML(s, "slur-ends-at-accidentals", measures, PageDefaults(1600));
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-slur-ends-at-accidentals.png");
+    ExpectInkApart(n, "slur ends at accidentals");
+    EXPECT_EQ(n.Systems, 3) << Row("slur ends at accidentals", n);
+    const TFirstPageInk page(s);
+    std::vector<TRect> accidentals;
+    for (const Engraving::TInk& ink : page.Inks)
+        if (Engraving::KindOf(ink.Element) == ikAccidental) accidentals.push_back(ink.Box);
+    EXPECT_EQ(accidentals.size(), 4u);
+    int slurs = 0;
+    for (const Engraving::TInk& ink : page.Inks) {
+        if (Engraving::KindOf(ink.Element) != ikSlur || ink.Ends.size() != 2) continue;
+        ++slurs;
+        for (size_t k = 0; k + 1 < ink.Outline.size(); ++k)
+            for (const TRect& r : accidentals)
+                EXPECT_FALSE(Engraving::SegmentMeets(ink.Outline[k], ink.Outline[k + 1], r))
+                    << "slur ending at " << ink.Ends[1].X << ", " << ink.Ends[1].Y << " meets the accidental at "
+                    << r.Left << ", " << r.Top << " to " << r.Right << ", " << r.Bottom;
+    }
+    EXPECT_EQ(slurs, 6);
+}
+
 // Beams go the way their notes go, by a line space at most: a long run
 // rising under a beam (stems down, as the file gives them), one falling over
 // it, and a group over a clef change, from a high note of the bass clef down
