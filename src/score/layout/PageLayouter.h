@@ -234,8 +234,13 @@ private:
     // their staff.
     void LyricLines();
     // Dynamics below a staff move down past the notes, stems and beams
-    // above them, of every voice.
+    // above them, of every voice. Below a staff with a staff of its part
+    // under it, dynamics and hairpins the file put deeper rise to stand
+    // close under the ink above them where they stand.
     void DynamicsBelowNotes();
+    // The y of a five-line staff's bottom line on Row of the system; INT_MIN
+    // for another staff.
+    int StaffBottomLine(int Row) const;
     // Texts and dynamic letters of a staff that meet an earlier one (from
     // the left) or a lyric of the system move away from the staff until clear.
     void StackTexts();

@@ -1025,6 +1025,55 @@ void TCvPageLayouter::DynamicsBelowNotes()
         b.Top += dy;
         b.Bottom += dy;
     }
+    // Between the staves of a part a dynamic or hairpin stands close under
+    // the ink above it (the staff's bottom line at least), not deeper, so
+    // that the staves can come as close as their ink allows. The highest
+    // rise first: one below it then clears it where it now stands.
+    auto between = [&](int Row) {
+        const int r = FSystem->FirstRow + Row;
+        const TCvStaff* staff = r >= 0 && r < FPage->RowCount ? FPage->Rows[r]->Staff : nullptr;
+        const TCvPart* part = staff ? staff->Part() : nullptr;
+        return part && part->StaffCount() > 1 && part->Staves().back() != staff;
+    };
+    std::vector<const TRowMarkInk*> marks;
+    for (const TRowMarkInk& d : ink)
+        if (d.Kind == ikDynamic && d.Element->Role == prItem &&
+            (d.Element->Box.Top + d.Element->Box.Bottom) / 2 >= 2 * LineSpace8 && between(d.Row))
+            marks.push_back(&d);
+    if (marks.empty()) return;
+    std::stable_sort(marks.begin(), marks.end(), [](const TRowMarkInk* A, const TRowMarkInk* B) {
+        return A->Element->Box.Top < B->Element->Box.Top;
+    });
+    const TInkByX all(ink, [](const TRowMarkInk&) { return 0; });
+    for (const TRowMarkInk* d : marks) {
+        TRect& b = d->Element->Box;
+        const int line = StaffBottomLine(d->Row);
+        if (line == INT_MIN) continue;
+        // A line space under the bottom line, half of one under what stands
+        // above the mark or level with it; a dynamic or hairpin level with
+        // it goes its own way.
+        int top = line + LineSpace8;
+        all.Meeting(d->Row, d->Left - clearance, d->Right + clearance, [&](const TRowMarkInk& O, int) {
+            const TRect& o = O.Element->Box;
+            if (&O == d || o.Top >= b.Bottom || (O.Kind == ikDynamic && o.Bottom > b.Top)) return;
+            // Beams join their stems later, and marks at a stem's end go with them.
+            top = std::max(top, o.Bottom + clearance + (O.Element->Role == prStem ? LineSpace8 : 0));
+        });
+        const int dy = top - b.Top;
+        if (dy >= 0) continue;
+        b.Top += dy;
+        b.Bottom += dy;
+        if (d->Hairpin) d->Element->Box2.Top += dy;
+    }
+}
+
+int TCvPageLayouter::StaffBottomLine(int Row) const
+{
+    const int r = FSystem->FirstRow + Row;
+    const TCvStaff* staff = r >= 0 && r < FPage->RowCount ? FPage->Rows[r]->Staff : nullptr;
+    if (!staff || staff->Tablature() || staff->LineCount() != 5) return INT_MIN;
+    const int size = staff->Scale() ? staff->Scale() : 100;
+    return static_cast<int>(static_cast<int64_t>(4 * LineSpace8) * S * size / 10000);
 }
 
 void TCvPageLayouter::HairpinsBelowNotes()
@@ -1037,20 +1086,11 @@ void TCvPageLayouter::HairpinsBelowNotes()
     // below the notes.
     const TInkByX notes(ink, NoteOrMarkBottom(LineSpace8 / 2, 2 * LineSpace8));
     const TInkByX dynamics(ink, [](const TRowMarkInk& O) { return !O.Hairpin && O.Kind == ikDynamic ? 0 : INT_MIN; });
-    // The bottom line of a five-line staff, which a hairpin below it clears
-    // as it clears the notes.
-    auto bottomLine = [&](int Row) {
-        const int r = FSystem->FirstRow + Row;
-        const TCvStaff* staff = r >= 0 && r < FPage->RowCount ? FPage->Rows[r]->Staff : nullptr;
-        if (!staff || staff->Tablature() || staff->LineCount() != 5) return INT_MIN;
-        const int size = staff->Scale() ? staff->Scale() : 100;
-        return static_cast<int>(static_cast<int64_t>(4 * LineSpace8) * S * size / 10000);
-    };
     for (const TRowMarkInk& h : ink) {
         if (!h.Hairpin) continue;
         TCvCalcItem& e = *h.Element;
         if ((e.Box.Top + e.Box.Bottom) / 2 < 2 * LineSpace8) continue;
-        const int lowest = std::max(bottomLine(h.Row), notes.Most(h.Row, h.Left, h.Right));
+        const int lowest = std::max(StaffBottomLine(h.Row), notes.Most(h.Row, h.Left, h.Right));
         if (lowest == INT_MIN) continue;
         const int dy = lowest + clearance - e.Box.Top;
         if (dy <= 0) continue;

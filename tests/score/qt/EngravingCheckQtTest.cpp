@@ -709,6 +709,74 @@ TEST(EngravingCheck, DynamicsAboveTheLowerStaffStandBetweenTheStaves)
     ExpectInkApart(n, "dynamic between the staves");
 }
 
+// A piano whose file sets a dynamic and a hairpin of the right hand six line
+// spaces under its staff, over notes in the staff or down to two ledger
+// lines: between the hands they rise close under the right hand's ink (a
+// line space under the staff at least), clear of the notes, as the staves
+// may come together there.
+TEST(EngravingCheck, DynamicsBetweenTheHandsStandCloseUnderTheirStaff)
+{
+    const std::string attributes =
+        "<print><staff-layout number=\"2\"><staff-distance>160</staff-distance></staff-layout></print>"
+        "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+        "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+        "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+    const std::string deep = "default-y=\"-40\" relative-y=\"-60\"";
+    auto notes = [](const char* Step, int Octave) {
+        std::string m;
+        for (int k = 0; k < 4; ++k)
+            m += std::string("<note><pitch><step>") + Step + "</step><octave>" + std::to_string(Octave) +
+                "</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type><stem>up</stem>"
+                "<staff>1</staff></note>";
+        return m +
+            "<backup><duration>4</duration></backup><note><pitch><step>C</step><octave>3</octave></pitch>"
+            "<duration>4</duration><voice>5</voice><type>whole</type><staff>2</staff></note>";
+    };
+    struct TCase {
+        const char* Name;
+        const char* Step;
+        int Octave;
+        double Spaces; // the deepest the marks' tops stand under the bottom line
+    };
+    for (const TCase& c :
+         {TCase{"dynamics-close-in-staff", "G", 4, 1.5}, TCase{"dynamics-close-ledger", "A", 3, 3.5}}) {
+        const std::string m1 = "<measure number=\"1\">" + attributes +
+            "<direction placement=\"below\"><direction-type><dynamics " + deep +
+            "><p/></dynamics></direction-type><staff>1</staff></direction>" + notes(c.Step, c.Octave) + "</measure>";
+        const std::string m2 = "<measure number=\"2\"><direction placement=\"below\"><direction-type>"
+                               "<wedge type=\"crescendo\" " +
+            deep + "/></direction-type><staff>1</staff></direction>" + notes(c.Step, c.Octave) +
+            "<direction><direction-type><wedge type=\"stop\"/></direction-type><staff>1</staff></direction>"
+            "</measure>";
+        TCvScore s;
+        OpenMusicXML(s, c.Name, m1 + m2);
+        const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/" + c.Name + ".png");
+        ExpectInkApart(n, c.Name);
+        const TCvLayoutPage& page = *s.PageRecords()[0];
+        int marks = 0;
+        for (int k = 0; k < page.SystemCount; ++k)
+            for (const TCvMeasureLayout* ml : page.Systems[k]->Measures)
+                for (int e = 0; ml && e < ml->CalcCount; ++e) {
+                    const TCvCalcItem& d = ml->CalcItems[e];
+                    if (!d.Item || d.Role != prItem || d.Item->Kind() != ikDynamic || !d.Row) continue;
+                    ++marks;
+                    const TCvLayoutRow& upper = *d.Row;
+                    const double space = (upper.BottomLine - upper.TopLine) / 4.0;
+                    const double under = (d.Box.Top - upper.BottomLine) / space;
+                    EXPECT_GE(under, 0.5) << c.Name << " value " << int(d.Item->GetU8(MarkBlock::Value));
+                    EXPECT_LE(under, c.Spaces) << c.Name << " value " << int(d.Item->GetU8(MarkBlock::Value));
+                    // Under the notes of its staff where it stands.
+                    for (int r = 0; r < ml->CalcCount; ++r) {
+                        const TCvCalcItem& o = ml->CalcItems[r];
+                        if (o.Item && o.Item->Kind() == ikNote && (o.Role == prItem || o.Role == prStem) &&
+                            o.Row == d.Row && o.Box.Left < d.Box.Right && d.Box.Left < o.Box.Right)
+                            EXPECT_LE(o.Box.Bottom, d.Box.Top) << c.Name;
+                    }
+                }
+        EXPECT_EQ(marks, 2) << c.Name;
+    }
+}
+
 // Staccatos and accents on chords an octave wide, stems up and down, the
 // stem's note written first or last, at two line spaces: each mark stands
 // beyond the chord's outermost head on its side, off the other heads.
