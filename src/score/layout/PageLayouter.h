@@ -238,6 +238,8 @@ private:
     // under it, dynamics and hairpins the file put deeper rise to stand
     // close under the ink above them where they stand.
     void DynamicsBelowNotes();
+    // The staff of Row of the system, nil past the page's rows.
+    const TCvStaff* SystemRowStaff(int Row) const;
     // The y of a five-line staff's bottom line on Row of the system; INT_MIN
     // for another staff.
     int StaffBottomLine(int Row) const;

@@ -258,38 +258,28 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale, int L
                 // holds them already).
                 int endLeft = ends.Left, endRight = ends.Right;
                 CvPlaced::SlurEndsX(*record, element, endLeft, endRight, &notes);
-                int c0 = item.GetI16(LigaBlock::Control1X), c1 = item.GetI16(LigaBlock::Control1Y),
-                    c2 = item.GetI16(LigaBlock::Control2X), c3 = item.GetI16(LigaBlock::Control2Y);
-                if (const int16_t* piece = element.PieceShape()) {
-                    c0 = piece[0];
-                    c1 = piece[1];
-                    c2 = piece[2];
-                    c3 = piece[3];
-                } else if (const auto arch = Arches.find(&item); arch != Arches.end()) {
-                    c0 = arch->second[0];
-                    c1 = arch->second[1];
-                    c2 = arch->second[2];
-                    c3 = arch->second[3];
-                } else if (c0 == 0 && c1 == 0 && c2 == 0 && c3 == 0) {
-                    // The shape the page coordinates will give it, so that
-                    // this pass sees the ink every later one sees.
-                    int controls[4];
-                    CvPlaced::DefaultSlurControls(
-                        static_cast<int>(int64_t{std::max(endRight - endLeft, 32)} * 100 / Scale),
-                        (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0, controls);
-                    c0 = controls[0];
-                    c1 = controls[1];
-                    c2 = controls[2];
-                    c3 = controls[3];
+                // A piece's own arch, else the item's words, else the arch
+                // the slurs' pass raised, else the shape the page coordinates
+                // will give it, so that this pass sees the ink every later
+                // one sees.
+                int c[4];
+                for (int k = 0; k < 4; ++k) c[k] = CvPlaced::SlurControl(element, LigaBlock::Control1X + 2 * k);
+                if (!element.PieceShape()) {
+                    if (const auto arch = Arches.find(&item); arch != Arches.end())
+                        std::copy(arch->second.begin(), arch->second.end(), c);
+                    else if (std::all_of(c, c + 4, [](int W) { return W == 0; }))
+                        CvPlaced::DefaultSlurControls(
+                            static_cast<int>(int64_t{std::max(endRight - endLeft, 32)} * 100 / Scale),
+                            (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0, c);
                 }
                 // Control words are eighths at scale 100. The arch stands
                 // between its ends and its control points; an end that
                 // later moves to a grace note or the other staff stays
                 // within a space of its note.
-                const int left = std::min({endLeft, endRight, endLeft + c0 * Scale / 100}) - LineSpace8,
-                          right = std::max({endLeft, endRight, endRight + c2 * Scale / 100}) + LineSpace8;
+                const int left = std::min({endLeft, endRight, endLeft + c[0] * Scale / 100}) - LineSpace8,
+                          right = std::max({endLeft, endRight, endRight + c[2] * Scale / 100}) + LineSpace8;
                 reach.AddLines(ends.Top, ends.Bottom, left, right);
-                reach.AddLines(ends.Top + c1 * Scale / 100, ends.Bottom + c3 * Scale / 100, left, right);
+                reach.AddLines(ends.Top + c[1] * Scale / 100, ends.Bottom + c[3] * Scale / 100, left, right);
                 break;
             }
             case ikTuplet: reach.Tuplets = true; break;
@@ -1030,8 +1020,7 @@ void TCvPageLayouter::DynamicsBelowNotes()
     // that the staves can come as close as their ink allows. The highest
     // rise first: one below it then clears it where it now stands.
     auto between = [&](int Row) {
-        const int r = FSystem->FirstRow + Row;
-        const TCvStaff* staff = r >= 0 && r < FPage->RowCount ? FPage->Rows[r]->Staff : nullptr;
+        const TCvStaff* staff = SystemRowStaff(Row);
         const TCvPart* part = staff ? staff->Part() : nullptr;
         return part && part->StaffCount() > 1 && part->Staves().back() != staff;
     };
@@ -1067,10 +1056,15 @@ void TCvPageLayouter::DynamicsBelowNotes()
     }
 }
 
-int TCvPageLayouter::StaffBottomLine(int Row) const
+const TCvStaff* TCvPageLayouter::SystemRowStaff(int Row) const
 {
     const int r = FSystem->FirstRow + Row;
-    const TCvStaff* staff = r >= 0 && r < FPage->RowCount ? FPage->Rows[r]->Staff : nullptr;
+    return r >= 0 && r < FPage->RowCount ? FPage->Rows[r]->Staff : nullptr;
+}
+
+int TCvPageLayouter::StaffBottomLine(int Row) const
+{
+    const TCvStaff* staff = SystemRowStaff(Row);
     if (!staff || staff->Tablature() || staff->LineCount() != 5) return INT_MIN;
     const int size = staff->Scale() ? staff->Scale() : 100;
     return static_cast<int>(static_cast<int64_t>(4 * LineSpace8) * S * size / 10000);

@@ -303,6 +303,15 @@ namespace {
 // Tenths of a millimetre in layout units at 96 pixels per inch.
 int Units(double Tenths) { return static_cast<int>(std::lround(Tenths * 96 / 254)) * 8; }
 
+// The start of a document of 1200 by 1600 tenths (7 mm to 40 tenths) with
+// margins of 80, up to its credits.
+const char* const CreditPage = R"(<?xml version="1.0"?><score-partwise>
+<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling><page-layout>
+<page-height>1600</page-height><page-width>1200</page-width><page-margins><left-margin>80</left-margin>
+<right-margin>80</right-margin><top-margin>80</top-margin><bottom-margin>80</bottom-margin></page-margins>
+</page-layout></defaults>
+)";
+
 const TCvText* TextOf(const TCvScore& Score, const std::string& Line)
 {
     for (const TCvItem* item : Score.ScoreItems()) {
@@ -403,12 +412,9 @@ Licensed to all</credit-words></credit><part-list/></score-partwise>)");
 TEST(MusicXMLImportPage, CreditLinesStandByTheirJustification)
 {
     TCvScore score;
-    MusicXMLTest::ReadText(score, R"(<?xml version="1.0"?><score-partwise>
-<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling><page-layout>
-<page-height>1600</page-height><page-width>1200</page-width><page-margins><left-margin>80</left-margin>
-<right-margin>80</right-margin><top-margin>80</top-margin><bottom-margin>80</bottom-margin></page-margins>
-</page-layout></defaults>
-<credit page="1"><credit-words default-y="1500" justify="center" valign="top">Sonate
+    MusicXMLTest::ReadText(score,
+                           std::string(CreditPage) +
+                               R"(<credit page="1"><credit-words default-y="1500" justify="center" valign="top">Sonate
 in a-moll, a long second line</credit-words></credit>
 <credit page="1"><credit-words default-x="1120" default-y="1400" justify="right" valign="top">Allegro</credit-words></credit>
 <credit page="1"><credit-words default-x="1120" default-y="1400" justify="right" valign="top">Mozart</credit-words></credit>
@@ -436,12 +442,10 @@ in a-moll, a long second line</credit-words></credit>
 TEST(MusicXMLImportPage, CreditsStandByTheirAlignmentAndLinesByTheirJustification)
 {
     TCvScore score;
-    MusicXMLTest::ReadText(score, R"(<?xml version="1.0"?><score-partwise>
-<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling><page-layout>
-<page-height>1600</page-height><page-width>1200</page-width><page-margins><left-margin>80</left-margin>
-<right-margin>80</right-margin><top-margin>80</top-margin><bottom-margin>80</bottom-margin></page-margins>
-</page-layout></defaults>
-<credit page="1"><credit-words default-x="600" default-y="1500" justify="right" halign="center" valign="top">A quiet corner,
+    MusicXMLTest::ReadText(
+        score,
+        std::string(CreditPage) +
+            R"(<credit page="1"><credit-words default-x="600" default-y="1500" justify="right" halign="center" valign="top">A quiet corner,
 the evening's dusk and the fire</credit-words></credit>
 <credit page="1"><credit-words default-x="600" default-y="1400" justify="center" valign="top">The title
 the evening's dusk and the fire</credit-words></credit>
