@@ -348,6 +348,14 @@ TEST_F(WindowKeys, TheMenuKeysWorkWhileTheHelperIsInFront)
     Type(helper, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Score().GetUndoCount(), 0);
     helper->close();
+
+    // No window active (the focus left on the desktop after a dialog): the
+    // keys typed into the window still run its commands.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    Type(ViewWidget(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(ran, (std::vector<std::string>{"AOpen", "ASave", "APrint", "AOpen"}));
 }
 
 } // namespace
