@@ -68,6 +68,8 @@ private:
         int8_t BeamLevel = 0;            // the number of the beam element that joins it (1 to 8), 0 none yet
         int8_t Accidental = -1;          // the accidental the document prints (model code 0 to 6), -1 none
         bool AccidentalBrackets = false; // printed in parentheses or brackets
+        int8_t RestStep = -1;            // a rest's display step (0..6), -1 none or unreadable
+        int8_t RestOctave = -1;          // a rest's display octave (0..9), -1 none or unreadable
     };
     // What the walk notes about a slur.
     struct TSlurState {
@@ -176,6 +178,7 @@ private:
     void FitMeasureLengths();
     void GatherGraceNotes(TCvMeasure* M);
     void SetStems(TCvMeasure* M);
+    void PlaceRests(TCvPart* P);
     struct TTupletGroup {
         int Start = 0;
         bool NoBracket = false;
@@ -202,6 +205,7 @@ private:
     TCvNote* Note = nullptr;
     TCvNote* PrevNote = nullptr;
     TCvPause* Rest = nullptr;
+    int RestLevel = -1; // the level of the rest element in hand: its content is one deeper
     TCvMark* MarkInHand = nullptr;
     // Staccatos read from wedges, by whether they stand below: a later tenuto
     // or accent of the chord joins them.

@@ -78,6 +78,7 @@ void TMusicXMLReader::Finish()
         for (TCvPart* part : Piece->Parts()) FinishPart(part);
         DetectPickup();
         FitMeasureLengths();
+        for (TCvPart* part : Piece->Parts()) PlaceRests(part);
         for (TCvPart* part : Piece->Parts()) {
             Part = part;
             for (TCvMeasure* m : part->Measures())
@@ -678,6 +679,29 @@ void TMusicXMLReader::SetStems(TCvMeasure* M)
                 item->PutU8(LigaBlock::Flags,
                             static_cast<uint8_t>((item->GetU8(LigaBlock::Flags) & ~1) | (below ? 1 : 0)));
     }
+}
+
+// A rest whose display step and octave the document gives stands there, read
+// in the clef in force on its staff, wherever the voices around it are.
+// After the voices are counted, which would set the offsets of their rests.
+void TMusicXMLReader::PlaceRests(TCvPart* P)
+{
+    std::vector<int> clefs(static_cast<size_t>(std::max(P->StaffCount(), 0)), 1); // treble until a clef
+    for (TCvMeasure* m : P->Measures())
+        for (TCvItem* item : m->Items()) {
+            const size_t staff = static_cast<size_t>(Key(item) / 16);
+            if (item->Kind() == ikClef) {
+                if (staff < clefs.size()) clefs[staff] = item->GetU8(MarkBlock::Value);
+                continue;
+            }
+            const TReadFlags* read = item->Kind() == ikPause ? Flags.Find(item) : nullptr;
+            if (!read || read->RestStep < 0 || read->RestOctave < 0 || staff >= clefs.size()) continue;
+            const TCvStaff* on = P->GetStaff(static_cast<int>(staff));
+            if (!on || on->Tablature()) continue;
+            const bool whole = RestDrawnWhole(*item, MeasureLength(m), m->Index == 0 && Piece->Pickup() >= 256);
+            const int diatonic = 7 * (read->RestOctave + 1) + read->RestStep;
+            item->PutI16(PauseBlock::Offset, RestOffsetAt(Score, on, clefs[staff], diatonic, whole));
+        }
 }
 
 void TMusicXMLReader::DetectPickup()

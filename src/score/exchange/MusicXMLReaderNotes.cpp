@@ -384,7 +384,10 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
 {
     const TCvTag& tag = (*Doc)[Index];
     const bool inNote = Is(Parent, xnNote) && Note;
-    const bool inRest = Is(Parent, xnRest) && Rest;
+    // After the rest element its note's elements are the rest's; within it,
+    // its content (the display step and octave).
+    const bool inRest = Is(Parent, xnRest) && Rest && tag.Level == RestLevel;
+    const bool inRestElement = Is(Parent, xnRest) && Rest && tag.Level == RestLevel + 1;
     // An articulation stays on the side the document places it; its
     // default-y and relative-y are not taken, the layout places it at its note.
     auto placed = [&](TCvMark* Mark) {
@@ -422,6 +425,8 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         Rest = NewItem<TCvPause>(21, Measure);
         Flags[Rest] = {};
         if (hidden) OrU8(Rest, PauseBlock::Flags, HiddenRest);
+        Open = true;
+        RestLevel = tag.Level;
         break;
     }
     case xnChord:
@@ -445,11 +450,16 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         break;
     case xnDisplayStep:
         if (Is(Parent, xnUnpitched) && Note) OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>(StepIndex(tag.Text)));
+        if (inRestElement) Flags[Rest].RestStep = static_cast<int8_t>(DisplayStepIndex(tag.Text));
         break;
     case xnDisplayOctave:
         if (Is(Parent, xnUnpitched) && Note) {
             OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>((std::clamp(IntOf(tag.Text, 4), 0, 9) + 1) * 16));
             Flags[Note].Octave = true;
+        }
+        if (inRestElement) {
+            const int octave = IntOf(tag.Text, -1);
+            Flags[Rest].RestOctave = static_cast<int8_t>(octave >= 0 && octave <= 9 ? octave : -1);
         }
         break;
     case xnStep:

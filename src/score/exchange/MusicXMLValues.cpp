@@ -1,8 +1,13 @@
 #include "score/exchange/MusicXMLValues.h"
 
+#include "score/layout/PlacedItems.h"
 #include "score/layout/TimeSignature.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/Pause.h"
 #include "score/model/Measure.h"
+#include "score/model/Page.h"
+#include "score/model/Score.h"
+#include "score/model/Staff.h"
 
 #include "platform/Exception.h"
 
@@ -83,6 +88,61 @@ double DecimalOr(const std::string& Text, double Default)
     } catch (const Exception&) {
         return Default;
     }
+}
+
+int DisplayStepIndex(const std::string& Text)
+{
+    const std::string t = Trimmed(Text);
+    for (int i = 0; i < 7; ++i)
+        if (t.size() == 1 && std::toupper(static_cast<unsigned char>(t[0])) == CvTypes::StepLetters[i]) return i;
+    return -1;
+}
+
+namespace {
+
+// Half a line space of the staff at full score scale, in the units of a
+// rest's offset (the layout scales the offset by the score's scale only).
+double HalfSpace(const TCvScore& Score, const TCvStaff* Staff)
+{
+    const int percent = Staff && Staff->Scale() ? Staff->Scale() : 100;
+    const TCvPage* page = Score.Page();
+    return page ? CvPlaced::ExactLineDistance(page->Tenths(TCvPage::diLineSpace), 100, percent) / 2 : 0;
+}
+
+// Half spaces below the top line where the layout draws a rest alone.
+int RestHome(bool Whole) { return Whole ? 2 : 4; }
+
+// Half spaces below the top line of a diatonic value in a clef.
+int StaffStep(int Clef, int Diatonic) { return TCvMeasure::ClefCodeOffset(Clef) - Diatonic + 45; }
+
+} // namespace
+
+bool RestDrawnWhole(const TCvItem& Rest, int MeasureLength, bool PickupMeasure)
+{
+    const int length = Rest.GetI16(PauseBlock::Length);
+    if (length >= 512) return true;
+    return MeasureLength > 0 && !PickupMeasure && Rest.GetU16(PauseBlock::Position) == 0 &&
+        (length == MeasureLength || Rest.GetI16(PauseBlock::Duration) == MeasureLength);
+}
+
+int16_t RestOffsetAt(const TCvScore& Score, const TCvStaff* Staff, int Clef, int Diatonic, bool Whole)
+{
+    const double half = HalfSpace(Score, Staff);
+    if (!(half > 0)) return 0;
+    long long offset = std::llround((StaffStep(Clef, Diatonic) - RestHome(Whole)) * half);
+    // The layout's own offset would let it move the rest: one unit further
+    // keeps the place the document gives.
+    if (std::llabs(offset) == PauseBlock::VoiceOffset) offset += offset > 0 ? 1 : -1;
+    return static_cast<int16_t>(std::clamp<long long>(offset, -32768, 32767));
+}
+
+int RestDiatonicAt(const TCvScore& Score, const TCvStaff* Staff, int Clef, int Offset, bool Whole)
+{
+    const double half = HalfSpace(Score, Staff);
+    if (Offset == 0 || std::abs(Offset) == PauseBlock::VoiceOffset || !(half > 0)) return -1;
+    const long long steps = std::llround(Offset / half);
+    const long long diatonic = TCvMeasure::ClefCodeOffset(Clef) + 45 - (RestHome(Whole) + steps);
+    return diatonic >= 7 && diatonic < 77 ? static_cast<int>(diatonic) : -1;
 }
 
 int StepIndex(const std::string& Text)

@@ -15,6 +15,8 @@
 class TCvItem;
 class TCvItemOwner;
 class TCvMeasure;
+class TCvScore;
+class TCvStaff;
 
 namespace CvExchange {
 
@@ -33,6 +35,23 @@ bool SameText(const std::string& A, const char* B);
 
 // The step index of a step letter (C..B 0..6); 0 for anything else.
 int StepIndex(const std::string& Text);
+
+// The step index of a display step letter; -1 for anything else.
+int DisplayStepIndex(const std::string& Text);
+
+// Rests at a place of their own. The document gives the place as a display
+// step and octave read in the clef in force (Diatonic = 7 * (octave + 1) +
+// step); the model keeps the rest's offset from where the layout draws it
+// alone: on the middle line, a whole rest hanging from the line above it.
+// Whether the layout draws the rest whole: a whole or longer rest, or one
+// that fills its measure (not a pickup).
+bool RestDrawnWhole(const TCvItem& Rest, int MeasureLength, bool PickupMeasure);
+// The offset of a rest at Diatonic in the clef of code Clef on Staff, never
+// the offset of a rest the layout places.
+int16_t RestOffsetAt(const TCvScore& Score, const TCvStaff* Staff, int Clef, int Diatonic, bool Whole);
+// The diatonic value a rest's offset puts it at in a clef; -1 for a rest the
+// layout places, or one beyond the octaves 0..9.
+int RestDiatonicAt(const TCvScore& Score, const TCvStaff* Staff, int Clef, int Offset, bool Whole);
 
 // Alterations of the steps C..B under a key signature code: 1..9 sharps on
 // F, C, G, D, A, E, B (seven at most), 11 and more flats on B, E, A, D, G, C, F.

@@ -24,6 +24,7 @@
 #include "score/model/Voice.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 using namespace CvTypes;
@@ -357,8 +358,12 @@ void TMusicXMLWriter::WritePart(int Number)
     KeyTable = {};
     TempoInForce = Piece->Tempo();
     FindLyricLinks();
+    StaffClefs.assign(static_cast<size_t>(std::max(Part->StaffCount(), 0)), 1);
     // Every measure, also those past the pages the layout reached.
-    for (MeasureIndex = 0; MeasureIndex < static_cast<int>(Lengths.size()); ++MeasureIndex) WriteMeasure(MeasureIndex);
+    for (MeasureIndex = 0; MeasureIndex < static_cast<int>(Lengths.size()); ++MeasureIndex) {
+        WriteMeasure(MeasureIndex);
+        for (size_t s = 0; s < StaffClefs.size(); ++s) StaffClefs[s] = ClefAt(static_cast<int>(s), INT_MAX);
+    }
     Line(End(xnPart), 1);
 }
 
@@ -589,6 +594,24 @@ void TMusicXMLWriter::WriteAttributeContent(int Index, const TCvMeasure* M, cons
             if (item->Kind() == ikClef && item->GetU16(MarkBlock::Position) == 0)
                 WriteClef(*static_cast<const TCvMark*>(item), 4);
     WriteStaffDetails();
+}
+
+// The clef code in force on a staff of the measure in hand at a time: its
+// latest clef there, else the one the measure starts with (treble without any).
+int TMusicXMLWriter::ClefAt(int Staff, int Position) const
+{
+    int code =
+        Staff >= 0 && static_cast<size_t>(Staff) < StaffClefs.size() ? StaffClefs[static_cast<size_t>(Staff)] : 1;
+    int at = -1;
+    if (Measure)
+        for (const TCvItem* item : Measure->Items()) {
+            if (item->Kind() != ikClef || item->GetU8(MarkBlock::VoiceKey) / 16 != Staff) continue;
+            const int p = item->GetU16(MarkBlock::Position);
+            if (p > Position || p < at) continue;
+            at = p;
+            code = item->GetU8(MarkBlock::Value);
+        }
+    return code;
 }
 
 void TMusicXMLWriter::WriteClef(const TCvMark& Clef, int Tabs)

@@ -74,6 +74,7 @@ private:
     // an empty measure rests whole in the first voice written on its staff.
     void WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bool FirstOfStaff);
     int ColumnLength() const;
+    int ClefAt(int Staff, int Position) const;
     // Each measure's length in ticks: the layout's where it placed the
     // measure, else that of the time signature in force.
     void FindLengths();
@@ -125,9 +126,10 @@ private:
     int MeasureIndex = 0;
     std::vector<int> Lengths; // of every measure of the piece, in ticks
     const TCvMeasure* Measure = nullptr;
-    int Cursor = 0;      // divisions the document has reached in the measure
-    int CursorTicks = 0; // the same time in ticks, where the last note or rest ended
-    int EndTicks = 0;    // where the duration last worked out ends, in ticks
+    std::vector<int> StaffClefs; // the clef code in force on each staff of the part where the measure starts
+    int Cursor = 0;              // divisions the document has reached in the measure
+    int CursorTicks = 0;         // the same time in ticks, where the last note or rest ended
+    int EndTicks = 0;            // where the duration last worked out ends, in ticks
     // Divisions per tick: 3 times the factor that makes every tuplet member's
     // notated value in its ratio a whole number of divisions.
     int DivisionsPerTick = 3;

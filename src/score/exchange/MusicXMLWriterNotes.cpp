@@ -256,10 +256,22 @@ void TMusicXMLWriter::WriteRest(TCvItem* Rest, int Key)
         Line(End(xnForward), 3);
     } else {
         Line(Tag(xnNote), 3);
-        Line("<" + std::string(MusicXMLNames[xnRest]) + "/>", 4);
+        // A rest at a place of its own gives it as a step and octave in its clef.
+        const TCvStaff* staff = Part->GetStaff(Key / 16);
+        const bool whole = RestDrawnWhole(*Rest, ColumnLength(), MeasureIndex == 0 && Piece->Pickup() >= 256);
+        const int diatonic = staff && !staff->Tablature()
+            ? RestDiatonicAt(Score, staff, ClefAt(Key / 16, position), Rest->GetI16(PauseBlock::Offset), whole)
+            : -1;
+        if (diatonic >= 0) {
+            Line(Tag(xnRest), 4);
+            Line(Element(xnDisplayStep, std::string(1, StepLetters[diatonic % 7])), 5);
+            Line(Element(xnDisplayOctave, std::to_string(diatonic / 7 - 1)), 5);
+            Line(End(xnRest), 4);
+        } else {
+            Line("<" + std::string(MusicXMLNames[xnRest]) + "/>", 4);
+        }
         Line(Element(xnDuration, std::to_string(d)), 4);
         CloseLigas(Key, position);
-        const TCvStaff* staff = Part->GetStaff(Key / 16);
         const TCvVoice* voice = staff ? staff->GetVoice(Key & 15) : nullptr;
         Line(Element(xnVoice, std::to_string((voice ? voice->Number : 0) + 1)), 4);
         if (const char* type = NoteTypeName(display)) Line(Element(xnType, type), 4);

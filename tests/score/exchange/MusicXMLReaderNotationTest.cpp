@@ -2,14 +2,17 @@
 // beams it does not give, marks of notes, tablature and the longest values.
 
 #include "MusicXMLTestScore.h"
+#include "score/layout/PlacedItems.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/LayoutPage.h"
+#include "score/model/Page.h"
 #include "score/model/Routins.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <set>
 
@@ -513,6 +516,86 @@ TEST(MusicXMLReaderNotation, BrevesAndLongsKeepTheirHeadsAndStems)
     EXPECT_EQ(stems[1], 0);
     EXPECT_EQ(stems[2], 0);
     EXPECT_EQ(widths[0], widths[1]);
+}
+
+// A rest with a display step and octave stands there, read in the clef in
+// force on its staff at its time (a clef changed earlier in the measure
+// counts); a whole or measure-filling rest hangs from the line its display
+// position names. The place is the rest's own, one the layout keeps beside
+// other voices. A malformed position is left out: the layout places the rest.
+TEST(MusicXMLReaderNotation, RestsStandAtTheirDisplayPositions)
+{
+    const std::string treble = "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+                               "</time><clef><sign>G</sign><line>2</line></clef></attributes>";
+    const std::string bass = "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+                             "</time><clef><sign>F</sign><line>4</line></clef></attributes>";
+    auto rest = [](const std::string& Place, int Duration, const std::string& More = "") {
+        return "<note><rest" + (Place == "-" ? std::string("/>") : ">" + Place + "</rest>") + "<duration>" +
+            std::to_string(Duration) + "</duration>" + More + "</note>";
+    };
+    auto at = [](const char* Step, const char* Octave) {
+        return std::string("<display-step>") + Step + "</display-step><display-octave>" + Octave + "</display-octave>";
+    };
+    const std::string fill = "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration></note>";
+    struct TCase {
+        const char* Name;
+        std::string Measures;
+        int Staff, Index; // the rest's staff and its index among the measure's rests
+        int Steps;        // half spaces below where the layout draws it alone; INT_MIN the layout places it
+    } cases[] = {
+        {"treble, bottom line", treble + rest(at("E", "4"), 1), 0, 0, 4},
+        {"treble, top line", treble + rest(at("F", "5"), 1), 0, 0, -4},
+        {"treble, below the staff", treble + rest(at("A", "3"), 1), 0, 0, 8},
+        {"lower case step", treble + rest(at("c", "6"), 1), 0, 0, -8},
+        {"bass, a ledger line above", bass + rest(at("C", "4"), 1), 0, 0, -6},
+        {"bass, middle line", bass + rest(at("D", "3"), 1), 0, 0, 0},
+        {"a clef change earlier in the measure",
+         treble + fill + "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>" + rest(at("F", "3"), 3),
+         0, 0, -2},
+        {"the clef of the second staff",
+         "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time><staves>2</staves>"
+         "<clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\"><sign>F</sign><line>4</line></clef>"
+         "</attributes>" +
+             fill + rest("-", 3) + "<backup><duration>4</duration></backup>" +
+             rest(at("E", "3"), 1, "<staff>2</staff>"),
+         1, 0, -1},
+        {"a whole rest hangs from its line", treble + rest(at("F", "5"), 4, "<type>whole</type>"), 0, 0, -2},
+        {"a measure rest of three quarters hangs from its line",
+         "<attributes><divisions>1</divisions><time><beats>3</beats><beat-type>4</beat-type></time></attributes>"
+         "<note><rest measure=\"yes\">" +
+             at("E", "4") + "</rest><duration>3</duration></note>",
+         0, 0, 6},
+        {"beside another voice",
+         treble + rest(at("F", "5"), 1, "<voice>1</voice>") + "<backup><duration>1</duration></backup>" +
+             "<note><pitch><step>G</step><octave>4</octave></pitch><duration>1</duration><voice>2</voice></note>",
+         0, 0, -4},
+        {"a step beyond G", treble + rest(at("H", "4"), 1), 0, 0, INT_MIN},
+        {"an octave beyond 9", treble + rest(at("E", "10"), 1), 0, 0, INT_MIN},
+        {"an octave below 0", treble + rest(at("E", "-1"), 1), 0, 0, INT_MIN},
+        {"an octave that is no number", treble + rest(at("E", "x"), 1), 0, 0, INT_MIN},
+        {"no octave", treble + rest("<display-step>E</display-step>", 1), 0, 0, INT_MIN},
+        {"no step", treble + rest("<display-octave>4</display-octave>", 1), 0, 0, INT_MIN},
+        {"a display step after the rest element", treble + rest("-", 1, "<display-step>E</display-step>"), 0, 0,
+         INT_MIN},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCvScore score;
+        ReadText(score, OnePart("<measure>" + c.Measures + "</measure>"));
+        std::vector<TCvItem*> rests;
+        for (TCvItem* rest : ItemsOf(score, 0, 0, ikPause))
+            if (rest->GetU8(PauseBlock::VoiceKey) / 16 == c.Staff) rests.push_back(rest);
+        ASSERT_GT(rests.size(), static_cast<size_t>(c.Index));
+        const int offset = rests[static_cast<size_t>(c.Index)]->GetI16(PauseBlock::Offset);
+        if (c.Steps == INT_MIN) {
+            EXPECT_EQ(offset, 0);
+            continue;
+        }
+        // Never the offset the layout gives a rest of a voice among others.
+        EXPECT_NE(std::abs(offset), PauseBlock::VoiceOffset);
+        const double half = CvPlaced::ExactLineDistance(score.Page()->Tenths(TCvPage::diLineSpace), 100, 100) / 2;
+        EXPECT_NEAR(offset / half, c.Steps, 0.05) << offset;
+    }
 }
 
 } // namespace MusicXMLReaderNotationTestCases

@@ -199,6 +199,20 @@ TEST(MusicXMLRoundTrip, SmallDocumentsReadBackAsRead)
          note("C", 60, "<type>quarter</type>") + note("D", 60, "<type>quarter</type>") +
              note("E", 60, "<type>quarter</type>") + note("F", 60, "<type>quarter</type>") +
              note("G", 60, "<type>quarter</type>")},
+        {"rests at places of their own, in the clef in force",
+         "<note><rest><display-step>F</display-step><display-octave>5</display-octave></rest><duration>60</duration>"
+         "<type>quarter</type></note><note><rest><display-step>E</display-step><display-octave>4</display-octave>"
+         "</rest><duration>60</duration><type>quarter</type></note>"
+         "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>"
+         "<note><rest><display-step>C</display-step><display-octave>4</display-octave></rest><duration>60</duration>"
+         "<type>quarter</type></note><note><rest/><duration>60</duration><type>quarter</type></note>"
+         "</measure><measure><note><rest measure=\"yes\"><display-step>A</display-step>"
+         "<display-octave>3</display-octave></rest><duration>240</duration></note>"},
+        {"a rest of its own place beside another voice",
+         "<note><rest><display-step>C</display-step><display-octave>6</display-octave></rest><duration>120</duration>"
+         "<voice>1</voice><type>half</type></note><note><rest/><duration>120</duration><voice>1</voice>"
+         "<type>half</type></note><backup><duration>240</duration></backup>" +
+             note("C", 240, "<voice>2</voice><type>whole</type>")},
         {"a short measure",
          note("C", 120, "<type>half</type>") + "</measure><measure>" + note("D", 60, "<type>quarter</type>") +
              "</measure><measure>" + note("E", 240, "<type>whole</type>")},
@@ -309,6 +323,59 @@ TEST(MusicXMLRoundTrip, AccidentalsThePageShowsReadBack)
     };
     EXPECT_EQ(brackets(back), brackets(read));
     EXPECT_EQ(brackets(read), "12 ");
+}
+
+} // namespace MusicXMLRoundTripTestCases
+
+namespace MusicXMLRoundTripTestCases {
+
+// A rest at a place of its own is written as its display step and octave in
+// the clef in force, and read back at the same place; a rest the layout
+// places (alone, or beside another voice) is written without one.
+TEST(MusicXMLRoundTrip, RestsKeepTheirOwnPlaces)
+{
+    const std::string xml = R"(<?xml version="1.0"?><score-partwise><part-list>
+<score-part id="P1"><part-name>One</part-name></score-part></part-list><part id="P1"><measure>
+<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time><staves>2</staves>
+<clef number="1"><sign>G</sign><line>2</line></clef><clef number="2"><sign>F</sign><line>4</line></clef></attributes>
+<note><rest><display-step>F</display-step><display-octave>5</display-octave></rest><duration>1</duration><voice>1</voice><staff>1</staff></note>
+<note><rest/><duration>1</duration><voice>1</voice><staff>1</staff></note>
+<note><rest><display-step>A</display-step><display-octave>3</display-octave></rest><duration>2</duration><voice>1</voice><staff>1</staff></note>
+<backup><duration>4</duration></backup>
+<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><voice>2</voice><staff>1</staff></note>
+<backup><duration>4</duration></backup>
+<note><pitch><step>C</step><octave>3</octave></pitch><duration>2</duration><voice>3</voice><staff>2</staff></note>
+<attributes><clef number="2"><sign>G</sign><line>2</line></clef></attributes>
+<note><rest><display-step>E</display-step><display-octave>4</display-octave></rest><duration>2</duration><voice>3</voice><staff>2</staff></note>
+</measure><measure>
+<note><rest measure="yes"><display-step>F</display-step><display-octave>5</display-octave></rest><duration>4</duration><voice>1</voice><staff>1</staff></note>
+<note><rest measure="yes"/><duration>4</duration><voice>3</voice><staff>2</staff></note>
+</measure></part></score-partwise>)";
+    TCvScore read, back;
+    ReadText(read, xml);
+    auto offsets = [](const TCvScore& Score) {
+        std::vector<int> all;
+        for (int m = 0; m < 2; ++m)
+            for (const TCvItem* rest : ItemsOf(Score, 0, m, ikPause))
+                if (!(rest->GetU8(PauseBlock::Flags) & 0x80)) all.push_back(rest->GetI16(PauseBlock::Offset)); // drawn
+        return all;
+    };
+    const std::vector<int> before = offsets(read);
+    int own = 0;
+    for (int offset : before) own += offset != 0 && std::abs(offset) != PauseBlock::VoiceOffset;
+    ASSERT_EQ(own, 4);
+    LayOut(*read.GetPiece(0));
+    const std::string written = WriteText(read);
+    EXPECT_EQ(WellFormedness(written, "rest-places.xml"), "");
+    size_t steps = 0;
+    for (size_t at = written.find("<display-step>"); at != std::string::npos;
+         at = written.find("<display-step>", at + 1))
+        ++steps;
+    EXPECT_EQ(steps, 4u);
+    // The rest on the second staff, under the treble clef changed to there.
+    EXPECT_NE(written.find("<display-step>E</display-step>"), std::string::npos);
+    ReadText(back, written);
+    EXPECT_EQ(offsets(back), before);
 }
 
 } // namespace MusicXMLRoundTripTestCases

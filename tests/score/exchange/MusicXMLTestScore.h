@@ -192,7 +192,7 @@ inline std::vector<std::string> Describe(const TCvScore& Score)
               << (it->GetU8(NoteBlock::Beam) >> 4 & 7);
         } else if (kind == ikPause) {
             o << " l" << it->GetU16(PauseBlock::Length) << " d" << it->GetU16(PauseBlock::Duration) << " h"
-              << (it->GetU8(PauseBlock::Flags) & 0x80);
+              << (it->GetU8(PauseBlock::Flags) & 0x80) << " o" << it->GetI16(PauseBlock::Offset);
         } else if (kind == 30) {
             o << " f" << int(it->GetU8(LigaBlock::Flags) & 0x10) << " x" << it->GetU16(LigaBlock::Extent);
         } else if (kind == 31) {

@@ -14,6 +14,9 @@ constexpr size_t Length = 2;   // i16 notated length, dots not included
 constexpr size_t Duration = 4; // i16 length with dots
 constexpr size_t VoiceKey = 6;
 constexpr size_t Offset = 8; // i16 vertical offset in layout units
+// The offset of a rest the layout places beside another voice (up for the
+// first voice, down for the others); any other offset is the rest's own place.
+constexpr int VoiceOffset = 96;
 constexpr size_t Flags = 10; // 0x80 hidden, bits 2-3 brackets
 constexpr size_t Color = 12; // u32 Windows colour
 constexpr size_t FontIndex = 16;
