@@ -22,6 +22,7 @@
 #include "score/model/items/Chord.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/Pause.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
@@ -342,8 +343,9 @@ struct TCounts {
     // give to the system before (the file's system cut short).
     int PastPage = 0, TextsOnSystems = 0, LoneMeasures = 0;
     // Glyphs of a clef, key or time signature or a begin-repeat barline on
-    // another of them; rests on note heads.
-    int SignsOnSigns = 0, RestsOnHeads = 0;
+    // another of them; rests on note heads: those the layout places, and
+    // those standing where the file puts them (display step and octave).
+    int SignsOnSigns = 0, RestsOnHeads = 0, FileRestsOnHeads = 0;
     std::vector<int> PageFill; // each page's ink height, per cent of its printable height
     int Heads = 0, HeadsDrawn = 0;
     int ChordSymbols = 0, ChordSymbolsDrawn = 0;
@@ -362,7 +364,7 @@ struct TCounts {
         RehearsalsOnNumbers += O.RehearsalsOnNumbers, Pages += O.Pages, ThinPages += O.ThinPages;
         SystemsPastMargin += O.SystemsPastMargin;
         PastPage += O.PastPage, TextsOnSystems += O.TextsOnSystems, LoneMeasures += O.LoneMeasures;
-        SignsOnSigns += O.SignsOnSigns, RestsOnHeads += O.RestsOnHeads;
+        SignsOnSigns += O.SignsOnSigns, RestsOnHeads += O.RestsOnHeads, FileRestsOnHeads += O.FileRestsOnHeads;
         PageFill.insert(PageFill.end(), O.PageFill.begin(), O.PageFill.end());
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
         ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
@@ -914,11 +916,16 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
             bool hit = false;
             for (const TInk* a : inks)
                 for (const TInk* h : heads) hit = hit || (systemOf(h->Element) == systemOf(e) && Meets(a->Box, h->Box));
-            if (hit) {
-                ++n.RestsOnHeads;
-                n.Notes.push_back("page " + std::to_string(p + 1) + ": a rest on a note head in measure " +
-                                  std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
-            }
+            if (!hit) continue;
+            // A rest at a place of its own (the file's, or moved by hand) is
+            // where it was put, not where the layout placed it.
+            const int offset = e->Item ? e->Item->GetI16(PauseBlock::Offset) : 0;
+            const bool own = offset != 0 && std::abs(offset) != PauseBlock::VoiceOffset;
+            ++(own ? n.FileRestsOnHeads : n.RestsOnHeads);
+            n.Notes.push_back(
+                "page " + std::to_string(p + 1) +
+                (own ? ": a rest the file places on a note head in measure " : ": a rest on a note head in measure ") +
+                std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
         }
 
         // Systems that end short of the right margin, the last of a piece aside.

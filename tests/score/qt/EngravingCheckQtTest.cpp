@@ -94,7 +94,8 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << "/" << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/" << n.ChordSymbols
       << ", ink past the page " << n.PastPage << ", page texts on systems " << n.TextsOnSystems
       << ", lone measures cut from the file's system " << n.LoneMeasures << ", signs on signs " << n.SignsOnSigns
-      << ", rests on heads " << n.RestsOnHeads << ", page fill";
+      << ", rests on heads " << n.RestsOnHeads << ", rests the file places on heads " << n.FileRestsOnHeads
+      << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -2854,6 +2855,42 @@ TEST(EngravingCheck, RestsOfVoicesClearTheOtherVoicesInk)
                 if (c.Held && VoiceOf(r->Element) == 1) EXPECT_LT(r->Box.Top, below) << "pushed under a note elsewhere";
             }
         }
+}
+
+// Rests placed by the file's display step and octave stand there: each of
+// the corpus file's rests stands as many half spaces from its first rest (at
+// the middle line, placed by the layout) as its written position is from
+// the middle line.
+TEST(EngravingCheck, RestsStandAtTheFilesDisplayPositions)
+{
+    const fs::path file = CvTest::CorpusFolder() / "musicxml" / "02b-Rests-PitchedRests.xml";
+    CV_NEED_CORPUS(file.parent_path());
+    TCvScore s;
+    s.LoadFromFile(file.string());
+    const TFirstPageInk page(s);
+    std::vector<TRect> rests;
+    std::vector<int> lines;
+    for (const Engraving::TInk& ink : page.Inks) {
+        if (Engraving::KindOf(ink.Element) == ikPause && ink.Element->Role == prItem) rests.push_back(ink.Box);
+        if (!ink.Element && ink.Horizontal) lines.push_back((ink.Box.Top + ink.Box.Bottom) / 2);
+    }
+    std::sort(rests.begin(), rests.end(), [](const TRect& A, const TRect& B) { return A.Left < B.Left; });
+    ASSERT_EQ(rests.size(), 5u);
+    ASSERT_GE(lines.size(), 5u);
+    std::sort(lines.begin(), lines.end());
+    const double space = (lines[4] - lines[0]) / 4.0; // the staff's own lines
+    ASSERT_GT(space, 4);
+    // E4, F5, A3, C6 in the treble clef: half spaces under the middle line.
+    const int steps[] = {4, -4, 8, -8};
+    for (size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k + 2);
+        const TRect& r = rests[k + 1];
+        EXPECT_NEAR(r.Top - rests[0].Top, steps[k] * space / 2, 2.0);
+        EXPECT_NEAR(r.Bottom - rests[0].Bottom, steps[k] * space / 2, 2.0);
+    }
+    // The first rest stands on the middle line.
+    EXPECT_LT(rests[0].Top, lines[2]);
+    EXPECT_GT(rests[0].Bottom, lines[2]);
 }
 
 } // namespace EngravingCheckQtTestCases
