@@ -286,6 +286,8 @@ TFHelperModule::TFHelperModule(QWidget* AParent) : QWidget(AParent, Qt::Window |
     setObjectName("FHelperModule");
     setWindowTitle(QStringLiteral("Helper"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // It opens beside the work: the keys stay with the window being typed in.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setMinimumSize(140, 48);
     Paint(this, WindowColor);
     resize(260, 180);

@@ -1,6 +1,8 @@
 #include "services/FileDialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QString>
 
 std::vector<std::string> TSaveDialog::NameFilters(const std::string& Filter)
 {
@@ -62,13 +64,24 @@ bool TSaveDialog::Execute()
     return true;
 }
 
+// The folder of the file last chosen in an open dialog: the next one starts there,
+// as a desktop's own open dialogs do for a program.
+static QString& LastOpenFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 bool TOpenDialog::Execute()
 {
     QFileDialog dialog(FParent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     PrepareDialog(dialog, Filter, FilterIndex);
+    if (const QString& last = LastOpenFolder(); !last.isEmpty() && QFileInfo(last).isDir()) dialog.setDirectory(last);
     if (dialog.exec() != QDialog::Accepted) return false;
+    // The chosen file's folder: a path typed whole leaves the dialog where it was.
+    if (!dialog.selectedFiles().isEmpty()) LastOpenFolder() = QFileInfo(dialog.selectedFiles().first()).absolutePath();
     Files.clear();
     for (const QString& file : dialog.selectedFiles()) Files.push_back(file.toStdString());
     FilterIndex = ChosenFilterIndex(dialog);

@@ -1161,7 +1161,10 @@ bool TFProgramModule::eventFilter(QObject* Watched, QEvent* Event)
     if (Event->type() == QEvent::KeyRelease) KeySeen = {};
     // A key the control ignores goes on to its parents, and this filter sees the
     // same event again for each of them: the window's keys run once, for the first.
-    if (Event->type() == QEvent::KeyPress && isActiveWindow()) {
+    // Keys that reach the window while no window is active (the focus was
+    // left on the desktop, as after a dialog without a window manager) are
+    // the window's too.
+    if (Event->type() == QEvent::KeyPress && (isActiveWindow() || !QApplication::activeWindow())) {
         auto* widget = qobject_cast<QWidget*>(Watched);
         auto* key = static_cast<QKeyEvent*>(Event);
         const TKeySeen seen{Event, key->key(), static_cast<int>(key->modifiers()), key->timestamp()};
@@ -1172,13 +1175,17 @@ bool TFProgramModule::eventFilter(QObject* Watched, QEvent* Event)
                 return true;
         }
     }
-    // The File and Edit commands' keys work from a floating palette as from the
-    // window itself (no palette takes them); its text boxes keep theirs.
+    // The File and Edit commands' keys work from a floating palette and from
+    // the helper as from the window itself (neither takes them); text boxes
+    // keep theirs.
     if (Event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(Watched);
         auto* key = static_cast<QKeyEvent*>(Event);
         const TKeySeen seen{Event, key->key(), static_cast<int>(key->modifiers()), key->timestamp()};
-        if (widget && widget->window() != this && PaletteOf(widget->window()) != tpCount && !(seen == KeySeen)) {
+        QWidget* window = widget ? widget->window() : nullptr;
+        const bool companion =
+            window && window != this && (PaletteOf(window) != tpCount || window == TFHelperModule::Instance());
+        if (companion && !(seen == KeySeen)) {
             KeySeen = seen;
             if (!IsTextBox(widget) && RunCommandKey(key->key(), key->modifiers())) return true;
         }

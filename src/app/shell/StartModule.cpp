@@ -301,6 +301,8 @@ void RunFirstStart(TFProgramModule& Main)
             delete StartDialog;
             StartDialog = nullptr;
             ini->WriteBool("Tools", "StartModule", false);
+            // The keys go to the window again, not to a window the dialog covered.
+            Main.activateWindow();
         });
 }
 

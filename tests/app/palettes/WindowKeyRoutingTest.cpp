@@ -6,6 +6,7 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "help/NewsModule.h"
 #include "libraries/ECGuitar.h"
 #include "palettes/Chords.h"
 #include "palettes/ECMusicKeyboard.h"
@@ -319,6 +320,42 @@ TEST_F(WindowKeys, TheMenuKeysWorkFromAFloatingPalette)
     QApplication::processEvents();
     Type(keys, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(ran.size(), 5u);
+}
+
+// The helper opens beside the window without taking the keys from it, and
+// the menu keys typed while it is the active window still run the commands.
+TEST_F(WindowKeys, TheMenuKeysWorkWhileTheHelperIsInFront)
+{
+    Main->Action("AHelper")->Execute();
+    TFHelperModule* helper = TFHelperModule::Instance();
+    ASSERT_NE(helper, nullptr);
+    EXPECT_TRUE(helper->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    // A note typed on the window's piano keyboard: the score has a step to
+    // undo and something to save.
+    auto& piano = static_cast<TFPiano&>(Page(TFProgramModule::tpPiano));
+    Score().ClearUndo();
+    Type(piano.MKKeyboard, Qt::Key_C, Qt::NoModifier, "c");
+    ASSERT_EQ(Score().GetUndoCount(), 1);
+
+    std::vector<std::string> ran;
+    for (const char* name : {"AOpen", "ASave", "APrint"})
+        Main->Action(name)->SetOnExecute([&ran, name](TObject*) { ran.push_back(name); });
+    QApplication::setActiveWindow(helper);
+    QApplication::processEvents();
+    for (int key : {Qt::Key_O, Qt::Key_S, Qt::Key_P}) Type(helper->HHelper, key, Qt::ControlModifier);
+    EXPECT_EQ(ran, (std::vector<std::string>{"AOpen", "ASave", "APrint"}));
+    Type(helper, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Score().GetUndoCount(), 0);
+    helper->close();
+
+    // No window active (the focus left on the desktop after a dialog): the
+    // keys typed into the window still run its commands.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    Type(ViewWidget(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(ran, (std::vector<std::string>{"AOpen", "ASave", "APrint", "AOpen"}));
 }
 
 } // namespace

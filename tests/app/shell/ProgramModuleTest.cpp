@@ -42,9 +42,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -970,6 +972,45 @@ TEST_F(MainWindow, OpeningAnOpenFileAgainMakesNoSecondTab)
     EXPECT_EQ(m.DocumentCount(), 1);
     // Its Windows-menu entry selects the tab.
     EXPECT_NE(m.MenuItem("MIWindows")->Find("Pitches"), nullptr);
+}
+
+// File > Open starts in the folder of the file chosen last; a cancelled
+// dialog leaves that folder, and a folder since removed gives way.
+TEST_F(MainWindow, TheOpenDialogStartsWhereTheLastFileWasChosen)
+{
+    const std::filesystem::path folder = Folder / "open-folder";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "inner");
+    const std::string score = (folder / "inner" / "Empty.sfd").string();
+    TCvScore().SaveToFile(score);
+    TFProgramModule& m = Create();
+    const auto shownFolder = [&](const std::function<void(QFileDialog&)>& Answer) {
+        TModalAnswers answers;
+        std::string shown;
+        answers.Add([&](QWidget* Modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(Modal);
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->directory().absolutePath().toStdString();
+            Answer(*dialog);
+        });
+        m.Action("AOpen")->Execute();
+        EXPECT_EQ(answers.Seen, 1);
+        return shown;
+    };
+    shownFolder([&](QFileDialog& Dialog) {
+        // The whole path typed into the name box, and Enter.
+        auto* name = Dialog.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(score));
+        QMetaObject::invokeMethod(&Dialog, "accept");
+    });
+    ASSERT_EQ(m.DocumentCount(), 1);
+    EXPECT_EQ(m.GetActiveEditor()->FileName(), score);
+    const std::string inner = (folder / "inner").string();
+    EXPECT_EQ(shownFolder([](QFileDialog& Dialog) { Dialog.reject(); }), inner);
+    EXPECT_EQ(shownFolder([](QFileDialog& Dialog) { Dialog.reject(); }), inner);
+    std::filesystem::remove_all(folder);
+    EXPECT_NE(shownFolder([](QFileDialog& Dialog) { Dialog.reject(); }), inner);
 }
 
 // New stops what plays before the new document comes.

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -317,10 +318,18 @@ TEST_F(FirstStart, OkAndEscEndItWritingTheDevicesTheNewsAndTheEndOfTheFirstStart
                 dialog->BBClose->click();
             }
         });
+        // Another window in front while the dialog shows: the keys come back to the main window.
+        m.show();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QApplication::processEvents();
         ProgramModule::RunFirstStart(m);
         EXPECT_EQ(answers.Seen, 1);
         EXPECT_EQ(ProgramModule::StartModule(), nullptr);
         EXPECT_EQ(Changes(before, Keys()), c.Expected);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &m);
 
         // The next start takes the devices and shows no dialog.
         Main.reset();
