@@ -371,7 +371,8 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
         const int glyph = CvEditor::MarkGlyph(kind, sub);
         const int w = glyph ? SymbolWidth(Item.GetU8(MarkBlock::FontIndex), 144, glyph) : 0;
         // An accent at its note keeps its place beside the heads as the
-        // row's lines are drawn, as staccato and tenuto do.
+        // row's lines are drawn, as staccato and tenuto do; the others go
+        // with what they stand by (NoteAttached).
         if (NoteAttached(Item, e, w, 48) && kind == ikAccent) e->RowFlags = rfRowScaled;
         if (kind == ikFermata) {
             int hold = 0;
@@ -735,6 +736,13 @@ bool TCvMeasureFormatter::ArticulationAbove(const TCvItem& Mark, const TCvCalcIt
 
 int TCvMeasureFormatter::HeadOverhang() const { return std::max(0, (Scaled(48) - D) / 2); }
 
+int TCvMeasureFormatter::HalfSpaces(int Y) const
+{
+    if (D <= 0) return 0;
+    const int half = std::max(D / 2, 1);
+    return (Y >= 0 ? Y + half / 2 : Y - half / 2) / half;
+}
+
 bool TCvMeasureFormatter::NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W, int H)
 {
     const TCvCalcItem* note = (Mark.GetU8(MarkBlock::Flags) & msAttached) ? NotePlacement(Mark) : nullptr;
@@ -751,25 +759,39 @@ bool TCvMeasureFormatter::NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W
     // A line distance from the head; where the lines stand closer than the
     // glyph is high, its half height and a quarter line distance. On the
     // stem's side a quarter line distance past its end. The accent's glyph
-    // is inked over half its box's height: it stands by its ink.
+    // is inked over half its box's height: it stands by its ink. A
+    // fermata's, inked over three quarters of it, stands half a line
+    // distance clear of the head.
     int half = (E->Box.Bottom - E->Box.Top) / 2;
     const bool accent = Mark.Kind() == ikAccent && Mark.GetU8(MarkBlock::Value) == 0;
     if (accent) half /= 2;
-    const int away = (D >= half ? D : half + D / 4) + HeadOverhang();
+    const int away = (Mark.Kind() == ikFermata ? std::max(D, half * 3 / 4 + D / 2)
+                          : D >= half          ? D
+                                               : half + D / 4) +
+        HeadOverhang();
     const TCvCalcItem* stem;
     const bool above = ArticulationAbove(Mark, *note, stem);
-    int dy;
-    if (stem)
+    // The mark is drawn from what it stands by, a head, the stem's end or a
+    // staff line: at the staff position (half line distances down from the
+    // top line) that the drawn note or line takes there.
+    int dy, anchor;
+    if (stem) {
         dy = above ? stem->Box.Top - half - D / 4 : stem->Box.Bottom + half + D / 4;
-    else
+        anchor = static_cast<int16_t>(static_cast<const TCvNote*>(stem->Item)->StaffPosition);
+    } else {
         dy = above ? high - away : low + away;
+        anchor = HalfSpaces(above ? high + D / 2 : low - D / 2);
+    }
     // A mark at a head inside the staff would stand on the lines: it goes
     // out of the staff on its side, an accent a line distance.
     int top, bottom;
     if (StaffLines(top, bottom)) {
         const int clear = accent ? std::max(D, half + D / 4) : half + D / 4;
-        dy = above ? std::min(dy, top - clear) : std::max(dy, bottom + clear);
+        const int out = above ? std::min(dy, top - clear) : std::max(dy, bottom + clear);
+        if (out != dy) anchor = HalfSpaces(above ? top : bottom);
+        dy = out;
     }
+    E->Extra = static_cast<uint16_t>(std::clamp(anchor, -0x7FFF, 0x7FFF) + 0x8000);
     dy += ByScale(Y(Mark));
     E->Box.Top += dy;
     E->Box.Bottom += dy;

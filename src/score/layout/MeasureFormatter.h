@@ -143,6 +143,8 @@ private:
     // How far a head's glyph reaches past its box, a line distance high,
     // where the lines stand closer than the glyph is high.
     int HeadOverhang() const;
+    // Y below the staff's top line in half line distances, rounded.
+    int HalfSpaces(int Y) const;
     void LineMark(const TCvItem& Mark, PCvCalcItem E, int Position);
     void Spanning(const TCvItem& Mark, PCvCalcItem E, int F, int L, int W);
     void FixedSpan(const TCvItem& Mark, PCvCalcItem E, int Height);

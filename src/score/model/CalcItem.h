@@ -101,7 +101,7 @@ struct TCvCalcItem {
     int16_t Reach = 0;      // end tick, measure or staff count, part index: per kind
     uint16_t LeftWidth = 0; // layout pixels needed left of the time position
     int16_t RightWidth = 0; // and right of it
-    uint16_t Extra = 0;
+    uint16_t Extra = 0;     // a slur's length; a mark at a note: the staff position it stands by + 0x8000
     TRect Box;
     TRect Box2;
 

@@ -85,6 +85,12 @@ bool PaintGlyphMark(TItemPaint& I)
         I.R.Bottom += dy;
         I.R.Left = row.Left;
         I.R.Right = row.Right;
+    } else if (I.E.Extra != 0) {
+        // A mark at a note goes with the staff position it stands by, as
+        // the note's head and stem are drawn.
+        const int c = I.StaffCorrection(static_cast<int>(I.E.Extra) - 0x8000);
+        I.R.Top += c;
+        I.R.Bottom += c;
     }
     if (I.Mode() == 1) PageDraw::ApplyDrag(I.R, 1, I.Drag());
     // Articulations keep the default font quality at every zoom.

@@ -211,11 +211,11 @@ TEST(MarkMetrics, StaccatoStandsByItsHeadsOrPastTheStemOfItsVoice)
 
 TEST(MarkMetrics, MarksAtANoteStandOutsideTheStaffOnTheirSide)
 {
-    // A fermata box reaches 48 either side of its centre. Middle C's head
-    // spans 216 to 264, each step up is 24 higher; the staff's lines run from
-    // 0 to 192. Outside the staff the mark stays a line distance from the
-    // head; a head inside the staff sends it out past the lines, a quarter
-    // line distance clear.
+    // A fermata box reaches 48 either side of its centre, its ink 36. Middle
+    // C's head spans 216 to 264, each step up is 24 higher; the staff's lines
+    // run from 0 to 192. Outside the staff the mark's ink stays half a line
+    // distance from the head; a head inside the staff sends it out past the
+    // lines, its box a quarter line distance clear.
     struct TCase {
         const char* What;
         bool StemDown;
@@ -223,8 +223,8 @@ TEST(MarkMetrics, MarksAtANoteStandOutsideTheStaffOnTheirSide)
         int Centre;
     };
     const TCase cases[] = {
-        {"below a low head", false, MiddleC, 264 + D},
-        {"above a high head", true, MiddleC + 14, 216 - 14 * 24 - D},
+        {"below a low head", false, MiddleC, 264 + 36 + D / 2},
+        {"above a high head", true, MiddleC + 14, 216 - 14 * 24 - 36 - D / 2},
         {"below a head in the staff", false, MiddleC + 6, 192 + 48 + D / 4},
         {"above a head in the staff", true, MiddleC + 6, 0 - 48 - D / 4},
     };

@@ -1027,6 +1027,132 @@ TEST(EngravingCheck, ArticulationsStandAtTheirHeads)
     }
 }
 
+// Fermatas, turns, mordents and trill signs read at their notes keep their
+// place beside the heads, the stem's end or the staff as the page is drawn
+// at any zoom: in line spaces of the drawn lines, the gap between a mark's
+// ink and its note's (or the staff's outer line on its side) is the same at
+// every zoom, and the mark never reaches onto the head.
+TEST(EngravingCheck, OrnamentsAndFermatasKeepToTheirNotesAtEveryZoom)
+{
+    struct TCase {
+        const char* What;
+        const char* Pitch; // step and octave
+        const char* Stem;
+        int Voice; // 2: the lower voice of two, its marks below
+        const char* Notations;
+    };
+    const TCase cases[] = {
+        {"fermata over a stem-down head", "C5", "down", 1, R"(<fermata type="upright"/>)"},
+        {"fermata over a head above the staff", "C6", "down", 1, R"(<fermata type="upright"/>)"},
+        {"fermata under a head below the staff", "A3", "up", 2, R"(<fermata type="inverted"/>)"},
+        {"fermata under the lower voice", "F4", "down", 2, R"(<fermata type="inverted"/>)"},
+        {"turn over a stem-down head", "D5", "down", 1, "<ornaments><turn/></ornaments>"},
+        {"turn under the lower voice", "E4", "down", 2, "<ornaments><turn/></ornaments>"},
+        {"mordent over a stem-down head", "B4", "down", 1, "<ornaments><mordent/></ornaments>"},
+        {"mordent under the lower voice", "G4", "down", 2, "<ornaments><inverted-mordent/></ornaments>"},
+        {"mordent under a low head", "G3", "down", 2, "<ornaments><mordent/></ornaments>"},
+        {"trill sign over a stem-down head", "A5", "down", 1, "<ornaments><trill-mark/></ornaments>"},
+        {"trill sign under the lower voice", "D4", "down", 2, "<ornaments><trill-mark/></ornaments>"},
+    };
+    // Each case a measure of its own: its note first, then rests; the other
+    // voice of the staff a note with its stem the other way.
+    std::string measures;
+    int number = 0;
+    for (const TCase& c : cases) {
+        const std::string own = std::to_string(c.Voice), other = c.Voice == 1 ? "2" : "1";
+        auto note = [](const std::string& Pitch, const char* Stem, const std::string& Voice, const char* Notations) {
+            return "<note><pitch><step>" + Pitch.substr(0, 1) + "</step><octave>" + Pitch.substr(1) +
+                "</octave></pitch><duration>1</duration><voice>" + Voice + "</voice><type>quarter</type><stem>" + Stem +
+                "</stem>" + (*Notations ? "<notations>" + std::string(Notations) + "</notations>" : "") + "</note>";
+        };
+        auto rests = [](const std::string& Voice) {
+            return "<note><rest/><duration>3</duration><voice>" + Voice + "</voice><type>half</type><dot/></note>";
+        };
+        measures += "<measure number=\"" + std::to_string(++number) + "\">";
+        if (number == 1)
+            measures += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                        "<clef><sign>G</sign><line>2</line></clef></attributes>";
+        measures += note(c.Pitch, c.Stem, own, c.Notations) + rests(own);
+        if (c.Voice == 2)
+            measures += "<backup><duration>4</duration></backup>" + note("B5", "up", other, "") + rests(other);
+        measures += "</measure>";
+    }
+    TCvScore s;
+    OpenMusicXML(s, "ornaments-at-zooms", measures);
+    // Per case and zoom: the gap in pixels and the drawn line space.
+    std::map<int, std::map<int, std::pair<int, double>>> gaps;
+    for (const int zoom : {75, 100, 125, 150, 200, 300}) {
+        SCOPED_TRACE("zoom " + std::to_string(zoom));
+        std::vector<Engraving::TInk> inks;
+        Engraving::Check(s,
+                         std::string(CV_TEST_OUTPUT_DIR) + "/engraving-ornaments-at-" + std::to_string(zoom) + ".png",
+                         zoom, &inks);
+        const TRect none{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        auto join = [](TRect& R, const TRect& B) {
+            R = {std::min(R.Left, B.Left), std::min(R.Top, B.Top), std::max(R.Right, B.Right),
+                 std::max(R.Bottom, B.Bottom)};
+        };
+        std::map<const TCvCalcItem*, TRect> marks;
+        for (const Engraving::TInk& ink : inks) {
+            const int kind = Engraving::KindOf(ink.Element);
+            if ((kind == ikFermata || kind == ikTurn || kind == ikMordent || kind == ikTrill) &&
+                ink.Element->Role == prItem && ink.Element->Layout)
+                join(marks.try_emplace(ink.Element, none).first->second, ink.Box);
+        }
+        for (const auto& [element, m] : marks) {
+            const int index = element->Layout->Index;
+            ASSERT_LT(index, static_cast<int>(std::size(cases)));
+            const TCase& c = cases[index];
+            SCOPED_TRACE(c.What);
+            const int key = element->Item->GetU8(MarkBlock::VoiceKey);
+            TRect notes = none, heads = none;
+            for (const Engraving::TInk& ink : inks) {
+                const TCvCalcItem* e = ink.Element;
+                if (Engraving::KindOf(e) != ikNote || e->Layout != element->Layout ||
+                    e->Item->GetU8(NoteBlock::VoiceKey) != key || e->Item->GetU16(NoteBlock::Position) != 0)
+                    continue;
+                if (e->Role == prStem) join(notes, ink.Box);
+                if (e->Role == prItem && ink.Pass == 1) join(heads, ink.Box), join(notes, ink.Box);
+            }
+            ASSERT_LT(heads.Left, heads.Right);
+            // The lines of the staff nearest the head.
+            std::vector<int> all;
+            const int x = (heads.Left + heads.Right) / 2, y = (heads.Top + heads.Bottom) / 2;
+            for (const Engraving::TInk& ink : inks)
+                if (!ink.Element && ink.Horizontal && ink.Box.Left <= x && x < ink.Box.Right)
+                    all.push_back((ink.Box.Top + ink.Box.Bottom) / 2);
+            std::sort(all.begin(), all.end());
+            all.erase(std::unique(all.begin(), all.end()), all.end());
+            ASSERT_EQ(all.size() % 5, 0u);
+            ASSERT_FALSE(all.empty());
+            auto away = [&](size_t K) { return std::max({all[K] - y, y - all[K + 4], 0}); };
+            size_t nearest = 0;
+            for (size_t k = 5; k < all.size(); k += 5)
+                if (away(k) < away(nearest)) nearest = k;
+            const std::vector<int> lines(all.begin() + static_cast<long>(nearest),
+                                         all.begin() + static_cast<long>(nearest) + 5);
+            const bool above = (m.Top + m.Bottom) / 2 < (heads.Top + heads.Bottom) / 2;
+            EXPECT_EQ(above, c.Voice == 1) << "side";
+            EXPECT_FALSE(Engraving::Meets(m, heads)) << "on the head";
+            const int from = above ? std::min(notes.Top, lines[0]) : std::max(notes.Bottom, lines[4]);
+            gaps[index][zoom] = {above ? from - m.Bottom : m.Top - from, (lines[4] - lines[0]) / 4.0};
+        }
+    }
+    // The gap at 200 % in line spaces, at every zoom within the rounding of
+    // the glyph's and the lines' pixels.
+    ASSERT_EQ(gaps.size(), std::size(cases));
+    for (const auto& [index, byZoom] : gaps) {
+        SCOPED_TRACE(cases[index].What);
+        ASSERT_EQ(byZoom.size(), 6u);
+        const double spaces = byZoom.at(200).first / byZoom.at(200).second;
+        EXPECT_GE(spaces, 0.25);
+        EXPECT_LE(spaces, 1.5);
+        for (const auto& [zoom, gap] : byZoom)
+            EXPECT_NEAR(gap.first, spaces * gap.second, 1.5 + gap.second / 10)
+                << "at zoom " << zoom << ", line space " << gap.second;
+    }
+}
+
 // Slurs whose stored ends lie past their last note (as a drag let go near
 // the barline gives) end on that note; one that runs into the next system is
 // drawn as one curve in each.
