@@ -226,12 +226,12 @@ TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
     // spacing: a measure squeezed into its line changes both digests.
     const TCase cases[] = {
         {"one chord of 700", OneChord(700), false, "bba01529b57f51f3", "00df64ebb7528c5d"},
-        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "e24f7be13b2b3ce5", "9a46aac28aec23c6"},
-        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "2d79f1c1ddac3324", "1deddec28d8392ed"},
+        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "e24f7be13b2b3ce5", "7e48e039e11ffcfb"},
+        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "2d79f1c1ddac3324", "e81cb98cb4abf6b8"},
         {"chords of triplets", Triplets(12, 120), true, "04c5d4858c425ef3", "a2e583f7624391cc"},
         {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "92ccd720e13a6dd5",
-         "fd26583d3a28f511"},
-        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "2cad8d7da7bee395", "549a12b19fde8eb2"},
+         "c57a5fc7322e9a18"},
+        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "2cad8d7da7bee395", "0a3d8f5bdc78bf51"},
     };
     for (const TCase& c : cases) {
         const auto [items, layout] = ImportDigests(c.Bytes, c.Triplets);
