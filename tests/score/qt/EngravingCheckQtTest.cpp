@@ -536,6 +536,7 @@ TEST(EngravingCheck, PianoCorpus)
     EXPECT_EQ(total.PastPage, 0);
     EXPECT_EQ(total.LoneMeasures, 0);
     EXPECT_EQ(total.SignsOnSigns, 0);
+    EXPECT_EQ(total.RestsOnHeads, 0);
 }
 
 // A piano part whose right hand reaches low under its staff in one measure
