@@ -6,15 +6,18 @@
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <queue>
 #include <set>
@@ -70,8 +73,20 @@ struct TInkReach {
     };
     static constexpr int Across = 1 << 29;
     std::vector<TPiece> Pieces;
-    // Tuplets, placed later from their notes, hold no span here.
+    // Tuplets, placed later from their notes, hold no span here: their
+    // brackets' ink, as far as it can reach, stands apart, for the room
+    // between systems and beside staves that keep their reaches apart.
     bool Tuplets = false;
+    std::vector<TPiece> TupletPieces;
+    TInkReach WithTuplets() const
+    {
+        TInkReach all = *this;
+        for (const TPiece& p : TupletPieces) {
+            all.Lines.Add(p.Span.Top, p.Span.Bottom);
+            all.Pieces.push_back(p);
+        }
+        return all;
+    }
     void AddMark(int T, int B, int Left = -Across, int Right = Across)
     {
         Marks.emplace_back();
@@ -282,7 +297,50 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale, int L
                 reach.AddLines(ends.Top + c[1] * Scale / 100, ends.Bottom + c[3] * Scale / 100, left, right);
                 break;
             }
-            case ikTuplet: reach.Tuplets = true; break;
+            case ikTuplet: {
+                reach.Tuplets = true;
+                // The bracket and its number, placed later from their
+                // members, stand a line space beyond the members' heads and
+                // stems on the bracket's side and outside the staff, the
+                // line between its ends moved out as far as the ends differ.
+                const int start = item.GetU16(MarkBlock::Position);
+                const int end =
+                    start + CvRoutins::TupletSpan(item.GetU8(MarkBlock::Value), item.GetU16(MarkBlock::Length));
+                const int voice = item.GetU8(MarkBlock::VoiceKey);
+                const bool below = (item.GetU8(MarkBlock::Flags) & 0x10) != 0;
+                const int size = element.StaffScale ? element.StaffScale : 100;
+                const int space = LineSpace8 * size / 100;
+                std::map<int, int> targets;
+                for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
+                    const TCvCalcItem& o = record->CalcItems[k];
+                    if ((o.Role != prItem && o.Role != prStem) || !o.Item || o.FirstRow != element.FirstRow) continue;
+                    const TCvItem& it = *o.Item;
+                    int at, y;
+                    if (it.Kind() == ikNote && it.GetU8(NoteBlock::VoiceKey) == voice && it.Owner() == item.Owner()) {
+                        at = it.GetU16(NoteBlock::Position);
+                        y = below ? o.Box.Bottom : o.Box.Top;
+                    } else if (it.Kind() == ikPause && o.Role == prItem && it.GetU8(PauseBlock::VoiceKey) == voice) {
+                        at = it.GetU16(PauseBlock::Position);
+                        y = below ? o.Box.Bottom + 7 * space / 2 : o.Box.Top - 7 * space / 2;
+                    } else {
+                        continue;
+                    }
+                    if (at < start || at >= end) continue;
+                    auto [t, added] = targets.emplace(at, y);
+                    if (!added) t->second = below ? std::max(t->second, y) : std::min(t->second, y);
+                }
+                if (targets.empty()) break;
+                int most = below ? 4 * space : 0;
+                for (const auto& [at, y] : targets) most = below ? std::max(most, y) : std::min(most, y);
+                const int ends = std::abs(targets.begin()->second - targets.rbegin()->second);
+                // The bracket's hook and the number a space beyond the line.
+                const int reachOut = space + ends + space;
+                const int l = record->SlotX(start) - space, r = record->SlotX(std::max(end - 1, start)) + 2 * space;
+                TInkReach::TSpan span;
+                span.Add(below ? most : most - reachOut, below ? most + reachOut : most);
+                reach.TupletPieces.push_back({l, r, span, TInkReach::isLines});
+                break;
+            }
             // Placed from the lines of their rows, or across rows and systems.
             case ikAccolade:
             case ikClef:
@@ -1349,7 +1407,7 @@ void TCvPageLayouter::RowPlacement()
             }
             row.FirstLine = row.TopLine + margin;
             row.LastLine = row.BottomLine - margin;
-            const TInkReach own = reach(row);
+            const TInkReach own = reach(row), ownAll = own.WithTuplets();
             if (previous) {
                 // Within the system the two rows' ink meets only where it
                 // stands at one x; tuplets, which this ink lacks, keep the
@@ -1357,7 +1415,7 @@ void TCvPageLayouter::RowPlacement()
                 const TInkReach upper = reach(*previous);
                 const int between = previous->System == FSystem && !separated && !upper.Tuplets && !own.Tuplets
                     ? InkBetween(upper, *previous, own, row, LineSpace8 / 2, 2 * LineSpace8)
-                    : upper.Below(*previous) + own.Above(row, previous);
+                    : upper.WithTuplets().Below(*previous) + ownAll.Above(row, previous);
                 const int need = previous->BottomLine + between + clearance - row.TopLine;
                 if (need > 0) {
                     MoveRow(row, need);
@@ -1373,7 +1431,7 @@ void TCvPageLayouter::RowPlacement()
                 shareBounds();
             }
             row.LowerBound = interval8 + row.BottomLine;
-            FInkBottom = std::max(FInkBottom, row.BottomLine + own.Below(row));
+            FInkBottom = std::max(FInkBottom, row.BottomLine + ownAll.Below(row));
             const TCvPart* part = staff.Part();
             const double gap = part->StaffInterval() != 0 && staff.Index < part->StaffCount() - 1
                 ? part->StaffInterval()
@@ -1383,7 +1441,7 @@ void TCvPageLayouter::RowPlacement()
             // Room for ink below the system's last row is kept at once, so
             // that the page sees it before the next system is fitted; a row
             // of the system after it takes what it needs there.
-            const int room = own.Below(row) + clearance - ToEighths(S != 100 ? gap * S / 100 : gap);
+            const int room = ownAll.Below(row) + clearance - ToEighths(S != 100 ? gap * S / 100 : gap);
             if (room > 0 && (r == lastShown || separated || own.Tuplets)) Y += ToTenths(room);
             row.Height = Y - row.Height;
             continue;
@@ -1475,10 +1533,12 @@ bool TCvPageLayouter::SqueezeSystemsUp(int Deficit)
             if (!Shown(*rows[r])) continue;
             TCvLayoutRow& row = *rows[r];
             if (previous) {
-                const TInkReach upper = rowInk(previousSystem, *previous), lower = rowInk(k, row);
+                TInkReach upper = rowInk(previousSystem, *previous), lower = rowInk(k, row);
                 const int distance = row.TopLine - previous->BottomLine;
                 TGap gap{previous, &row, previousSystem == k, 0};
                 if (!gap.Within) {
+                    upper = upper.WithTuplets();
+                    lower = lower.WithTuplets();
                     // A page text between the two systems keeps them where
                     // they are. Their ink meets only where it stands at one x.
                     const int top = previous->BottomLine + upper.Below(*previous);

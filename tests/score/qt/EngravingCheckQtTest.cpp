@@ -503,6 +503,89 @@ TEST(EngravingCheck, TheFilesPagesHoldTheirSystemsByBringingTheStavesCloser)
     }
 }
 
+// A file's page of six systems on a page that holds four even squeezed:
+// the two left over go to the next page, which then goes on with the file's
+// next page of two systems rather than holding them alone; the file's break
+// after that, on a page that ends at it, stands. Before, four pages: the
+// two systems over stood alone on one.
+TEST(EngravingCheck, APageFullBeforeTheFilesBreakCarriesItsSystemsOverToTheFilesNextPage)
+{
+    std::string measures;
+    for (int m = 1; m <= 48; ++m)
+        measures += PianoMeasure(m, 4,
+                                 m == 1 || m % 4 != 1     ? ""
+                                     : m == 25 || m == 33 ? "<print new-page=\"yes\"/>"
+                                                          : "<print new-system=\"yes\"/>");
+    TCvScore s;
+    OpenMusicXML(s, "file-pages-carried", measures, PageDefaults(1100));
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-pages-carried.png");
+    ASSERT_EQ(n.Pages, 3) << Row("carried", n);
+    auto systems = [&](int Page) { return static_cast<int>(s.PageRecords()[Page]->SystemCount); };
+    auto first = [&](int Page) { return static_cast<int>(s.PageRecords()[Page]->Systems[0]->FirstMeasure); };
+    EXPECT_EQ(systems(0), 4);
+    // The two systems over, then the file's page of measures 25 to 32.
+    EXPECT_EQ(systems(1), 4);
+    EXPECT_EQ(first(1), 16);
+    // The file's break after measure 32 ends the page that reached it.
+    EXPECT_EQ(first(2), 32);
+    EXPECT_EQ(systems(2), 4);
+    EXPECT_EQ(n.ThinPages, 0) << Row("carried", n);
+    ExpectInkApart(n, "carried");
+}
+
+// Triplets of the left hand whose brackets the file sets under the lower
+// staff, and high notes of the right hand in the next system at the same x,
+// the file's systems set close: the brackets, placed after the systems,
+// were not in the room kept between them and met the next system's ledger
+// lines.
+TEST(EngravingCheck, TupletBracketsUnderASystemKeepClearOfTheNextSystem)
+{
+    auto note = [](const char* Step, int Octave, int Duration, const char* Type, int Staff, const std::string& More) {
+        return std::string("<note><pitch><step>") + Step + "</step><octave>" + std::to_string(Octave) +
+            "</octave></pitch><duration>" + std::to_string(Duration) + "</duration><voice>" + std::to_string(Staff) +
+            "</voice><type>" + Type + "</type>" + More + "<staff>" + std::to_string(Staff) + "</staff></note>";
+    };
+    auto triplet = [&](int K) {
+        static const char* steps[3] = {"A", "G", "F"};
+        static const char* beams[3] = {"begin", "continue", "end"};
+        std::string more = "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                           "</time-modification><stem>down</stem><beam number=\"1\">" +
+            std::string(beams[K % 3]) + "</beam>";
+        if (K % 3 != 1)
+            more += std::string("<notations><tuplet type=\"") + (K % 3 == 0 ? "start" : "stop") +
+                "\" bracket=\"yes\" placement=\"below\"/></notations>";
+        return note(steps[K % 3], 3, 1, "eighth", 2, more);
+    };
+    const std::string backup = "<backup><duration>12</duration></backup>";
+    const std::string close = "<system-layout><system-distance>10</system-distance></system-layout>";
+    std::string measures;
+    for (int m = 1; m <= 4; ++m) {
+        measures += "<measure number=\"" + std::to_string(m) + "\">";
+        if (m == 1)
+            measures += "<print>" + close +
+                "</print><attributes><divisions>3</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+                "</time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+        if (m == 3) measures += "<print new-system=\"yes\">" + close + "</print>";
+        if (m <= 2) {
+            measures += note("G", 4, 12, "whole", 1, "") + backup;
+            for (int k = 0; k < 12; ++k) measures += triplet(k);
+        } else {
+            for (int k = 0; k < 4; ++k) measures += note("C", 7, 3, "quarter", 1, "");
+            measures += backup + note("C", 3, 12, "whole", 2, "");
+        }
+        measures += "</measure>";
+    }
+    TCvScore s;
+    OpenMusicXML(s, "tuplets-over-next-system", measures, PageDefaults(1700));
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-tuplets-over-next-system.png");
+    ASSERT_EQ(n.Systems, 2) << Row("tuplets", n);
+    EXPECT_EQ(n.SystemOverlaps, 0) << Row("tuplets", n);
+    ExpectInkApart(n, "tuplets over the next system");
+}
+
 // Real piano music (the piano corpus, written by another program with its
 // own systems and pages): nothing is printed past the page, and no system
 // of one measure is cut from the file's system before it. Every file's
