@@ -33,6 +33,9 @@ constexpr double PixelsPerInch = 96; // the model computes at a fixed resolution
 // millimetre, used when a score has no page or holds an unusable value.
 constexpr double DefaultLineSpace = 15.875;
 constexpr double DefaultInterval = 120;
+// A stored stem length far beyond a byte gives the same clamped stems as
+// this bound, and the sums of the stem pass stay inside the int range.
+constexpr int StemBound = 1 << 24;
 
 double PageTenths(const TCvScore* Score, int Index, double Fallback)
 {
@@ -231,9 +234,18 @@ void KeepTwoStaffStems(TCvMeasure& M)
     }
 }
 
-// A group on one staff: every stem takes the first end's direction, the end
-// farther from the beam takes the slope, and both ends lengthen until no inner
-// stem is shorter than the stem length.
+// The steepest a beam over a group at Positions places may slope, in steps:
+// one space up to six places, two over eight, and a step more with each
+// further place: a long run's beam nears the slope of its scale. Past 64
+// steps (nine octaves) no run climbs; the bound keeps the search linear.
+int SlopeLimit(int Positions) { return std::clamp(Positions - 4, 2, 64); }
+
+// A group on one staff: every stem takes the first end's direction. The beam
+// slopes the ends' way, by no more than they differ and the group's slope
+// limit, as steep within that as makes its longest stem shortest; it then
+// stands as near the heads as leaves the ends' stems at least the stem
+// length and the inner ones a step less. Inner notes lie under it by their
+// place among the group's positions.
 void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, const TCvPart& Part,
                      const TStemMetrics& M)
 {
@@ -241,7 +253,6 @@ void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, co
     BeamEnds(Notes, First, Last, f, l);
     TCvNote& fn = *Notes[f];
     TCvNote& ln = *Notes[l];
-    const int places = Last - First + 1;
     const TCvStaff* staff = Part.GetStaff(Key(fn) / 16);
     const bool tab = staff && staff->Tablature();
     const int unit = tab ? M.TabStep : M.Step;
@@ -251,24 +262,42 @@ void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, co
     if (NoteStemDown(ln) != down)
         for (int k = First; k <= Last; ++k) SetNoteStemDown(*Notes[k], down);
 
+    // Each note's place among the group's positions (a chord's notes share one).
+    std::vector<int> place(Last - First + 1, 0);
+    for (int k = First + 1; k <= Last; ++k)
+        place[k - First] = place[k - First - 1] + (SameChord(*Notes[k], *Notes[k - 1]) ? 0 : 1);
+    const int positions = place.back() + 1;
+    const long long span = std::max(place.back(), 1);
+    // Heights towards the beam, in pixels: up for stems up, down for stems down.
+    auto rise = [&](int K) { return static_cast<long long>(unit) * (down ? -height(K) : height(K)); };
     const int hf = height(f), hl = height(l);
-    SetStemLength(fn, M.Stem);
-    SetStemLength(ln, M.Stem);
-    const bool fartherFirst = down ? hf > hl : hf < hl;
-    TCvNote& farther = fartherFirst ? fn : ln;
-    TCvNote& reference = fartherFirst ? ln : fn;
-    // The beam slopes the ends' way by up to two steps, also over a long group.
     const int d = std::abs(hf - hl);
-    if (d > 2 || places > 2)
-        SetStemLength(farther, M.Stem + (places <= 3 ? unit * (d - 2) : unit * std::max(d - 2, 0)));
-    const int hr = fartherFirst ? hl : hf;
-    int shortfall = 0;
-    for (int k = f + 1; k < l; ++k) {
-        const TCvNote& n = *Notes[k];
-        const int steps = down ? hr - height(k) : height(k) - hr;
-        if (steps > 0 && StemLengthOf(reference) - unit * steps < StemLengthOf(n))
-            shortfall = std::max(shortfall, unit * steps + StemLengthOf(n) - StemLengthOf(reference));
+    const int toward = (down ? hf - hl : hl - hf) > 0 ? 1 : -1; // the beam's way from f to l, towards it
+    // The beam over slope S (pixels from f to l towards the beam): its
+    // height at f where the stems keep their least lengths, and the longest stem.
+    auto fit = [&](long long S, long long& Base, long long& Longest) {
+        Base = LLONG_MIN;
+        for (int k = First; k <= Last; ++k) {
+            const bool inner = place[k - First] > 0 && place[k - First] < place.back();
+            Base = std::max(Base, rise(k) + M.Stem - (inner ? unit : 0) - S * place[k - First] / span);
+        }
+        Longest = 0;
+        for (int k = First; k <= Last; ++k) Longest = std::max(Longest, Base + S * place[k - First] / span - rise(k));
+    };
+    long long slope = 0, base = 0, longest = 0;
+    fit(0, base, longest);
+    for (int steps = 1; steps <= std::min(d, SlopeLimit(positions)); ++steps) {
+        long long b, n;
+        fit(static_cast<long long>(toward) * steps * unit, b, n);
+        if (n <= longest) slope = static_cast<long long>(toward) * steps * unit, base = b, longest = n;
     }
+    auto stemAt = [&](int K) {
+        return static_cast<int>(
+            std::clamp<long long>(base + slope * place[K - First] / span - rise(K), -StemBound, StemBound));
+    };
+    SetStemLength(fn, stemAt(f));
+    SetStemLength(ln, stemAt(l));
+    int shortfall = 0;
     // A clef changing before a note inside the group stands between the
     // stems: the beam passes a step beyond its ink (a G clef's reaches a
     // space and a half past the staff lines, the others' a step), its width
@@ -851,9 +880,6 @@ void TCvMeasure::GroupBeams()
 void TCvMeasure::SetBeamStems(int Group)
 {
     const TCvScore* score = ScoreOf(*this);
-    // A stored length far beyond a byte gives the same clamped stems as this
-    // bound, and the sums below stay inside the int range.
-    constexpr int StemBound = 1 << 24;
     TStemMetrics m;
     m.Stem = std::clamp(score ? score->StemLength() : 20, -StemBound, StemBound);
     m.Scale = score ? score->Scale() : 100;

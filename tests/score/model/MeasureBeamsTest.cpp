@@ -487,10 +487,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TStemCase{"TwoUpLowerLonger", {35, 38}, false, 20, {23, 20}},
                     TStemCase{"TwoDownHigherLonger", {45, 48}, true, 20, {20, 23}},
                     TStemCase{"StepOfTwoStaysEven", {35, 37}, false, 20, {20, 20}},
-                    TStemCase{"MiddleNoteAboveTheBeamLine", {30, 34, 32, 30}, false, 20, {32, 32}},
-                    // A long group slopes its ends' way by two steps at most.
+                    // An inner note's stem may be a step short of the stem length.
+                    TStemCase{"MiddleNoteAboveTheBeamLine", {30, 34, 32, 30}, false, 20, {29, 29}},
+                    // A group of four slopes its ends' way by two steps at most.
                     TStemCase{"LongGroupSlope", {30, 31, 32, 33}, false, 20, {23, 20}},
-                    TStemCase{"LongRunSlopesOneSpace", {28, 30, 32, 34, 36, 38, 40, 42}, true, 20, {20, 56}},
+                    // Eight notes by four steps: 14 steps apart, 10 more on the higher end.
+                    TStemCase{"LongRunSlopesTwoSpaces", {28, 30, 32, 34, 36, 38, 40, 42}, true, 20, {20, 50}},
+                    // Three repeated notes: a flat beam.
+                    TStemCase{"RepeatedNotesLieFlat", {30, 30, 30}, false, 20, {20, 20}},
                     // Stem lengths are one byte: clamped to 0..255.
                     TStemCase{"ClampedHigh", {20, 40}, false, 250, {255, 250}},
                     TStemCase{"ClampedLow", {30, 30, 30}, false, 0, {0, 0}},

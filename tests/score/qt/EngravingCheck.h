@@ -28,6 +28,7 @@
 #include "score/model/Page.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
+#include "score/model/Staff.h"
 #include "score/render/Window.h"
 
 #include <QImage>
@@ -346,6 +347,8 @@ struct TCounts {
     // another of them; rests on note heads: those the layout places, and
     // those standing where the file puts them (display step and octave).
     int SignsOnSigns = 0, RestsOnHeads = 0, FileRestsOnHeads = 0;
+    // Stems of beams on one staff longer than five line spaces, of every such stem.
+    int LongStems = 0, BeamedStems = 0;
     std::vector<int> PageFill; // each page's ink height, per cent of its printable height
     int Heads = 0, HeadsDrawn = 0;
     int ChordSymbols = 0, ChordSymbolsDrawn = 0;
@@ -365,6 +368,7 @@ struct TCounts {
         SystemsPastMargin += O.SystemsPastMargin;
         PastPage += O.PastPage, TextsOnSystems += O.TextsOnSystems, LoneMeasures += O.LoneMeasures;
         SignsOnSigns += O.SignsOnSigns, RestsOnHeads += O.RestsOnHeads, FileRestsOnHeads += O.FileRestsOnHeads;
+        LongStems += O.LongStems, BeamedStems += O.BeamedStems;
         PageFill.insert(PageFill.end(), O.PageFill.begin(), O.PageFill.end());
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
         ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
@@ -927,6 +931,36 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                 (own ? ": a rest the file places on a note head in measure " : ": a rest on a note head in measure ") +
                 std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
         }
+
+        // Stems of a beam whose notes stand on one staff, from the head to
+        // the beam's far edge, longer than the score's plain stem and a space
+        // and a half of their staff (five spaces for a stem of three and a half).
+        for (int k = 0; k < systems; ++k)
+            for (const TCvMeasureLayout* m : page.Systems[k]->Measures)
+                for (int e = 0; m && e < m->CalcCount; ++e) {
+                    const TCvCalcItem& beam = m->CalcItems[e];
+                    const auto& refs = beam.Refs();
+                    if (beam.Role != prBeam || refs.size() < 2 || !refs[0]->Row) continue;
+                    if (std::any_of(refs.begin(), refs.end(),
+                                    [&](const TCvCalcItem* S) { return S->Row != refs[0]->Row; }))
+                        continue;
+                    const TCvLayoutRow& row = *refs[0]->Row;
+                    const int lines = row.Staff ? row.Staff->LineCount() : 5;
+                    const int rowSpace = lines > 1 ? (row.BottomLine - row.TopLine) / (lines - 1) : 0;
+                    if (rowSpace <= 0) continue;
+                    const int percent = row.Staff && row.Staff->Scale() ? row.Staff->Scale() : 100;
+                    const int plain = (Score.StemLength() * 8 + Score.OffsetStem()) * percent / 100;
+                    for (const TCvCalcItem* stem : refs) {
+                        ++n.BeamedStems;
+                        const int length = stem->Box.Bottom - stem->Box.Top;
+                        if (2 * length <= 2 * plain + 3 * rowSpace) continue;
+                        ++n.LongStems;
+                        n.Notes.push_back("page " + std::to_string(p + 1) + ": a beamed stem of " +
+                                          std::to_string(length / rowSpace) + "." +
+                                          std::to_string(length * 10 / rowSpace % 10) + " spaces in measure " +
+                                          std::to_string(m->Index + 1));
+                    }
+                }
 
         // Systems that end short of the right margin, the last of a piece aside.
         for (int k = 0; k < systems; ++k) {

@@ -95,7 +95,7 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << ", ink past the page " << n.PastPage << ", page texts on systems " << n.TextsOnSystems
       << ", lone measures cut from the file's system " << n.LoneMeasures << ", signs on signs " << n.SignsOnSigns
       << ", rests on heads " << n.RestsOnHeads << ", rests the file places on heads " << n.FileRestsOnHeads
-      << ", page fill";
+      << ", long stems " << n.LongStems << "/" << n.BeamedStems << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -1700,11 +1700,12 @@ TEST(EngravingCheck, ClefChangesInsideABeamedGroupClearTheBeam)
     }
 }
 
-// Beams go the way their notes go, by a line space at most: a long run
-// rising under a beam (stems down, as the file gives them), one falling over
-// it, and a group over a clef change, from a high note of the bass clef down
-// to the treble clef's middle; no stem is longer than its note's distance
-// from the beam line through the ends' stems asks.
+// Beams go the way their notes go, by a line space at most over a few notes
+// and two over eight: a run rising under a beam (stems down, as the file
+// gives them), one falling over it, and a group over a clef change, from a
+// high note of the bass clef down to the treble clef's middle; no stem is
+// longer than its note's distance from the beam line through the ends'
+// stems asks.
 TEST(EngravingCheck, BeamsFollowTheirNotes)
 {
     auto note = [](const char* Step, int Octave, const char* Beam, bool Down, const char* Type = "16th") {
@@ -1769,15 +1770,94 @@ TEST(EngravingCheck, BeamsFollowTheirNotes)
         auto beamY = [](const TPlacedNote& N) { return N.Down ? N.Stem.Bottom : N.Stem.Top; };
         auto headY = [](const TPlacedNote& N) { return (N.Head.Top + N.Head.Bottom) / 2.0; };
         const double rise = beamY(last) - beamY(first), notesRise = headY(last) - headY(first);
-        // The beam slopes the notes' way, by up to a line space.
+        // The beam slopes the notes' way, by up to a line space (two over eight notes).
         EXPECT_GT(rise * notesRise, 0) << "beam " << rise << ", notes " << notesRise;
-        EXPECT_LE(std::abs(rise), space + 8) << "beam " << rise / space << " spaces";
+        EXPECT_LE(std::abs(rise), (notes.size() >= 8 ? 2 : 1) * space + 8) << "beam " << rise / space << " spaces";
         // Every stem ends on the beam line.
         const double x0 = first.Stem.Left, x1 = last.Stem.Left;
         for (const TPlacedNote& note : notes) {
             const double line = beamY(first) + (x1 > x0 ? (note.Stem.Left - x0) / (x1 - x0) * rise : 0);
             EXPECT_NEAR(beamY(note), line, space / 4) << "stem at " << note.Stem.Left;
         }
+    }
+}
+
+// Long runs under one beam, as a file gives them: sixteen sixteenths
+// climbing two octaves, the same falling, sixteen on one note with a peak
+// towards the beam in the middle, and three repeated eighths. The beam
+// slopes the run's way, near the slope of its scale, or lies flat over a
+// flat group; no stem is shorter than the plain stem less half a space, and
+// the longest is no longer than its notes ask.
+TEST(EngravingCheck, LongRunsBeamAlongTheirNotes)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<const char*, int>> Notes;
+        const char* Type;
+        bool Down;
+        int Way;         // the beam's way: 1 rising, -1 falling, 0 flat
+        double Longest;  // the longest stem at most, spaces past the plain stem
+        double Flattest; // the longest stem at least, spaces past the plain stem
+    };
+    const std::vector<std::pair<const char*, int>> scale = {{"C", 4}, {"D", 4}, {"E", 4}, {"F", 4}, {"G", 4}, {"A", 4},
+                                                            {"B", 4}, {"C", 5}, {"D", 5}, {"E", 5}, {"F", 5}, {"G", 5},
+                                                            {"A", 5}, {"B", 5}, {"C", 6}, {"D", 6}};
+    std::vector<std::pair<const char*, int>> peak(16, {"E", 4});
+    peak[7] = {"C", 5};
+    const TCase cases[] = {
+        // Fifteen steps under a beam of sixteen notes: three steps past its slope at one end.
+        {"rising", scale, "16th", true, 1, 1.5, 1.5},
+        {"falling", {scale.rbegin(), scale.rend()}, "16th", false, -1, 1.5, 1.5},
+        // Over the peak's stem, half a space short, the others reach five steps less a step.
+        {"peak", peak, "16th", false, 0, 2, 2},
+        {"repeated", {{"G", 4}, {"G", 4}, {"G", 4}}, "eighth", false, 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int duration = std::string(c.Type) == "16th" ? 1 : 2;
+        std::string m = R"(<measure number="1"><attributes><divisions>4</divisions><time><beats>)" +
+            std::to_string(c.Notes.size() * duration / 4) +
+            R"(</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>)";
+        for (size_t k = 0; k < c.Notes.size(); ++k) {
+            const char* beam = k == 0 ? "begin" : k + 1 == c.Notes.size() ? "end" : "continue";
+            m += std::string("<note><pitch><step>") + c.Notes[k].first + "</step><octave>" +
+                std::to_string(c.Notes[k].second) + "</octave></pitch><duration>" + std::to_string(duration) +
+                "</duration><voice>1</voice><type>" + c.Type + "</type><stem>" + (c.Down ? "down" : "up") +
+                "</stem><beam number=\"1\">" + beam + "</beam>" +
+                (duration == 1 ? std::string("<beam number=\"2\">") + beam + "</beam>" : std::string()) + "</note>";
+        }
+        TCvScore s;
+        OpenMusicXML(s, std::string("long-run-") + c.Name, m + "</measure>");
+        const Engraving::TCounts n =
+            Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-long-run-" + c.Name + ".png");
+        ExpectInkApart(n, c.Name);
+        const TCvCalcItem* beam = nullptr;
+        const TCvLayoutPage& sheet = *s.PageRecords()[0];
+        for (int k = 0; k < sheet.SystemCount; ++k)
+            for (const TCvMeasureLayout* ml : sheet.Systems[k]->Measures)
+                for (int e = 0; ml && e < ml->CalcCount; ++e)
+                    if (ml->CalcItems[e].Role == prBeam) beam = &ml->CalcItems[e];
+        ASSERT_TRUE(beam);
+        const auto& stems = beam->Refs();
+        ASSERT_EQ(stems.size(), c.Notes.size());
+        const double space = s.Page()->Tenths(TCvPage::diLineSpace) * 96 / 254.0 * 8; // page eighths
+        const double plain = s.StemLength() * 8 + s.OffsetStem();
+        auto tip = [&](const TCvCalcItem* Stem) { return c.Down ? Stem->Box.Bottom : Stem->Box.Top; };
+        // Up the page is down in y.
+        const int rise = tip(stems.front()) - tip(stems.back());
+        if (c.Way == 0)
+            EXPECT_EQ(rise, 0);
+        else
+            EXPECT_GT(rise * c.Way, 2 * space) << "beam " << rise / space << " spaces";
+        double shortest = 1e9, longest = 0;
+        for (const TCvCalcItem* stem : stems) {
+            const double length = stem->Box.Bottom - stem->Box.Top;
+            shortest = std::min(shortest, length);
+            longest = std::max(longest, length);
+        }
+        EXPECT_GE(shortest, plain - space / 2 - 2) << "shortest " << (shortest - plain) / space;
+        EXPECT_LE(longest, plain + c.Longest * space + 2) << "longest " << (longest - plain) / space;
+        EXPECT_GE(longest, plain + c.Flattest * space - 2) << "longest " << (longest - plain) / space;
     }
 }
 
