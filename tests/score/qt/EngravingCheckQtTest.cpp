@@ -10,6 +10,7 @@
 #include "score/layout/PlacedItems.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
@@ -793,6 +794,74 @@ TEST(EngravingCheck, DynamicsAboveTheLowerStaffStandBetweenTheStaves)
             }
     EXPECT_EQ(dynamics, 4);
     ExpectInkApart(n, "dynamic between the staves");
+}
+
+// Texts of a piano piece's directions stand on the side of their staff that
+// the file places them, whatever heights it gives them (in decimals, or on
+// the other side): under the right hand, between the hands; over it; under
+// the left hand.
+TEST(EngravingCheck, DirectionTextsStandOnTheSideTheFilePlacesThem)
+{
+    struct TCase {
+        const char* Text;
+        const char* Placement;
+        const char* Heights; // the words' attributes
+        int Staff;
+    };
+    const TCase cases[] = {
+        {"poco a poco", "below", R"(default-y="-40.00" relative-x="-18.41" relative-y="-29.71")", 1},
+        {"cresc.", "below", R"(default-y="-88.05")", 1},
+        {"dolce", "below", R"(default-y="10")", 1},
+        {"espress.", "above", R"(default-y="-60")", 1},
+        {"una corda", "below", R"(default-y="-40.00" relative-y="-45.63")", 2},
+    };
+    auto note = [](const char* Step, int Octave, int Staff, const char* Stem, bool Chord) {
+        return std::string("<note>") + (Chord ? "<chord/>" : "") + "<pitch><step>" + Step + "</step><octave>" +
+            std::to_string(Octave) + "</octave></pitch><duration>1</duration><voice>" + std::to_string(Staff) +
+            "</voice><type>quarter</type><stem>" + Stem + "</stem><staff>" + std::to_string(Staff) + "</staff></note>";
+    };
+    std::string m;
+    int number = 0;
+    for (const TCase& c : cases) {
+        m += "<measure number=\"" + std::to_string(++number) + "\">";
+        if (number == 1)
+            m += "<attributes><divisions>1</divisions><time><beats>2</beats><beat-type>4</beat-type></time>"
+                 "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\">"
+                 "<sign>F</sign><line>4</line></clef></attributes>";
+        m += std::string("<direction placement=\"") + c.Placement + "\"><direction-type><words " + c.Heights + ">" +
+            c.Text + "</words></direction-type><staff>" + std::to_string(c.Staff) + "</staff></direction>";
+        for (int k = 0; k < 2; ++k) m += note("C", 5, 1, "down", false) + note("E", 5, 1, "down", true);
+        m += "<backup><duration>2</duration></backup>" + note("C", 3, 2, "up", false) + note("G", 2, 2, "up", false);
+        m += "</measure>";
+    }
+    TCvScore s;
+    OpenMusicXML(s, "direction-sides", m);
+    Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-direction-sides.png");
+    std::set<std::string> seen;
+    const TCvLayoutPage& page = *s.PageRecords()[0];
+    for (int k = 0; k < page.SystemCount; ++k)
+        for (const TCvMeasureLayout* ml : page.Systems[k]->Measures)
+            for (int e = 0; ml && e < ml->CalcCount; ++e) {
+                const TCvCalcItem& t = ml->CalcItems[e];
+                if (!t.Item || t.Role != prItem || t.Item->Kind() != ikInscription || !t.Row) continue;
+                const auto& lines = static_cast<const TCvLyric&>(*t.Item).Lines();
+                ASSERT_FALSE(lines.empty());
+                const TCase* c = nullptr;
+                for (const TCase& k : cases)
+                    if (lines[0] == k.Text) c = &k;
+                ASSERT_NE(c, nullptr) << lines[0];
+                SCOPED_TRACE(c->Text);
+                seen.insert(c->Text);
+                const TCvLayoutRow& row = *t.Row;
+                EXPECT_EQ(row.RowIndex - page.Systems[k]->FirstRow, c->Staff - 1);
+                if (std::string(c->Placement) == "above") {
+                    EXPECT_LT(t.Box.Bottom, row.TopLine);
+                } else {
+                    EXPECT_GT(t.Box.Top, row.BottomLine);
+                    if (c->Staff == 1) EXPECT_LT(t.Box.Bottom, page.Rows[row.RowIndex + 1]->TopLine);
+                }
+            }
+    EXPECT_EQ(seen.size(), std::size(cases));
 }
 
 // A piano whose file sets a dynamic and a hairpin of the right hand six line
