@@ -12,6 +12,7 @@
 #include "score/model/items/Pause.h"
 #include "score/model/items/Vorschlag.h"
 #include "score/model/Measure.h"
+#include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
@@ -20,8 +21,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -635,66 +639,86 @@ int TCvMeasureFormatter::DrumKey(int DiatonicValue, int Instrument, int Fallback
 int TCvMeasureFormatter::RestShift(const TCvItem& Rest, int Length, bool Whole)
 {
     const int given = ByScale(Rest.GetI16(PauseBlock::Offset));
-    // Alone on its staff, moved by hand (not the model's one step of a
-    // second voice) or not drawn, a rest stands where its offset puts it.
-    const int step = std::abs(ByScale(96));
-    if (given == 0 || std::abs(given) != step || (Rest.GetU8(PauseBlock::Flags) & 0x80) || FStaff->Tablature())
+    // Moved by hand (anything but the model's one step of a voice among
+    // others) or not drawn, a rest stands where its offset puts it.
+    if ((given != 0 && std::abs(given) != std::abs(ByScale(96))) || (Rest.GetU8(PauseBlock::Flags) & 0x80) ||
+        FStaff->Tablature())
         return given;
     const int key = Rest.GetU8(PauseBlock::VoiceKey);
     const int start = Rest.GetU16(PauseBlock::Position);
-    const int end = start + std::max<int>(Rest.GetU16(PauseBlock::Duration), 1);
-    // It goes up or down as its voice's stems go: those of its notes nearest in time.
-    bool up = given < 0;
-    int nearest = INT_MAX;
+    // The notes of the other voices of its staff, and its own voice's
+    // nearest in time: a rest of a voice alone on its staff stays centred.
+    std::vector<const TCvItem*> others;
+    const TCvItem *own = nullptr, *other = nullptr;
+    int nearest = INT_MAX, nearestOther = INT_MAX;
+    bool restBeside = false; // another voice's rest drawn at its place
     for (const TCvItem* item : FMeasure->Items()) {
-        if (item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) != key) continue;
+        if (item->Kind() == ikPause && item->GetU8(PauseBlock::VoiceKey) != key &&
+            (item->GetU8(PauseBlock::VoiceKey) >> 4) == FStaffIndex && item->GetU16(PauseBlock::Position) == start &&
+            !(item->GetU8(PauseBlock::Flags) & 0x80))
+            restBeside = true;
+        if (item->Kind() != ikNote || (item->GetU8(NoteBlock::VoiceKey) >> 4) != FStaffIndex) continue;
         const int distance = std::abs(item->GetU16(NoteBlock::Position) - start);
-        if (distance < nearest) {
-            nearest = distance;
-            up = (item->GetU8(NoteBlock::Flags) & nfStemDown) == 0;
+        if (item->GetU8(NoteBlock::VoiceKey) == key) {
+            if (distance < nearest) nearest = distance, own = item;
+        } else {
+            others.push_back(item);
+            if (distance < nearestOther) nearestOther = distance, other = item;
         }
     }
-    // Its ink from the top line, unmoved: a whole rest hangs from the
-    // second line, a half rest sits on the middle one, the others about it.
-    const int half = D / 2;
-    int top, bottom;
+    if (!other) return given;
+    // It goes up or down as its voice's stems go, those of its notes
+    // nearest in time; a voice with no notes here goes against the others'.
+    const bool up =
+        own ? (own->GetU8(NoteBlock::Flags) & nfStemDown) == 0 : (other->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
+    // Distances from the top line as the painter draws them: its lines stand
+    // Space apart, D rounds that. The rest's ink, unmoved: a whole rest
+    // hangs from the second line, a half rest sits on the middle one (off
+    // the staff with a line's stroke above or under), the others are the
+    // symbol font's glyphs on a baseline two and a half spaces down, their
+    // ink above and below it as the table gives, in eighths at full size.
+    const double space = CvPlaced::ExactLineDistance(FScore.Page()->Tenths(TCvPage::diLineSpace), S, P);
+    if (!(space > 0)) return given;
+    static constexpr struct {
+        int Length, Top, Bottom;
+    } Glyphs[] = {{4, -160, 123}, {8, -112, 123}, {16, -112, 75}, {32, -64, 75}, {64, -64, 27}, {0, -101, 38}};
+    double top, bottom;
     if (Whole || Length >= 512)
-        top = D, bottom = D + half;
+        top = D - Scaled(8), bottom = D + D / 2;
     else if (Length >= 256)
-        top = D + half, bottom = 2 * D;
-    else if (Length >= 128)
-        top = half, bottom = 3 * D + half;
-    else if (Length >= 64)
-        top = D, bottom = 3 * D;
-    else if (Length >= 32)
-        top = D, bottom = 4 * D;
-    else
-        top = 0, bottom = 4 * D + half;
-    // Then further, by whole line spaces, until it clears the heads and
-    // stems of the other voices of its staff sounding meanwhile.
-    int shift = up ? -step : step;
-    for (const TCvItem* item : FMeasure->Items()) {
-        if (item->Kind() != ikNote || item->GetU8(NoteBlock::VoiceKey) == key ||
-            (item->GetU8(NoteBlock::VoiceKey) >> 4) != FStaffIndex)
-            continue;
-        const int from = item->GetU16(NoteBlock::Position);
-        const int to = from + std::max<int>(item->GetU16(NoteBlock::Duration), 1);
-        if (to <= start || from >= end) continue;
-        const int staffPosition = ClefOffset(from) - Diatonic(item->GetU8(NoteBlock::Pitch)) + 45;
-        int headTop = staffPosition * D / 2 - D / 2, headBottom = headTop + D;
-        // A stem reaches three and a half spaces from its head.
-        if (NoteLength(*item) < 512) {
-            if (item->GetU8(NoteBlock::Flags) & nfStemDown)
-                headBottom += 3 * D + half;
-            else
-                headTop -= 3 * D + half;
-        }
-        if (up && bottom + shift > headTop - half)
-            shift = -((bottom - headTop + half + D - 1) / D) * D;
-        else if (!up && top + shift < headBottom + half)
-            shift = ((headBottom + half - top + D - 1) / D) * D;
+        top = D + D / 2, bottom = 2 * D + Scaled(8);
+    else {
+        const auto* glyph = std::find_if(std::begin(Glyphs), std::end(Glyphs) - 1,
+                                         [Length](const auto& G) { return G.Length == Length; });
+        top = 2.5 * space + Scaled(glyph->Top);
+        bottom = 2.5 * space + Scaled(glyph->Bottom);
     }
-    return shift;
+    // How far it must go its way: two line spaces, further beside another
+    // voice's rest to keep to its side of the middle line, and on until its
+    // ink clears the heads of the other voices standing at its place and
+    // the stems that reach its way from them.
+    const double gap = Scaled(12), head = Scaled(27);
+    double reach = 2 * space;
+    if (restBeside) reach = std::max(reach, up ? bottom + gap / 2 - 2 * space : 2 * space + gap / 2 - top);
+    const bool percussion = FPercussion;
+    for (const TCvItem* item : others) {
+        const int from = item->GetU16(NoteBlock::Position);
+        if (from != start) continue;
+        const double centre = (ClefOffset(from) - Diatonic(item->GetU8(NoteBlock::Pitch)) + 45) * space / 2;
+        double inkTop = centre - head, inkBottom = centre + head;
+        if (NoteLength(*item) < 512) {
+            const int stem = Scaled(8 * item->GetU8(NoteBlock::StemLength) + FScore.OffsetStem());
+            if (item->GetU8(NoteBlock::Flags) & nfStemDown)
+                inkBottom = std::max(inkBottom, centre + stem);
+            else
+                inkTop = std::min(inkTop, centre - stem);
+        }
+        reach = std::max(reach, up ? bottom + gap - inkTop : inkBottom + gap - top);
+    }
+    FPercussion = percussion;
+    // By whole line spaces, so that it keeps to its lines.
+    const int shift = static_cast<int>(std::lround(std::ceil(reach / space - 1e-6) * space));
+    return up ? -shift : shift;
 }
 
 void TCvMeasureFormatter::Rest(TCvItem& Rest)

@@ -106,6 +106,12 @@ int LineDistance(double TenthsMM, int Scale, int Percent, int Factor)
     return static_cast<int>(std::nearbyint(std::clamp(v, -1e6, 1e6))) * 8;
 }
 
+double ExactLineDistance(double TenthsMM, int Scale, int Percent)
+{
+    const double v = TenthsMM * 96.0 * Scale * Percent / 2540000.0;
+    return std::isfinite(v) ? std::clamp(v, -1e6, 1e6) * 8 : 0;
+}
+
 int KeyGlyphsWidth(const TCvMark& Key, const std::function<int(int)>& Width)
 {
     // The glyph codes of the signs: flat '@', sharp 'B'; a custom key's

@@ -48,6 +48,9 @@ int LayoutScale(const TCvScore& Score);
 // in tenths of a millimetre (x Factor / 10) at the score's Scale and the
 // staff's size Percent.
 int LineDistance(double TenthsMM, int Scale, int Percent, int Factor);
+// The same line distance unrounded, in eighths: as far apart as the painter
+// draws a staff's lines (LineDistance rounds it to whole pixels).
+double ExactLineDistance(double TenthsMM, int Scale, int Percent);
 // The box of a whole rest on a staff whose lines stand D apart, at the
 // score's Scale and the staff's size Percent: x from where it is centred, y
 // from the row's top line, the width in Right. The block hangs from the

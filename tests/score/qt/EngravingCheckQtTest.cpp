@@ -13,6 +13,7 @@
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/items/Pause.h"
 #include "score/model/items/Text.h"
 #include "score/model/items/Vorschlag.h"
 #include "score/model/LayoutPage.h"
@@ -535,6 +536,7 @@ TEST(EngravingCheck, PianoCorpus)
     EXPECT_EQ(total.PastPage, 0);
     EXPECT_EQ(total.LoneMeasures, 0);
     EXPECT_EQ(total.SignsOnSigns, 0);
+    EXPECT_EQ(total.RestsOnHeads, 0);
 }
 
 // A piano part whose right hand reaches low under its staff in one measure
@@ -2684,6 +2686,151 @@ TEST(EngravingCheck, RestsOfTwoVoicesClearTheOtherVoicesNotes)
         Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-rests-of-two-voices.png");
     EXPECT_EQ(n.HeadsDrawn, 40);
     ExpectInkApart(n, "rests of two voices");
+}
+
+namespace {
+
+// A note of a piano part: Step and Octave (a rest when Step is empty) of
+// Voice on Staff, Duration sixteenths long, its stem Up or down; Extra
+// after <type> (beams), Chord a further note of a chord.
+std::string PianoNote(const std::string& Step, int Octave, int Voice, int Staff, const char* Type, int Duration,
+                      bool Up, const std::string& Extra = {}, bool Chord = false)
+{
+    std::string n = "<note>" + std::string(Chord ? "<chord/>" : "");
+    n += Step.empty() ? "<rest/>"
+                      : "<pitch><step>" + Step.substr(0, 1) + "</step>" +
+            (Step.size() > 1 ? std::string("<alter>1</alter>") : std::string()) + "<octave>" + std::to_string(Octave) +
+            "</octave></pitch>";
+    n += "<duration>" + std::to_string(Duration) + "</duration><voice>" + std::to_string(Voice) + "</voice><type>" +
+        Type + "</type>";
+    if (!Step.empty()) n += Up ? "<stem>up</stem>" : "<stem>down</stem>";
+    return n + "<staff>" + std::to_string(Staff) + "</staff>" + Extra + "</note>";
+}
+
+std::string Backup(int Duration) { return "<backup><duration>" + std::to_string(Duration) + "</duration></backup>"; }
+
+// The voice key of an element's item: a note's, a rest's, a beam's first note's.
+int VoiceOf(const TCvCalcItem* E)
+{
+    const int kind = Engraving::KindOf(E);
+    return kind == ikNote ? E->Item->GetU8(NoteBlock::VoiceKey)
+        : kind == ikPause ? E->Item->GetU8(PauseBlock::VoiceKey)
+                          : -1;
+}
+
+} // namespace
+
+// Rests of a voice among other voices, in files whose line spaces are
+// smaller than the music font's (as most files of other programs have) and
+// larger: each goes its voice's way until its ink clears the heads, stems,
+// beams and rests of the other voices: none meets them. A rest beside the
+// other voice's held note, whose head stands elsewhere, is not pushed past it.
+TEST(EngravingCheck, RestsOfVoicesClearTheOtherVoicesInk)
+{
+    const std::string begin = "<beam number=\"1\">begin</beam>", cont = "<beam number=\"1\">continue</beam>",
+                      end = "<beam number=\"1\">end</beam>";
+    struct TCase {
+        const char* Name;
+        std::string Upper; // the upper staff's voices
+        bool Held;         // the second voice's rest at beat 2 beside the first voice's held note
+    };
+    const TCase cases[] = {
+        {"an upper voice's rest over the lower voice's chord reaching high",
+         PianoNote("", 0, 1, 1, "quarter", 4, true) + PianoNote("G", 5, 1, 1, "quarter", 4, true) +
+             PianoNote("G", 5, 1, 1, "half", 8, true) + Backup(16) + PianoNote("G", 4, 2, 1, "half", 8, false) +
+             PianoNote("E", 5, 2, 1, "half", 8, false, {}, true) + PianoNote("G", 4, 2, 1, "half", 8, false) +
+             PianoNote("E", 5, 2, 1, "half", 8, false, {}, true),
+         false},
+        {"a lower voice's rest under the upper voice's low beamed notes",
+         PianoNote("F#", 4, 1, 1, "eighth", 2, true, begin) + PianoNote("G#", 4, 1, 1, "eighth", 2, true, end) +
+             PianoNote("A", 4, 1, 1, "eighth", 2, true, begin) + PianoNote("B", 4, 1, 1, "eighth", 2, true, end) +
+             PianoNote("A", 4, 1, 1, "half", 8, true) + Backup(16) + PianoNote("", 0, 2, 1, "quarter", 4, false) +
+             PianoNote("B", 3, 2, 1, "quarter", 4, false) + PianoNote("E", 4, 2, 1, "quarter", 4, false, {}, true) +
+             PianoNote("E", 4, 2, 1, "half", 8, false),
+         false},
+        {"a whole rest of a voice with no notes among the other voice's",
+         PianoNote("D", 5, 1, 1, "quarter", 4, true) + PianoNote("C", 5, 1, 1, "quarter", 4, true) +
+             PianoNote("B", 4, 1, 1, "quarter", 4, true) + PianoNote("A", 4, 1, 1, "quarter", 4, true) + Backup(16) +
+             PianoNote("", 0, 2, 1, "whole", 16, false),
+         false},
+        {"rests of a voice under the other voice's beamed notes and between them",
+         PianoNote("E", 4, 1, 1, "eighth", 2, true, begin) + PianoNote("D", 4, 1, 1, "eighth", 2, true, cont) +
+             PianoNote("C", 4, 1, 1, "eighth", 2, true, cont) + PianoNote("D", 4, 1, 1, "eighth", 2, true, end) +
+             PianoNote("E", 4, 1, 1, "half", 8, true) + Backup(16) + PianoNote("", 0, 2, 1, "eighth", 2, false) +
+             PianoNote("", 0, 2, 1, "eighth", 2, false) + PianoNote("", 0, 2, 1, "quarter", 4, false) +
+             PianoNote("", 0, 2, 1, "half", 8, false),
+         false},
+        {"rests of both voices at one place",
+         PianoNote("", 0, 1, 1, "quarter", 4, true) + PianoNote("G", 5, 1, 1, "quarter", 4, true) +
+             PianoNote("G", 5, 1, 1, "half", 8, true) + Backup(16) + PianoNote("", 0, 2, 1, "quarter", 4, false) +
+             PianoNote("C", 4, 2, 1, "quarter", 4, false) + PianoNote("C", 4, 2, 1, "half", 8, false),
+         false},
+        {"a half rest of the upper voice over the lower voice's note above the staff",
+         PianoNote("", 0, 1, 1, "half", 8, true) + PianoNote("A", 5, 1, 1, "quarter", 4, true) +
+             PianoNote("B", 5, 1, 1, "quarter", 4, true) + Backup(16) + PianoNote("C", 6, 2, 1, "half", 8, false) +
+             PianoNote("C", 6, 2, 1, "half", 8, false),
+         false},
+        {"a rest of the lower staff's voice written on the upper staff under its chords",
+         PianoNote("C", 4, 1, 1, "half", 8, true) + PianoNote("E", 4, 1, 1, "half", 8, true, {}, true) +
+             PianoNote("D", 4, 1, 1, "half", 8, true) + PianoNote("F", 4, 1, 1, "half", 8, true, {}, true) +
+             Backup(16) + PianoNote("", 0, 5, 1, "half", 8, false) + PianoNote("", 0, 5, 1, "half", 8, false),
+         false},
+        {"a lower voice's rest beside the upper voice's held low note",
+         PianoNote("E", 4, 1, 1, "half", 8, true) + PianoNote("G", 4, 1, 1, "half", 8, true) + Backup(16) +
+             PianoNote("C", 4, 2, 1, "quarter", 4, false) + PianoNote("", 0, 2, 1, "quarter", 4, false) +
+             PianoNote("C", 4, 2, 1, "half", 8, false),
+         true},
+    };
+    // A left hand of two voices too: the upper one's sixteenth rest over the
+    // lower one's half notes.
+    std::string left;
+    for (int half = 0; half < 2; ++half)
+        left += PianoNote("", 0, 6, 2, "16th", 1, true) + PianoNote("E", 3, 6, 2, "eighth", 3, true) +
+            PianoNote("E", 3, 6, 2, "quarter", 4, true);
+    left += Backup(16) + PianoNote("C", 3, 5, 2, "half", 8, false) + PianoNote("C", 3, 5, 2, "half", 8, false);
+    int picture = 0;
+    for (const char* millimeters : {"4.656", "7"})
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + " at " + millimeters + " mm to 40 tenths");
+            const std::string m =
+                "<measure number=\"1\"><attributes><divisions>4</divisions><time><beats>4</beats><beat-type>4</"
+                "beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef><clef "
+                "number=\"2\"><sign>F</sign><line>4</line></clef></attributes>" +
+                c.Upper + Backup(16) + left + "</measure>";
+            TCvScore s;
+            OpenMusicXML(s, "rests-of-voices", m,
+                         std::string("<defaults><scaling><millimeters>") + millimeters +
+                             "</millimeters><tenths>40</tenths></scaling></defaults>");
+            const Engraving::TCounts n = Engraving::Check(
+                s,
+                std::string(CV_TEST_OUTPUT_DIR) + "/engraving-rests-of-voices-" + std::to_string(++picture) + ".png");
+            EXPECT_EQ(n.RestsOnHeads, 0) << Row(c.Name, n);
+            const TFirstPageInk page(s);
+            std::vector<const Engraving::TInk*> rests, others;
+            for (const Engraving::TInk& ink : page.Inks) {
+                const int kind = Engraving::KindOf(ink.Element);
+                const int role = ink.Element ? ink.Element->Role : -1;
+                if (kind == ikPause && role == prItem)
+                    rests.push_back(&ink);
+                else if ((kind == ikNote && ((role == prItem && ink.Pass == 1) || role == prStem)) || role == prBeam)
+                    others.push_back(&ink);
+            }
+            ASSERT_GE(rests.size(), 3u);
+            int below = INT_MIN; // the upper voice's lowest head
+            for (const Engraving::TInk* o : others)
+                if (VoiceOf(o->Element) == 0 && o->Element->Role == prItem) below = std::max(below, o->Box.Bottom);
+            for (const Engraving::TInk* r : rests) {
+                for (const Engraving::TInk* o : rests)
+                    EXPECT_FALSE(VoiceOf(o->Element) != VoiceOf(r->Element) && Engraving::Meets(r->Box, o->Box))
+                        << "rests of two voices meet at " << r->Box.Left << ", " << r->Box.Top;
+                for (const Engraving::TInk* o : others)
+                    EXPECT_FALSE(VoiceOf(o->Element) != VoiceOf(r->Element) && Engraving::Meets(r->Box, o->Box))
+                        << "a rest meets another voice's " << (o->Element->Role == prItem ? "head" : "stem or beam")
+                        << ": the rest's ink " << r->Box.Top << ".." << r->Box.Bottom << ", the other's " << o->Box.Top
+                        << ".." << o->Box.Bottom << " at x " << r->Box.Left;
+                if (c.Held && VoiceOf(r->Element) == 1) EXPECT_LT(r->Box.Top, below) << "pushed under a note elsewhere";
+            }
+        }
 }
 
 } // namespace EngravingCheckQtTestCases
