@@ -248,6 +248,9 @@ private:
     void StackTexts();
     // Texts move off the articulations at the notes they stand over or under.
     void TextsClearOfArticulations();
+    // Texts above a staff stand half a line space over the notes, stems and
+    // beams of their row under them.
+    void TextsAboveClearOfNotes();
     // A tempo or swing mark above a staff that meets a text standing at or
     // before it goes after the text, on its line (lifted with it when
     // something else is in the way there).

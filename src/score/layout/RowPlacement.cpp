@@ -830,6 +830,7 @@ void TCvPageLayouter::PlaceSystemMarks()
     DynamicsBelowNotes();
     LyricLines();
     TextsClearOfArticulations();
+    TextsAboveClearOfNotes();
     StackTexts();
     TempoAfterTexts();
     ChordSymbolsClear();
@@ -1215,6 +1216,59 @@ void TCvPageLayouter::TextsClearOfArticulations()
                 again = true;
             });
         }
+    }
+}
+
+void TCvPageLayouter::TextsAboveClearOfNotes()
+{
+    auto isText = [](const TCvItem& I) { return I.Kind() == ikInscription && I.GetI16(LyricBlock::Rotation) == 0; };
+    if (!SystemPlaces(*FSystem, isText)) return;
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
+    // The stems by the height of their tops.
+    const TInkByX notes(ink,
+                        [](const TRowMarkInk& O) { return O.Element->Role == prStem ? -O.Element->Box.Top : INT_MIN; });
+    // The beams over their stems: the line from the first stem's end to the last's.
+    struct TBeamLine {
+        int Row, X1, Y1, X2, Y2;
+    };
+    std::vector<TBeamLine> beams;
+    auto stemX = [](const TCvCalcItem& Stem) {
+        return Stem.Layout->SlotX(CvPlaced::NotePosition(*Stem.Item)) + Stem.Box.Left;
+    };
+    for (int m = 0; m < FSystem->MeasureCount && m < static_cast<int>(FSystem->Measures.size()); ++m) {
+        const TCvMeasureLayout* record = FSystem->Measures[m];
+        if (!record) continue;
+        for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
+            const TCvCalcItem& e = record->CalcItems[k];
+            if (e.Role != prBeam || e.Refs().size() < 2) continue;
+            const TCvCalcItem& first = *e.Refs().front();
+            const TCvCalcItem& last = *e.Refs().back();
+            if (!first.Item || !last.Item || !first.Layout || !last.Layout || first.FirstRow != last.FirstRow ||
+                (first.Item->GetU8(NoteBlock::Flags) & nfStemDown) || (last.Item->GetU8(NoteBlock::Flags) & nfStemDown))
+                continue;
+            beams.push_back({first.FirstRow, stemX(first), first.Box.Top, stemX(last), last.Box.Top});
+        }
+    }
+    const int clearance = LineSpace8 / 2;
+    for (const TRowMarkInk& t : ink) {
+        const TCvItem* item = t.Element->Item;
+        if (t.Element->Role != prItem || !item || !isText(*item) || t.Element->Flags == 1) continue;
+        TRect& b = t.Element->Box;
+        if (b.Top >= 2 * LineSpace8) continue;
+        const int most = notes.Most(t.Row, t.Left, t.Right);
+        int top = most == INT_MIN ? INT_MAX : -most;
+        for (const TBeamLine& l : beams) {
+            if (l.Row != t.Row || l.X2 <= t.Left || t.Right <= l.X1 || l.X2 <= l.X1) continue;
+            // The line's highest point over the text is at one of its ends there.
+            for (const int x : {std::max(l.X1, t.Left), std::min(l.X2, t.Right)})
+                top = std::min(top,
+                               l.Y1 + static_cast<int>(static_cast<int64_t>(l.Y2 - l.Y1) * (x - l.X1) / (l.X2 - l.X1)));
+        }
+        if (top == INT_MAX) continue;
+        const int dy = top - clearance - b.Bottom;
+        if (dy >= 0) continue;
+        b.Top += dy;
+        b.Bottom += dy;
     }
 }
 

@@ -864,6 +864,65 @@ TEST(EngravingCheck, DirectionTextsStandOnTheSideTheFilePlacesThem)
     EXPECT_EQ(seen.size(), std::size(cases));
 }
 
+// Texts over a staff stand at least half a line space over the notes,
+// stems and beams under them: a tempo's words over the first beamed notes,
+// a word over the middle of a rising beam whose ends reach past it.
+TEST(EngravingCheck, TextsOverTheStaffClearItsBeamsAndStems)
+{
+    auto eighth = [](const char* Step, int Octave, const char* Beam) {
+        return std::string("<note><pitch><step>") + Step + "</step><octave>" + std::to_string(Octave) +
+            "</octave></pitch><duration>1</duration><voice>1</voice><type>eighth</type><stem>up</stem>"
+            "<beam number=\"1\">" +
+            Beam + "</beam></note>";
+    };
+    auto words = [](const char* Text, const char* Heights) {
+        return std::string("<direction placement=\"above\"><direction-type><words font-weight=\"bold\" "
+                           "font-size=\"12.2776\" ") +
+            Heights + ">" + Text + "</words></direction-type></direction>";
+    };
+    std::string m = "<measure number=\"1\"><attributes><divisions>2</divisions><time><beats>2</beats>"
+                    "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+    m += words("Allegro vivace", R"(default-y="2.10" relative-y="40.00")") +
+        "<note><rest/><duration>1</duration><voice>1</voice><type>eighth</type></note>" + eighth("G", 5, "begin") +
+        eighth("A", 5, "continue") + eighth("C", 6, "end") + "</measure><measure number=\"2\">";
+    m += eighth("C", 5, "begin") +
+        "<direction placement=\"above\"><direction-type><words>dolce</words>"
+        "</direction-type></direction>" +
+        eighth("E", 5, "continue") + eighth("G", 5, "continue") + eighth("D", 6, "end") + "</measure>";
+    TCvScore s;
+    OpenMusicXML(s, "texts-over-beams", m);
+    std::vector<Engraving::TInk> inks;
+    Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-texts-over-beams.png", 200, &inks);
+    std::vector<int> lines;
+    for (const Engraving::TInk& ink : inks)
+        if (!ink.Element && ink.Horizontal) lines.push_back((ink.Box.Top + ink.Box.Bottom) / 2);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    ASSERT_EQ(lines.size(), 5u);
+    const double space = (lines[4] - lines[0]) / 4.0;
+    std::map<const TCvCalcItem*, TRect> texts;
+    for (const Engraving::TInk& ink : inks)
+        if (Engraving::KindOf(ink.Element) == ikInscription) {
+            auto [at, added] = texts.try_emplace(ink.Element, ink.Box);
+            if (!added)
+                at->second = {std::min(at->second.Left, ink.Box.Left), std::min(at->second.Top, ink.Box.Top),
+                              std::max(at->second.Right, ink.Box.Right), std::max(at->second.Bottom, ink.Box.Bottom)};
+        }
+    ASSERT_EQ(texts.size(), 2u);
+    for (const auto& [element, t] : texts) {
+        SCOPED_TRACE(static_cast<const TCvLyric&>(*element->Item).Lines().front());
+        int met = 0;
+        for (const Engraving::TInk& ink : inks) {
+            const TCvCalcItem* e = ink.Element;
+            const bool note = e && (e->Role == prStem || e->Role == prBeam || Engraving::KindOf(e) == ikNote);
+            if (!note || ink.Box.Right <= t.Left || t.Right <= ink.Box.Left) continue;
+            ++met;
+            EXPECT_GE(ink.Box.Top - t.Bottom, space / 2 - 1) << "ink at " << ink.Box.Left << ".." << ink.Box.Right;
+        }
+        EXPECT_GT(met, 0);
+    }
+}
+
 // A piano whose file sets a dynamic and a hairpin of the right hand six line
 // spaces under its staff, over notes in the staff or down to two ledger
 // lines: between the hands they rise close under the right hand's ink (a
