@@ -264,6 +264,8 @@ private:
     // Hairpins below a staff move down past the notes, stems and beams of
     // their span, taking the dynamics at their ends with them.
     void HairpinsBelowNotes();
+    // Texts under the staff below the dynamics and hairpins they meet.
+    void TextsBelowClearOfDynamics();
     // Pedal marks below a staff move down past the notes, stems, beams,
     // dynamics and hairpins of their row where they stand.
     void PedalsBelowMarks();

@@ -835,6 +835,7 @@ void TCvPageLayouter::PlaceSystemMarks()
     TempoAfterTexts();
     ChordSymbolsClear();
     HairpinsBelowNotes();
+    TextsBelowClearOfDynamics();
     PedalsBelowMarks();
     VoltasAboveNotes();
     RowPlacement();
@@ -1183,6 +1184,40 @@ void TCvPageLayouter::HairpinsBelowNotes()
             e.Box2.Top += lower(e.Box, middle);
             for (TRect* b : ends) lower(*b, middle);
         }
+}
+
+void TCvPageLayouter::TextsBelowClearOfDynamics()
+{
+    auto isText = [](const TCvItem& I) { return I.Kind() == ikInscription && I.GetI16(LyricBlock::Rotation) == 0; };
+    if (!SystemPlaces(*FSystem, isText)) return;
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
+    // The dynamics and hairpins, and the texts a text may meet once it moves.
+    const TInkByX marks(ink, [&](const TRowMarkInk& O) {
+        const TCvItem* item = O.Element->Item;
+        return O.Kind == ikDynamic || (O.Element->Role == prItem && item && isText(*item)) ? 0 : INT_MIN;
+    });
+    const int clearance = LineSpace8 / 4;
+    for (const TRowMarkInk& t : ink) {
+        const TCvItem* item = t.Element->Item;
+        if (t.Element->Role != prItem || !item || !isText(*item) || t.Element->Flags == 1) continue;
+        // A text under the staff goes on down past the dynamics and hairpins
+        // it meets, and past the texts it then meets.
+        TRect& b = t.Element->Box;
+        if (b.Top < 2 * LineSpace8) continue;
+        bool moved = false;
+        for (bool again = true; again;) {
+            again = false;
+            marks.Meeting(t.Row, t.Left, t.Right, [&](const TRowMarkInk& D, int) {
+                if (&D == &t || (D.Kind != ikDynamic && !moved)) return;
+                const TRect& c = D.Element->Box;
+                if (c.Bottom + clearance <= b.Top || b.Bottom + clearance <= c.Top) return;
+                const int dy = c.Bottom + clearance - b.Top;
+                b.Top += dy;
+                b.Bottom += dy;
+                again = moved = true;
+            });
+        }
+    }
 }
 
 void TCvPageLayouter::TextsClearOfArticulations()

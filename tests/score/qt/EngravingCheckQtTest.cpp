@@ -830,13 +830,22 @@ TEST(EngravingCheck, DirectionTextsStandOnTheSideTheFilePlacesThem)
                  "<sign>F</sign><line>4</line></clef></attributes>";
         m += std::string("<direction placement=\"") + c.Placement + "\"><direction-type><words " + c.Heights + ">" +
             c.Text + "</words></direction-type><staff>" + std::to_string(c.Staff) + "</staff></direction>";
+        // Under the right hand, a hairpin at "cresc." and a dynamic at "dolce", where the text stands.
+        const std::string text = c.Text;
+        const std::string under = "<direction placement=\"below\"><direction-type>";
+        if (text == "cresc.") m += under + "<wedge type=\"crescendo\"/></direction-type><staff>1</staff></direction>";
+        if (text == "dolce") m += under + "<dynamics><p/></dynamics></direction-type><staff>1</staff></direction>";
         for (int k = 0; k < 2; ++k) m += note("C", 5, 1, "down", false) + note("E", 5, 1, "down", true);
+        if (text == "cresc.") m += under + "<wedge type=\"stop\"/></direction-type><staff>1</staff></direction>";
         m += "<backup><duration>2</duration></backup>" + note("C", 3, 2, "up", false) + note("G", 2, 2, "up", false);
         m += "</measure>";
     }
     TCvScore s;
     OpenMusicXML(s, "direction-sides", m);
-    Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-direction-sides.png");
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-direction-sides.png");
+    EXPECT_EQ(n.MarksOnMarks, 0);
+    EXPECT_EQ(n.MarksOnNotes, 0);
     std::set<std::string> seen;
     const TCvLayoutPage& page = *s.PageRecords()[0];
     for (int k = 0; k < page.SystemCount; ++k)
