@@ -1497,11 +1497,15 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
     case xnDirection:
         Open = Is(Parent, xnMeasure);
         DirectionItems.clear();
+        DirectionSide = 0;
         DirectionStaffNumber = Open ? DirectionStaff(Index) : 1;
         if (Open) Metronome(Index);
         break;
     case xnPlacement:
-        if (Is(Parent, xnDirection)) Above = SameText(Tag.Text, "above");
+        if (Is(Parent, xnDirection)) {
+            Above = SameText(Tag.Text, "above");
+            DirectionSide = Above ? 1 : SameText(Tag.Text, "below") ? -1 : 0;
+        }
         break;
     case xnDirectionType: Open = Is(Parent, xnDirection); break;
     case xnStaff: {
@@ -1635,6 +1639,7 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
             LyricInHand->Lines().push_back(text);
             LyricInHand->PutU16(LyricBlock::Position, ToU16(CurrentTime));
             LyricInHand->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(Above ? -160 : below));
+            if (DirectionSide != 0) TextSides[LyricInHand] = DirectionSide > 0;
             MarkInHand = nullptr;
         }
         break;
@@ -1712,7 +1717,9 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
 // may anchor a pedal of the lower staff to the upper one; past a few line
 // spaces from its staff (and so past a neighbouring staff) the offset says
 // nothing of ours. Such a pedal stands under the part's lowest staff, a
-// dynamic on its side of its staff, between the staves for a piano.
+// dynamic on its side of its staff, between the staves for a piano. A text
+// stands on the side its direction's placement gives: one whose offset puts
+// its top on the other half of the staff stands just outside it.
 void TMusicXMLReader::PlaceStrayMarks(TCvMeasure* M)
 {
     const TCvPage& page = *Score.Page();
@@ -1722,6 +1729,14 @@ void TMusicXMLReader::PlaceStrayMarks(TCvMeasure* M)
     const int reach = 5 * space; // past the staff's outer lines
     const int staves = M->Part() ? M->Part()->StaffCount() : 1;
     for (TCvItem* item : M->Items()) {
+        if (const auto side = TextSides.find(item); side != TextSides.end()) {
+            const int top = item->GetI16(LyricBlock::OffsetY);
+            if (side->second && top >= 2 * space)
+                item->PutI16(LyricBlock::OffsetY, -160);
+            else if (!side->second && top < 2 * space)
+                item->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(below - space / 2));
+            continue;
+        }
         if ((item->Kind() != ikPedal && item->Kind() != ikDynamic) || !FileOffsets.count(item)) continue;
         const int y = item->GetI16(MarkBlock::OffsetY);
         if (y >= -reach && y <= 4 * space + reach) continue;

@@ -212,6 +212,9 @@ private:
     std::map<const TCvItem*, bool> WedgeDots;
     // Pedal and dynamics marks whose offset the document gives.
     std::unordered_set<const TCvItem*> FileOffsets;
+    // Texts of a direction whose placement the document gives: above (true) or below.
+    std::unordered_map<const TCvItem*, bool> TextSides;
+    int DirectionSide = 0; // the direction in hand's placement: 1 above, -1 below, 0 none given
     TCvMark* KeyMark = nullptr;
     TCvMark* KeyOfElement = nullptr; // the mark the key element being read made
     int KeySteps = 0;                // steps of a key of its own read so far

@@ -154,6 +154,7 @@ void TMusicXMLReader::Forget(TCvItem* Item)
     if (held(Rest)) Rest = nullptr;
     if (held(MarkInHand)) MarkInHand = nullptr;
     FileOffsets.erase(Item);
+    TextSides.erase(Item);
     if (held(KeyMark)) KeyMark = nullptr;
     if (held(ClefMark)) ClefMark = nullptr;
     if (held(WedgeMark)) WedgeMark = nullptr;

@@ -248,6 +248,9 @@ private:
     void StackTexts();
     // Texts move off the articulations at the notes they stand over or under.
     void TextsClearOfArticulations();
+    // Texts above a staff stand half a line space over the notes, stems and
+    // beams of their row under them.
+    void TextsAboveClearOfNotes();
     // A tempo or swing mark above a staff that meets a text standing at or
     // before it goes after the text, on its line (lifted with it when
     // something else is in the way there).
@@ -261,6 +264,8 @@ private:
     // Hairpins below a staff move down past the notes, stems and beams of
     // their span, taking the dynamics at their ends with them.
     void HairpinsBelowNotes();
+    // Texts under the staff below the dynamics and hairpins they meet.
+    void TextsBelowClearOfDynamics();
     // Pedal marks below a staff move down past the notes, stems, beams,
     // dynamics and hairpins of their row where they stand.
     void PedalsBelowMarks();

@@ -830,10 +830,12 @@ void TCvPageLayouter::PlaceSystemMarks()
     DynamicsBelowNotes();
     LyricLines();
     TextsClearOfArticulations();
+    TextsAboveClearOfNotes();
     StackTexts();
     TempoAfterTexts();
     ChordSymbolsClear();
     HairpinsBelowNotes();
+    TextsBelowClearOfDynamics();
     PedalsBelowMarks();
     VoltasAboveNotes();
     RowPlacement();
@@ -1184,6 +1186,40 @@ void TCvPageLayouter::HairpinsBelowNotes()
         }
 }
 
+void TCvPageLayouter::TextsBelowClearOfDynamics()
+{
+    auto isText = [](const TCvItem& I) { return I.Kind() == ikInscription && I.GetI16(LyricBlock::Rotation) == 0; };
+    if (!SystemPlaces(*FSystem, isText)) return;
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
+    // The dynamics and hairpins, and the texts a text may meet once it moves.
+    const TInkByX marks(ink, [&](const TRowMarkInk& O) {
+        const TCvItem* item = O.Element->Item;
+        return O.Kind == ikDynamic || (O.Element->Role == prItem && item && isText(*item)) ? 0 : INT_MIN;
+    });
+    const int clearance = LineSpace8 / 4;
+    for (const TRowMarkInk& t : ink) {
+        const TCvItem* item = t.Element->Item;
+        if (t.Element->Role != prItem || !item || !isText(*item) || t.Element->Flags == 1) continue;
+        // A text under the staff goes on down past the dynamics and hairpins
+        // it meets, and past the texts it then meets.
+        TRect& b = t.Element->Box;
+        if (b.Top < 2 * LineSpace8) continue;
+        bool moved = false;
+        for (bool again = true; again;) {
+            again = false;
+            marks.Meeting(t.Row, t.Left, t.Right, [&](const TRowMarkInk& D, int) {
+                if (&D == &t || (D.Kind != ikDynamic && !moved)) return;
+                const TRect& c = D.Element->Box;
+                if (c.Bottom + clearance <= b.Top || b.Bottom + clearance <= c.Top) return;
+                const int dy = c.Bottom + clearance - b.Top;
+                b.Top += dy;
+                b.Bottom += dy;
+                again = moved = true;
+            });
+        }
+    }
+}
+
 void TCvPageLayouter::TextsClearOfArticulations()
 {
     auto articulation = [](const TCvItem& I) {
@@ -1215,6 +1251,59 @@ void TCvPageLayouter::TextsClearOfArticulations()
                 again = true;
             });
         }
+    }
+}
+
+void TCvPageLayouter::TextsAboveClearOfNotes()
+{
+    auto isText = [](const TCvItem& I) { return I.Kind() == ikInscription && I.GetI16(LyricBlock::Rotation) == 0; };
+    if (!SystemPlaces(*FSystem, isText)) return;
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
+    // The stems by the height of their tops.
+    const TInkByX notes(ink,
+                        [](const TRowMarkInk& O) { return O.Element->Role == prStem ? -O.Element->Box.Top : INT_MIN; });
+    // The beams over their stems: the line from the first stem's end to the last's.
+    struct TBeamLine {
+        int Row, X1, Y1, X2, Y2;
+    };
+    std::vector<TBeamLine> beams;
+    auto stemX = [](const TCvCalcItem& Stem) {
+        return Stem.Layout->SlotX(CvPlaced::NotePosition(*Stem.Item)) + Stem.Box.Left;
+    };
+    for (int m = 0; m < FSystem->MeasureCount && m < static_cast<int>(FSystem->Measures.size()); ++m) {
+        const TCvMeasureLayout* record = FSystem->Measures[m];
+        if (!record) continue;
+        for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
+            const TCvCalcItem& e = record->CalcItems[k];
+            if (e.Role != prBeam || e.Refs().size() < 2) continue;
+            const TCvCalcItem& first = *e.Refs().front();
+            const TCvCalcItem& last = *e.Refs().back();
+            if (!first.Item || !last.Item || !first.Layout || !last.Layout || first.FirstRow != last.FirstRow ||
+                (first.Item->GetU8(NoteBlock::Flags) & nfStemDown) || (last.Item->GetU8(NoteBlock::Flags) & nfStemDown))
+                continue;
+            beams.push_back({first.FirstRow, stemX(first), first.Box.Top, stemX(last), last.Box.Top});
+        }
+    }
+    const int clearance = LineSpace8 / 2;
+    for (const TRowMarkInk& t : ink) {
+        const TCvItem* item = t.Element->Item;
+        if (t.Element->Role != prItem || !item || !isText(*item) || t.Element->Flags == 1) continue;
+        TRect& b = t.Element->Box;
+        if (b.Top >= 2 * LineSpace8) continue;
+        const int most = notes.Most(t.Row, t.Left, t.Right);
+        int top = most == INT_MIN ? INT_MAX : -most;
+        for (const TBeamLine& l : beams) {
+            if (l.Row != t.Row || l.X2 <= t.Left || t.Right <= l.X1 || l.X2 <= l.X1) continue;
+            // The line's highest point over the text is at one of its ends there.
+            for (const int x : {std::max(l.X1, t.Left), std::min(l.X2, t.Right)})
+                top = std::min(top,
+                               l.Y1 + static_cast<int>(static_cast<int64_t>(l.Y2 - l.Y1) * (x - l.X1) / (l.X2 - l.X1)));
+        }
+        if (top == INT_MAX) continue;
+        const int dy = top - clearance - b.Bottom;
+        if (dy >= 0) continue;
+        b.Top += dy;
+        b.Bottom += dy;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "score/layout/PlacedItems.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Liga.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
@@ -793,6 +794,142 @@ TEST(EngravingCheck, DynamicsAboveTheLowerStaffStandBetweenTheStaves)
             }
     EXPECT_EQ(dynamics, 4);
     ExpectInkApart(n, "dynamic between the staves");
+}
+
+// Texts of a piano piece's directions stand on the side of their staff that
+// the file places them, whatever heights it gives them (in decimals, or on
+// the other side): under the right hand, between the hands; over it; under
+// the left hand.
+TEST(EngravingCheck, DirectionTextsStandOnTheSideTheFilePlacesThem)
+{
+    struct TCase {
+        const char* Text;
+        const char* Placement;
+        const char* Heights; // the words' attributes
+        int Staff;
+    };
+    const TCase cases[] = {
+        {"poco a poco", "below", R"(default-y="-40.00" relative-x="-18.41" relative-y="-29.71")", 1},
+        {"cresc.", "below", R"(default-y="-88.05")", 1},
+        {"dolce", "below", R"(default-y="10")", 1},
+        {"espress.", "above", R"(default-y="-60")", 1},
+        {"una corda", "below", R"(default-y="-40.00" relative-y="-45.63")", 2},
+    };
+    auto note = [](const char* Step, int Octave, int Staff, const char* Stem, bool Chord) {
+        return std::string("<note>") + (Chord ? "<chord/>" : "") + "<pitch><step>" + Step + "</step><octave>" +
+            std::to_string(Octave) + "</octave></pitch><duration>1</duration><voice>" + std::to_string(Staff) +
+            "</voice><type>quarter</type><stem>" + Stem + "</stem><staff>" + std::to_string(Staff) + "</staff></note>";
+    };
+    std::string m;
+    int number = 0;
+    for (const TCase& c : cases) {
+        m += "<measure number=\"" + std::to_string(++number) + "\">";
+        if (number == 1)
+            m += "<attributes><divisions>1</divisions><time><beats>2</beats><beat-type>4</beat-type></time>"
+                 "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\">"
+                 "<sign>F</sign><line>4</line></clef></attributes>";
+        m += std::string("<direction placement=\"") + c.Placement + "\"><direction-type><words " + c.Heights + ">" +
+            c.Text + "</words></direction-type><staff>" + std::to_string(c.Staff) + "</staff></direction>";
+        // Under the right hand, a hairpin at "cresc." and a dynamic at "dolce", where the text stands.
+        const std::string text = c.Text;
+        const std::string under = "<direction placement=\"below\"><direction-type>";
+        if (text == "cresc.") m += under + "<wedge type=\"crescendo\"/></direction-type><staff>1</staff></direction>";
+        if (text == "dolce") m += under + "<dynamics><p/></dynamics></direction-type><staff>1</staff></direction>";
+        for (int k = 0; k < 2; ++k) m += note("C", 5, 1, "down", false) + note("E", 5, 1, "down", true);
+        if (text == "cresc.") m += under + "<wedge type=\"stop\"/></direction-type><staff>1</staff></direction>";
+        m += "<backup><duration>2</duration></backup>" + note("C", 3, 2, "up", false) + note("G", 2, 2, "up", false);
+        m += "</measure>";
+    }
+    TCvScore s;
+    OpenMusicXML(s, "direction-sides", m);
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-direction-sides.png");
+    EXPECT_EQ(n.MarksOnMarks, 0);
+    EXPECT_EQ(n.MarksOnNotes, 0);
+    std::set<std::string> seen;
+    const TCvLayoutPage& page = *s.PageRecords()[0];
+    for (int k = 0; k < page.SystemCount; ++k)
+        for (const TCvMeasureLayout* ml : page.Systems[k]->Measures)
+            for (int e = 0; ml && e < ml->CalcCount; ++e) {
+                const TCvCalcItem& t = ml->CalcItems[e];
+                if (!t.Item || t.Role != prItem || t.Item->Kind() != ikInscription || !t.Row) continue;
+                const auto& lines = static_cast<const TCvLyric&>(*t.Item).Lines();
+                ASSERT_FALSE(lines.empty());
+                const TCase* c = nullptr;
+                for (const TCase& k : cases)
+                    if (lines[0] == k.Text) c = &k;
+                ASSERT_NE(c, nullptr) << lines[0];
+                SCOPED_TRACE(c->Text);
+                seen.insert(c->Text);
+                const TCvLayoutRow& row = *t.Row;
+                EXPECT_EQ(row.RowIndex - page.Systems[k]->FirstRow, c->Staff - 1);
+                if (std::string(c->Placement) == "above") {
+                    EXPECT_LT(t.Box.Bottom, row.TopLine);
+                } else {
+                    EXPECT_GT(t.Box.Top, row.BottomLine);
+                    if (c->Staff == 1) EXPECT_LT(t.Box.Bottom, page.Rows[row.RowIndex + 1]->TopLine);
+                }
+            }
+    EXPECT_EQ(seen.size(), std::size(cases));
+}
+
+// Texts over a staff stand at least half a line space over the notes,
+// stems and beams under them: a tempo's words over the first beamed notes,
+// a word over the middle of a rising beam whose ends reach past it.
+TEST(EngravingCheck, TextsOverTheStaffClearItsBeamsAndStems)
+{
+    auto eighth = [](const char* Step, int Octave, const char* Beam) {
+        return std::string("<note><pitch><step>") + Step + "</step><octave>" + std::to_string(Octave) +
+            "</octave></pitch><duration>1</duration><voice>1</voice><type>eighth</type><stem>up</stem>"
+            "<beam number=\"1\">" +
+            Beam + "</beam></note>";
+    };
+    auto words = [](const char* Text, const char* Heights) {
+        return std::string("<direction placement=\"above\"><direction-type><words font-weight=\"bold\" "
+                           "font-size=\"12.2776\" ") +
+            Heights + ">" + Text + "</words></direction-type></direction>";
+    };
+    std::string m = "<measure number=\"1\"><attributes><divisions>2</divisions><time><beats>2</beats>"
+                    "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+    m += words("Allegro vivace", R"(default-y="2.10" relative-y="40.00")") +
+        "<note><rest/><duration>1</duration><voice>1</voice><type>eighth</type></note>" + eighth("G", 5, "begin") +
+        eighth("A", 5, "continue") + eighth("C", 6, "end") + "</measure><measure number=\"2\">";
+    m += eighth("C", 5, "begin") +
+        "<direction placement=\"above\"><direction-type><words>dolce</words>"
+        "</direction-type></direction>" +
+        eighth("E", 5, "continue") + eighth("G", 5, "continue") + eighth("D", 6, "end") + "</measure>";
+    TCvScore s;
+    OpenMusicXML(s, "texts-over-beams", m);
+    std::vector<Engraving::TInk> inks;
+    Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-texts-over-beams.png", 200, &inks);
+    std::vector<int> lines;
+    for (const Engraving::TInk& ink : inks)
+        if (!ink.Element && ink.Horizontal) lines.push_back((ink.Box.Top + ink.Box.Bottom) / 2);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    ASSERT_EQ(lines.size(), 5u);
+    const double space = (lines[4] - lines[0]) / 4.0;
+    std::map<const TCvCalcItem*, TRect> texts;
+    for (const Engraving::TInk& ink : inks)
+        if (Engraving::KindOf(ink.Element) == ikInscription) {
+            auto [at, added] = texts.try_emplace(ink.Element, ink.Box);
+            if (!added)
+                at->second = {std::min(at->second.Left, ink.Box.Left), std::min(at->second.Top, ink.Box.Top),
+                              std::max(at->second.Right, ink.Box.Right), std::max(at->second.Bottom, ink.Box.Bottom)};
+        }
+    ASSERT_EQ(texts.size(), 2u);
+    for (const auto& [element, t] : texts) {
+        SCOPED_TRACE(static_cast<const TCvLyric&>(*element->Item).Lines().front());
+        int met = 0;
+        for (const Engraving::TInk& ink : inks) {
+            const TCvCalcItem* e = ink.Element;
+            const bool note = e && (e->Role == prStem || e->Role == prBeam || Engraving::KindOf(e) == ikNote);
+            if (!note || ink.Box.Right <= t.Left || t.Right <= ink.Box.Left) continue;
+            ++met;
+            EXPECT_GE(ink.Box.Top - t.Bottom, space / 2 - 1) << "ink at " << ink.Box.Left << ".." << ink.Box.Right;
+        }
+        EXPECT_GT(met, 0);
+    }
 }
 
 // A piano whose file sets a dynamic and a hairpin of the right hand six line
