@@ -1497,6 +1497,7 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
     case xnDirection:
         Open = Is(Parent, xnMeasure);
         DirectionItems.clear();
+        Above = false;
         DirectionSide = 0;
         DirectionStaffNumber = Open ? DirectionStaff(Index) : 1;
         if (Open) Metronome(Index);

@@ -469,6 +469,10 @@ TEST(MusicXMLReaderNotation, DirectionsStandWhereTheDocumentPutsThem)
         {R"(<direction placement="above"><direction-type><words default-y="25">dolce</words></direction-type>)"
          R"(</direction>)",
          ikInscription, -120},
+        // A direction without a placement does not take the one before's.
+        {R"(<direction placement="above"><direction-type><words>dolce</words></direction-type></direction>)"
+         R"(<direction><direction-type><dynamics><f/></dynamics></direction-type></direction>)",
+         ikDynamic, 264},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Direction);
