@@ -211,6 +211,24 @@ const TCvCalcItem* FirstPlaced(TCvScore& Score, int Kind)
     return nullptr;
 }
 
+// The five lines of the staff nearest the point X, Y: the unowned level ink
+// there, five lines a staff; empty when that ink is not whole staves.
+std::vector<int> NearestStaffLines(const std::vector<Engraving::TInk>& Inks, int X, int Y)
+{
+    std::vector<int> all;
+    for (const Engraving::TInk& ink : Inks)
+        if (!ink.Element && ink.Horizontal && ink.Box.Left <= X && X < ink.Box.Right)
+            all.push_back((ink.Box.Top + ink.Box.Bottom) / 2);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    if (all.empty() || all.size() % 5 != 0) return {};
+    auto away = [&](size_t K) { return std::max({all[K] - Y, Y - all[K + 4], 0}); };
+    size_t nearest = 0;
+    for (size_t k = 5; k < all.size(); k += 5)
+        if (away(k) < away(nearest)) nearest = k;
+    return {all.begin() + static_cast<long>(nearest), all.begin() + static_cast<long>(nearest) + 5};
+}
+
 } // namespace
 
 // The check sees a fingering on the staff, two chord symbols on each other,
@@ -1205,20 +1223,11 @@ TEST(EngravingCheck, ArticulationsStandAtTheirHeads)
             }
             ASSERT_LT(heads.Left, heads.Right);
             ASSERT_LT(stem.Top, stem.Bottom);
-            // The staff's lines at the heads: the five unowned lines nearest them.
-            std::vector<int> lines;
-            const int x = (heads.Left + heads.Right) / 2, y = (heads.Top + heads.Bottom) / 2;
-            for (const Engraving::TInk& ink : inks)
-                if (!ink.Element && ink.Horizontal && ink.Box.Left <= x && x < ink.Box.Right)
-                    lines.push_back((ink.Box.Top + ink.Box.Bottom) / 2);
-            std::sort(lines.begin(), lines.end());
-            lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-            ASSERT_EQ(lines.size() % 5, 0u);
-            int top = 0, bottom = 0;
-            for (size_t k = 0; k < lines.size(); k += 5) {
-                auto away = [&](int T, int B) { return std::max({T - y, y - B, 0}); };
-                if (k == 0 || away(lines[k], lines[k + 4]) < away(top, bottom)) top = lines[k], bottom = lines[k + 4];
-            }
+            // The staff's lines at the heads.
+            const std::vector<int> lines =
+                NearestStaffLines(inks, (heads.Left + heads.Right) / 2, (heads.Top + heads.Bottom) / 2);
+            ASSERT_EQ(lines.size(), 5u);
+            const int top = lines[0], bottom = lines[4];
             const double sp = (bottom - top) / 4.0;
             const double cx = (m.Left + m.Right) / 2.0, cy = (m.Top + m.Bottom) / 2.0;
             // Centred on its head.
@@ -1338,21 +1347,9 @@ TEST(EngravingCheck, OrnamentsAndFermatasKeepToTheirNotesAtEveryZoom)
             }
             ASSERT_LT(heads.Left, heads.Right);
             // The lines of the staff nearest the head.
-            std::vector<int> all;
-            const int x = (heads.Left + heads.Right) / 2, y = (heads.Top + heads.Bottom) / 2;
-            for (const Engraving::TInk& ink : inks)
-                if (!ink.Element && ink.Horizontal && ink.Box.Left <= x && x < ink.Box.Right)
-                    all.push_back((ink.Box.Top + ink.Box.Bottom) / 2);
-            std::sort(all.begin(), all.end());
-            all.erase(std::unique(all.begin(), all.end()), all.end());
-            ASSERT_EQ(all.size() % 5, 0u);
-            ASSERT_FALSE(all.empty());
-            auto away = [&](size_t K) { return std::max({all[K] - y, y - all[K + 4], 0}); };
-            size_t nearest = 0;
-            for (size_t k = 5; k < all.size(); k += 5)
-                if (away(k) < away(nearest)) nearest = k;
-            const std::vector<int> lines(all.begin() + static_cast<long>(nearest),
-                                         all.begin() + static_cast<long>(nearest) + 5);
+            const std::vector<int> lines =
+                NearestStaffLines(inks, (heads.Left + heads.Right) / 2, (heads.Top + heads.Bottom) / 2);
+            ASSERT_EQ(lines.size(), 5u);
             const bool above = (m.Top + m.Bottom) / 2 < (heads.Top + heads.Bottom) / 2;
             EXPECT_EQ(above, c.Voice == 1) << "side";
             EXPECT_FALSE(Engraving::Meets(m, heads)) << "on the head";
