@@ -821,6 +821,38 @@ auto NoteOrMarkBottom(int Beam, int Middle)
     };
 }
 
+// A level performance term: the texts the marks' passes move.
+bool IsLevelText(const TCvItem& I) { return I.Kind() == ikInscription && I.GetI16(LyricBlock::Rotation) == 0; }
+
+// A level text of the row's ink that was not placed by hand.
+bool IsMovableText(const TRowMarkInk& T)
+{
+    const TCvItem* item = T.Element->Item;
+    return T.Element->Role == prItem && item && IsLevelText(*item) && T.Element->Flags != 1;
+}
+
+// Moves T's box up or down past each ink of Marks it meets at its x by less
+// than Clearance, until it meets none; Passes(ink, moved) says which ink it
+// must clear, moved telling whether it has left its place yet.
+template <class TPasses>
+void MovePast(const TInkByX& Marks, const TRowMarkInk& T, bool Up, int Clearance, TPasses Passes)
+{
+    TRect& b = T.Element->Box;
+    bool moved = false;
+    for (bool again = true; again;) {
+        again = false;
+        Marks.Meeting(T.Row, T.Left, T.Right, [&](const TRowMarkInk& M, int) {
+            if (&M == &T || !Passes(M, moved)) return;
+            const TRect& c = M.Element->Box;
+            if (c.Bottom + Clearance <= b.Top || b.Bottom + Clearance <= c.Top) return;
+            const int dy = Up ? c.Top - Clearance - b.Bottom : c.Bottom + Clearance - b.Top;
+            b.Top += dy;
+            b.Bottom += dy;
+            again = moved = true;
+        });
+    }
+}
+
 } // namespace
 
 void TCvPageLayouter::PlaceSystemMarks()
@@ -1188,36 +1220,19 @@ void TCvPageLayouter::HairpinsBelowNotes()
 
 void TCvPageLayouter::TextsBelowClearOfDynamics()
 {
-    auto isText = [](const TCvItem& I) { return I.Kind() == ikInscription && I.GetI16(LyricBlock::Rotation) == 0; };
-    if (!SystemPlaces(*FSystem, isText)) return;
+    if (!SystemPlaces(*FSystem, IsLevelText)) return;
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     // The dynamics and hairpins, and the texts a text may meet once it moves.
-    const TInkByX marks(ink, [&](const TRowMarkInk& O) {
+    const TInkByX marks(ink, [](const TRowMarkInk& O) {
         const TCvItem* item = O.Element->Item;
-        return O.Kind == ikDynamic || (O.Element->Role == prItem && item && isText(*item)) ? 0 : INT_MIN;
+        return O.Kind == ikDynamic || (O.Element->Role == prItem && item && IsLevelText(*item)) ? 0 : INT_MIN;
     });
-    const int clearance = LineSpace8 / 4;
-    for (const TRowMarkInk& t : ink) {
-        const TCvItem* item = t.Element->Item;
-        if (t.Element->Role != prItem || !item || !isText(*item) || t.Element->Flags == 1) continue;
-        // A text under the staff goes on down past the dynamics and hairpins
-        // it meets, and past the texts it then meets.
-        TRect& b = t.Element->Box;
-        if (b.Top < 2 * LineSpace8) continue;
-        bool moved = false;
-        for (bool again = true; again;) {
-            again = false;
-            marks.Meeting(t.Row, t.Left, t.Right, [&](const TRowMarkInk& D, int) {
-                if (&D == &t || (D.Kind != ikDynamic && !moved)) return;
-                const TRect& c = D.Element->Box;
-                if (c.Bottom + clearance <= b.Top || b.Bottom + clearance <= c.Top) return;
-                const int dy = c.Bottom + clearance - b.Top;
-                b.Top += dy;
-                b.Bottom += dy;
-                again = moved = true;
-            });
-        }
-    }
+    // A text under the staff goes on down past the dynamics and hairpins it
+    // meets, and past the texts it then meets.
+    for (const TRowMarkInk& t : ink)
+        if (IsMovableText(t) && t.Element->Box.Top >= 2 * LineSpace8)
+            MovePast(marks, t, false, LineSpace8 / 4,
+                     [](const TRowMarkInk& M, bool Moved) { return M.Kind == ikDynamic || Moved; });
 }
 
 void TCvPageLayouter::TextsClearOfArticulations()
@@ -1230,34 +1245,17 @@ void TCvPageLayouter::TextsClearOfArticulations()
     const TInkByX marks(ink, [&](const TRowMarkInk& O) {
         return O.Element->Role == prItem && O.Element->Item && articulation(*O.Element->Item) ? 0 : INT_MIN;
     });
-    const int clearance = LineSpace8 / 4;
-    for (const TRowMarkInk& t : ink) {
-        const TCvItem* item = t.Element->Item;
-        if (t.Kind != ikInscription || t.Element->Role != prItem || !item || item->GetI16(LyricBlock::Rotation) != 0 ||
-            t.Element->Flags == 1)
-            continue;
-        // Away from the staff: up from above its middle, else down, past
-        // each mark it meets.
-        TRect& b = t.Element->Box;
-        const bool up = b.Top < 2 * LineSpace8;
-        for (bool again = true; again;) {
-            again = false;
-            marks.Meeting(t.Row, t.Left, t.Right, [&](const TRowMarkInk& M, int) {
-                const TRect& c = M.Element->Box;
-                if (c.Bottom + clearance <= b.Top || b.Bottom + clearance <= c.Top) return;
-                const int dy = up ? c.Top - clearance - b.Bottom : c.Bottom + clearance - b.Top;
-                b.Top += dy;
-                b.Bottom += dy;
-                again = true;
-            });
-        }
-    }
+    // Away from the staff: up from above its middle, else down, past each
+    // mark it meets.
+    for (const TRowMarkInk& t : ink)
+        if (IsMovableText(t))
+            MovePast(marks, t, t.Element->Box.Top < 2 * LineSpace8, LineSpace8 / 4,
+                     [](const TRowMarkInk&, bool) { return true; });
 }
 
 void TCvPageLayouter::TextsAboveClearOfNotes()
 {
-    auto isText = [](const TCvItem& I) { return I.Kind() == ikInscription && I.GetI16(LyricBlock::Rotation) == 0; };
-    if (!SystemPlaces(*FSystem, isText)) return;
+    if (!SystemPlaces(*FSystem, IsLevelText)) return;
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     // The stems by the height of their tops.
     const TInkByX notes(ink,
@@ -1286,8 +1284,7 @@ void TCvPageLayouter::TextsAboveClearOfNotes()
     }
     const int clearance = LineSpace8 / 2;
     for (const TRowMarkInk& t : ink) {
-        const TCvItem* item = t.Element->Item;
-        if (t.Element->Role != prItem || !item || !isText(*item) || t.Element->Flags == 1) continue;
+        if (!IsMovableText(t)) continue;
         TRect& b = t.Element->Box;
         if (b.Top >= 2 * LineSpace8) continue;
         const int most = notes.Most(t.Row, t.Left, t.Right);
