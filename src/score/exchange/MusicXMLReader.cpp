@@ -1289,8 +1289,8 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
     const double unscaled = Score.Scale() > 0 ? 100.0 / Score.Scale() : 1.0;
     auto store = [&](int Dimension) {
         double v;
-        if (PageLength(DecimalOf(Tag.Text) * (Dimension == TCvPage::diInterval ? unscaled : 1.0), Millimeters,
-                       Tenths, v)) {
+        if (PageLength(DecimalOf(Tag.Text) * (Dimension == TCvPage::diInterval ? unscaled : 1.0), Millimeters, Tenths,
+                       v)) {
             static const size_t offsets[] = {TCvPage::TBlock::Width,       TCvPage::TBlock::Height,
                                              TCvPage::TBlock::LeftMargin,  TCvPage::TBlock::TopMargin,
                                              TCvPage::TBlock::RightMargin, TCvPage::TBlock::BottomMargin,
@@ -1376,8 +1376,7 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
         break;
     case xnStaffDistance: {
         double v;
-        if (!Is(Parent, xnStaffLayout) || !PageLength(DecimalOf(Tag.Text) * unscaled, Millimeters, Tenths, v) ||
-            v <= 0)
+        if (!Is(Parent, xnStaffLayout) || !PageLength(DecimalOf(Tag.Text) * unscaled, Millimeters, Tenths, v) || v <= 0)
             break;
         if (StaffLayoutNumber >= 2 && Part) {
             const double now = Part->StaffInterval();
