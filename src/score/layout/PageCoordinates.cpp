@@ -8,6 +8,7 @@
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/RhythmItems.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
@@ -1013,7 +1014,7 @@ void TCvPageLayouter::JoinBeam(TCvCalcItem& Beam)
 // A beam whose stems stand on two staff rows (a voice placed in two staves)
 // runs level where the rows stand now: between them when the upper row's
 // stems point down and the lower row's up, the band's middle halfway between
-// the nearest heads; else a stem length beyond the farthest head on the
+// the nearest heads; else a least stem beyond the farthest head on the
 // stems' side. Every stem ends at the band's edge on its own side.
 void TCvPageLayouter::BeamAcrossRows(TCvCalcItem& Beam)
 {
@@ -1022,8 +1023,14 @@ void TCvPageLayouter::BeamAcrossRows(TCvCalcItem& Beam)
     // The head end of a stem: its top when it points down, its bottom when up.
     auto head = [&](const TCvCalcItem* Stem) { return down(Stem) ? Stem->Box.Top : Stem->Box.Bottom; };
     const int thickness = std::max(1, 24 * S / 100);
+    // A beam pitch longer for each beam past the second of the group's most beamed note.
+    int beams = 0;
+    for (const TCvCalcItem* s : stems) beams = std::max(beams, CvRhythm::BeamCount(CvRhythm::Notated(*s->Item)));
     const int stem = static_cast<int>(std::clamp<long long>(
-        (static_cast<long long>(FScore.StemLength()) * 8 + FScore.OffsetStem()) * S / 100, 0, 0x100000));
+        (static_cast<long long>(FScore.StemLength() + CvRhythm::StemExtension(beams, CvRhythm::BeamPitch)) * 8 +
+         FScore.OffsetStem()) *
+            S / 100,
+        0, 0x100000));
     int downHeads = INT_MIN, upHeads = INT_MAX; // the lowest head of down stems, the highest of up stems
     for (const TCvCalcItem* s : stems) {
         if (down(s))
