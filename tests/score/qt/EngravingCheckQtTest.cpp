@@ -82,21 +82,22 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
 {
     std::ostringstream o;
     o << Name << ": overlapping systems " << n.SystemOverlaps << "/" << n.Systems << ", marks on notes or lines "
-      << n.MarksOnNotes << "/" << n.Marks << ", marks on marks " << n.MarksOnMarks << ", slur ends away "
-      << n.SlurEndsAway << "/" << n.SlurEnds << ", slur ends past their note " << n.SlurEndsPast
-      << ", slurs across systems " << n.SlursAcross << ", slurs through notes " << n.SlursOnNotes << "/" << n.Slurs
-      << ", grace notes on main notes " << n.GraceOnMain << ", notes touching signatures " << n.NotesOnSigns
-      << ", short systems " << n.ShortSystems << "/" << n.OpenSystems << ", hairpins through dynamics "
-      << n.HairpinsOnDynamics << "/" << n.Hairpins << ", hairpins through beams or stems " << n.HairpinsOnBeams
-      << ", chord symbols on chord symbols " << n.ChordsOnChords << ", chord symbols on measure numbers "
-      << n.ChordsOnNumbers << ", chord symbols off their staff's line " << n.ChordsOffLine
-      << ", rehearsal marks on measure numbers " << n.RehearsalsOnNumbers << ", systems in the bottom margin "
-      << n.SystemsPastMargin << ", thin pages " << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn
-      << "/" << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/" << n.ChordSymbols
-      << ", ink past the page " << n.PastPage << ", page texts on systems " << n.TextsOnSystems
-      << ", lone measures cut from the file's system " << n.LoneMeasures << ", signs on signs " << n.SignsOnSigns
-      << ", rests on heads " << n.RestsOnHeads << ", rests the file places on heads " << n.FileRestsOnHeads
-      << ", long stems " << n.LongStems << "/" << n.BeamedStems << ", page fill";
+      << n.MarksOnNotes << "/" << n.Marks << ", marks on marks " << n.MarksOnMarks << ", texts on slurs "
+      << n.TextsOnSlurs << ", slur ends away " << n.SlurEndsAway << "/" << n.SlurEnds << ", slur ends past their note "
+      << n.SlurEndsPast << ", slurs across systems " << n.SlursAcross << ", slurs through notes " << n.SlursOnNotes
+      << "/" << n.Slurs << ", grace notes on main notes " << n.GraceOnMain << ", notes touching signatures "
+      << n.NotesOnSigns << ", short systems " << n.ShortSystems << "/" << n.OpenSystems
+      << ", hairpins through dynamics " << n.HairpinsOnDynamics << "/" << n.Hairpins
+      << ", hairpins through beams or stems " << n.HairpinsOnBeams << ", chord symbols on chord symbols "
+      << n.ChordsOnChords << ", chord symbols on measure numbers " << n.ChordsOnNumbers
+      << ", chord symbols off their staff's line " << n.ChordsOffLine << ", rehearsal marks on measure numbers "
+      << n.RehearsalsOnNumbers << ", systems in the bottom margin " << n.SystemsPastMargin << ", thin pages "
+      << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn << "/" << n.Heads << ", chord symbols drawn "
+      << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", ink past the page " << n.PastPage
+      << ", page texts on systems " << n.TextsOnSystems << ", lone measures cut from the file's system "
+      << n.LoneMeasures << ", signs on signs " << n.SignsOnSigns << ", rests on heads " << n.RestsOnHeads
+      << ", rests the file places on heads " << n.FileRestsOnHeads << ", long stems " << n.LongStems << "/"
+      << n.BeamedStems << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -108,6 +109,7 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"overlapping systems", n.SystemOverlaps},
         {"marks on notes or lines", n.MarksOnNotes},
         {"marks on marks", n.MarksOnMarks},
+        {"texts on slurs", n.TextsOnSlurs},
         {"slur ends away", n.SlurEndsAway},
         {"slur ends past their note", n.SlurEndsPast},
         {"slurs across systems", n.SlursAcross},
