@@ -1176,7 +1176,8 @@ int TCvPageLayouter::StaffBottomLine(int Row) const
     const TCvStaff* staff = SystemRowStaff(Row);
     if (!staff || staff->Tablature() || staff->LineCount() != 5) return INT_MIN;
     const int size = staff->Scale() ? staff->Scale() : 100;
-    return static_cast<int>(static_cast<int64_t>(4 * LineSpace8) * S * size / 10000);
+    // The layout's line space holds the score's scale already.
+    return static_cast<int>(static_cast<int64_t>(4 * LineSpace8) * size / 100);
 }
 
 void TCvPageLayouter::HairpinsBelowNotes()

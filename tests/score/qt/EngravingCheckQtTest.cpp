@@ -538,7 +538,7 @@ TEST(EngravingCheck, APageFullBeforeTheFilesBreakCarriesItsSystemsOverToTheFiles
                                      : m == 25 || m == 33 ? "<print new-page=\"yes\"/>"
                                                           : "<print new-system=\"yes\"/>");
     TCvScore s;
-    OpenMusicXML(s, "file-pages-carried", measures, PageDefaults(1100));
+    OpenMusicXML(s, "file-pages-carried", measures, PageDefaults(1200));
     const Engraving::TCounts n =
         Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-pages-carried.png");
     ASSERT_EQ(n.Pages, 3) << Row("carried", n);
@@ -1066,9 +1066,11 @@ TEST(EngravingCheck, DynamicsBetweenTheHandsStandCloseUnderTheirStaff)
         const char* Step;
         int Octave;
         double Spaces; // the deepest the marks' tops stand under the bottom line
+        bool Small;    // a file's staff of 4.72 mm: the score's scale 74 %
     };
     for (const TCase& c :
-         {TCase{"dynamics-close-in-staff", "G", 4, 1.5}, TCase{"dynamics-close-ledger", "A", 3, 3.5}}) {
+         {TCase{"dynamics-close-in-staff", "G", 4, 1.5, false}, TCase{"dynamics-close-ledger", "A", 3, 3.5, false},
+          TCase{"dynamics-close-small-staff", "G", 4, 1.5, true}}) {
         const std::string m1 = "<measure number=\"1\">" + attributes +
             "<direction placement=\"below\"><direction-type><dynamics " + deep +
             "><p/></dynamics></direction-type><staff>1</staff></direction>" + notes(c.Step, c.Octave) + "</measure>";
@@ -1078,7 +1080,10 @@ TEST(EngravingCheck, DynamicsBetweenTheHandsStandCloseUnderTheirStaff)
             "<direction><direction-type><wedge type=\"stop\"/></direction-type><staff>1</staff></direction>"
             "</measure>";
         TCvScore s;
-        OpenMusicXML(s, c.Name, m1 + m2);
+        OpenMusicXML(s, c.Name, m1 + m2,
+                     c.Small ? "<defaults><scaling><millimeters>4.72</millimeters><tenths>40</tenths></scaling>"
+                               "</defaults>"
+                             : "");
         const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/" + c.Name + ".png");
         ExpectInkApart(n, c.Name);
         const TCvLayoutPage& page = *s.PageRecords()[0];
@@ -1089,9 +1094,11 @@ TEST(EngravingCheck, DynamicsBetweenTheHandsStandCloseUnderTheirStaff)
                     const TCvCalcItem& d = ml->CalcItems[e];
                     if (!d.Item || d.Role != prItem || d.Item->Kind() != ikDynamic || !d.Row) continue;
                     ++marks;
+                    // The staff's lines stand the row's line space apart, in
+                    // whole pixels at 100 %.
                     const TCvLayoutRow& upper = *d.Row;
-                    const double space = (upper.BottomLine - upper.TopLine) / 4.0;
-                    const double under = (d.Box.Top - upper.BottomLine) / space;
+                    const double space = upper.LineSpace;
+                    const double under = (d.Box.Top - upper.TopLine - 4 * space) / space;
                     EXPECT_GE(under, 0.5) << c.Name << " value " << int(d.Item->GetU8(MarkBlock::Value));
                     EXPECT_LE(under, c.Spaces) << c.Name << " value " << int(d.Item->GetU8(MarkBlock::Value));
                     // Under the notes of its staff where it stands.
@@ -3193,6 +3200,46 @@ TEST(EngravingCheck, RestsStandAtTheFilesDisplayPositions)
     // The first rest stands on the middle line.
     EXPECT_LT(rests[0].Top, lines[2]);
     EXPECT_GT(rests[0].Bottom, lines[2]);
+}
+
+// Heads, stems and signs are drawn to the staff size the file's scaling
+// gives, as the staff lines are: a head stands a line space high, whatever
+// the size, and the staff keeps the file's size.
+TEST(EngravingCheck, SignsAreDrawnToTheFilesStaffSize)
+{
+    struct TCase {
+        const char* Millimeters; // per 40 tenths; empty: no scaling
+        double Space;            // the staff's line space on the page, mm
+    } const cases[] = {{"4.72", 1.18}, {"5.6", 1.4}, {"7.05", 1.7625}, {"9", 2.25}, {"", 1.5875}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Millimeters);
+        const std::string head = *c.Millimeters ? std::string("<defaults><scaling><millimeters>") + c.Millimeters +
+                "</millimeters><tenths>40</tenths></scaling></defaults>"
+                                                : std::string();
+        TCvScore s;
+        OpenMusicXML(s, "staff-size", QuarterMeasure(1, {}, "B", 4) + QuarterMeasure(2, {}, "E", 5), head);
+        EXPECT_NEAR(s.Page()->Tenths(TCvPage::diLineSpace) * s.Scale() / 100, c.Space * 10, 0.1);
+        const TFirstPageInk page(s);
+        std::vector<int> lines;
+        std::vector<TRect> heads;
+        for (const Engraving::TInk& ink : page.Inks) {
+            if (!ink.Element && ink.Horizontal) lines.push_back((ink.Box.Top + ink.Box.Bottom) / 2);
+            if (Engraving::KindOf(ink.Element) == ikNote && ink.Element->Role == prItem && ink.Pass == 1)
+                heads.push_back(ink.Box);
+        }
+        ASSERT_EQ(heads.size(), 8u);
+        std::sort(lines.begin(), lines.end());
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        ASSERT_EQ(lines.size(), 5u);
+        const double space = (lines[4] - lines[0]) / 4.0;
+        // At 200 % on a 96 pixels an inch page: the layout's lines stand whole
+        // pixels apart at 100 %.
+        EXPECT_NEAR(space, c.Space * 96 / 25.4 * 2, 1.0);
+        for (const TRect& r : heads) {
+            EXPECT_GE(r.Height(), 0.85 * space);
+            EXPECT_LE(r.Height(), 1.25 * space);
+        }
+    }
 }
 
 } // namespace EngravingCheckQtTestCases
