@@ -1284,9 +1284,13 @@ int TMusicXMLReader::WedgeNumber(size_t Index) const
 
 void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, bool& Open)
 {
+    // Distances between staves and systems, which the layout takes at the
+    // score's scale, keep the document's size.
+    const double unscaled = Score.Scale() > 0 ? 100.0 / Score.Scale() : 1.0;
     auto store = [&](int Dimension) {
         double v;
-        if (PageLength(DecimalOf(Tag.Text), Millimeters, Tenths, v)) {
+        if (PageLength(DecimalOf(Tag.Text) * (Dimension == TCvPage::diInterval ? unscaled : 1.0), Millimeters,
+                       Tenths, v)) {
             static const size_t offsets[] = {TCvPage::TBlock::Width,       TCvPage::TBlock::Height,
                                              TCvPage::TBlock::LeftMargin,  TCvPage::TBlock::TopMargin,
                                              TCvPage::TBlock::RightMargin, TCvPage::TBlock::BottomMargin,
@@ -1305,13 +1309,19 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
             if (v > 0 && std::isfinite(v)) (Name == xnMillimeters ? FileMillimeters : Tenths) = v;
             ScalingGiven |= Name == xnMillimeters ? 1 : 2;
             // Forty tenths are the height of a staff: the staff lines stand
-            // ten tenths apart, at a size a page can show. A scale past it
-            // keeps the score's line distance, and the page's lengths in
-            // tenths are taken at that size too.
+            // ten tenths apart, at a size a page can show. The score's scale
+            // takes the document's staff size, so that heads, stems and signs
+            // are drawn to the staff's size as the lines are; the line distance
+            // keeps the rest. A scale past it keeps the score's line distance,
+            // and the page's lengths in tenths are taken at that size too.
             const double space = FileMillimeters * 100 / Tenths;
             if (space >= MinScaledLineSpace && space <= MaxScaledLineSpace) {
                 Millimeters = FileMillimeters;
-                if (ScalingGiven == 3) Extended::FromDouble(space, &Score.Page()->Block()[TCvPage::TBlock::LineSpace]);
+                if (ScalingGiven == 3) {
+                    const int scale = std::max(1, static_cast<int>(std::lround(100 * space / TCvPage::NewLineSpace)));
+                    Score.SetScale(scale);
+                    Extended::FromDouble(space * 100 / scale, &Score.Page()->Block()[TCvPage::TBlock::LineSpace]);
+                }
             } else {
                 Millimeters = Score.Page()->Tenths(TCvPage::diLineSpace) * Tenths / 100;
             }
@@ -1343,7 +1353,7 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
         break;
     case xnSystemDistance: {
         double v;
-        if (!Is(Parent, xnSystemLayout) || !PageLength(DecimalOf(Tag.Text), Millimeters, Tenths, v)) break;
+        if (!Is(Parent, xnSystemLayout) || !PageLength(DecimalOf(Tag.Text) * unscaled, Millimeters, Tenths, v)) break;
         if (LayoutInDefaults) {
             DefaultSystemDistance = true;
             Score.Page()->SetSystemInterval(v);
@@ -1366,7 +1376,9 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
         break;
     case xnStaffDistance: {
         double v;
-        if (!Is(Parent, xnStaffLayout) || !PageLength(DecimalOf(Tag.Text), Millimeters, Tenths, v) || v <= 0) break;
+        if (!Is(Parent, xnStaffLayout) || !PageLength(DecimalOf(Tag.Text) * unscaled, Millimeters, Tenths, v) ||
+            v <= 0)
+            break;
         if (StaffLayoutNumber >= 2 && Part) {
             const double now = Part->StaffInterval();
             if (!(now > 0 && now <= v)) Extended::FromDouble(v, &Part->Block()[TCvPart::TSettings::StaffInterval]);

@@ -97,7 +97,7 @@ TCvPage::TCvPage(TCvScore* Score) : FBlock(TBlock::Size, 0), FScore(Score)
     PutTenths(TBlock::RightMargin, 100);
     PutTenths(TBlock::BottomMargin, 100);
     PutTenths(TBlock::Interval, 120);
-    PutTenths(TBlock::LineSpace, 15.875);
+    PutTenths(TBlock::LineSpace, NewLineSpace);
     FBlock[TBlock::Orientation] = poPortrait;
     FBlock[TBlock::PaperSize] = Custom;
     FBlock[TBlock::Metrix] = rmMM;
@@ -123,7 +123,7 @@ void TCvPage::PutNewScorePage()
     static const std::pair<size_t, double> page[] = {{TBlock::Width, 2100},      {TBlock::Height, 2970},
                                                      {TBlock::LeftMargin, 100},  {TBlock::TopMargin, 100},
                                                      {TBlock::RightMargin, 100}, {TBlock::BottomMargin, 100},
-                                                     {TBlock::Interval, 120},    {TBlock::LineSpace, 15.875}};
+                                                     {TBlock::Interval, 120},    {TBlock::LineSpace, NewLineSpace}};
     for (const auto& [offset, tenths] : page) PutTenths(offset, tenths);
 }
 

@@ -94,6 +94,8 @@ public:
     // Largest staff line distance (2 cm), so that the layout's line distances
     // in eighths of a pixel, at any scale it takes, stay far inside 16 bits.
     static constexpr double MaxLineSpace = 200;
+    // A new score's staff line distance: the one its signs are drawn for at a scale of 100.
+    static constexpr double NewLineSpace = 15.875;
     // A length in tenths as the editor keeps it: clamped to its range (±10 m;
     // 0 .. MaxLineSpace for the line space); NaN and infinities give Default.
     static double Bounded(int Index, double Tenths, double Default = 0);

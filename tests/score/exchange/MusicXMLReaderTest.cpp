@@ -989,9 +989,14 @@ TEST(MusicXMLReader, TitlesAndPageDefaults)
     EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diWidth), 2100);
     EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diHeight), 2800);
     EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diLeftMargin), 140);
-    // The staves of a system stand the staff distance apart, the systems the system distance.
-    EXPECT_DOUBLE_EQ(score.Page()->Tenths(TCvPage::diInterval), 140);
-    EXPECT_DOUBLE_EQ(score.Page()->SystemInterval(), 210);
+    // The score's scale takes the staff size: 1.75 mm a line space, 110 % of
+    // a new score's 1.5875 mm; the line distance keeps the rest.
+    EXPECT_EQ(score.Scale(), 110);
+    EXPECT_NEAR(score.Page()->Tenths(TCvPage::diLineSpace) * 1.1, 17.5, 1e-9);
+    // The staves of a system stand the staff distance apart, the systems the
+    // system distance, as laid out at the score's scale.
+    EXPECT_NEAR(score.Page()->Tenths(TCvPage::diInterval) * 1.1, 140, 1e-9);
+    EXPECT_NEAR(score.Page()->SystemInterval() * 1.1, 210, 1e-9);
     // In a measure's print: the distance above a part's second staff is the
     // part's staff interval, above its first the distance between rows.
     TCvScore parts;
@@ -1003,8 +1008,8 @@ TEST(MusicXMLReader, TitlesAndPageDefaults)
 <attributes><staves>2</staves></attributes></measure></part></score-partwise>)");
     ASSERT_EQ(parts.GetPiece(0)->PartCount(), 2);
     EXPECT_DOUBLE_EQ(parts.GetPiece(0)->GetPart(0)->StaffInterval(), 0);
-    EXPECT_DOUBLE_EQ(parts.GetPiece(0)->GetPart(1)->StaffInterval(), 105);
-    EXPECT_DOUBLE_EQ(parts.Page()->Tenths(TCvPage::diInterval), 126);
+    EXPECT_NEAR(parts.GetPiece(0)->GetPart(1)->StaffInterval() * 1.1, 105, 1e-9);
+    EXPECT_NEAR(parts.Page()->Tenths(TCvPage::diInterval) * 1.1, 126, 1e-9);
     EXPECT_DOUBLE_EQ(parts.Page()->SystemInterval(), 0);
 
     // Each system's print gives its own distances, those of pages the writing
@@ -1029,13 +1034,13 @@ TEST(MusicXMLReader, TitlesAndPageDefaults)
         return score;
     };
     const auto smallest = printed("");
-    EXPECT_DOUBLE_EQ(smallest->Page()->SystemInterval(), 210);
-    EXPECT_DOUBLE_EQ(smallest->Page()->Tenths(TCvPage::diInterval), 113.75);
-    EXPECT_DOUBLE_EQ(smallest->GetPiece(0)->GetPart(0)->StaffInterval(), 105);
+    EXPECT_NEAR(smallest->Page()->SystemInterval() * 1.1, 210, 1e-9);
+    EXPECT_NEAR(smallest->Page()->Tenths(TCvPage::diInterval) * 1.1, 113.75, 1e-9);
+    EXPECT_NEAR(smallest->GetPiece(0)->GetPart(0)->StaffInterval() * 1.1, 105, 1e-9);
     const auto defaults = printed("<system-layout><system-distance>160</system-distance></system-layout>"
                                   "<staff-layout><staff-distance>100</staff-distance></staff-layout>");
-    EXPECT_DOUBLE_EQ(defaults->Page()->SystemInterval(), 280);
-    EXPECT_DOUBLE_EQ(defaults->Page()->Tenths(TCvPage::diInterval), 175);
+    EXPECT_NEAR(defaults->Page()->SystemInterval() * 1.1, 280, 1e-9);
+    EXPECT_NEAR(defaults->Page()->Tenths(TCvPage::diInterval) * 1.1, 175, 1e-9);
 
     TCvScore bad;
     try {

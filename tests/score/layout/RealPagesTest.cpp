@@ -182,19 +182,21 @@ TEST(RealPages, RestsFillingTheirMeasureAreWholeMeasureRests)
 }
 
 // The file's scaling (5.6 mm to forty tenths) is the staff's size: its
-// lines stand 1.4 mm apart, and the page, margins and staff distance in
+// lines stand 1.4 mm apart, the score's scale drawing its signs at that size
+// (88 % of a new score's), and the page, margins and staff distance in
 // tenths are the file's at that size. A scaling given in part, or one that
 // would make a staff smaller than 2 mm or larger than 16 mm, keeps a new
-// score's line distance.
+// score's line distance and scale.
 TEST(RealPages, TheFilesScalingSizesTheStaves)
 {
     TCvScore score;
     score.LoadFromFile(Fixture("scaling.xml"));
     const TCvPage& page = *score.Page();
-    EXPECT_NEAR(page.Tenths(TCvPage::diLineSpace), 14, 1e-6);
+    EXPECT_EQ(score.Scale(), 88);
+    EXPECT_NEAR(page.Tenths(TCvPage::diLineSpace) * 0.88, 14, 1e-6);
     EXPECT_NEAR(page.Tenths(TCvPage::diWidth), 2100, 1e-6);
     EXPECT_NEAR(page.Tenths(TCvPage::diLeftMargin), 140, 1e-6);
-    EXPECT_NEAR(page.Tenths(TCvPage::diInterval), 84, 1e-6);
+    EXPECT_NEAR(page.Tenths(TCvPage::diInterval) * 0.88, 84, 1e-6);
     ASSERT_GE(score.PageCount, 1);
     const TCvLayoutPage& first = *score.PageRecords()[0];
     ASSERT_GE(first.RowCount, 2);
@@ -209,13 +211,15 @@ TEST(RealPages, TheFilesScalingSizesTheStaves)
     const struct {
         const char* Scaling;
         double LineSpace;
+        int Scale;
     } cases[] = {
-        {"<millimeters>7</millimeters><tenths>40</tenths>", 17.5},
-        {"<tenths>40</tenths><millimeters>7</millimeters>", 17.5},
-        {"<millimeters>7</millimeters>", 15.875},
-        {"<millimeters>0.4</millimeters><tenths>40</tenths>", 15.875},
-        {"<millimeters>20</millimeters><tenths>40</tenths>", 15.875},
-        {"<millimeters>-7</millimeters><tenths>40</tenths>", 15.875},
+        {"<millimeters>7</millimeters><tenths>40</tenths>", 17.5, 110},
+        {"<tenths>40</tenths><millimeters>7</millimeters>", 17.5, 110},
+        {"<millimeters>4.72</millimeters><tenths>40</tenths>", 11.8, 74},
+        {"<millimeters>7</millimeters>", 15.875, 100},
+        {"<millimeters>0.4</millimeters><tenths>40</tenths>", 15.875, 100},
+        {"<millimeters>20</millimeters><tenths>40</tenths>", 15.875, 100},
+        {"<millimeters>-7</millimeters><tenths>40</tenths>", 15.875, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Scaling);
@@ -228,7 +232,8 @@ TEST(RealPages, TheFilesScalingSizesTheStaves)
             << "</score-partwise>";
         TCvScore s;
         s.LoadFromFile(path);
-        EXPECT_NEAR(s.Page()->Tenths(TCvPage::diLineSpace), c.LineSpace, 1e-6);
+        EXPECT_EQ(s.Scale(), c.Scale);
+        EXPECT_NEAR(s.Page()->Tenths(TCvPage::diLineSpace) * s.Scale() / 100, c.LineSpace, 1e-6);
     }
 }
 

@@ -82,21 +82,22 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
 {
     std::ostringstream o;
     o << Name << ": overlapping systems " << n.SystemOverlaps << "/" << n.Systems << ", marks on notes or lines "
-      << n.MarksOnNotes << "/" << n.Marks << ", marks on marks " << n.MarksOnMarks << ", slur ends away "
-      << n.SlurEndsAway << "/" << n.SlurEnds << ", slur ends past their note " << n.SlurEndsPast
-      << ", slurs across systems " << n.SlursAcross << ", slurs through notes " << n.SlursOnNotes << "/" << n.Slurs
-      << ", grace notes on main notes " << n.GraceOnMain << ", notes touching signatures " << n.NotesOnSigns
-      << ", short systems " << n.ShortSystems << "/" << n.OpenSystems << ", hairpins through dynamics "
-      << n.HairpinsOnDynamics << "/" << n.Hairpins << ", hairpins through beams or stems " << n.HairpinsOnBeams
-      << ", chord symbols on chord symbols " << n.ChordsOnChords << ", chord symbols on measure numbers "
-      << n.ChordsOnNumbers << ", chord symbols off their staff's line " << n.ChordsOffLine
-      << ", rehearsal marks on measure numbers " << n.RehearsalsOnNumbers << ", systems in the bottom margin "
-      << n.SystemsPastMargin << ", thin pages " << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn
-      << "/" << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/" << n.ChordSymbols
-      << ", ink past the page " << n.PastPage << ", page texts on systems " << n.TextsOnSystems
-      << ", lone measures cut from the file's system " << n.LoneMeasures << ", signs on signs " << n.SignsOnSigns
-      << ", rests on heads " << n.RestsOnHeads << ", rests the file places on heads " << n.FileRestsOnHeads
-      << ", long stems " << n.LongStems << "/" << n.BeamedStems << ", page fill";
+      << n.MarksOnNotes << "/" << n.Marks << ", marks on marks " << n.MarksOnMarks << ", texts on slurs "
+      << n.TextsOnSlurs << ", slur ends away " << n.SlurEndsAway << "/" << n.SlurEnds << ", slur ends past their note "
+      << n.SlurEndsPast << ", slurs across systems " << n.SlursAcross << ", slurs through notes " << n.SlursOnNotes
+      << "/" << n.Slurs << ", grace notes on main notes " << n.GraceOnMain << ", notes touching signatures "
+      << n.NotesOnSigns << ", short systems " << n.ShortSystems << "/" << n.OpenSystems
+      << ", hairpins through dynamics " << n.HairpinsOnDynamics << "/" << n.Hairpins
+      << ", hairpins through beams or stems " << n.HairpinsOnBeams << ", chord symbols on chord symbols "
+      << n.ChordsOnChords << ", chord symbols on measure numbers " << n.ChordsOnNumbers
+      << ", chord symbols off their staff's line " << n.ChordsOffLine << ", rehearsal marks on measure numbers "
+      << n.RehearsalsOnNumbers << ", systems in the bottom margin " << n.SystemsPastMargin << ", thin pages "
+      << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn << "/" << n.Heads << ", chord symbols drawn "
+      << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", ink past the page " << n.PastPage
+      << ", page texts on systems " << n.TextsOnSystems << ", lone measures cut from the file's system "
+      << n.LoneMeasures << ", signs on signs " << n.SignsOnSigns << ", rests on heads " << n.RestsOnHeads
+      << ", rests the file places on heads " << n.FileRestsOnHeads << ", long stems " << n.LongStems << "/"
+      << n.BeamedStems << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -108,6 +109,7 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"overlapping systems", n.SystemOverlaps},
         {"marks on notes or lines", n.MarksOnNotes},
         {"marks on marks", n.MarksOnMarks},
+        {"texts on slurs", n.TextsOnSlurs},
         {"slur ends away", n.SlurEndsAway},
         {"slur ends past their note", n.SlurEndsPast},
         {"slurs across systems", n.SlursAcross},
@@ -536,7 +538,7 @@ TEST(EngravingCheck, APageFullBeforeTheFilesBreakCarriesItsSystemsOverToTheFiles
                                      : m == 25 || m == 33 ? "<print new-page=\"yes\"/>"
                                                           : "<print new-system=\"yes\"/>");
     TCvScore s;
-    OpenMusicXML(s, "file-pages-carried", measures, PageDefaults(1100));
+    OpenMusicXML(s, "file-pages-carried", measures, PageDefaults(1200));
     const Engraving::TCounts n =
         Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-pages-carried.png");
     ASSERT_EQ(n.Pages, 3) << Row("carried", n);
@@ -950,6 +952,92 @@ TEST(EngravingCheck, TextsOverTheStaffClearItsBeamsAndStems)
     }
 }
 
+// Words under or over a staff, set by the file where a slur or a tuplet of
+// their staff stands, move away from the staff until clear of it: a slur
+// under the notes under words below the staff, one over the notes under
+// words above it, a triplet's number and a bracketed one under the staff.
+TEST(EngravingCheck, TextsClearTheSlursAndTupletsOfTheirStaff)
+{
+    struct TCase {
+        const char* Text;
+        const char* Placement; // of the words, the slur and the tuplet
+        const char* Height;    // the words' default-y
+        const char* Steps;     // the three notes, in the fourth octave below the staff's middle, else the fifth
+        bool Triplet;          // three eighths under a tuplet on their stems' side, else quarters under a slur
+        bool Bracket;
+    };
+    const TCase cases[] = {
+        {"dolce", "below", "-35", "EFG", false, false},
+        {"espress.", "above", "12", "DEF", false, false},
+        {"una corda", "below", "-68", "GAB", true, false},
+        {"poco rit.", "below", "-68", "GAB", true, true},
+    };
+    std::string m;
+    int number = 0;
+    for (const TCase& c : cases) {
+        const bool below = std::string(c.Placement) == "below";
+        m += "<measure number=\"" + std::to_string(++number) + "\">";
+        if (number == 1)
+            m += "<attributes><divisions>3</divisions><time><beats>3</beats><beat-type>4</beat-type></time>"
+                 "<clef><sign>G</sign><line>2</line></clef></attributes>";
+        m += std::string("<direction placement=\"") + c.Placement + "\"><direction-type><words default-y=\"" +
+            c.Height + "\">" + c.Text + "</words></direction-type></direction>";
+        for (int k = 0; k < 3; ++k) {
+            const std::string step(1, c.Steps[k]);
+            const int octave = below ? 4 : 5;
+            std::string n = "<note><pitch><step>" + step + "</step><octave>" + std::to_string(octave) +
+                "</octave></pitch><duration>" + (c.Triplet ? "1" : "3") + "</duration><voice>1</voice><type>" +
+                (c.Triplet ? "eighth" : "quarter") + "</type>";
+            if (c.Triplet)
+                n += "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                     "</time-modification>";
+            n += std::string("<stem>") + (below != c.Triplet ? "up" : "down") + "</stem>";
+            if (c.Triplet)
+                n += std::string("<beam number=\"1\">") + (k == 0 ? "begin" : k == 1 ? "continue" : "end") + "</beam>";
+            if (k != 1) {
+                const std::string type = k == 0 ? "start" : "stop";
+                n += "<notations>" +
+                    (c.Triplet ? "<tuplet type=\"" + type + "\" bracket=\"" + (c.Bracket ? "yes" : "no") + "\""
+                               : "<slur type=\"" + type + "\" number=\"1\"") +
+                    (k == 0 ? std::string(" placement=\"") + c.Placement + "\"" : std::string()) + "/></notations>";
+            }
+            m += n + "</note>";
+        }
+        if (c.Triplet)
+            m += "<note><pitch><step>C</step><octave>5</octave></pitch><duration>6</duration><voice>1</voice>"
+                 "<type>half</type></note>";
+        m += "</measure>";
+    }
+    TCvScore s;
+    OpenMusicXML(s, "texts-on-slurs-and-tuplets", m);
+    std::vector<Engraving::TInk> inks;
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-texts-on-slurs-and-tuplets.png", 200, &inks);
+    EXPECT_EQ(n.TextsOnSlurs, 0) << Row("texts on slurs and tuplets", n);
+    EXPECT_EQ(n.MarksOnMarks, 0) << Row("texts on slurs and tuplets", n);
+    std::set<std::string> seen;
+    for (const Engraving::TInk& text : inks) {
+        if (Engraving::KindOf(text.Element) != ikInscription) continue;
+        const std::string words = static_cast<const TCvLyric&>(*text.Element->Item).Lines().front();
+        SCOPED_TRACE(words);
+        const TRect t = Engraving::Grow(text.Box, -1);
+        const int measure = text.Element->Layout->Index;
+        for (const Engraving::TInk& ink : inks) {
+            const int kind = Engraving::KindOf(ink.Element);
+            if ((kind != ikSlur && kind != ikTuplet) || ink.Element->Layout->Index != measure) continue;
+            // The slur or tuplet stands under or over the words.
+            if (ink.Box.Right > t.Left && t.Right > ink.Box.Left) seen.insert(words);
+            bool on = kind == ikTuplet ? Engraving::Meets(t, Engraving::Grow(ink.Box, -1)) : false;
+            for (size_t k = 0; k + 1 < ink.Outline.size(); ++k)
+                on = on || Engraving::SegmentMeets(ink.Outline[k], ink.Outline[k + 1], t);
+            EXPECT_FALSE(on) << (kind == ikSlur ? "slur" : "tuplet") << " ink at " << ink.Box.Left << "," << ink.Box.Top
+                             << ".." << ink.Box.Right << "," << ink.Box.Bottom << ", the words at " << t.Left << ","
+                             << t.Top << ".." << t.Right << "," << t.Bottom;
+        }
+    }
+    EXPECT_EQ(seen.size(), std::size(cases));
+}
+
 // A piano whose file sets a dynamic and a hairpin of the right hand six line
 // spaces under its staff, over notes in the staff or down to two ledger
 // lines: between the hands they rise close under the right hand's ink (a
@@ -978,9 +1066,11 @@ TEST(EngravingCheck, DynamicsBetweenTheHandsStandCloseUnderTheirStaff)
         const char* Step;
         int Octave;
         double Spaces; // the deepest the marks' tops stand under the bottom line
+        bool Small;    // a file's staff of 4.72 mm: the score's scale 74 %
     };
     for (const TCase& c :
-         {TCase{"dynamics-close-in-staff", "G", 4, 1.5}, TCase{"dynamics-close-ledger", "A", 3, 3.5}}) {
+         {TCase{"dynamics-close-in-staff", "G", 4, 1.5, false}, TCase{"dynamics-close-ledger", "A", 3, 3.5, false},
+          TCase{"dynamics-close-small-staff", "G", 4, 1.5, true}}) {
         const std::string m1 = "<measure number=\"1\">" + attributes +
             "<direction placement=\"below\"><direction-type><dynamics " + deep +
             "><p/></dynamics></direction-type><staff>1</staff></direction>" + notes(c.Step, c.Octave) + "</measure>";
@@ -990,7 +1080,10 @@ TEST(EngravingCheck, DynamicsBetweenTheHandsStandCloseUnderTheirStaff)
             "<direction><direction-type><wedge type=\"stop\"/></direction-type><staff>1</staff></direction>"
             "</measure>";
         TCvScore s;
-        OpenMusicXML(s, c.Name, m1 + m2);
+        OpenMusicXML(s, c.Name, m1 + m2,
+                     c.Small ? "<defaults><scaling><millimeters>4.72</millimeters><tenths>40</tenths></scaling>"
+                               "</defaults>"
+                             : "");
         const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/" + c.Name + ".png");
         ExpectInkApart(n, c.Name);
         const TCvLayoutPage& page = *s.PageRecords()[0];
@@ -1001,9 +1094,11 @@ TEST(EngravingCheck, DynamicsBetweenTheHandsStandCloseUnderTheirStaff)
                     const TCvCalcItem& d = ml->CalcItems[e];
                     if (!d.Item || d.Role != prItem || d.Item->Kind() != ikDynamic || !d.Row) continue;
                     ++marks;
+                    // The staff's lines stand the row's line space apart, in
+                    // whole pixels at 100 %.
                     const TCvLayoutRow& upper = *d.Row;
-                    const double space = (upper.BottomLine - upper.TopLine) / 4.0;
-                    const double under = (d.Box.Top - upper.BottomLine) / space;
+                    const double space = upper.LineSpace;
+                    const double under = (d.Box.Top - upper.TopLine - 4 * space) / space;
                     EXPECT_GE(under, 0.5) << c.Name << " value " << int(d.Item->GetU8(MarkBlock::Value));
                     EXPECT_LE(under, c.Spaces) << c.Name << " value " << int(d.Item->GetU8(MarkBlock::Value));
                     // Under the notes of its staff where it stands.
@@ -3105,6 +3200,46 @@ TEST(EngravingCheck, RestsStandAtTheFilesDisplayPositions)
     // The first rest stands on the middle line.
     EXPECT_LT(rests[0].Top, lines[2]);
     EXPECT_GT(rests[0].Bottom, lines[2]);
+}
+
+// Heads, stems and signs are drawn to the staff size the file's scaling
+// gives, as the staff lines are: a head stands a line space high, whatever
+// the size, and the staff keeps the file's size.
+TEST(EngravingCheck, SignsAreDrawnToTheFilesStaffSize)
+{
+    struct TCase {
+        const char* Millimeters; // per 40 tenths; empty: no scaling
+        double Space;            // the staff's line space on the page, mm
+    } const cases[] = {{"4.72", 1.18}, {"5.6", 1.4}, {"7.05", 1.7625}, {"9", 2.25}, {"", 1.5875}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Millimeters);
+        const std::string head = *c.Millimeters ? std::string("<defaults><scaling><millimeters>") + c.Millimeters +
+                "</millimeters><tenths>40</tenths></scaling></defaults>"
+                                                : std::string();
+        TCvScore s;
+        OpenMusicXML(s, "staff-size", QuarterMeasure(1, {}, "B", 4) + QuarterMeasure(2, {}, "E", 5), head);
+        EXPECT_NEAR(s.Page()->Tenths(TCvPage::diLineSpace) * s.Scale() / 100, c.Space * 10, 0.1);
+        const TFirstPageInk page(s);
+        std::vector<int> lines;
+        std::vector<TRect> heads;
+        for (const Engraving::TInk& ink : page.Inks) {
+            if (!ink.Element && ink.Horizontal) lines.push_back((ink.Box.Top + ink.Box.Bottom) / 2);
+            if (Engraving::KindOf(ink.Element) == ikNote && ink.Element->Role == prItem && ink.Pass == 1)
+                heads.push_back(ink.Box);
+        }
+        ASSERT_EQ(heads.size(), 8u);
+        std::sort(lines.begin(), lines.end());
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        ASSERT_EQ(lines.size(), 5u);
+        const double space = (lines[4] - lines[0]) / 4.0;
+        // At 200 % on a 96 pixels an inch page: the layout's lines stand whole
+        // pixels apart at 100 %.
+        EXPECT_NEAR(space, c.Space * 96 / 25.4 * 2, 1.0);
+        for (const TRect& r : heads) {
+            EXPECT_GE(r.Height(), 0.85 * space);
+            EXPECT_LE(r.Height(), 1.25 * space);
+        }
+    }
 }
 
 } // namespace EngravingCheckQtTestCases
