@@ -859,7 +859,8 @@ void TCvMeasureFormatter::BelowAboveMark(const TCvItem& Mark, PCvCalcItem E, int
         }
     } else {
         // The stem's length at the staff's size, as the stem is drawn.
-        const int stem = Scaled(8 * note->Item->GetU8(NoteBlock::StemLength) + FScore.OffsetStem());
+        const int stem =
+            Scaled(8 * note->Item->GetU8(NoteBlock::StemLength) + FScore.OffsetStem()) + FlagRoom(*note->Item);
         const bool voices =
             FStaffIndex < static_cast<int>(FMeasure->StaffVoices.size()) && (FMeasure->StaffVoices[FStaffIndex] & 0x01);
         const bool below = voices ? (Mark.GetU8(MarkBlock::VoiceKey) & 0x0F) != 0

@@ -84,6 +84,7 @@ private:
     void Note(TCvNote& Note);
     void TablatureHead(TCvNote& Note, PCvCalcItem Head);
     void Stem(TCvNote& Note, int W, int Shift, int Dy, int E1, int E2);
+    int FlagRoom(const TCvItem& Note) const;
     void Attachments(TCvItem& Owner, PCvCalcItem Head, int& ExtraRight, int FlagShown);
     void Tie(TCvNote& Note, TCvItem& Tie, PCvCalcItem Head);
     void Dot(TCvItem& Owner, TCvItem& Dot, PCvCalcItem Head, int& ExtraRight, int FlagShown);

@@ -15,6 +15,7 @@
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
@@ -325,6 +326,16 @@ void TCvMeasureFormatter::TablatureHead(TCvNote& N, PCvCalcItem Head)
     Head->Box.Bottom += m;
 }
 
+// Three or more flags stack further from the stem's end than a sixteenth's
+// two: an unbeamed stem reaches a flag's pitch further for each past the
+// second, so that its head keeps a sixteenth's clear stem.
+int TCvMeasureFormatter::FlagRoom(const TCvItem& Note) const
+{
+    const auto* note = dynamic_cast<const TCvNote*>(&Note);
+    if (!note || (note->BeamGroup != 0 && note->BeamGroup < FMeasure->BeamGroups.size())) return 0;
+    return Scaled(8 * CvRhythm::StemExtension(CvRhythm::BeamCount(NoteLength(Note)), CvRhythm::FlagPitch));
+}
+
 // One stem per chord of a voice: the first note makes it, the further notes of
 // the chord lengthen it; a beamed stem joins its group's beam.
 void TCvMeasureFormatter::Stem(TCvNote& N, int W, int C, int Dy, int E1, int E2)
@@ -335,10 +346,8 @@ void TCvMeasureFormatter::Stem(TCvNote& N, int W, int C, int Dy, int E1, int E2)
     const bool chord = (N.GetU8(NoteBlock::Flags) & nfChord) != 0;
     const int dy = Dy + D / 2;
     const int ext = N.GetU8(NoteBlock::StemLength);
-    // Three or more flags need room beyond the head: half a line space each past the second.
-    const bool beamed = N.BeamGroup != 0 && N.BeamGroup < FMeasure->BeamGroups.size();
     const int length = NoteLength(N);
-    const int flagRoom = beamed ? 0 : length <= 4 ? 3 * D / 2 : length <= 8 ? D : length <= 16 ? D / 2 : 0;
+    const int flagRoom = FlagRoom(N);
     TStemLink& link = FStemLinks[voice];
     if (!chord || link.Position != position) link = TStemLink{};
     if (link.Stem) {
@@ -707,7 +716,7 @@ int TCvMeasureFormatter::RestShift(const TCvItem& Rest, int Length, bool Whole)
         const double centre = (ClefOffset(from) - Diatonic(item->GetU8(NoteBlock::Pitch)) + 45) * space / 2;
         double inkTop = centre - head, inkBottom = centre + head;
         if (NoteLength(*item) < 512) {
-            const int stem = Scaled(8 * item->GetU8(NoteBlock::StemLength) + FScore.OffsetStem());
+            const int stem = Scaled(8 * item->GetU8(NoteBlock::StemLength) + FScore.OffsetStem()) + FlagRoom(*item);
             if (item->GetU8(NoteBlock::Flags) & nfStemDown)
                 inkBottom = std::max(inkBottom, centre + stem);
             else

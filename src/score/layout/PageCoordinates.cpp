@@ -8,6 +8,7 @@
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/RhythmItems.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
@@ -874,112 +875,19 @@ const TCvCalcItem* TCvPageLayouter::PreviousSyllable(const TCvLayoutSystem& Syst
     return nullptr;
 }
 
-namespace {
-
-// Marks a layout sets at a note, above or below its head or stem.
-bool MarkAtNote(int Kind)
-{
-    switch (Kind) {
-    case ikStaccato:
-    case ikTenuto:
-    case ikAccent:
-    case ikFermata:
-    case ikTurn:
-    case ikMordent:
-    case ikBow:
-    case ikBreath:
-    case ikOpenHat:
-    case ikHalfOpenHat:
-    case ikFingering: return true;
-    default: return false;
-    }
-}
-
-} // namespace
-
 void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const TCvLayoutRow& Row)
 {
-    TCvItem& tuplet = *E.Item;
-    const int start = tuplet.GetU16(MarkBlock::Position);
-    const int end = start + CvRoutins::TupletSpan(tuplet.GetU8(MarkBlock::Value), tuplet.GetU16(MarkBlock::Length));
-    const int voice = tuplet.GetU8(MarkBlock::VoiceKey);
-    const bool below = (tuplet.GetU8(MarkBlock::Flags) & 0x10) != 0;
     const int stem = static_cast<int>(std::clamp<long long>(
         (static_cast<long long>(FScore.StemLength()) * 8 + FScore.OffsetStem()) * S / 100, -0x100000, 0x100000));
-    // Each member's outer end on the bracket's side, at its time: the ink of
-    // its heads and stem as placed (stems reach their beams by now).
-    std::map<int, int> targets;
-    auto reach = [&](int At, int Y) {
-        auto [it, added] = targets.emplace(At, Y);
-        if (!added) it->second = below ? std::max(it->second, Y) : std::min(it->second, Y);
-    };
-    // The heads and rests of the first and last members: the bracket spans them.
-    int firstAt = end, lastAt = -1, firstLeft = 0, lastRight = 0;
-    auto member = [&](int At, const TRect& Box) {
-        if (At < firstAt || (At == firstAt && Box.Left < firstLeft)) firstAt = At, firstLeft = Box.Left;
-        if (At > lastAt || (At == lastAt && Box.Right > lastRight)) lastAt = At, lastRight = Box.Right;
-    };
-    const int middle = (Row.TopLine + Row.BottomLine) / 2;
-    for (int k = 0; k < M.CalcCount; ++k) {
-        const TCvCalcItem& e = M.CalcItems[k];
-        if ((e.Role != prItem && e.Role != prStem) || !e.Item || e.FirstRow != E.FirstRow) continue;
-        const TCvItem& it = *e.Item;
-        if (it.Kind() == ikNote) {
-            if (it.GetU8(NoteBlock::VoiceKey) != voice || it.Owner() != tuplet.Owner()) continue;
-            const int at = it.GetU16(NoteBlock::Position);
-            if (at < start || at >= end) continue;
-            reach(at, below ? e.Box.Bottom : e.Box.Top);
-            if (e.Role == prItem) member(at, e.Box);
-        } else if (it.Kind() == ikPause && e.Role == prItem) {
-            if (it.GetU8(PauseBlock::VoiceKey) != voice) continue;
-            const int at = it.GetU16(PauseBlock::Position);
-            if (at < start || at >= end) continue;
-            reach(at, below ? e.Box.Bottom + stem : e.Box.Top - stem);
-            member(at, e.Box);
-        } else if (e.Role == prItem && MarkAtNote(it.Kind()) && it.Owner() == tuplet.Owner() &&
-                   it.GetU8(MarkBlock::VoiceKey) == voice) {
-            // A mark at a member on the bracket's side stays inside it.
-            const int at = it.GetU16(MarkBlock::Position);
-            if (at < start || at >= end || e.Box.Bottom <= e.Box.Top) continue;
-            // Staccato and the like stand relative to their row's top line.
-            const int dy = (e.RowFlags & rfRowScaled) ? Row.TopLine : 0;
-            const int top = e.Box.Top + dy, bottom = e.Box.Bottom + dy;
-            if (below ? top >= middle : bottom <= middle) reach(at, below ? bottom : top);
-        }
-    }
-    // A line space beyond the ends and at least one outside the staff, so
-    // that the number centred on the bracket stands on no beam and no line;
-    // the line from the first end to the last moves out until it clears the
-    // members between them.
-    for (auto& [at, y] : targets)
-        y = below ? std::max(y + LineSpace8, Row.BottomLine + LineSpace8)
-                  : std::min(y - LineSpace8, Row.TopLine - LineSpace8);
-    const int offset = E.Box2.Bottom - Row.TopLine;
-    if (!targets.empty()) {
-        const int first = targets.begin()->second, last = targets.rbegin()->second;
-        const int x1 = M.SlotX(targets.begin()->first), x2 = M.SlotX(targets.rbegin()->first);
-        int shift = 0;
-        for (const auto& [at, y] : targets) {
-            const int x = M.SlotX(at);
-            const int line = x2 == x1
-                ? first
-                : first + static_cast<int>(static_cast<long long>(last - first) * (x - x1) / (x2 - x1));
-            shift = below ? std::max(shift, y - line) : std::min(shift, y - line);
-        }
-        E.Box2.Top = first + shift;
-        E.Box2.Bottom = last + shift + offset;
-    }
-    const int inset = E.Box2.Left;
-    E.Box2.Left += M.SlotX(start);
-    // To the last member's head as far in as the start stands from the first
-    // one's: a bracket stopping at the next beat ran into the next tuplet's.
-    E.Box2.Right = M.SlotX(end);
-    if (lastAt >= 0 && firstAt == start)
-        E.Box2.Right = std::max(E.Box2.Left, lastRight - (E.Box2.Left - firstLeft));
-    else if (lastAt >= 0)
-        E.Box2.Right = std::max(E.Box2.Left, lastRight - std::max(inset, 0));
-    const int high = std::min(E.Box2.Top, E.Box2.Bottom), low = std::max(E.Box2.Top, E.Box2.Bottom);
-    E.Box = below ? TRect{E.Box2.Left, high, E.Box2.Right, low + 32} : TRect{E.Box2.Left, high - 32, E.Box2.Right, low};
+    // The members stand placed, stems at their beams; staccato and the like
+    // stand relative to their row's top line.
+    E.Box2 =
+        CvPlaced::TupletBracketEnds(M, E, Row.TopLine, Row.BottomLine, LineSpace8, stem, [&](const TCvCalcItem& e) {
+            TRect b = e.Box;
+            if (e.RowFlags & rfRowScaled) MoveY(b, Row.TopLine);
+            return b;
+        });
+    E.Box = CvPlaced::TupletBox(E.Box2, (E.Item->GetU8(MarkBlock::Flags) & 0x10) != 0);
 }
 
 void TCvPageLayouter::JoinBeam(TCvCalcItem& Beam)
@@ -1013,7 +921,7 @@ void TCvPageLayouter::JoinBeam(TCvCalcItem& Beam)
 // A beam whose stems stand on two staff rows (a voice placed in two staves)
 // runs level where the rows stand now: between them when the upper row's
 // stems point down and the lower row's up, the band's middle halfway between
-// the nearest heads; else a stem length beyond the farthest head on the
+// the nearest heads; else a least stem beyond the farthest head on the
 // stems' side. Every stem ends at the band's edge on its own side.
 void TCvPageLayouter::BeamAcrossRows(TCvCalcItem& Beam)
 {
@@ -1022,8 +930,14 @@ void TCvPageLayouter::BeamAcrossRows(TCvCalcItem& Beam)
     // The head end of a stem: its top when it points down, its bottom when up.
     auto head = [&](const TCvCalcItem* Stem) { return down(Stem) ? Stem->Box.Top : Stem->Box.Bottom; };
     const int thickness = std::max(1, 24 * S / 100);
+    // A beam pitch longer for each beam past the second of the group's most beamed note.
+    int beams = 0;
+    for (const TCvCalcItem* s : stems) beams = std::max(beams, CvRhythm::BeamCount(CvRhythm::Notated(*s->Item)));
     const int stem = static_cast<int>(std::clamp<long long>(
-        (static_cast<long long>(FScore.StemLength()) * 8 + FScore.OffsetStem()) * S / 100, 0, 0x100000));
+        (static_cast<long long>(FScore.StemLength() + CvRhythm::StemExtension(beams, CvRhythm::BeamPitch)) * 8 +
+         FScore.OffsetStem()) *
+            S / 100,
+        0, 0x100000));
     int downHeads = INT_MIN, upHeads = INT_MAX; // the lowest head of down stems, the highest of up stems
     for (const TCvCalcItem* s : stems) {
         if (down(s))

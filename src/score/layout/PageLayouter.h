@@ -251,6 +251,11 @@ private:
     // Texts above a staff stand half a line space over the notes, stems and
     // beams of their row under them.
     void TextsAboveClearOfNotes();
+    // Texts move away from their staff past the slurs and the tuplet
+    // brackets and numbers of their row where they stand, as the page
+    // coordinates will draw them (a slur past its measure as it will arch
+    // to its end), and past the notes and marks they then meet.
+    void TextsClearOfSlursAndTuplets();
     // A tempo or swing mark above a staff that meets a text standing at or
     // before it goes after the text, on its line (lifted with it when
     // something else is in the way there).

@@ -14,12 +14,14 @@
 #include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/Routins.h"
 #include "score/model/Score.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace CvPlaced {
 
@@ -396,6 +398,117 @@ bool TLyricPlace::Before(const TLyricPlace& Later) const
 {
     if (!Lyric || !Later.Lyric || Part < 0 || Part != Later.Part || Line != Later.Line) return false;
     return Measure < Later.Measure || (Measure == Later.Measure && Position < Later.Position);
+}
+
+namespace {
+
+// Marks a layout sets at a note, above or below its head or stem.
+bool MarkAtNote(int Kind)
+{
+    switch (Kind) {
+    case ikStaccato:
+    case ikTenuto:
+    case ikAccent:
+    case ikFermata:
+    case ikTurn:
+    case ikMordent:
+    case ikBow:
+    case ikBreath:
+    case ikOpenHat:
+    case ikHalfOpenHat:
+    case ikFingering: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+TRect TupletBracketEnds(const TCvMeasureLayout& M, const TCvCalcItem& E, int Top, int Bottom, int LineSpace, int Stem,
+                        const std::function<TRect(const TCvCalcItem&)>& Ink)
+{
+    const TCvItem& tuplet = *E.Item;
+    const int start = tuplet.GetU16(MarkBlock::Position);
+    const int end = start + CvRoutins::TupletSpan(tuplet.GetU8(MarkBlock::Value), tuplet.GetU16(MarkBlock::Length));
+    const int voice = tuplet.GetU8(MarkBlock::VoiceKey);
+    const bool below = (tuplet.GetU8(MarkBlock::Flags) & 0x10) != 0;
+    // Each member's outer end on the bracket's side, at its time.
+    std::map<int, int> targets;
+    auto reach = [&](int At, int Y) {
+        auto [it, added] = targets.emplace(At, Y);
+        if (!added) it->second = below ? std::max(it->second, Y) : std::min(it->second, Y);
+    };
+    // The heads and rests of the first and last members: the bracket spans them.
+    int firstAt = end, lastAt = -1, firstLeft = 0, lastRight = 0;
+    auto member = [&](int At, const TRect& Box) {
+        if (At < firstAt || (At == firstAt && Box.Left < firstLeft)) firstAt = At, firstLeft = Box.Left;
+        if (At > lastAt || (At == lastAt && Box.Right > lastRight)) lastAt = At, lastRight = Box.Right;
+    };
+    const int middle = (Top + Bottom) / 2;
+    for (int k = 0; k < M.CalcCount; ++k) {
+        const TCvCalcItem& e = M.CalcItems[k];
+        if ((e.Role != prItem && e.Role != prStem) || !e.Item || e.FirstRow != E.FirstRow) continue;
+        const TCvItem& it = *e.Item;
+        if (it.Kind() == ikNote) {
+            if (it.GetU8(NoteBlock::VoiceKey) != voice || it.Owner() != tuplet.Owner()) continue;
+            const int at = it.GetU16(NoteBlock::Position);
+            if (at < start || at >= end) continue;
+            const TRect box = Ink(e);
+            reach(at, below ? box.Bottom : box.Top);
+            if (e.Role == prItem) member(at, box);
+        } else if (it.Kind() == ikPause && e.Role == prItem) {
+            if (it.GetU8(PauseBlock::VoiceKey) != voice) continue;
+            const int at = it.GetU16(PauseBlock::Position);
+            if (at < start || at >= end) continue;
+            const TRect box = Ink(e);
+            reach(at, below ? box.Bottom + Stem : box.Top - Stem);
+            member(at, box);
+        } else if (e.Role == prItem && MarkAtNote(it.Kind()) && it.Owner() == tuplet.Owner() &&
+                   it.GetU8(MarkBlock::VoiceKey) == voice) {
+            // A mark at a member on the bracket's side stays inside it.
+            const int at = it.GetU16(MarkBlock::Position);
+            if (at < start || at >= end || e.Box.Bottom <= e.Box.Top) continue;
+            const TRect box = Ink(e);
+            if (below ? box.Top >= middle : box.Bottom <= middle) reach(at, below ? box.Bottom : box.Top);
+        }
+    }
+    // A line space beyond the ends and at least one outside the staff, so
+    // that the number centred on the bracket stands on no beam and no line;
+    // the line from the first end to the last moves out until it clears the
+    // members between them.
+    for (auto& [at, y] : targets)
+        y = below ? std::max(y + LineSpace, Bottom + LineSpace) : std::min(y - LineSpace, Top - LineSpace);
+    TRect ends = E.Box2;
+    const int offset = ends.Bottom - Top;
+    if (!targets.empty()) {
+        const int first = targets.begin()->second, last = targets.rbegin()->second;
+        const int x1 = M.SlotX(targets.begin()->first), x2 = M.SlotX(targets.rbegin()->first);
+        int shift = 0;
+        for (const auto& [at, y] : targets) {
+            const int x = M.SlotX(at);
+            const int line = x2 == x1
+                ? first
+                : first + static_cast<int>(static_cast<long long>(last - first) * (x - x1) / (x2 - x1));
+            shift = below ? std::max(shift, y - line) : std::min(shift, y - line);
+        }
+        ends.Top = first + shift;
+        ends.Bottom = last + shift + offset;
+    }
+    const int inset = ends.Left;
+    ends.Left += M.SlotX(start);
+    // To the last member's head as far in as the start stands from the first
+    // one's: a bracket stopping at the next beat ran into the next tuplet's.
+    ends.Right = M.SlotX(end);
+    if (lastAt >= 0 && firstAt == start)
+        ends.Right = std::max(ends.Left, lastRight - (ends.Left - firstLeft));
+    else if (lastAt >= 0)
+        ends.Right = std::max(ends.Left, lastRight - std::max(inset, 0));
+    return ends;
+}
+
+TRect TupletBox(const TRect& Ends, bool Below)
+{
+    const int high = std::min(Ends.Top, Ends.Bottom), low = std::max(Ends.Top, Ends.Bottom);
+    return Below ? TRect{Ends.Left, high, Ends.Right, low + 32} : TRect{Ends.Left, high - 32, Ends.Right, low};
 }
 
 } // namespace CvPlaced

@@ -110,6 +110,17 @@ int SlurControl(const TCvCalcItem& Slur, size_t Offset);
 // rises. False, Controls unchanged, when nothing is in its way.
 bool ClearSlurControls(const TPoint& From, const TPoint& To, bool Below, int Scale, const std::vector<TRect>& Obstacles,
                        int Gap, int Limit, bool Inward, int (&Controls)[4]);
+// The ends of a tuplet's bracket (Tuplet's Box2) from its members in
+// Record: a line space beyond their heads, stems and marks on the bracket's
+// side and at least one outside the staff, whose lines stand at Top and
+// Bottom, moved out until it clears the members between its ends. Ink gives
+// a member's ink in the frame of Top and Bottom, x on the page; a rest
+// reaches a stem's length (Stem) further. Tuplet's Box2 holds the
+// formatter's inset and end offset (from Top).
+TRect TupletBracketEnds(const TCvMeasureLayout& Record, const TCvCalcItem& Tuplet, int Top, int Bottom, int LineSpace,
+                        int Stem, const std::function<TRect(const TCvCalcItem&)>& Ink);
+// The ink box of a tuplet's bracket and number from the bracket's ends.
+TRect TupletBox(const TRect& Ends, bool Below);
 
 // A lyric placement with what orders it: the part and measure of its item's
 // measure, its position, lyric line and voice.

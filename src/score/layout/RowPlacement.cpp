@@ -15,7 +15,9 @@
 #include "score/model/Staff.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -241,10 +243,32 @@ int HairpinEndX(const TCvLayoutSystem& System, int Home, int Reach)
     return right;
 }
 
+// The curve a slur's placement is drawn with, in the formatter's frame (x
+// on the system, y from its row's top line): its start, its end, the start's
+// and the end's control points, from the ends Ends (Box2 with x on the
+// system): its piece's own arch, else the item's words, else the arch the
+// slurs' pass raised (Arches), else the shape the page coordinates will give
+// it. Control words are eighths at scale 100.
+using TSlurArches = std::unordered_map<const TCvItem*, std::array<int, 4>>;
+std::array<TPoint, 4> SlurCurve(const TCvCalcItem& Slur, const TRect& Ends, const TSlurArches& Arches, int Scale)
+{
+    const TCvItem& item = *Slur.Item;
+    int c[4];
+    for (int k = 0; k < 4; ++k) c[k] = CvPlaced::SlurControl(Slur, LigaBlock::Control1X + 2 * k);
+    if (!Slur.PieceShape()) {
+        if (const auto arch = Arches.find(&item); arch != Arches.end())
+            std::copy(arch->second.begin(), arch->second.end(), c);
+        else if (std::all_of(c, c + 4, [](int W) { return W == 0; }))
+            CvPlaced::DefaultSlurControls(static_cast<int>(int64_t{std::max(Ends.Right - Ends.Left, 32)} * 100 / Scale),
+                                          (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0, c);
+    }
+    return {TPoint{Ends.Left, Ends.Top}, TPoint{Ends.Left + c[0] * Scale / 100, Ends.Top + c[1] * Scale / 100},
+            TPoint{Ends.Right + c[2] * Scale / 100, Ends.Bottom + c[3] * Scale / 100}, TPoint{Ends.Right, Ends.Bottom}};
+}
+
 // The ink reach of each row of a system (by the elements' row index in the
 // system), from the boxes the formatter gave its elements.
-std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale, int LineSpace8,
-                                 const std::unordered_map<const TCvItem*, std::array<int, 4>>& Arches)
+std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale, int LineSpace8, const TSlurArches& Arches)
 {
     std::vector<TInkReach> ink(System.LastRow >= System.FirstRow ? System.LastRow - System.FirstRow + 1 : 0);
     for (int m = 0; m < System.MeasureCount && m < static_cast<int>(System.Measures.size()); ++m) {
@@ -268,33 +292,17 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale, int L
             switch (item.Kind()) {
             case ikNote: reach.AddStaff(element.Box.Top, element.Box.Bottom, left, right); break;
             case ikSlur: {
-                const TRect& ends = element.Box2;
                 // The ends' x on the system (a piece over a system break
-                // holds them already).
-                int endLeft = ends.Left, endRight = ends.Right;
-                CvPlaced::SlurEndsX(*record, element, endLeft, endRight, &notes);
-                // A piece's own arch, else the item's words, else the arch
-                // the slurs' pass raised, else the shape the page coordinates
-                // will give it, so that this pass sees the ink every later
-                // one sees.
-                int c[4];
-                for (int k = 0; k < 4; ++k) c[k] = CvPlaced::SlurControl(element, LigaBlock::Control1X + 2 * k);
-                if (!element.PieceShape()) {
-                    if (const auto arch = Arches.find(&item); arch != Arches.end())
-                        std::copy(arch->second.begin(), arch->second.end(), c);
-                    else if (std::all_of(c, c + 4, [](int W) { return W == 0; }))
-                        CvPlaced::DefaultSlurControls(
-                            static_cast<int>(int64_t{std::max(endRight - endLeft, 32)} * 100 / Scale),
-                            (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0, c);
-                }
-                // Control words are eighths at scale 100. The arch stands
-                // between its ends and its control points; an end that
-                // later moves to a grace note or the other staff stays
-                // within a space of its note.
-                const int left = std::min({endLeft, endRight, endLeft + c[0] * Scale / 100}) - LineSpace8,
-                          right = std::max({endLeft, endRight, endRight + c[2] * Scale / 100}) + LineSpace8;
-                reach.AddLines(ends.Top, ends.Bottom, left, right);
-                reach.AddLines(ends.Top + c[1] * Scale / 100, ends.Bottom + c[3] * Scale / 100, left, right);
+                // holds them already). The arch stands between its ends and
+                // its control points; an end that later moves to a grace
+                // note or the other staff stays within a space of its note.
+                TRect ends = element.Box2;
+                CvPlaced::SlurEndsX(*record, element, ends.Left, ends.Right, &notes);
+                const std::array<TPoint, 4> p = SlurCurve(element, ends, Arches, Scale);
+                const int left = std::min({p[0].X, p[3].X, p[1].X}) - LineSpace8,
+                          right = std::max({p[0].X, p[3].X, p[2].X}) + LineSpace8;
+                reach.AddLines(p[0].Y, p[3].Y, left, right);
+                reach.AddLines(p[1].Y, p[2].Y, left, right);
                 break;
             }
             case ikTuplet: {
@@ -831,26 +839,34 @@ bool IsMovableText(const TRowMarkInk& T)
     return T.Element->Role == prItem && item && IsLevelText(*item) && T.Element->Flags != 1;
 }
 
-// Moves T's box up or down past each ink of Marks it meets at its x by less
-// than Clearance, until it meets none; Passes(ink, moved) says which ink it
-// must clear, moved telling whether it has left its place yet.
-template <class TPasses>
-void MovePast(const TInkByX& Marks, const TRowMarkInk& T, bool Up, int Clearance, TPasses Passes)
+// Moves B up or down past each ink it meets by less than Clearance, until it
+// meets none: Each(moved, Visit) calls Visit(top, bottom) for each ink at
+// B's x that B must clear, moved telling whether B has left its place yet.
+template <class TEach> void MoveAway(TRect& B, bool Up, int Clearance, TEach Each)
 {
-    TRect& b = T.Element->Box;
     bool moved = false;
     for (bool again = true; again;) {
         again = false;
-        Marks.Meeting(T.Row, T.Left, T.Right, [&](const TRowMarkInk& M, int) {
-            if (&M == &T || !Passes(M, moved)) return;
-            const TRect& c = M.Element->Box;
-            if (c.Bottom + Clearance <= b.Top || b.Bottom + Clearance <= c.Top) return;
-            const int dy = Up ? c.Top - Clearance - b.Bottom : c.Bottom + Clearance - b.Top;
-            b.Top += dy;
-            b.Bottom += dy;
+        Each(static_cast<const bool&>(moved), [&](int Top, int Bottom) {
+            if (Bottom + Clearance <= B.Top || B.Bottom + Clearance <= Top) return;
+            const int dy = Up ? Top - Clearance - B.Bottom : Bottom + Clearance - B.Top;
+            B.Top += dy;
+            B.Bottom += dy;
             again = moved = true;
         });
     }
+}
+
+// MoveAway for T's box past the ink of Marks at its x; Passes(ink, moved)
+// says which ink it must clear.
+template <class TPasses>
+void MovePast(const TInkByX& Marks, const TRowMarkInk& T, bool Up, int Clearance, TPasses Passes)
+{
+    MoveAway(T.Element->Box, Up, Clearance, [&](const bool& Moved, auto Visit) {
+        Marks.Meeting(T.Row, T.Left, T.Right, [&](const TRowMarkInk& M, int) {
+            if (&M != &T && Passes(M, Moved)) Visit(M.Element->Box.Top, M.Element->Box.Bottom);
+        });
+    });
 }
 
 } // namespace
@@ -863,6 +879,7 @@ void TCvPageLayouter::PlaceSystemMarks()
     LyricLines();
     TextsClearOfArticulations();
     TextsAboveClearOfNotes();
+    TextsClearOfSlursAndTuplets();
     StackTexts();
     TempoAfterTexts();
     ChordSymbolsClear();
@@ -1234,6 +1251,152 @@ void TCvPageLayouter::TextsBelowClearOfDynamics()
         if (IsMovableText(t) && t.Element->Box.Top >= 2 * LineSpace8)
             MovePast(marks, t, false, LineSpace8 / 4,
                      [](const TRowMarkInk& M, bool Moved) { return M.Kind == ikDynamic || Moved; });
+}
+
+void TCvPageLayouter::TextsClearOfSlursAndTuplets()
+{
+    if (!SystemPlaces(*FSystem, IsLevelText)) return;
+    if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikSlur || I.Kind() == ikTuplet; })) return;
+    // The ink of the slurs and tuplets of each row, in short pieces along x.
+    std::map<int, std::vector<TRect>> pieces;
+    const int scale = SDiv();
+    const int stem = static_cast<int>(std::clamp<long long>(
+        (static_cast<long long>(FScore.StemLength()) * 8 + FScore.OffsetStem()) * S / 100, -0x100000, 0x100000));
+    constexpr int steps = 16;
+    auto bezier = [](const std::array<TPoint, 4>& P, int K) {
+        const double t = static_cast<double>(K) / steps, u = 1 - t;
+        auto at = [&](int TPoint::*C) {
+            return static_cast<int>(std::lround(u * u * u * (P[0].*C) + 3 * u * u * t * (P[1].*C) +
+                                                3 * u * t * t * (P[2].*C) + t * t * t * (P[3].*C)));
+        };
+        return TPoint{at(&TPoint::X), at(&TPoint::Y)};
+    };
+    auto add = [&](int Row, std::initializer_list<TPoint> Points, int Grow) {
+        TRect b{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        for (const TPoint& p : Points)
+            b = {std::min(b.Left, p.X), std::min(b.Top, p.Y), std::max(b.Right, p.X), std::max(b.Bottom, p.Y)};
+        pieces[Row].push_back({b.Left - Grow, b.Top - Grow, b.Right + Grow, b.Bottom + Grow});
+    };
+    const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
+    for (int m = 0; m < count; ++m) {
+        const TCvMeasureLayout* record = FSystem->Measures[m];
+        if (!record) continue;
+        CvPlaced::TSlurEndNotes notes(*record);
+        // A member's ink in the formatter's frame, x on the system.
+        auto memberInk = [&](const TCvCalcItem& O) {
+            const int x =
+                record->SlotX(O.Role == prStem ? CvPlaced::NotePosition(*O.Item) : CvPlaced::Position(*O.Item));
+            return TRect{x + O.Box.Left, O.Box.Top, x + O.Box.Left + std::max(O.Box.Right, 0), O.Box.Bottom};
+        };
+        for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
+            const TCvCalcItem& e = record->CalcItems[k];
+            if (e.Role != prItem || !e.Item) continue;
+            const TCvItem& item = *e.Item;
+            if (item.Kind() == ikSlur) {
+                // One to another staff ends there, as the page coordinates
+                // place it.
+                const TCvItem* start = item.Owner() ? item.Owner()->AsItem() : nullptr;
+                if (start && start->Kind() == ikNote &&
+                    (item.GetU8(LigaBlock::EndVoiceKey) >> 4) != (start->GetU8(NoteBlock::VoiceKey) >> 4))
+                    continue;
+                TRect ends = e.Box2;
+                CvPlaced::SlurEndsX(*record, e, ends.Left, ends.Right, &notes);
+                // One past its measure takes its shape once the rows stand:
+                // to its end in a later measure of the system, or level to
+                // the system's end, arched as a slur of that length.
+                if (e.Flags == 0 && e.Reach >= record->Length) {
+                    const TCvMeasureLayout* last = FSystem->Measures[count - 1];
+                    ends.Right = std::max(HairpinEndX(*FSystem, m, e.Reach), ends.Left + 32);
+                    if (last &&
+                        static_cast<int64_t>(record->StartTick) + e.Reach >=
+                            static_cast<int64_t>(last->StartTick) + last->Length)
+                        ends.Bottom = ends.Top;
+                }
+                const std::array<TPoint, 4> p = SlurCurve(e, ends, FSlurArches, scale);
+                if ((item.GetU8(LigaBlock::Flags) & 0x0C) == 8) {
+                    for (int s = 0; s < steps; ++s)
+                        add(e.FirstRow,
+                            {TPoint{p[0].X + (p[3].X - p[0].X) * s / steps, p[0].Y + (p[3].Y - p[0].Y) * s / steps},
+                             TPoint{p[0].X + (p[3].X - p[0].X) * (s + 1) / steps,
+                                    p[0].Y + (p[3].Y - p[0].Y) * (s + 1) / steps}},
+                            4 * scale / 100);
+                    continue;
+                }
+                // The crescent as drawn: the curve and a second one from 4
+                // eighths beyond its ends (8 for a thick slur, byte 25 of
+                // the block) over control points 12 eighths further out.
+                const int side = p[1].Y < p[0].Y ? -1 : 1;
+                const int t = (item.GetU8(LigaBlock::FontIndex) ? 8 : 4) * scale / 100, out = 12 * scale / 100;
+                const std::array<TPoint, 4> outer{
+                    TPoint{p[0].X - t, p[0].Y + side * t}, TPoint{p[1].X, p[1].Y + side * out},
+                    TPoint{p[2].X, p[2].Y + side * out}, TPoint{p[3].X + t, p[3].Y + side * t}};
+                for (int s = 0; s < steps; ++s)
+                    add(e.FirstRow, {bezier(p, s), bezier(p, s + 1), bezier(outer, s), bezier(outer, s + 1)}, 0);
+            } else if (item.Kind() == ikTuplet) {
+                const TCvLayoutRow* row = ElementRow(*FSystem, e.FirstRow);
+                if (!row) continue;
+                const TRect ends = CvPlaced::TupletBracketEnds(*record, e, 0, row->BottomLine - row->TopLine,
+                                                               LineSpace8, stem, memberInk);
+                if (ends.Right <= ends.Left) continue;
+                // The number, centred on the bracket, reaches as far to
+                // either side of its line as the bracket's box holds it.
+                const int reach = 32 * scale / 100;
+                const bool bracket = !(item.GetU8(MarkBlock::Flags) & 0x20);
+                const int middle = (ends.Left + ends.Right) / 2;
+                const int digits = item.GetU8(MarkBlock::Value) >= 10 ? 2 : 1;
+                const int from = bracket ? ends.Left : middle - digits * reach,
+                          to = bracket ? ends.Right : middle + digits * reach;
+                auto line = [&](int X) {
+                    return ends.Top +
+                        static_cast<int>(static_cast<int64_t>(ends.Bottom - ends.Top) * (X - ends.Left) /
+                                         (ends.Right - ends.Left));
+                };
+                for (int s = 0; s < steps; ++s) {
+                    const int x1 = from + (to - from) * s / steps, x2 = from + (to - from) * (s + 1) / steps;
+                    add(e.FirstRow, {TPoint{x1, line(x1)}, TPoint{x2, line(x2)}}, 0);
+                    pieces[e.FirstRow].back().Top -= reach;
+                    pieces[e.FirstRow].back().Bottom += reach;
+                }
+            }
+        }
+    }
+    if (pieces.empty()) return;
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
+    // What a text that moved clears then: the notes, stems and marks placed
+    // so far. The texts stack after this, hairpins and the texts under them
+    // go down past each other, and chord symbols, tempo marks, rehearsal
+    // marks and measure numbers clear the texts.
+    const TInkByX placed(ink, [](const TRowMarkInk& O) {
+        switch (O.Kind) {
+        case ikInscription:
+        case ikText:
+        case ikLyric:
+        case ikChordSymbol:
+        case ikChordFrame:
+        case ikTempo:
+        case ikSwing:
+        case ikRehearsal:
+        case ikMeasureNumber: return INT_MIN;
+        default: return O.Hairpin ? INT_MIN : 0;
+        }
+    });
+    // Away from the staff: up from above its middle, else down, past each
+    // piece it meets, and past what it then meets.
+    const int clearance = LineSpace8 / 4;
+    for (const TRowMarkInk& t : ink) {
+        if (!IsMovableText(t)) continue;
+        const auto own = pieces.find(t.Row);
+        if (own == pieces.end()) continue;
+        TRect& b = t.Element->Box;
+        MoveAway(b, b.Top < 2 * LineSpace8, clearance, [&](const bool& Moved, auto Visit) {
+            for (const TRect& p : own->second)
+                if (p.Right > t.Left && p.Left < t.Right) Visit(p.Top, p.Bottom);
+            if (Moved)
+                placed.Meeting(t.Row, t.Left, t.Right, [&](const TRowMarkInk& M, int) {
+                    if (&M != &t) Visit(M.Element->Box.Top, M.Element->Box.Bottom);
+                });
+        });
+    }
 }
 
 void TCvPageLayouter::TextsClearOfArticulations()

@@ -168,6 +168,14 @@ struct TStemMetrics {
     int TabStep = 0;
 };
 
+// The least stem of a beamed note: the stem length, and a beam pitch more
+// for each of its own beams past the second, so that the head keeps the clear
+// stem of a sixteenth's below its innermost beam.
+int LeastStem(const TCvNote& Note, const TStemMetrics& M)
+{
+    return M.Stem + StemExtension(BeamCount(Notated(Note)), BeamPitch);
+}
+
 // The notes at the ends of the group first..last whose stems carry the beam:
 // a chord at either end is entered from its beam side.
 void BeamEnds(const std::vector<TCvNote*>& Notes, int First, int Last, int& F, int& L)
@@ -191,9 +199,9 @@ void StemsAcrossStaves(const std::vector<TCvNote*>& Notes, int First, int Last, 
         const bool upper = Key(n) / 16 == 0;
         SetNoteStemDown(n, upper);
         if (upper)
-            c = std::max(c, M.Step * Diatonic(n) - M.Stem);
+            c = std::max(c, M.Step * Diatonic(n) - LeastStem(n, M));
         else
-            b = std::min(b, M.Stem + M.Step * Diatonic(n));
+            b = std::min(b, LeastStem(n, M) + M.Step * Diatonic(n));
     }
     if (c > 0 && b != INT_MAX) {
         const int distance = NearestInt((4 * M.LineSpace + M.Interval) * M.Scale * PixelsPerInch / 25400);
@@ -204,14 +212,14 @@ void StemsAcrossStaves(const std::vector<TCvNote*>& Notes, int First, int Last, 
 
 // A group of a voice placed in two staves whose notes stand on both: the
 // notes of the upper staff take their stems down, those of the lower one up,
-// at the plain stem length; the page layout lengthens them to the beam it
+// at their least stems; the page layout lengthens them to the beam it
 // draws between the staves, where the staves' distance is known.
 void StemsOfTwoStaves(const std::vector<TCvNote*>& Notes, int First, int Last, int Upper, const TStemMetrics& M)
 {
     for (int k = First; k <= Last; ++k) {
         TCvNote& n = *Notes[k];
         SetNoteStemDown(n, Key(n) / 16 == Upper);
-        SetStemLength(n, M.Stem);
+        SetStemLength(n, LeastStem(n, M));
     }
 }
 
@@ -243,8 +251,8 @@ int SlopeLimit(int Positions) { return std::clamp(Positions - 4, 2, 64); }
 // A group on one staff: every stem takes the first end's direction. The beam
 // slopes the ends' way, by no more than they differ and the group's slope
 // limit, as steep within that as makes its longest stem shortest; it then
-// stands as near the heads as leaves the ends' stems at least the stem
-// length and the inner ones a step less. Inner notes lie under it by their
+// stands as near the heads as leaves the ends' stems at least their least
+// stems and the inner ones a step less. Inner notes lie under it by their
 // place among the group's positions.
 void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, const TCvPart& Part,
                      const TStemMetrics& M)
@@ -267,6 +275,8 @@ void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, co
     for (int k = First + 1; k <= Last; ++k)
         place[k - First] = place[k - First - 1] + (SameChord(*Notes[k], *Notes[k - 1]) ? 0 : 1);
     const int positions = place.back() + 1;
+    std::vector<int> least(Last - First + 1);
+    for (int k = First; k <= Last; ++k) least[k - First] = LeastStem(*Notes[k], M);
     const long long span = std::max(place.back(), 1);
     // Heights towards the beam, in pixels: up for stems up, down for stems down.
     auto rise = [&](int K) { return static_cast<long long>(unit) * (down ? -height(K) : height(K)); };
@@ -279,7 +289,7 @@ void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, co
         Base = LLONG_MIN;
         for (int k = First; k <= Last; ++k) {
             const bool inner = place[k - First] > 0 && place[k - First] < place.back();
-            Base = std::max(Base, rise(k) + M.Stem - (inner ? unit : 0) - S * place[k - First] / span);
+            Base = std::max(Base, rise(k) + least[k - First] - (inner ? unit : 0) - S * place[k - First] / span);
         }
         Longest = 0;
         for (int k = First; k <= Last; ++k) Longest = std::max(Longest, Base + S * place[k - First] / span - rise(k));

@@ -59,6 +59,13 @@ int Duration(const TCvItem& Item)
     }
 }
 
+int BeamCount(int Notated)
+{
+    int count = 0;
+    for (int length = WholeNote / 4; Notated > 0 && Notated < length; length /= 2) ++count;
+    return count;
+}
+
 int Notated(const TCvItem& Item)
 {
     switch (Item.Kind()) {

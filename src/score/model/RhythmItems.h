@@ -41,6 +41,20 @@ int Notated(const TCvItem& Item);
 // Sets the written and the sounding length (a slash item has only the latter).
 void SetLengths(TCvItem& Item, int Notated, int Duration);
 
+// Beams or flags of a written length: one for an eighth, one more for each
+// halving; none from a quarter on.
+int BeamCount(int Notated);
+// Beams as the painter stacks them, in pixels at full size: each
+// BeamThickness thick, BeamPitch from the one before.
+constexpr int BeamThickness = 3, BeamPitch = 4;
+// The flags of the symbol font stand about a staff space apart, 6 pixels at
+// full size.
+constexpr int FlagPitch = 6;
+// How much further than a sixteenth's a stem with Beams beams or flags,
+// stacked Pitch apart, reaches, so that its innermost one keeps a
+// sixteenth's clear stem from the head.
+constexpr int StemExtension(int Beams, int Pitch) { return Beams > 2 ? (Beams - 2) * Pitch : 0; }
+
 // step + 7 * octave of a note's pitch.
 int Diatonic(const TCvItem& Note);
 

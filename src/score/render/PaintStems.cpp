@@ -7,6 +7,7 @@
 #include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/render/ItemPaint.h"
@@ -225,8 +226,8 @@ void PaintBeam(TItemPaint& I)
     if (gdi && (a.Flags & 0x0F) == 1) y0 += a.DragOffset().Y;
     if (gdi && (b.Flags & 0x0F) == 1) y1 += b.DragOffset().Y;
     const bool grace = GraceGroup(first) != nullptr;
-    const int t = grace ? I.U(2) : I.U(3);
-    int g = grace ? I.U(3) : I.U(4);
+    const int t = grace ? I.U(2) : I.U(CvRhythm::BeamThickness);
+    int g = grace ? I.U(3) : I.U(CvRhythm::BeamPitch);
     if (firstDown) g = -g;
     const double k = x0 == x1 ? 1.0 : static_cast<double>(y0 - y1) / (x1 - x0);
     // A quadrilateral between the left band at (xl, yl) and the right one at (xr, yr).

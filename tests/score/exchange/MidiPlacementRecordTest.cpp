@@ -231,7 +231,7 @@ TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
         {"chords of triplets", Triplets(12, 120), true, "04c5d4858c425ef3", "c411eaca95b708ed"},
         {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "92ccd720e13a6dd5",
          "c57a5fc7322e9a18"},
-        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "2cad8d7da7bee395", "0a3d8f5bdc78bf51"},
+        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "8cfc4804d5d936e3", "12f14bc0e7466f6f"},
     };
     for (const TCase& c : cases) {
         const auto [items, layout] = ImportDigests(c.Bytes, c.Triplets);

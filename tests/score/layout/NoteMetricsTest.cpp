@@ -311,8 +311,8 @@ TEST(NoteMetrics, RepeatSignsPlayWhatTheyRepeat)
 
 TEST(NoteMetrics, StemsOfThreeFlagsAndMoreReachFurther)
 {
-    // Half a line space (D = 48) a flag past the second, up and down; a beamed
-    // note keeps its stem, which its beam sets.
+    // The font's flag pitch (6 pixels, 48 eighths) a flag past the second, up
+    // and down; a beamed note keeps its stem, which its beam sets.
     for (bool down : {false, true}) {
         SCOPED_TRACE(down);
         TLayoutScore t;
@@ -328,8 +328,8 @@ TEST(NoteMetrics, StemsOfThreeFlagsAndMoreReachFurther)
         ASSERT_EQ(stems.size(), 5u);
         auto reach = [&](int k) { return down ? stems[k]->Box.Bottom : -stems[k]->Box.Top; };
         EXPECT_EQ(reach(1), reach(0));
-        EXPECT_EQ(reach(2), reach(0) + 24);
-        EXPECT_EQ(reach(3), reach(0) + 48);
+        EXPECT_EQ(reach(2), reach(0) + 48);
+        EXPECT_EQ(reach(3), reach(0) + 96);
         EXPECT_EQ(reach(4), reach(0));
     }
 }

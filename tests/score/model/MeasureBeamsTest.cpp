@@ -460,7 +460,8 @@ struct TStemCase {
     std::vector<int> Pitches; // eighths from 0, beamed together
     bool Down;
     int StemLength;
-    std::vector<int> Stems; // expected, first and last note
+    std::vector<int> Stems;     // expected, first and last note
+    std::vector<int> Lengths{}; // notated, each note's; eighths when empty
 };
 
 class StemLengthTest : public testing::TestWithParam<TStemCase> {};
@@ -472,9 +473,11 @@ TEST_P(StemLengthTest, BeamedEnds)
     SetAutoJoin(f.Score, 1);
     SetStemLength(f.Score, c.StemLength);
     std::vector<TCvNote*> notes;
-    for (size_t i = 0; i < c.Pitches.size(); ++i) {
-        notes.push_back(f.Note(0, static_cast<int>(64 * i), 64, -1, c.Pitches[i]));
+    for (size_t i = 0, at = 0; i < c.Pitches.size(); ++i) {
+        const int length = c.Lengths.empty() ? 64 : c.Lengths[i];
+        notes.push_back(f.Note(0, static_cast<int>(at), length, -1, c.Pitches[i]));
         SetFlags(notes.back(), c.Down ? nfStemDown : 0);
+        at += length;
     }
     f.M->AutoBeam();
     EXPECT_EQ(Stem(notes.front()), c.Stems[0]);
@@ -500,7 +503,17 @@ INSTANTIATE_TEST_SUITE_P(
                     TStemCase{"ClampedLow", {30, 30, 30}, false, 0, {0, 0}},
                     // The score's stem length is a 32-bit value of the file.
                     TStemCase{"StoredAtTheTopOfItsRange", {20, 40}, false, INT32_MAX, {255, 255}},
-                    TStemCase{"StoredAtTheBottomOfItsRange", {40, 20}, true, INT32_MIN, {0, 0}}),
+                    TStemCase{"StoredAtTheBottomOfItsRange", {40, 20}, true, INT32_MIN, {0, 0}},
+                    // Past two beams each beam takes a beam pitch (4 pixels) more stem,
+                    // so that the head keeps a sixteenth's clear stem below the innermost.
+                    TStemCase{"SixteenthsAsEighths", {30, 30, 30}, false, 20, {20, 20}, {32, 32, 32}},
+                    TStemCase{"ThirtySecondsOneBeamPitchMore", {30, 30, 30}, false, 20, {24, 24}, {16, 16, 16}},
+                    TStemCase{"SixtyFourthsTwoMore", {45, 45, 45}, true, 20, {28, 28}, {8, 8, 8}},
+                    TStemCase{"HundredTwentyEighthsThreeMore", {30, 30, 30}, false, 20, {32, 32}, {4, 4, 4}},
+                    // By each note's own beams: an inner 32nd lifts the beam of
+                    // sixteenths over it, less the step an inner stem may lack.
+                    TStemCase{"InnerThirtySecondsLiftTheBeam", {30, 30, 30, 30}, false, 20, {21, 21}, {32, 16, 16, 32}},
+                    TStemCase{"ThirtySecondAtTheEndLiftsALevelBeam", {30, 30, 30}, false, 20, {24, 24}, {32, 32, 16}}),
     [](const testing::TestParamInfo<TStemCase>& i) { return i.param.Name; });
 
 TEST(MeasureStems, StepFollowsThePageLineSpacing)

@@ -332,6 +332,8 @@ inline bool IsMarkOrText(int Kind)
 struct TCounts {
     int Systems = 0, SystemOverlaps = 0;
     int Marks = 0, MarksOnNotes = 0, MarksOnMarks = 0;
+    // Texts of the staves (words, tempo marks) whose ink meets a slur's or tie's curve.
+    int TextsOnSlurs = 0;
     int SlurEnds = 0, SlurEndsAway = 0, SlurEndsPast = 0, SlursAcross = 0;
     int Slurs = 0, SlursOnNotes = 0, SlursOnHeads = 0;
     int GraceOnMain = 0, NotesOnSigns = 0;
@@ -357,7 +359,7 @@ struct TCounts {
     TCounts& operator+=(const TCounts& O)
     {
         Systems += O.Systems, SystemOverlaps += O.SystemOverlaps, Marks += O.Marks, MarksOnNotes += O.MarksOnNotes;
-        MarksOnMarks += O.MarksOnMarks;
+        MarksOnMarks += O.MarksOnMarks, TextsOnSlurs += O.TextsOnSlurs;
         SlurEnds += O.SlurEnds, SlurEndsAway += O.SlurEndsAway, OpenSystems += O.OpenSystems;
         SlurEndsPast += O.SlurEndsPast, SlursAcross += O.SlursAcross;
         Slurs += O.Slurs, SlursOnNotes += O.SlursOnNotes, SlursOnHeads += O.SlursOnHeads;
@@ -629,6 +631,35 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                 ++n.MarksOnMarks;
                 n.Notes.push_back("page " + std::to_string(p + 1) + ": kind " + std::to_string(KindOf(marks[a].first)) +
                                   " on kind " + std::to_string(KindOf(other)));
+            }
+        }
+
+        // Texts of the staves on a slur or tie: a text's ink box that one of
+        // the pieces of the curve's outline passes through (the crescent's box
+        // takes in what stands under its arch).
+        for (const auto& [e, inks] : byElement) {
+            const int kind = KindOf(e);
+            if (e->Role != prItem || !e->Layout || (kind != ikInscription && kind != ikTempo && kind != ikText))
+                continue;
+            const TCvCalcItem* slur = nullptr;
+            for (const auto& [o, oinks] : byElement) {
+                if (KindOf(o) != ikSlur || slur) continue;
+                for (const TInk* c : oinks)
+                    for (const TInk* t : inks) {
+                        const TRect r = Grow(t->Box, -1);
+                        if (!Meets(r, c->Box)) continue;
+                        if (c->Outline.size() < 2) {
+                            slur = o;
+                            continue;
+                        }
+                        for (size_t k = 0; k + 1 < c->Outline.size() && !slur; ++k)
+                            if (SegmentMeets(c->Outline[k], c->Outline[k + 1], r)) slur = o;
+                    }
+            }
+            if (slur) {
+                ++n.TextsOnSlurs;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": kind " + std::to_string(kind) +
+                                  " on a slur in measure " + std::to_string(e->Layout->Index + 1));
             }
         }
 

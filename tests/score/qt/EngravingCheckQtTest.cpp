@@ -82,21 +82,22 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
 {
     std::ostringstream o;
     o << Name << ": overlapping systems " << n.SystemOverlaps << "/" << n.Systems << ", marks on notes or lines "
-      << n.MarksOnNotes << "/" << n.Marks << ", marks on marks " << n.MarksOnMarks << ", slur ends away "
-      << n.SlurEndsAway << "/" << n.SlurEnds << ", slur ends past their note " << n.SlurEndsPast
-      << ", slurs across systems " << n.SlursAcross << ", slurs through notes " << n.SlursOnNotes << "/" << n.Slurs
-      << ", grace notes on main notes " << n.GraceOnMain << ", notes touching signatures " << n.NotesOnSigns
-      << ", short systems " << n.ShortSystems << "/" << n.OpenSystems << ", hairpins through dynamics "
-      << n.HairpinsOnDynamics << "/" << n.Hairpins << ", hairpins through beams or stems " << n.HairpinsOnBeams
-      << ", chord symbols on chord symbols " << n.ChordsOnChords << ", chord symbols on measure numbers "
-      << n.ChordsOnNumbers << ", chord symbols off their staff's line " << n.ChordsOffLine
-      << ", rehearsal marks on measure numbers " << n.RehearsalsOnNumbers << ", systems in the bottom margin "
-      << n.SystemsPastMargin << ", thin pages " << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn
-      << "/" << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/" << n.ChordSymbols
-      << ", ink past the page " << n.PastPage << ", page texts on systems " << n.TextsOnSystems
-      << ", lone measures cut from the file's system " << n.LoneMeasures << ", signs on signs " << n.SignsOnSigns
-      << ", rests on heads " << n.RestsOnHeads << ", rests the file places on heads " << n.FileRestsOnHeads
-      << ", long stems " << n.LongStems << "/" << n.BeamedStems << ", page fill";
+      << n.MarksOnNotes << "/" << n.Marks << ", marks on marks " << n.MarksOnMarks << ", texts on slurs "
+      << n.TextsOnSlurs << ", slur ends away " << n.SlurEndsAway << "/" << n.SlurEnds << ", slur ends past their note "
+      << n.SlurEndsPast << ", slurs across systems " << n.SlursAcross << ", slurs through notes " << n.SlursOnNotes
+      << "/" << n.Slurs << ", grace notes on main notes " << n.GraceOnMain << ", notes touching signatures "
+      << n.NotesOnSigns << ", short systems " << n.ShortSystems << "/" << n.OpenSystems
+      << ", hairpins through dynamics " << n.HairpinsOnDynamics << "/" << n.Hairpins
+      << ", hairpins through beams or stems " << n.HairpinsOnBeams << ", chord symbols on chord symbols "
+      << n.ChordsOnChords << ", chord symbols on measure numbers " << n.ChordsOnNumbers
+      << ", chord symbols off their staff's line " << n.ChordsOffLine << ", rehearsal marks on measure numbers "
+      << n.RehearsalsOnNumbers << ", systems in the bottom margin " << n.SystemsPastMargin << ", thin pages "
+      << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn << "/" << n.Heads << ", chord symbols drawn "
+      << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", ink past the page " << n.PastPage
+      << ", page texts on systems " << n.TextsOnSystems << ", lone measures cut from the file's system "
+      << n.LoneMeasures << ", signs on signs " << n.SignsOnSigns << ", rests on heads " << n.RestsOnHeads
+      << ", rests the file places on heads " << n.FileRestsOnHeads << ", long stems " << n.LongStems << "/"
+      << n.BeamedStems << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -108,6 +109,7 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"overlapping systems", n.SystemOverlaps},
         {"marks on notes or lines", n.MarksOnNotes},
         {"marks on marks", n.MarksOnMarks},
+        {"texts on slurs", n.TextsOnSlurs},
         {"slur ends away", n.SlurEndsAway},
         {"slur ends past their note", n.SlurEndsPast},
         {"slurs across systems", n.SlursAcross},
@@ -948,6 +950,92 @@ TEST(EngravingCheck, TextsOverTheStaffClearItsBeamsAndStems)
         }
         EXPECT_GT(met, 0);
     }
+}
+
+// Words under or over a staff, set by the file where a slur or a tuplet of
+// their staff stands, move away from the staff until clear of it: a slur
+// under the notes under words below the staff, one over the notes under
+// words above it, a triplet's number and a bracketed one under the staff.
+TEST(EngravingCheck, TextsClearTheSlursAndTupletsOfTheirStaff)
+{
+    struct TCase {
+        const char* Text;
+        const char* Placement; // of the words, the slur and the tuplet
+        const char* Height;    // the words' default-y
+        const char* Steps;     // the three notes, in the fourth octave below the staff's middle, else the fifth
+        bool Triplet;          // three eighths under a tuplet on their stems' side, else quarters under a slur
+        bool Bracket;
+    };
+    const TCase cases[] = {
+        {"dolce", "below", "-35", "EFG", false, false},
+        {"espress.", "above", "12", "DEF", false, false},
+        {"una corda", "below", "-68", "GAB", true, false},
+        {"poco rit.", "below", "-68", "GAB", true, true},
+    };
+    std::string m;
+    int number = 0;
+    for (const TCase& c : cases) {
+        const bool below = std::string(c.Placement) == "below";
+        m += "<measure number=\"" + std::to_string(++number) + "\">";
+        if (number == 1)
+            m += "<attributes><divisions>3</divisions><time><beats>3</beats><beat-type>4</beat-type></time>"
+                 "<clef><sign>G</sign><line>2</line></clef></attributes>";
+        m += std::string("<direction placement=\"") + c.Placement + "\"><direction-type><words default-y=\"" +
+            c.Height + "\">" + c.Text + "</words></direction-type></direction>";
+        for (int k = 0; k < 3; ++k) {
+            const std::string step(1, c.Steps[k]);
+            const int octave = below ? 4 : 5;
+            std::string n = "<note><pitch><step>" + step + "</step><octave>" + std::to_string(octave) +
+                "</octave></pitch><duration>" + (c.Triplet ? "1" : "3") + "</duration><voice>1</voice><type>" +
+                (c.Triplet ? "eighth" : "quarter") + "</type>";
+            if (c.Triplet)
+                n += "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                     "</time-modification>";
+            n += std::string("<stem>") + (below != c.Triplet ? "up" : "down") + "</stem>";
+            if (c.Triplet)
+                n += std::string("<beam number=\"1\">") + (k == 0 ? "begin" : k == 1 ? "continue" : "end") + "</beam>";
+            if (k != 1) {
+                const std::string type = k == 0 ? "start" : "stop";
+                n += "<notations>" +
+                    (c.Triplet ? "<tuplet type=\"" + type + "\" bracket=\"" + (c.Bracket ? "yes" : "no") + "\""
+                               : "<slur type=\"" + type + "\" number=\"1\"") +
+                    (k == 0 ? std::string(" placement=\"") + c.Placement + "\"" : std::string()) + "/></notations>";
+            }
+            m += n + "</note>";
+        }
+        if (c.Triplet)
+            m += "<note><pitch><step>C</step><octave>5</octave></pitch><duration>6</duration><voice>1</voice>"
+                 "<type>half</type></note>";
+        m += "</measure>";
+    }
+    TCvScore s;
+    OpenMusicXML(s, "texts-on-slurs-and-tuplets", m);
+    std::vector<Engraving::TInk> inks;
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-texts-on-slurs-and-tuplets.png", 200, &inks);
+    EXPECT_EQ(n.TextsOnSlurs, 0) << Row("texts on slurs and tuplets", n);
+    EXPECT_EQ(n.MarksOnMarks, 0) << Row("texts on slurs and tuplets", n);
+    std::set<std::string> seen;
+    for (const Engraving::TInk& text : inks) {
+        if (Engraving::KindOf(text.Element) != ikInscription) continue;
+        const std::string words = static_cast<const TCvLyric&>(*text.Element->Item).Lines().front();
+        SCOPED_TRACE(words);
+        const TRect t = Engraving::Grow(text.Box, -1);
+        const int measure = text.Element->Layout->Index;
+        for (const Engraving::TInk& ink : inks) {
+            const int kind = Engraving::KindOf(ink.Element);
+            if ((kind != ikSlur && kind != ikTuplet) || ink.Element->Layout->Index != measure) continue;
+            // The slur or tuplet stands under or over the words.
+            if (ink.Box.Right > t.Left && t.Right > ink.Box.Left) seen.insert(words);
+            bool on = kind == ikTuplet ? Engraving::Meets(t, Engraving::Grow(ink.Box, -1)) : false;
+            for (size_t k = 0; k + 1 < ink.Outline.size(); ++k)
+                on = on || Engraving::SegmentMeets(ink.Outline[k], ink.Outline[k + 1], t);
+            EXPECT_FALSE(on) << (kind == ikSlur ? "slur" : "tuplet") << " ink at " << ink.Box.Left << "," << ink.Box.Top
+                             << ".." << ink.Box.Right << "," << ink.Box.Bottom << ", the words at " << t.Left << ","
+                             << t.Top << ".." << t.Right << "," << t.Bottom;
+        }
+    }
+    EXPECT_EQ(seen.size(), std::size(cases));
 }
 
 // A piano whose file sets a dynamic and a hairpin of the right hand six line
