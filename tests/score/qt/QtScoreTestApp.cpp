@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
-// Fontconfig keeps what Qt's font database asks of it until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The leak check at exit scans no thread-local storage: with the libraries
+// Qt loads, the sanitizer's walk of the dynamic thread-local blocks reads a
+// bad entry and crashes after every test has passed. What only thread-local
+// storage still points at is then reported, not hidden: GLib's per-thread
+// blocks, which it keeps until the process ends, are suppressed with
+// Fontconfig's, which keeps what Qt's font database asks of it.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libglib-2.0.so\n"; }
 
 namespace {
 
