@@ -21,10 +21,7 @@ export QT_QPA_PLATFORM=offscreen
 if [ ! -d ../shared/corpus ] && [ ! -d ../../shared/corpus ]; then
   echo "NOTE: the shared corpus (../shared/corpus) is missing: the tests that read it skip"
 fi
-# A test that fails is run once more: the leak checker's own thread has been
-# seen to crash at a test process's exit after every test passed ("Tracer
-# caught signal 11"); a real failure fails twice and is reported.
-ctest --preset check --parallel "$(nproc)" --repeat until-pass:2 "$@"
+ctest --preset check --parallel "$(nproc)" "$@"
 
 # The web viewer: the engine built with emscripten, its tests run by Node.
 if ! command -v em++ >/dev/null || ! command -v node >/dev/null || ! command -v npm >/dev/null; then
