@@ -875,10 +875,15 @@ const TCvCalcItem* TCvPageLayouter::PreviousSyllable(const TCvLayoutSystem& Syst
     return nullptr;
 }
 
+int TCvPageLayouter::ScaledStem() const
+{
+    return static_cast<int>(std::clamp<long long>(
+        (static_cast<long long>(FScore.StemLength()) * 8 + FScore.OffsetStem()) * S / 100, -0x100000, 0x100000));
+}
+
 void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const TCvLayoutRow& Row)
 {
-    const int stem = static_cast<int>(std::clamp<long long>(
-        (static_cast<long long>(FScore.StemLength()) * 8 + FScore.OffsetStem()) * S / 100, -0x100000, 0x100000));
+    const int stem = ScaledStem();
     // The members stand placed, stems at their beams; staccato and the like
     // stand relative to their row's top line.
     E.Box2 =

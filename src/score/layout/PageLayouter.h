@@ -426,6 +426,8 @@ private:
     int LineSpace8 = 0, TabLineSpace8 = 0;
     int S = 100;                           // the score's scale, percent
     int SDiv() const { return S ? S : 1; } // the scale as a divisor
+    // The score's stem length at its scale, eighths of a pixel.
+    int ScaledStem() const;
     int NoteInterval = 0;
     int MinGap = 0;
     int MinPages = 0;

@@ -1260,8 +1260,7 @@ void TCvPageLayouter::TextsClearOfSlursAndTuplets()
     // The ink of the slurs and tuplets of each row, in short pieces along x.
     std::map<int, std::vector<TRect>> pieces;
     const int scale = SDiv();
-    const int stem = static_cast<int>(std::clamp<long long>(
-        (static_cast<long long>(FScore.StemLength()) * 8 + FScore.OffsetStem()) * S / 100, -0x100000, 0x100000));
+    const int stem = ScaledStem();
     constexpr int steps = 16;
     auto bezier = [](const std::array<TPoint, 4>& P, int K) {
         const double t = static_cast<double>(K) / steps, u = 1 - t;
