@@ -367,6 +367,19 @@ TEST(TextEditing, ARunOfEditsIsOneUndoStepOfTheKindThatBeganIt)
     }
 }
 
+// An empty text inserted changes no line but opens its step and tells the score.
+TEST(TextEditing, AnEmptyInsertOpensItsStep)
+{
+    TTextEntry t({"ab"});
+    const char16_t none[1] = {0};
+    t.View.InsertText(none, 0);
+    EXPECT_EQ(t.Text()->Lines(), std::vector<std::string>{"ab"});
+    ASSERT_EQ(t.Score.GetUndoCount(), 1);
+    EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, ukTextInserted);
+    EXPECT_GT(t.Changed, 0);
+    t.View.SetTextElement(nullptr);
+}
+
 TEST(TextEditing, AMovedCaretBeginsANewStep)
 {
     TTextEntry t({"one"});
