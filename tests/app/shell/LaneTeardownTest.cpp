@@ -13,6 +13,7 @@
 #include "controls/ECMenu.h"
 #include "controls/ECMenuItem.h"
 #include "ModalAnswer.h"
+#include "platform/Geometry.h"
 #include "score/ui/LaneHosts.h"
 #include "score/ui/LyricEditor.h"
 #include "score/ui/QtCvWindow.h"
@@ -112,7 +113,7 @@ TECCharButton* WindowButtonOf(const TFFileEditor& Editor, TKind Kind)
 }
 
 // A click into the strip's first line and Shift+End, as the user gives them;
-// no events are processed after them, so the strip waits for its repaint.
+// the strip's repaint of them is still to come when the close follows.
 void Edit(QWidget* Strip)
 {
     const QPointF at(6, 8);
