@@ -113,7 +113,7 @@ TECCharButton* WindowButtonOf(const TFFileEditor& Editor, TKind Kind)
 }
 
 // A click into the strip's first line and Shift+End, as the user gives them;
-// the strip's repaint of them is still to come when the close follows.
+// the close that follows comes before the event loop runs again.
 void Edit(QWidget* Strip)
 {
     const QPointF at(6, 8);
