@@ -121,8 +121,9 @@ private:
     // one in WedgeDots), nil when it has none.
     TCvMark* ChordMark(uint8_t Kind, bool WedgeDot = false);
     // A wedge of the current note, Below or above it: joined with its tenuto
-    // or accent into the mark of both; alone, the staccato it plays as.
-    void NoteWedge(bool Below);
+    // or accent into the mark of both; alone, the staccato it plays as, which
+    // is returned (nil for a joined wedge).
+    TCvMark* NoteWedge(bool Below);
     // The lyric in hand's verse: its line, and the offset that places it lower.
     void SetLyricNumber(int Number);
 

@@ -1251,6 +1251,32 @@ TEST(MusicXMLReader, UnpitchedNotesAndKeysOfTheirOwn)
     EXPECT_EQ(own->Table()[1], 6 << 8 | 1);
 }
 
+// A pitch or unpitched element that gives its step or octave twice takes the
+// last, as any element read once does, and is written back as read.
+TEST(MusicXMLReader, ADoubledStepOrOctaveTakesTheLast)
+{
+    const struct {
+        const char* Pitch;
+        const char* Expected;
+    } cases[] = {
+        {"<pitch><step>F</step><step>G</step><octave>4</octave></pitch>", "G4"},
+        {"<pitch><step>G</step><octave>4</octave><octave>5</octave></pitch>", "G5"},
+        {"<pitch><step>B</step><octave>5</octave><step>D</step><octave>2</octave></pitch>", "D2"},
+        {"<unpitched><display-step>F</display-step><display-step>G</display-step>"
+         "<display-octave>3</display-octave><display-octave>4</display-octave></unpitched>",
+         "G4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Pitch);
+        TCvScore score;
+        Read(score, Doc(Measure(Start + "<note>" + c.Pitch + "<duration>4</duration></note>")));
+        EXPECT_EQ(Pitches(score, 0, 0), c.Expected);
+        TCvScore again;
+        Read(again, WriteText(score));
+        EXPECT_EQ(Pitches(again, 0, 0), c.Expected);
+    }
+}
+
 // A rest moves out of the way only where a second voice sounds on its staff in
 // that measure: up in the staff's first voice, down in the others. A piano
 // staff with one voice keeps its rests in the middle.
