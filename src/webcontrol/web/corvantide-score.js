@@ -1066,7 +1066,8 @@
             self._updateTools();
           }, 0);
         },
-        focus() { self.focus(); },
+        // The reader's own press: the page stays where the reader has it.
+        focus() { self.focus({ preventScroll: true }); },
         cursor(shape) {
           self._shape = shape;
           self._showCursor();
@@ -1278,12 +1279,12 @@
       tools.querySelector('.play').addEventListener('click', () => {
         if (!live()) return;
         this.Play();
-        this.focus();
+        this.focus({ preventScroll: true });
       });
       tools.querySelector('.stop').addEventListener('click', () => {
         if (!live()) return;
         this.Stop();
-        this.focus();
+        this.focus({ preventScroll: true });
       });
       this.shadowRoot.querySelectorAll('.bar').forEach((bar) => this._wireBar(bar));
     }
@@ -1446,7 +1447,7 @@
       const run = (i) => {
         this._closePopups();
         this._command(i.name);
-        this.focus();
+        this.focus({ preventScroll: true });
       };
       // An item's sub-menu beside it; deeper menus than its own close.
       const openSub = (menu, row, i, level) => {
@@ -1535,7 +1536,7 @@
           if (parent) parent.querySelectorAll('.row.open').forEach((r) => r.classList.remove('open'));
         } else if (e.key === 'Escape' || e.key === 'Tab') {
           this._closePopups();
-          this.focus();
+          this.focus({ preventScroll: true });
         }
       };
       document.addEventListener('pointerdown', close, true);
@@ -1575,7 +1576,7 @@
         button.addEventListener('click', () => {
           this._control.choosePage(i);
           this._closePopups();
-          this.focus();
+          this.focus({ preventScroll: true });
         });
         panel.appendChild(button);
       }
@@ -1596,7 +1597,7 @@
         e.stopPropagation();
         if (e.key === 'Escape') {
           this._closePopups();
-          this.focus();
+          this.focus({ preventScroll: true });
         }
       });
       // Losing the focus, also to another window, closes it once the event
@@ -1634,7 +1635,7 @@
         <div class="l link" data-mail="1" style="left:18px;top:130px">${ABOUT.support}</div>
         <div class="l link" data-mail="2" style="left:18px;top:148px">${ABOUT.sales}</div>
         <button>Close</button>`;
-      const close = () => { shade.remove(); this.focus(); };
+      const close = () => { shade.remove(); this.focus({ preventScroll: true }); };
       box.addEventListener('keydown', (e) => { e.stopPropagation(); e.preventDefault(); close(); });
       box.addEventListener('pointerdown', (e) => {
         e.stopPropagation();
