@@ -1353,8 +1353,7 @@
       if (!dx && !dy) return;
       const scrolls = (overflow) => overflow === 'auto' || overflow === 'scroll';
       const outer = (el) => el.parentElement || (el.parentNode && el.parentNode.host) || null;
-      for (let el = outer(this); el && el !== document.body && el !== document.documentElement && (dx || dy);
-           el = outer(el)) {
+      for (let el = outer(this); el && el !== document.documentElement && (dx || dy); el = outer(el)) {
         const style = getComputedStyle(el);
         const left = el.scrollLeft, top = el.scrollTop;
         const x = scrolls(style.overflowX) ? dx : 0, y = scrolls(style.overflowY) ? dy : 0;
