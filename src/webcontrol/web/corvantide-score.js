@@ -684,7 +684,8 @@
     }
     if (url.protocol !== 'http:' && url.protocol !== 'https:')
       throw new Error('Only http and https addresses can be loaded, not "' + url.protocol + '".');
-    if (!allowed.allows(url.origin)) throw notAllowed('The page does not allow scores from ' + url.origin + '.', allowed);
+    if (!allowed.allows(url.origin))
+      throw notAllowed('The page does not allow scores from ' + url.origin + '.', allowed);
     return url;
   }
 
@@ -1975,8 +1976,8 @@
                 const to = new URL(m.url);
                 origin = to.origin;
                 if (!allowed.allows(to.origin))
-                  throw notAllowed('The address ' + url.href + ' was redirected to ' + to.origin + ', which the page does not allow.',
-                                  allowed);
+                  throw notAllowed('The address ' + url.href + ' was redirected to ' + to.origin +
+                                   ', which the page does not allow.', allowed);
               }
               if (!m.ok)
                 throw new Error('The server answered ' + m.status + (m.statusText ? ' ' + m.statusText : '') + ' for ' + url.href + '.');
@@ -2054,8 +2055,8 @@
           const to = new URL(response.url);
           origin = to.origin;
           if (!allowed.allows(to.origin))
-            throw notAllowed('The address ' + url.href + ' was redirected to ' + to.origin + ', which the page does not allow.',
-                            allowed);
+            throw notAllowed('The address ' + url.href + ' was redirected to ' + to.origin +
+                             ', which the page does not allow.', allowed);
         }
         if (!response.ok) {
           throw new Error('The server answered ' + response.status + (response.statusText ? ' ' + response.statusText : '') +
