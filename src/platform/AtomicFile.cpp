@@ -2,16 +2,31 @@
 
 #include "platform/FileError.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
+
+// The hidden temporary files of the writer: prefix, random hex digits, extension.
+constexpr char TempPrefix[] = ".~cv";
+constexpr char TempExtension[] = ".tmp";
+constexpr size_t TempDigits = 10;
+// A hidden temporary file older than this is a killed process's leftover; a
+// younger one may be another save's at work.
+constexpr time_t LeftoverAge = 24 * 60 * 60;
+
+std::atomic<bool> UnnamedAllowed{true};
 
 std::string FolderOf(const std::string& fileName)
 {
@@ -26,7 +41,7 @@ std::string RandomHex()
                                            uint64_t(::getpid())};
     static const char kDigits[] = "0123456789abcdef";
     uint64_t r = generator();
-    std::string s(10, '0');
+    std::string s(TempDigits, '0');
     for (char& c : s) {
         c = kDigits[r & 15];
         r >>= 4;
@@ -54,6 +69,67 @@ std::unique_ptr<TFileStream> CreateUnique(const std::string& folder, const std::
             if (attempt >= 100 || !Exists(name)) throw;
         }
     }
+}
+
+bool IsTempName(const char* name)
+{
+    const size_t prefix = sizeof TempPrefix - 1, extension = sizeof TempExtension - 1;
+    const size_t length = std::strlen(name);
+    if (length != prefix + TempDigits + extension || std::strncmp(name, TempPrefix, prefix) != 0 ||
+        std::strcmp(name + prefix + TempDigits, TempExtension) != 0)
+        return false;
+    for (size_t i = prefix; i < prefix + TempDigits; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f'))) return false;
+    return true;
+}
+
+// The user's own hidden temporary files of the folder that a killed process
+// left behind; failures change nothing.
+void RemoveLeftovers(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int fd = ::dirfd(dir);
+    const time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTempName(entry->d_name)) continue;
+        struct stat st;
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || now - st.st_mtime < LeftoverAge)
+            continue;
+        (void)::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// A file of the folder without a name, which disappears with its last handle;
+// -1 where the file system (or the system) has none, or none that can be
+// given a name later.
+int OpenUnnamed(const std::string& folder)
+{
+#ifdef O_TMPFILE
+    if (!UnnamedAllowed || ::access("/proc/self/fd", X_OK) != 0) return -1;
+    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+#else
+    (void)folder;
+    return -1;
+#endif
+}
+
+// Gives the unnamed file of handle fd a fresh hidden name in its folder;
+// errno is kept when it cannot.
+bool NameUnnamed(int fd, const std::string& folder, std::string& name)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + TempPrefix + RandomHex() + TempExtension;
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) break;
+    }
+    const int error = errno;
+    name.clear();
+    errno = error;
+    return false;
 }
 
 void SyncFolder(const std::string& folder)
@@ -120,11 +196,21 @@ std::string MakeTempFileName(const std::string& folder, const std::string& exten
     return name;
 }
 
-TAtomicFileWriter::TAtomicFileWriter(std::string target) : FTarget(std::move(target)), FPath(ResolveLink(FTarget))
+TAtomicFileWriter::TAtomicFileWriter(std::string target, bool named)
+    : FTarget(std::move(target)),
+      FPath(ResolveLink(FTarget))
 {
     RequireWritable(FTarget, FPath);
+    const std::string folder = FolderOf(FPath);
+    RemoveLeftovers(folder);
+    const int unnamed = named ? -1 : OpenUnnamed(folder);
+    if (unnamed >= 0) {
+        // Its messages name the file it is to replace.
+        FStream = std::make_unique<TFileStream>(unnamed, FTarget);
+        return;
+    }
     try {
-        FStream = CreateUnique(FolderOf(FPath), ".~cv", ".tmp", FTempName);
+        FStream = CreateUnique(folder, TempPrefix, TempExtension, FTempName);
     } catch (const EStreamError& e) {
         throw SaveError<EFileCreateError>(FTarget, ReasonOf(e), ErrorOf(e));
     }
@@ -133,7 +219,15 @@ TAtomicFileWriter::TAtomicFileWriter(std::string target) : FTarget(std::move(tar
 TAtomicFileWriter::~TAtomicFileWriter()
 {
     FStream.reset();
-    if (!FCommitted) ::unlink(FTempName.c_str());
+    if (!FCommitted && !FTempName.empty()) ::unlink(FTempName.c_str());
+}
+
+void TAtomicFileWriter::SetPermissions(unsigned mode)
+{
+    if (FStream && ::fchmod(FStream->Handle(), static_cast<mode_t>(mode & 07777)) != 0) {
+        const int error = errno;
+        throw SaveError<EFileCreateError>(FTarget, std::strerror(error), error);
+    }
 }
 
 void TAtomicFileWriter::Commit()
@@ -144,11 +238,19 @@ void TAtomicFileWriter::Commit()
     } catch (const EStreamError& e) {
         throw SaveError<EFileWriteError>(FTarget, ReasonOf(e), ErrorOf(e));
     }
-    FStream.reset();
 
     // The new file keeps the permissions of the one it replaces.
     struct stat st;
-    if (::stat(FPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::chmod(FTempName.c_str(), st.st_mode & 07777);
+    if (::stat(FPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(FStream->Handle(), st.st_mode & 07777);
+
+    // An unnamed file gets its name only now, complete: renamed over the
+    // target, the replacement stays one step, as for a named file.
+    if (FTempName.empty() && !NameUnnamed(FStream->Handle(), FolderOf(FPath), FTempName)) {
+        const int error = errno;
+        FStream.reset();
+        throw SaveError<EFileWriteError>(FTarget, std::strerror(error), error);
+    }
+    FStream.reset();
 
     if (std::rename(FTempName.c_str(), FPath.c_str()) != 0) {
         const int error = errno;
@@ -157,6 +259,8 @@ void TAtomicFileWriter::Commit()
     FCommitted = true;
     SyncFolder(FolderOf(FPath));
 }
+
+void AllowUnnamedTempFiles(bool allowed) { UnnamedAllowed = allowed; }
 
 void AtomicReplace(const std::string& target, const std::function<void(TStream&)>& writer)
 {

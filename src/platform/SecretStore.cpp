@@ -113,8 +113,7 @@ bool WriteEntries(const TEntries& Entries, std::string& Error)
         std::error_code ignored;
         std::filesystem::create_directories(Folder, ignored);
         TAtomicFileWriter writer(path);
-        if (::chmod(writer.TempFileName().c_str(), S_IRUSR | S_IWUSR) != 0)
-            throw EFCreateError("Cannot restrict \"" + writer.TempFileName() + "\" to its owner");
+        writer.SetPermissions(S_IRUSR | S_IWUSR);
         std::string text;
         for (const auto& [key, value] : Entries) text += Escape(key) + "=" + Escape(value) + "\n";
         writer.Stream().WriteBuffer(text.data(), static_cast<int64_t>(text.size()));

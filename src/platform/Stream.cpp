@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 // ---- TStream ----
 
@@ -215,6 +216,8 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
         throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(EISDIR));
     }
 }
+
+TFileStream::TFileStream(int handle, std::string fileName) : FFileName(std::move(fileName)), FHandle(handle) {}
 
 TFileStream::~TFileStream()
 {

@@ -91,6 +91,9 @@ enum TFileMode {
 class TFileStream : public TStream {
 public:
     TFileStream(const std::string& fileName, TFileMode mode);
+    // A stream over a file opened already, whose handle it takes over and
+    // closes; its messages name the file fileName.
+    TFileStream(int handle, std::string fileName);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -103,6 +106,7 @@ public:
     // Writes the file's data through to the disk; raises on failure.
     void Flush();
     const std::string& FileName() const { return FFileName; }
+    int Handle() const { return FHandle; }
 
 private:
     std::string FFileName;

@@ -186,7 +186,8 @@ void TFFileEditor::PrintPDF(const std::vector<std::string>& Printers)
     try {
         THourglass hourglass;
         std::unique_ptr<TAtomicFileWriter> file;
-        if (!target.empty()) file = std::make_unique<TAtomicFileWriter>(target);
+        // The printer writes the file by its name.
+        if (!target.empty()) file = std::make_unique<TAtomicFileWriter>(target, true);
         {
             TQtPrinter printer(printerName, file ? file->TempFileName() : std::string());
             TPrinter* current = SetPrinter(&printer);

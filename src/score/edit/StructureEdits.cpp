@@ -63,6 +63,10 @@ bool FurnishPart(TCvScore& Score, TCvPart* Part)
     InsertClef(Score, measure, 0);
     TCvStaff* staff = Part->AddStaff();
     if (!staff) return false;
+    // The measure, made before the staff, takes its staff-voice byte now, as
+    // formatting and a replay of the part leave it, also where the layout
+    // does not reach the part.
+    measure->StaffVoices.resize(static_cast<size_t>(Part->StaffCount()), 0);
     staff->AddVoice();
     return true;
 }

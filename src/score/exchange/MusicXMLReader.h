@@ -121,8 +121,9 @@ private:
     // one in WedgeDots), nil when it has none.
     TCvMark* ChordMark(uint8_t Kind, bool WedgeDot = false);
     // A wedge of the current note, Below or above it: joined with its tenuto
-    // or accent into the mark of both; alone, the staccato it plays as.
-    void NoteWedge(bool Below);
+    // or accent into the mark of both; alone, the staccato it plays as, which
+    // is returned (nil for a joined wedge).
+    TCvMark* NoteWedge(bool Below);
     // The lyric in hand's verse: its line, and the offset that places it lower.
     void SetLyricNumber(int Number);
 
@@ -330,12 +331,13 @@ private:
     bool SoundInDirection = false;      // the sound being read stands in a direction
     TCvLyric* DirectionWords = nullptr; // the words of the direction being read
     std::string CreatorText;
-    // The document's scaling as read, and as used: that of the score's line
-    // distance for a staff size no page shows.
+    // The document's scaling as read, and as used once both its values are
+    // taken: that of the score's line distance for a staff size no page shows.
     double FileMillimeters = 1.0;
+    double FileTenths = 10.0;
     double Millimeters = 1.0;
     double Tenths = 10.0;
-    int ScalingGiven = 0;               // 1: millimeters read, 2: tenths read
+    int ScalingGiven = 0;               // 1: millimeters taken, 2: tenths taken
     int StaffLayoutNumber = 1;          // the staff a <staff-layout> gives the distance above
     bool LayoutInDefaults = false;      // the open <system-layout> or <staff-layout> is the defaults' one
     bool DefaultSystemDistance = false; // the defaults gave the distance between systems

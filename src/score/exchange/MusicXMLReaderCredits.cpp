@@ -5,6 +5,7 @@
 
 #include "platform/Bytes.h"
 #include "platform/CaseFold.h"
+#include "platform/Exception.h"
 #include "platform/Extended.h"
 #include "platform/Geometry.h"
 #include "platform/ScreenCanvas.h"
@@ -15,10 +16,12 @@
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Score.h"
+#include "score/model/ScoreMessages.h"
 #include "score/model/Staff.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <unordered_set>
 
 using namespace CvTypes;
@@ -46,6 +49,16 @@ constexpr int LayoutPixelsPerInch = 96;
 // millimetre: staves 2 to 16 mm high. Others keep a new score's distance.
 constexpr double MinScaledLineSpace = 5;
 constexpr double MaxScaledLineSpace = 40;
+
+// A document's text as a message shows it: its first characters.
+std::string Clipped(const std::string& Text)
+{
+    constexpr size_t Shown = 40;
+    if (Text.size() <= Shown) return Text;
+    size_t end = Shown;
+    while (end > 0 && (static_cast<unsigned char>(Text[end]) & 0xC0) == 0x80) --end; // whole characters
+    return Text.substr(0, end) + "...";
+}
 
 // A tenths value of the document in tenths of a millimetre, within what the page holds.
 bool PageLength(double Value, double Millimeters, double Tenths, double& Result)
@@ -327,10 +340,18 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
     // Distances between staves and systems, which the layout takes at the
     // score's scale, keep the document's size.
     const double unscaled = Score.Scale() > 0 ? 100.0 / Score.Scale() : 1.0;
+    // A length that is no number ends the reading, naming its element and line.
+    auto decimal = [&Tag] {
+        try {
+            return DecimalOf(Tag.Text);
+        } catch (const Exception&) {
+            throw ScoreMessages::Error(ScoreMessages::smMusicXMLNotANumber,
+                                       {Clipped(Tag.Text), Tag.Name, std::to_string(Tag.Line)});
+        }
+    };
     auto store = [&](int Dimension) {
         double v;
-        if (PageLength(DecimalOf(Tag.Text) * (Dimension == TCvPage::diInterval ? unscaled : 1.0), Millimeters, Tenths,
-                       v)) {
+        if (PageLength(decimal() * (Dimension == TCvPage::diInterval ? unscaled : 1.0), Millimeters, Tenths, v)) {
             static const size_t offsets[] = {TCvPage::TBlock::Width,       TCvPage::TBlock::Height,
                                              TCvPage::TBlock::LeftMargin,  TCvPage::TBlock::TopMargin,
                                              TCvPage::TBlock::RightMargin, TCvPage::TBlock::BottomMargin,
@@ -344,10 +365,15 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
     case xnMillimeters:
     case xnTenths:
         if (Is(Parent, xnScaling)) {
-            // A scale of zero or less would make every length infinite: refused.
-            const double v = DecimalOf(Tag.Text);
-            if (v > 0 && std::isfinite(v)) (Name == xnMillimeters ? FileMillimeters : Tenths) = v;
+            // A scale of zero or less would make every length infinite: such a
+            // value is refused, as if not given. The scaling is the ratio of
+            // the two: it takes effect once both are taken.
+            const double v = decimal();
+            if (!(v > 0 && std::isfinite(v))) break;
+            (Name == xnMillimeters ? FileMillimeters : FileTenths) = v;
             ScalingGiven |= Name == xnMillimeters ? 1 : 2;
+            if (ScalingGiven != 3) break;
+            Tenths = FileTenths;
             // Forty tenths are the height of a staff: the staff lines stand
             // ten tenths apart, at a size a page can show. The score's scale
             // takes the document's staff size, so that heads, stems and signs
@@ -357,11 +383,9 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
             const double space = FileMillimeters * 100 / Tenths;
             if (space >= MinScaledLineSpace && space <= MaxScaledLineSpace) {
                 Millimeters = FileMillimeters;
-                if (ScalingGiven == 3) {
-                    const int scale = std::max(1, static_cast<int>(std::lround(100 * space / TCvPage::NewLineSpace)));
-                    Score.SetScale(scale);
-                    Extended::FromDouble(space * 100 / scale, &Score.Page()->Block()[TCvPage::TBlock::LineSpace]);
-                }
+                const int scale = std::max(1, static_cast<int>(std::lround(100 * space / TCvPage::NewLineSpace)));
+                Score.SetScale(scale);
+                Extended::FromDouble(space * 100 / scale, &Score.Page()->Block()[TCvPage::TBlock::LineSpace]);
             } else {
                 Millimeters = Score.Page()->Tenths(TCvPage::diLineSpace) * Tenths / 100;
             }
@@ -393,7 +417,7 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
         break;
     case xnSystemDistance: {
         double v;
-        if (!Is(Parent, xnSystemLayout) || !PageLength(DecimalOf(Tag.Text) * unscaled, Millimeters, Tenths, v)) break;
+        if (!Is(Parent, xnSystemLayout) || !PageLength(decimal() * unscaled, Millimeters, Tenths, v)) break;
         if (LayoutInDefaults) {
             DefaultSystemDistance = true;
             Score.Page()->SetSystemInterval(v);
@@ -416,8 +440,7 @@ void TMusicXMLReader::DefaultsElement(const TCvTag& Tag, int Name, int Parent, b
         break;
     case xnStaffDistance: {
         double v;
-        if (!Is(Parent, xnStaffLayout) || !PageLength(DecimalOf(Tag.Text) * unscaled, Millimeters, Tenths, v) || v <= 0)
-            break;
+        if (!Is(Parent, xnStaffLayout) || !PageLength(decimal() * unscaled, Millimeters, Tenths, v) || v <= 0) break;
         if (StaffLayoutNumber >= 2 && Part) {
             const double now = Part->StaffInterval();
             if (!(now > 0 && now <= v)) Extended::FromDouble(v, &Part->Block()[TCvPart::TSettings::StaffInterval]);

@@ -42,6 +42,19 @@ constexpr int MaxLyricNumber = 32767;
 void OrU8(TCvItem* Item, size_t Offset, uint8_t Bits) { Item->PutU8(Offset, Item->GetU8(Offset) | Bits); }
 void AndU8(TCvItem* Item, size_t Offset, uint8_t Bits) { Item->PutU8(Offset, Item->GetU8(Offset) & Bits); }
 
+// The step (low nibble) or the octave (high nibble) of a pitch byte: a second
+// step or octave element replaces the first, as any element read once does.
+void PutStep(TCvItem* Note, int Step)
+{
+    Note->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((Note->GetU8(NoteBlock::Pitch) & 0xF0) | (Step & 0x0F)));
+}
+// The octaves MusicXML holds (0..9), so that what is read is written back as it is.
+void PutOctave(TCvItem* Note, const std::string& Text)
+{
+    const int stored = std::clamp(IntOf(Text, 4), 0, 9) + 1;
+    Note->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((Note->GetU8(NoteBlock::Pitch) & 0x0F) | (stored << 4)));
+}
+
 bool StemDown(const TCvItem* Note) { return (Note->GetU8(NoteBlock::Flags) & nfStemDown) != 0; }
 
 } // namespace
@@ -364,10 +377,10 @@ bool HoldsWedge(const TCvMark* Accent, uint8_t Pair)
 
 } // namespace
 
-void TMusicXMLReader::NoteWedge(bool Below)
+TCvMark* TMusicXMLReader::NoteWedge(bool Below)
 {
     TCvMark* accent = ChordMark(ikAccent);
-    if (HoldsWedge(accent, TenutoWedge) || HoldsWedge(accent, WedgeAccent)) return;
+    if (HoldsWedge(accent, TenutoWedge) || HoldsWedge(accent, WedgeAccent)) return nullptr;
     if (TCvMark* tenuto = ChordMark(ikTenuto)) {
         if (MarkInHand == tenuto) MarkInHand = nullptr;
         DeleteItem(tenuto);
@@ -376,8 +389,11 @@ void TMusicXMLReader::NoteWedge(bool Below)
         accent->PutU8(MarkBlock::Value, static_cast<uint8_t>(WedgeAccent + (Below ? 1 : 0)));
         MarkInHand = accent;
     } else {
-        WedgeDots[NoteMark(ikStaccato)] = Below;
+        TCvMark* dot = NoteMark(ikStaccato);
+        WedgeDots[dot] = Below;
+        return dot;
     }
+    return nullptr;
 }
 
 void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open)
@@ -449,12 +465,12 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         Flags[Note].Unpitched = true;
         break;
     case xnDisplayStep:
-        if (Is(Parent, xnUnpitched) && Note) OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>(StepIndex(tag.Text)));
+        if (Is(Parent, xnUnpitched) && Note) PutStep(Note, StepIndex(tag.Text));
         if (inRestElement) Flags[Rest].RestStep = static_cast<int8_t>(DisplayStepIndex(tag.Text));
         break;
     case xnDisplayOctave:
         if (Is(Parent, xnUnpitched) && Note) {
-            OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>((std::clamp(IntOf(tag.Text, 4), 0, 9) + 1) * 16));
+            PutOctave(Note, tag.Text);
             Flags[Note].Octave = true;
         }
         if (inRestElement) {
@@ -463,16 +479,15 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         }
         break;
     case xnStep:
-        if (Is(Parent, xnPitch) && Note) OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>(StepIndex(tag.Text)));
+        if (Is(Parent, xnPitch) && Note) PutStep(Note, StepIndex(tag.Text));
         break;
     case xnAlter:
         if (Is(Parent, xnPitch) && Note)
             Flags[Note].Alter = static_cast<int8_t>(std::clamp(IntOf(tag.Text, 0), -63, 63));
         break;
     case xnOctave:
-        // The octaves MusicXML holds (0..9), so that what is read is written back as it is.
         if (Is(Parent, xnPitch) && Note) {
-            OrU8(Note, NoteBlock::Pitch, static_cast<uint8_t>((std::clamp(IntOf(tag.Text, 4), 0, 9) + 1) * 16));
+            PutOctave(Note, tag.Text);
             Flags[Note].Octave = true;
         }
         break;
@@ -807,12 +822,13 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     }
     case xnStaccatissimo:
     case xnSpiccato: {
-        // The wedge on the heads' side, unless the document places it.
+        // The wedge on the heads' side, unless the document places it; alone,
+        // its staccato keeps the side the document gives.
         if (!Is(Parent, xnArticulations) || !Note || !Measure) break;
         bool below = (Note->GetU8(NoteBlock::Flags) & nfStemDown) == 0;
         for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
             if (SameText((*Doc)[i].Name, "placement")) below = SameText((*Doc)[i].Text, "below");
-        NoteWedge(below);
+        if (TCvMark* dot = NoteWedge(below)) placed(dot);
         break;
     }
     case xnBreathMark:

@@ -3,8 +3,11 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <string_view>
 
 namespace CvTypes {
@@ -394,7 +397,7 @@ private:
             return FBlocks[at / BlockSize][at % BlockSize];
         }
         // A new tag at the end, cleared, with Name as its name.
-        TEntry& push_back(std::string_view Name, int32_t Level, bool Attribute, bool Ready)
+        TEntry& push_back(std::string_view Name, int32_t Level, int32_t Line, bool Attribute, bool Ready)
         {
             const size_t at = FFirst + FSize;
             if (at / BlockSize == FBlocks.size())
@@ -403,6 +406,7 @@ private:
             entry.Tag.Name.assign(Name.data(), Name.size());
             entry.Tag.Text.clear();
             entry.Tag.Level = Level;
+            entry.Tag.Line = Line;
             entry.Tag.IsAttribute = Attribute;
             entry.Ready = Ready;
             ++FSize;
@@ -490,7 +494,8 @@ private:
     {
         size_t at = P + 2;
         while (at < S.size() && !IsBlank(S[at]) && S[at] != '?' && S[at] != '>') ++at;
-        if (AsciiLower(S.substr(P + 2, at - P - 2)) == "xml") FWindow.push_back("?xml", Depth(), false, true);
+        if (AsciiLower(S.substr(P + 2, at - P - 2)) == "xml")
+            FWindow.push_back("?xml", Depth(), LineAt(P), false, true);
         SkipPast("?>", at);
     }
 
@@ -518,7 +523,7 @@ private:
         while (at < S.size() && !IsBlank(S[at]) && S[at] != '>' && S[at] != '/') ++at;
         const std::string_view name = S.substr(P + 1, at - P - 1);
         const size_t index = FBase + FWindow.size();
-        FWindow.push_back(name, Depth(), false, false);
+        FWindow.push_back(name, Depth(), LineAt(P), false, false);
         bool empty = false;
         P = at;
         while (P < S.size()) {
@@ -551,7 +556,7 @@ private:
             P = at + 1;
             return;
         }
-        std::string& text = FWindow.push_back(S.substr(P, at - P), Depth() + 1, true, true).Tag.Text;
+        std::string& text = FWindow.push_back(S.substr(P, at - P), Depth() + 1, LineAt(P), true, true).Tag.Text;
         P = at;
         while (P < S.size() && IsBlank(S[P])) ++P;
         if (P < S.size() && S[P] == '=') {
@@ -585,6 +590,18 @@ private:
 
     int32_t Depth() const { return static_cast<int32_t>(Open.size()); }
 
+    // The line of a place at or after the last one asked for.
+    int32_t LineAt(size_t At)
+    {
+        const size_t to = std::min(At, S.size());
+        if (FCounted < to) {
+            FLine += std::count(S.begin() + static_cast<std::ptrdiff_t>(FCounted),
+                                S.begin() + static_cast<std::ptrdiff_t>(to), '\n');
+            FCounted = to;
+        }
+        return static_cast<int32_t>(std::min<std::ptrdiff_t>(FLine, std::numeric_limits<int32_t>::max()));
+    }
+
     std::string FText;
     std::string_view S;
     std::vector<std::string> FProblems;
@@ -592,6 +609,8 @@ private:
     std::vector<TOpen> Open;
     TWindow FWindow; // the tags from FBase on
     size_t FBase = 0;
+    size_t FCounted = 0;      // the lines are counted up to here
+    std::ptrdiff_t FLine = 1; // the line there
 };
 
 namespace {

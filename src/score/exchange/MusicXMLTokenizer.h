@@ -17,6 +17,7 @@ struct TCvTag {
     std::string Text;  // element: its character data (CR, LF and TAB dropped, but the line breaks of
                        // credit words); attribute: its value
     int32_t Level = 0; // nesting depth of the element; attributes one deeper
+    int32_t Line = 0;  // the document's line its markup starts on (from 1)
     uint8_t IsAttribute = 0;
 };
 

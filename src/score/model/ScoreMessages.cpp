@@ -36,6 +36,7 @@ const std::array<const char*, smCount> Texts = {
     "The score is too long: only its first 1000 pages were laid out, so the music after them is missing from what "
     "was printed or exported.",
     "The MusicXML file has no part: there is no score in it",
+    "The MusicXML file cannot be read: \"%s\" in <%s> on line %s is not a number",
 };
 
 } // namespace

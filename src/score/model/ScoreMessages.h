@@ -39,6 +39,7 @@ enum TMessage {
     smLayoutCutShown,
     smLayoutCutOutput,
     smMusicXMLNoPart,
+    smMusicXMLNotANumber,
     smCount
 };
 

@@ -898,6 +898,12 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
         {10541,
          {"ApplyTempoMark", "Typing into a text and leaving it", "ApplyMeasureProperties",
           "InsertUserSymbol of a user symbols palette symbol", "InsertNote", "DeleteVoice"}},
+        // A part inserted into a musical insertion, whose layout does not
+        // reach it: its first measure, made before its staff, has the staff's
+        // byte at once, as the redo's replay of the part makes it.
+        {5360,
+         {"AddMusicalInsertion", "AddOleObject", "ApplyMeasureProperties", "SetChordSymbol", "InsertVoice",
+          "InsertPart"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seed);

@@ -350,7 +350,7 @@ TEST(MusicXMLReaderNotation, WedgesJoinTheirTenutoOrAccent)
     }
 }
 
-// A staccato, tenuto or accent keeps the side the document places it on,
+// A staccato, tenuto, accent or lone wedge keeps the side the document places it on,
 // and is written back with it; without a placement it has none (the layout
 // places it), whatever default-y or relative-y the document gives.
 TEST(MusicXMLReaderNotation, ArticulationsKeepTheSideTheDocumentPlacesThemOn)
@@ -368,6 +368,9 @@ TEST(MusicXMLReaderNotation, ArticulationsKeepTheSideTheDocumentPlacesThemOn)
         {R"(<tenuto placement="below"/>)", ikTenuto, mfPlacedBelow, R"(<tenuto placement="below"/>)"},
         {R"(<accent placement="below"/>)", ikAccent, mfPlacedBelow, R"(<accent placement="below"/>)"},
         {"<accent/>", ikAccent, 0, "<accent/>"},
+        // A wedge alone is its staccato, on the side the document gives.
+        {R"(<staccatissimo placement="above"/>)", ikStaccato, mfPlacedAbove, R"(<staccato placement="above"/>)"},
+        {R"(<spiccato placement="below"/>)", ikStaccato, mfPlacedBelow, R"(<staccato placement="below"/>)"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Mark);

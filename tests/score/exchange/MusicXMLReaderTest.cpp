@@ -1089,15 +1089,69 @@ TEST(MusicXMLReader, TitlesAndPageDefaults)
                                   "<staff-layout><staff-distance>100</staff-distance></staff-layout>");
     EXPECT_NEAR(defaults->Page()->SystemInterval() * 1.1, 280, 1e-9);
     EXPECT_NEAR(defaults->Page()->Tenths(TCvPage::diInterval) * 1.1, 175, 1e-9);
+}
 
-    TCvScore bad;
-    try {
-        Read(bad,
-             R"(<?xml version="1.0"?><score-partwise><defaults><scaling><millimeters>7,5</millimeters>)"
-             "</scaling></defaults><part id=\"P1\"/></score-partwise>");
-        ADD_FAILURE() << "a length that is no number was read";
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "'7,5' is not a valid floating point value");
+// A scaling value that is no positive number is refused as if not given: the
+// scaling takes effect once both of its values are taken, so that a refused
+// one neither scales the staff nor the page. A length that is no number at
+// all ends the reading with a message that names its element and line.
+TEST(MusicXMLReader, RefusedScalingValuesScaleNothing)
+{
+    auto read = [](TCvScore& Score, const std::string& Scaling) {
+        Read(Score,
+             R"(<?xml version="1.0"?><score-partwise><defaults><scaling>)" + Scaling +
+                 "</scaling><page-layout><page-height>1700</page-height><page-width>1200</page-width>"
+                 "<page-margins><left-margin>80</left-margin></page-margins></page-layout></defaults>"
+                 "<part-list/><part id=\"P1\"/></score-partwise>");
+    };
+    TCvScore plain;
+    read(plain, "");
+    TCvScore seven;
+    read(seven, "<millimeters>7</millimeters><tenths>40</tenths>");
+    const struct {
+        const char* Scaling;
+        const TCvScore& Like;
+    } cases[] = {
+        {"<millimeters>3.77</millimeters><tenths>0</tenths>", plain},
+        {"<tenths>0</tenths><millimeters>3.77</millimeters>", plain},
+        {"<millimeters>3.77</millimeters><tenths>-40</tenths>", plain},
+        {"<millimeters>0</millimeters><tenths>40</tenths>", plain},
+        {"<millimeters>3.77</millimeters>", plain},
+        {"<tenths>0</tenths><millimeters>7</millimeters><tenths>40</tenths>", seven},
+        {"<millimeters>-1</millimeters><tenths>40</tenths><millimeters>7</millimeters>", seven},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Scaling);
+        TCvScore score;
+        read(score, c.Scaling);
+        EXPECT_EQ(score.Scale(), c.Like.Scale());
+        for (int dimension : {TCvPage::diWidth, TCvPage::diHeight, TCvPage::diLeftMargin, TCvPage::diLineSpace})
+            EXPECT_DOUBLE_EQ(score.Page()->Tenths(dimension), c.Like.Page()->Tenths(dimension)) << dimension;
+    }
+    EXPECT_EQ(seven.Scale(), 110);
+
+    const struct {
+        const char* Defaults;
+        const char* Message;
+    } bad[] = {
+        {"<scaling>\n<millimeters>7,5</millimeters>",
+         R"(The MusicXML file cannot be read: "7,5" in <millimeters> on line 2 is not a number)"},
+        {"<scaling><millimeters>7</millimeters>\n\n<tenths></tenths>",
+         R"(The MusicXML file cannot be read: "" in <tenths> on line 3 is not a number)"},
+        {"<page-layout>\n<page-width>wide</page-width>",
+         R"(The MusicXML file cannot be read: "wide" in <page-width> on line 2 is not a number)"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.Defaults);
+        TCvScore score;
+        try {
+            Read(score,
+                 std::string(R"(<?xml version="1.0"?><score-partwise><defaults>)") + c.Defaults +
+                     "</defaults><part id=\"P1\"/></score-partwise>");
+            ADD_FAILURE() << "a length that is no number was read";
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.Message);
+        }
     }
 }
 
@@ -1243,6 +1297,32 @@ TEST(MusicXMLReader, UnpitchedNotesAndKeysOfTheirOwn)
     ASSERT_GE(own->Table().size(), 2u);
     EXPECT_EQ(own->Table()[0], 3 << 8 | 3);
     EXPECT_EQ(own->Table()[1], 6 << 8 | 1);
+}
+
+// A pitch or unpitched element that gives its step or octave twice takes the
+// last, as any element read once does, and is written back as read.
+TEST(MusicXMLReader, ADoubledStepOrOctaveTakesTheLast)
+{
+    const struct {
+        const char* Pitch;
+        const char* Expected;
+    } cases[] = {
+        {"<pitch><step>F</step><step>G</step><octave>4</octave></pitch>", "G4"},
+        {"<pitch><step>G</step><octave>4</octave><octave>5</octave></pitch>", "G5"},
+        {"<pitch><step>B</step><octave>5</octave><step>D</step><octave>2</octave></pitch>", "D2"},
+        {"<unpitched><display-step>F</display-step><display-step>G</display-step>"
+         "<display-octave>3</display-octave><display-octave>4</display-octave></unpitched>",
+         "G4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Pitch);
+        TCvScore score;
+        Read(score, Doc(Measure(Start + "<note>" + c.Pitch + "<duration>4</duration></note>")));
+        EXPECT_EQ(Pitches(score, 0, 0), c.Expected);
+        TCvScore again;
+        Read(again, WriteText(score));
+        EXPECT_EQ(Pitches(again, 0, 0), c.Expected);
+    }
 }
 
 // A rest moves out of the way only where a second voice sounds on its staff in

@@ -100,6 +100,17 @@ TEST(MusicXMLTokenizer, RecordsAndLevels)
     for (const auto& c : cases) EXPECT_EQ(Flat(Tokenize(std::string(c.Document))), c.Records) << c.Document;
     EXPECT_EQ(Tokenize(std::string("<a><b><c/></b></a>")).MaxDepth, 2);
     EXPECT_TRUE(Tokenize(std::string()).Tags.empty());
+
+    // Each record knows the line its markup starts on, also in UTF-16.
+    const std::string lines =
+        "<?xml version=\"1.0\"?>\n<a>\n<!-- x\n -->\n<b\n c=\"1\n\"\n d='2'>t\nu</b><e/>\n\n<f/></a>";
+    std::vector<uint8_t> utf16 = {0xFF, 0xFE};
+    for (char c : lines) utf16.insert(utf16.end(), {static_cast<uint8_t>(c), 0});
+    for (const TCvTagArray& doc : {Tokenize(lines), Tokenize(utf16)}) {
+        std::string found;
+        for (const TCvTag& tag : doc.Tags) found += tag.Name + ":" + std::to_string(tag.Line) + " ";
+        EXPECT_EQ(found, "?xml:1 a:2 b:5 c:6 d:8 e:9 f:11 ");
+    }
 }
 
 TEST(MusicXMLTokenizer, Encodings)
