@@ -120,6 +120,9 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
 TFFileEditor::~TFFileEditor()
 {
     FDestroying = true;
+    // The close has stopped playback and told the windows; what still runs
+    // (the main window's end) stops here without a word to them.
+    HaltPlayback();
     CvScore.OnAddItem = CvScore.OnDeleteItem = CvScore.OnItemChanged = CvScore.OnItemMoved = nullptr;
     TearDownView();
     delete PClient; // it lives on the tab sheet
