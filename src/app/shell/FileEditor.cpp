@@ -120,8 +120,8 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
 TFFileEditor::~TFFileEditor()
 {
     FDestroying = true;
-    // The close has stopped playback and told the windows; what still runs
-    // (the main window's end) stops here without a word to them.
+    // A close stops playback and tells the windows; playback that still runs
+    // (a document freed without a close) stops here without a word to them.
     HaltPlayback();
     CvScore.OnAddItem = CvScore.OnDeleteItem = CvScore.OnItemChanged = CvScore.OnItemMoved = nullptr;
     TearDownView();
