@@ -166,7 +166,15 @@ int CursorNoteKey(TCvScore& Score, bool Before, bool Highest)
 {
     TCvWindow* view = Active(Score);
     const TCvNote* note = view ? view->FindCursorNote(Before, Highest) : nullptr;
-    return note ? note->MidiPitch : -1;
+    if (!note) return -1;
+    // The written key, as the staff shows it; the played key (MidiPitch) also
+    // holds the part's transposition, the octave lines and the drum map.
+    static constexpr int semitones[7] = {0, 2, 4, 5, 7, 9, 11};
+    const int pitch = note->GetU8(NoteBlock::Pitch);
+    const int amount = note->SoundingAlteration & 0x3F;
+    return std::max(0,
+                    12 * (pitch >> 4) + semitones[std::min(pitch & 0x0F, 6)] +
+                        (note->SoundingAlteration & 0x40 ? -amount : amount));
 }
 
 bool ViewEditKey(TCvScore& Score, int Key)

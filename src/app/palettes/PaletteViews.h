@@ -64,8 +64,9 @@ struct TCursorNote {
 // At most CursorNoteCount of them.
 constexpr int CursorNoteCount = 11;
 std::vector<TCursorNote> CursorNotes(TCvScore& Score, bool Sorted = true);
-// The MIDI key of the highest or lowest note at the active view's cursor (with
-// Before also one that ends there); -1 when there is none.
+// The written MIDI key (as the staff shows it, without the part's transposition)
+// of the highest or lowest note at the active view's cursor (with Before also
+// one that ends there); -1 when there is none.
 int CursorNoteKey(TCvScore& Score, bool Before, bool Highest);
 // The editing keys on an active view without the keyboard focus: Left,
 // Right, Up, Down move its cursor (not extending the selection), Home and End

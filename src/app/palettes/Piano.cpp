@@ -9,7 +9,6 @@
 #include "palettes/PaletteEntry.h"
 #include "palettes/PaletteViews.h"
 #include "platform/Canvas.h"
-#include "platform/Exception.h"
 #include "platform/qt/QtCursors.h"
 #include "platform/ScreenCursors.h"
 #include "platform/SymbolFont.h"
@@ -19,14 +18,11 @@
 #include "services/ProgramServices.h"
 #include "services/ProgramSettings.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QImage>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QString>
 
 #include <algorithm>
 
@@ -296,37 +292,10 @@ void TFPiano::FormKeyDown(int Key, Qt::KeyboardModifiers Shift)
     if (Key == Qt::Key_R) {
         Toggle(CBChord);
         ChordToggled();
-    } else if (!SymbolKey(
-                   Key, {CBNote, CBPause, CBChord, CBDot, CBDoubleDot, CBTreole, CBTremolo, CBBlankNote, CBDrumNote})) {
-        PlayLetter(Key, Shift);
+    } else if (!SymbolKey(Key,
+                          {CBNote, CBPause, CBChord, CBDot, CBDoubleDot, CBTreole, CBTremolo, CBBlankNote, CBDrumNote}))
         return;
-    }
     for (TECCharButton* b : Buttons()) b->update();
-}
-
-void TFPiano::PlayLetter(int Key, Qt::KeyboardModifiers Shift)
-{
-    // The keyboard takes its own keys; docked, the score and the other
-    // controls of the window hand on the letters of its white keys, with
-    // Shift the black keys, as typed there.
-    if (!MKKeyboard || MKKeyboard->window() == this || MKKeyboard->hasFocus() ||
-        (Shift & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) || Key < Qt::Key_A || Key > Qt::Key_Z)
-        return;
-    const QChar letter(Key);
-    if (!QString::fromStdString(MKKeyboard->Keys()).contains(letter, Qt::CaseInsensitive)) return;
-    // The keys handed on pass the window's key preview again: they are the keyboard's own then.
-    static bool handing = false;
-    if (handing) return;
-    const QString text = (Shift & Qt::ShiftModifier) ? QString(letter) : QString(letter).toLower();
-    QKeyEvent press(QEvent::KeyPress, Key, Shift, text), release(QEvent::KeyRelease, Key, Shift, text);
-    handing = true;
-    TryFinally(
-        [&] {
-            QApplication::sendEvent(MKKeyboard, &press);
-            QApplication::sendEvent(MKKeyboard, &release);
-        },
-        [&] { handing = false; });
-    TakeKey();
 }
 
 bool TFPiano::SymbolKey(int Key, const TSymbolButtons& B)

@@ -37,8 +37,6 @@ public:
     void ActivateTool() override;
     void ResetTool() override;
     void FormKeyDown(int Key, Qt::KeyboardModifiers Shift) override;
-    // A letter of the keyboard's white keys typed elsewhere plays its key there.
-    void PlayLetter(int Key, Qt::KeyboardModifiers Shift);
     bool TakesCtrlKey(int Key, Qt::KeyboardModifiers) const override
     {
         switch (Key) {

@@ -120,6 +120,9 @@ TFFileEditor::TFFileEditor(QWidget* AParent) : QWidget(AParent)
 TFFileEditor::~TFFileEditor()
 {
     FDestroying = true;
+    // A close stops playback and tells the windows; playback that still runs
+    // (a document freed without a close) stops here without a word to them.
+    HaltPlayback();
     CvScore.OnAddItem = CvScore.OnDeleteItem = CvScore.OnItemChanged = CvScore.OnItemMoved = nullptr;
     TearDownView();
     delete PClient; // it lives on the tab sheet

@@ -162,6 +162,8 @@ public:
     void StartPlaying();
     void StartRecording();
     void StopPlaying();
+    // Playback or recording runs (from StartPlaying or StartRecording to StopPlaying).
+    bool Plays() const { return FPlayView != nullptr; }
     bool StopRequested() const { return FStopRequested; }
     // The view that plays or records, else the score's active view.
     TCvWindow& PlayView();
@@ -470,6 +472,9 @@ private:
     void BuildForm();
     void SetUpView();
     void TearDownView();
+    // Playback or recording ended without a word to the views, the palettes
+    // or the main window: the part of StopPlaying a closing document runs.
+    void HaltPlayback();
     // Every short message of playback: to the part's plug-in, else to the MIDI output.
     void CvWindowPlayShort(uint8_t Status, uint8_t Data1, uint8_t Data2, int VST, bool Show);
     // The end marker of playback, on the window thread.

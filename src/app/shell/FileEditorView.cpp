@@ -240,10 +240,27 @@ void TFFileEditor::StartRecording()
     view.SendProgramChange(0);
 }
 
-void TFFileEditor::StopPlaying()
+void TFFileEditor::HaltPlayback()
 {
     TFileEditor->stop();
-    // No key arrives once the device is closed.
+    // No key arrives once the device is closed; the devices are asked only
+    // while one is open.
+    if (FInputOpen)
+        if (TMidiInput* input = FProgramModule ? FProgramModule->MidiInputDevice() : nullptr) input->Close();
+    FInputOpen = false;
+    TCvWindow* view = FPlayView;
+    FPlayView = nullptr;
+    // What the play thread posted is left to go with the view.
+    if (view) view->Stop();
+    FRecordInput.reset();
+    FStopRequested = false;
+}
+
+void TFFileEditor::StopPlaying()
+{
+    // A document being destroyed tells no one.
+    if (FDestroying) return HaltPlayback();
+    TFileEditor->stop();
     TMidiInput* input = FProgramModule ? FProgramModule->MidiInputDevice() : nullptr;
     if (FInputOpen && input) input->Close();
     FInputOpen = false;
@@ -263,8 +280,9 @@ void TFFileEditor::EndOfTrack()
 {
     TFileEditor->stop();
     TCvWindow& view = PlayView();
-    // The main window's Stop ends the document's playback and its own state.
-    if (FProgramModule && FProgramModule->GetActiveEditor() == this)
+    // The main window's Stop ends the document's playback, also while another
+    // document's tab is shown, and its own state.
+    if (FProgramModule)
         FProgramModule->AStopExecute();
     else
         StopPlaying();
@@ -277,7 +295,7 @@ void TFFileEditor::TimerTick()
     TCvWindow& view = PlayView();
     view.ProcessPosted();
     if (FStopRequested) {
-        if (FProgramModule && FProgramModule->GetActiveEditor() == this)
+        if (FProgramModule)
             FProgramModule->AStopExecute();
         else
             StopPlaying();

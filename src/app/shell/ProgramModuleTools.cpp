@@ -193,6 +193,9 @@ void TFProgramModule::AStopExecute()
         RestorePageBeforePlay();
     }
     if (TFFileEditor* editor = GetActiveEditor()) editor->StopPlaying();
+    // A document whose tab was left while it played stops too.
+    for (TFFileEditor* editor : FEditors)
+        if (editor->Plays()) editor->StopPlaying();
     CloseMidiOutput();
     UpdateActionStates();
 }

@@ -12,10 +12,13 @@
 #include "score/model/ItemKinds.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/Part.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,6 +211,56 @@ TEST_F(IntervalsPaletteTest, PitchesStayInTheEntryRangeAndSound)
         for (const auto& m : log)
             if ((m[0] & 0xF0) == 0x90) on.push_back(m[1]);
         EXPECT_EQ(on, std::vector<int>{r.Sounded});
+        Score().Undo(Score().GetUndoCount() - steps);
+    }
+    Main.reset();
+}
+
+// In a transposing part the interval stands above or below the written note,
+// and the new note sounds as it is written: a clarinet in B flat and a horn in F.
+TEST_F(IntervalsPaletteTest, InATransposingPartTheIntervalIsWritten)
+{
+    std::vector<CvTest::TMidiMessage> log;
+    TMidiDevices devices;
+    devices.AddBackend(std::make_unique<CvTest::TRecordingBackend>(&log));
+    devices.Refresh();
+    Main->SetMidiDevices(&devices);
+    Main->SetIntSetting(psPlayMouse, 1);
+    struct {
+        const char* Name;
+        int Shift, Reference, N;
+        bool Lower, Chord;
+        const char* Expected; // the new note: sounding key, written octave.step, signs
+    } rows[] = {
+        {"clarinet, b.3 above C", -2, 60, 4, false, false, "62 5.2"},
+        {"clarinet, s.3 above D: F", -2, 62, 3, false, false, "63 5.3"},
+        {"clarinet, 5 below C", -2, 60, 7, true, false, "51 4.3"},
+        {"clarinet, b.2 above C sharp: E flat", -2, 61, 2, false, false, "61 5.2 50:0"},
+        {"horn, b.3 above C", -7, 60, 4, false, false, "57 5.2"},
+        {"horn, 8 above C into the chord", -7, 60, 12, false, true, "65 6.0"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name);
+        const uint32_t step = static_cast<uint32_t>(static_cast<uint16_t>(r.Shift)) << 16;
+        Score().ActivePart()->SetTransport(1, &step);
+        const int steps = Score().GetUndoCount();
+        Reference(1, r.Reference);
+        P().FormKeyDown(Qt::Key_Escape, Qt::NoModifier);
+        if (r.Lower) P().FormKeyDown(Qt::Key_N, Qt::NoModifier);
+        if (r.Chord) P().FormKeyDown(Qt::Key_R, Qt::NoModifier);
+        const int position = r.Chord ? 0 : 64;
+        View().SetCursorMeasure(1, position, false);
+        const std::vector<std::string> before = NotesAt(1, position);
+        log.clear();
+        P().IntervalClick(r.N);
+        std::vector<std::string> added;
+        for (const std::string& n : NotesAt(1, position))
+            if (std::find(before.begin(), before.end(), n) == before.end()) added.push_back(n);
+        EXPECT_EQ(added, std::vector<std::string>{r.Expected});
+        std::vector<int> on;
+        for (const auto& m : log)
+            if ((m[0] & 0xF0) == 0x90 && m[2] > 0) on.push_back(m[1]);
+        EXPECT_EQ(on, std::vector<int>{std::stoi(r.Expected)});
         Score().Undo(Score().GetUndoCount() - steps);
     }
     Main.reset();

@@ -6,6 +6,7 @@
 #include "controls/ECCharButton.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "controls/ECPropertyView.h"
 #include "help/NewsModule.h"
 #include "libraries/ECGuitar.h"
 #include "palettes/Chords.h"
@@ -237,26 +238,34 @@ TEST_F(WindowKeys, AFloatingPaletteTakesTheKeysTypedIntoIt)
     }
 }
 
-// After a click into the score the Piano palette still takes the letters of
-// its keys: C enters C, Shift+D C sharp; Ctrl+O and Ctrl+S from the score
-// run Open and Save.
-TEST_F(WindowKeys, PianoLettersAndMenuKeysWorkAfterAClickIntoTheScore)
+// The Piano palette takes the letters where the keyboard is: a click into
+// the score gives the keyboard back to the piano (the active view's change
+// re-arms the palette), so C enters C and Shift+D C sharp. After a click into
+// the project tree the letters are the tree's and only the palette's own keys
+// come from the window; a click on the value column, as the README and the
+// help say, gives the piano the keyboard again. Ctrl+O and Ctrl+S from the
+// score run Open and Save.
+TEST_F(WindowKeys, TheLettersGoToThePianoAfterAClickIntoTheScoreOrOnItsValueColumn)
 {
     Page(TFProgramModule::tpPiano);
+    TECMusicKeyboard& keys = *Main->Piano()->MKKeyboard;
     QWidget* view = Editor->CvWindowHost;
     ASSERT_NE(view, nullptr);
-    const QPointF at(view->width() / 2.0, view->height() / 3.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(view, &press);
-    QApplication::sendEvent(view, &release);
-    // The keyboard loses the focus to the score, as a real press takes it there.
-    Main->Piano()->MKKeyboard->clearFocus();
-    QApplication::processEvents();
-    ASSERT_FALSE(Main->Piano()->MKKeyboard->hasFocus());
-    Score().ClearUndo();
+    // A press as the mouse gives it: the window system's focus goes with it.
+    auto click = [](QWidget* Target, QPointF At) {
+        QMouseEvent press(QEvent::MouseButtonPress, At, Target->mapToGlobal(At), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, At, Target->mapToGlobal(At), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(Target, &press);
+        QApplication::sendEvent(Target, &release);
+        QApplication::processEvents();
+    };
+    auto typed = [](int Key, Qt::KeyboardModifiers Shift, const QString& Text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        Type(focus, Key, Shift, Text);
+    };
     auto pitches = [&] {
         std::string s;
         for (int m = 0; m < Score().ActivePart()->MeasureCount(); ++m)
@@ -269,11 +278,41 @@ TEST_F(WindowKeys, PianoLettersAndMenuKeysWorkAfterAClickIntoTheScore)
                 }
         return s;
     };
-    Type(view, Qt::Key_C, Qt::NoModifier, "c");
-    EXPECT_EQ(Score().GetUndoCount(), 1);
-    Type(view, Qt::Key_D, Qt::ShiftModifier, "D");
+
+    keys.clearFocus();
+    click(view, QPointF(view->width() / 2.0, view->height() / 3.0));
+    EXPECT_EQ(QApplication::focusWidget(), &keys);
+    Score().ClearUndo();
+    typed(Qt::Key_C, Qt::NoModifier, "c");
+    typed(Qt::Key_D, Qt::ShiftModifier, "D");
     EXPECT_EQ(Score().GetUndoCount(), 2);
     EXPECT_EQ(pitches(), "0 0# ");
+
+    // The tree keeps the keyboard: its letters enter nothing; the palette's
+    // keys come from the window: U presses Dot, Esc releases it.
+    QWidget* tree = Editor->PVTracks;
+    const QPoint middle(tree->width() / 2, tree->height() / 2);
+    QWidget* cell = tree->childAt(middle); // the mouse goes to the tree's inner area
+    ASSERT_NE(cell, nullptr);
+    click(cell, QPointF(cell->mapFrom(tree, middle)));
+    ASSERT_NE(QApplication::focusWidget(), &keys);
+    typed(Qt::Key_E, Qt::NoModifier, "e");
+    EXPECT_EQ(pitches(), "0 0# ");
+    typed(Qt::Key_U, Qt::NoModifier, "u");
+    EXPECT_TRUE(Main->Piano()->Down(Main->Piano()->CBDot));
+    typed(Qt::Key_Escape, Qt::NoModifier, {});
+    EXPECT_FALSE(Main->Piano()->Down(Main->Piano()->CBDot));
+
+    // 1/4 in the value column.
+    const int rows = keys.DurationRows(), rh = keys.RowHeight(), row = 2 - keys.OffsetDuration();
+    ASSERT_TRUE(row >= 0 && row < rows);
+    const int bottom = (keys.Style() & msScrollDuration) ? (rows - row) * rh : keys.height() - row * rh;
+    click(&keys, QPointF(keys.KeyboardEnd() - keys.SettingWidth() / 2, bottom - rh / 2));
+    EXPECT_EQ(keys.DurationPosition(), 2);
+    ASSERT_EQ(QApplication::focusWidget(), &keys);
+    typed(Qt::Key_E, Qt::NoModifier, "e");
+    EXPECT_EQ(Score().GetUndoCount(), 3);
+    EXPECT_EQ(pitches(), "0 0# 2 ");
 
     std::vector<std::string> ran;
     for (const char* name : {"AOpen", "ASave"})
@@ -281,7 +320,7 @@ TEST_F(WindowKeys, PianoLettersAndMenuKeysWorkAfterAClickIntoTheScore)
     Type(view, Qt::Key_O, Qt::ControlModifier);
     Type(view, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(ran, (std::vector<std::string>{"AOpen", "ASave"}));
-    EXPECT_EQ(Score().GetUndoCount(), 2);
+    EXPECT_EQ(Score().GetUndoCount(), 3);
 }
 
 // The File and Edit menus' keys typed into a floating palette run the main

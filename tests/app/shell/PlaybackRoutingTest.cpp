@@ -2,12 +2,16 @@
 // it: plug-in or output routing, the end of playback on the window thread,
 // keys of the MIDI keyboard, and the preview notes' thread and timer.
 
+#include "controls/Action.h"
+#include "controls/ECCharButton.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
 #include "dialogs/VSTDialogs.h"
 #include "libraries/DialogServices.h"
 #include "libraries/VST.h"
 #include "ModalAnswer.h"
+#include "palettes/ECMusicKeyboard.h"
+#include "palettes/Piano.h"
 #include "platform/Clock.h"
 #include "platform/Midi.h"
 #include "platform/PluginHost.h"
@@ -16,6 +20,7 @@
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 #include "score/ui/QtCvWindow.h"
+#include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 #include "shell/CommandLine.h"
 #include "shell/FileEditor.h"
@@ -27,12 +32,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -361,6 +368,44 @@ TEST_F(PlaybackRouting, EndOfTrackStopsOnTheWindowThread)
     EXPECT_FALSE(Main->MidiOutputOpen());
 }
 
+// A document whose tab was left while it plays: Stop stops it, and its end
+// ends the main window's playing, so that Play plays again.
+TEST_F(PlaybackRouting, StopAndTheEndReachADocumentWhoseTabWasLeft)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    TFFileEditor& editor = Open();
+    const auto other = Folder / "Other.sfd";
+    std::filesystem::copy_file(Folder / "Pitches.sfd", other, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(Main->OpenFile(other.string(), false));
+    TFFileEditor* second = Main->GetActiveEditor();
+    ASSERT_NE(second, &editor);
+    auto playFirstAndLeaveIt = [&] {
+        Main->PCFiles->SetActivePage(editor.Sheet());
+        Main->APlayExecute();
+        ASSERT_TRUE(editor.CvWindow().FPlay.FPlaying);
+        Main->PCFiles->SetActivePage(second->Sheet());
+        ASSERT_EQ(Main->GetActiveEditor(), second);
+    };
+    playFirstAndLeaveIt();
+    Main->AStopExecute();
+    EXPECT_FALSE(editor.CvWindow().FPlay.FPlaying);
+    EXPECT_FALSE(editor.Plays());
+    EXPECT_FALSE(Main->MidiOutputOpen());
+
+    playFirstAndLeaveIt();
+    Send(editor, 0xFF, 0x2F, 0, 0);
+    QElapsedTimer clock;
+    clock.start();
+    while (Main->Playing() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(Main->Playing());
+    EXPECT_FALSE(editor.Plays());
+    EXPECT_FALSE(Main->MidiOutputOpen());
+    Main->APlayExecute();
+    EXPECT_TRUE(second->CvWindow().FPlay.FPlaying);
+    Main->AStopExecute();
+    EXPECT_FALSE(second->CvWindow().FPlay.FPlaying);
+}
+
 // The main window's end stops what plays, also when no close query ran first.
 TEST_F(PlaybackRouting, TheWindowsEndStopsPlayback)
 {
@@ -417,6 +462,147 @@ TEST_F(PlaybackRouting, PlayInTheSplitWindowsActiveView)
     EXPECT_TRUE(editor.CvWindow().FPlay.FPlaying);
     Main->AStopExecute();
     EXPECT_FALSE(editor.CvWindow().FPlay.FPlaying);
+}
+
+// A document closed while its split window plays, by each way the user has:
+// the close stops playback and releases the Piano palette's keys before the
+// document goes (also one whose tab was left while it played), and nothing of
+// its destruction reaches the palette. A note the play thread showed just
+// before the close does not press a key again afterwards.
+TEST_F(PlaybackRouting, ADocumentClosedWhileItsSplitWindowPlaysStopsBeforeItGoes)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    enum TRoute { rFileClose, rCloseButton, rMainWindowClose, rMainWindowGoes };
+    const struct {
+        const char* Name;
+        TRoute Route;
+        bool Modified, TabLeft; // TabLeft: another document's tab shown while it plays
+    } rows[] = {
+        {"File > Close", rFileClose, false, false},
+        {"the document's close button, modified", rCloseButton, true, false},
+        {"closing the main window", rMainWindowClose, false, false},
+        {"closing the main window, modified, its tab left", rMainWindowClose, true, true},
+        {"closing the main window, its tab left", rMainWindowClose, false, true},
+        {"the main window goes without its close question, its tab left", rMainWindowGoes, true, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name);
+        TFFileEditor* editor = &Open();
+        Main->show();
+        Main->SetBoolSetting(psShowPianoNote, true);
+        Main->PCTools->SetActivePage(Main->ToolSheets[TFProgramModule::tpPiano]);
+        QPointer<TFPiano> piano = Main->Piano();
+        ASSERT_NE(piano, nullptr);
+        if (r.TabLeft) {
+            const auto other = Folder / "Other.sfd";
+            std::filesystem::copy_file(Folder / "Pitches.sfd", other,
+                                       std::filesystem::copy_options::overwrite_existing);
+            ASSERT_TRUE(Main->OpenFile(other.string(), false));
+            Main->PCFiles->SetActivePage(editor->Sheet());
+            ASSERT_EQ(Main->GetActiveEditor(), editor);
+        }
+        if (r.Modified) {
+            editor->CvScore.InsertRest(64, nullptr, 0);
+            ASSERT_TRUE(editor->Modified());
+        }
+        // The split window comes back with the next document once it was opened.
+        if (!editor->SecondView()) editor->ToggleSecondView();
+        ASSERT_NE(editor->SecondView(), nullptr);
+        TCvWindow& split = editor->SecondView()->View();
+        editor->CvScore.SetActiveWindow(&split);
+        Main->APlayExecute();
+        ASSERT_TRUE(split.FPlay.FPlaying);
+        // The first note sounds; its show on the piano waits in the event queue.
+        QElapsedTimer clock;
+        clock.start();
+        auto noteOn = [&] {
+            for (const TMessage& m : Messages(*Backend->Output))
+                if ((m[0] & 0xF0) == 0x90 && m[2] > 0) return true;
+            return false;
+        };
+        while (!noteOn() && clock.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(noteOn());
+        if (r.TabLeft) Main->PCFiles->SetActivePage(Main->PCFiles->GetPage(1));
+
+        // The Window menu's entry goes just before its document window: what
+        // plays and shows then, and a key shown then that the document's
+        // destruction must leave alone.
+        bool destroyed = false, playedThen = false, keysDownThen = false;
+        auto keysDown = [&](bool SkipMarked) {
+            if (!piano) return false;
+            for (int i = 0; i < TECMusicKeyboard::WhiteKeys; ++i) {
+                if (SkipMarked && i == 30) continue;
+                if (piano->MKKeyboard->WhiteState(i) == TECMusicKeyboard::ksSounding ||
+                    piano->MKKeyboard->BlackState(i) == TECMusicKeyboard::ksSounding)
+                    return true;
+            }
+            return false;
+        };
+        QObject::connect(editor->FWindowMenuItem, &QObject::destroyed, [&] {
+            destroyed = true;
+            playedThen = split.FPlay.FPlaying || editor->Plays();
+            keysDownThen = keysDown(false);
+            if (piano)
+                piano->MKKeyboard->PressKey(TECMusicKeyboard::KeyOctave(30), TECMusicKeyboard::KeyStep(30), false);
+        });
+        TModalAnswers answers;
+        if (r.Modified && r.Route != rMainWindowGoes)
+            answers.Add([](QWidget* Modal) { static_cast<QDialog*>(Modal)->done(TFMessageBlock::mrNo); });
+        switch (r.Route) {
+        case rFileClose: Main->Action("AClose")->Execute(); break;
+        case rCloseButton:
+            editor->CBClose->Click();
+            QApplication::processEvents();
+            break;
+        case rMainWindowClose: Main->close(); break;
+        case rMainWindowGoes: Main.reset(); break;
+        }
+        if (r.Route == rMainWindowClose && !destroyed) {
+            // An unmodified document stays until the window itself goes.
+            EXPECT_FALSE(editor->Plays());
+            EXPECT_FALSE(keysDown(false));
+            Main.reset();
+        }
+        EXPECT_TRUE(destroyed);
+        EXPECT_FALSE(playedThen);
+        EXPECT_FALSE(keysDownThen);
+        if (piano) {
+            // The key shown as the document went is still shown: its
+            // destruction told the palette nothing.
+            EXPECT_EQ(piano->MKKeyboard->WhiteState(30), TECMusicKeyboard::ksSounding);
+            QApplication::processEvents();
+            EXPECT_FALSE(keysDown(true));
+            EXPECT_FALSE(Main->Playing());
+        }
+        Main.reset();
+    }
+}
+
+// A document window that goes while its split window plays, with no close
+// before it: its destruction ends playback and tells no one, so a key the
+// Piano palette shows stays shown.
+TEST_F(PlaybackRouting, ADocumentWindowDestroyedWhileItPlaysTellsNoOne)
+{
+    CV_NEED_CORPUS(CvTest::CorpusFolder() / "musicxml" / "01a-Pitches-Pitches.xml");
+    Open();
+    Main->show();
+    Main->PCTools->SetActivePage(Main->ToolSheets[TFProgramModule::tpPiano]);
+    TFPiano* piano = Main->Piano();
+    ASSERT_NE(piano, nullptr);
+    auto* editor = new TFFileEditor;
+    editor->SetFileName((Folder / "Pitches.sfd").string());
+    if (!editor->SecondView()) editor->ToggleSecondView();
+    ASSERT_NE(editor->SecondView(), nullptr);
+    TCvWindow& split = editor->SecondView()->View();
+    editor->CvScore.SetActiveWindow(&split);
+    editor->StartPlaying();
+    ASSERT_TRUE(split.FPlay.FPlaying);
+    ASSERT_TRUE(editor->Plays());
+    piano->MKKeyboard->PressKey(TECMusicKeyboard::KeyOctave(30), TECMusicKeyboard::KeyStep(30), false);
+    delete editor;
+    EXPECT_EQ(piano->MKKeyboard->WhiteState(30), TECMusicKeyboard::ksSounding);
+    QApplication::processEvents();
+    EXPECT_EQ(piano->MKKeyboard->WhiteState(30), TECMusicKeyboard::ksSounding);
 }
 
 // Settings may change the devices: playback stops before the dialog shows.
