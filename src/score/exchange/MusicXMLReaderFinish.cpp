@@ -186,6 +186,13 @@ void TMusicXMLReader::FinishPart(TCvPart* P)
         FinishItems(m);
         GatherGraceNotes(m); // in document order, so that chord notes find their note
         m->SortItems();
+        // Chords are ordered by pitch before the beams take their end notes,
+        // and their heads placed once the stems are known, as edits do.
+        std::set<std::pair<int, int>> chords;
+        for (const TCvItem* item : m->Items())
+            if (item->Kind() == ikNote && (item->GetU8(NoteBlock::Flags) & nfChord))
+                chords.insert({Key(item), Start(item)});
+        for (const auto& [chordKey, position] : chords) m->SortChord(chordKey, position, true);
         SetAccidentals(m, key);
         // A part without beam elements is beamed by its time signatures, as entered notes are.
         if (!BeamedParts.count(P)) {
@@ -199,6 +206,7 @@ void TMusicXMLReader::FinishPart(TCvPart* P)
         m->UpdateStaffVoices(-1);
         m->CheckAllCollisions();
         SetStems(m);
+        for (const auto& [chordKey, position] : chords) m->SortChord(chordKey, position, true);
     }
     P->RebuildVoiceList(true);
     Score.DoItemChanged(P, nullptr);
