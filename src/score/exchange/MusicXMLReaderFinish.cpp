@@ -70,6 +70,29 @@ void SetKey(TCvItem* Item, int Key)
     Item->PutU8(at, static_cast<uint8_t>(Key));
 }
 
+// A fermata over a rest has no head to stand by: it stands a line space
+// clear of the staff on its side (the inverted one below), and further out
+// with a rest moved out of the staff that way.
+void PlaceRestFermatas(TCvMeasure& M, int Space)
+{
+    constexpr int GlyphHeight = 48; // the height the layout gives the mark's glyph box
+    for (TCvItem* mark : M.Items()) {
+        if (mark->Kind() != ikFermata) continue;
+        const TCvItem* rest = nullptr;
+        bool note = false;
+        for (const TCvItem* item : M.Items())
+            if (Key(item) == Key(mark) && Start(item) == Start(mark)) {
+                if (item->Kind() == ikNote) note = true;
+                if (item->Kind() == ikPause && !(item->GetU8(PauseBlock::Flags) & HiddenRest)) rest = item;
+            }
+        if (note || !rest) continue;
+        const int offset = rest->GetI16(PauseBlock::Offset);
+        const int y = mark->GetU8(MarkBlock::Value) == 1 ? 5 * Space + GlyphHeight + std::max(offset, 0)
+                                                         : -Space + std::min(offset, 0);
+        mark->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(std::clamp(y, -32768, 32767)));
+    }
+}
+
 } // namespace
 
 void TMusicXMLReader::Finish()
@@ -695,7 +718,8 @@ void TMusicXMLReader::SetStems(TCvMeasure* M)
 void TMusicXMLReader::PlaceRests(TCvPart* P)
 {
     std::vector<int> clefs(static_cast<size_t>(std::max(P->StaffCount(), 0)), 1); // treble until a clef
-    for (TCvMeasure* m : P->Measures())
+    const int space = PageUnits(Score.Page()->Tenths(TCvPage::diLineSpace));
+    for (TCvMeasure* m : P->Measures()) {
         for (TCvItem* item : m->Items()) {
             const size_t staff = static_cast<size_t>(Key(item) / 16);
             if (item->Kind() == ikClef) {
@@ -710,6 +734,8 @@ void TMusicXMLReader::PlaceRests(TCvPart* P)
             const int diatonic = 7 * (read->RestOctave + 1) + read->RestStep;
             item->PutI16(PauseBlock::Offset, RestOffsetAt(Score, on, clefs[staff], diatonic, whole));
         }
+        PlaceRestFermatas(*m, space);
+    }
 }
 
 void TMusicXMLReader::DetectPickup()
