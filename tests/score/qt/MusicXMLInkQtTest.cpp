@@ -128,4 +128,40 @@ TEST(MusicXMLInk, FermatasOnRestsStandAtTheirRests)
     EXPECT_EQ(Fermatas(back), want);
 }
 
+// A measure the file leaves out of the count later in the piece (the second
+// half of a measure split at a repeat or a system) is numbered on, and the
+// next one takes the number the file gives it: the numbers after it are the
+// file's, and so is the one drawn at the start of the next system.
+TEST(MusicXMLInk, MeasuresNumberAsTheFileNumbersAfterAnImplicitMeasure)
+{
+    const char* numbers[] = {"1", "2", "X1", "3", "4", "5"};
+    std::string measures;
+    for (int k = 0; k < 6; ++k) {
+        measures += std::string("<measure number=\"") + numbers[k] + "\"" + (k == 2 ? " implicit=\"yes\"" : "") + ">" +
+            (k == 0 ? PianoAttributes : "") + (k == 4 ? "<print new-system=\"yes\"/>" : "");
+        const bool half = k == 1 || k == 2;
+        if (k == 1) measures += "<attributes><time><beats>2</beats><beat-type>4</beat-type></time></attributes>";
+        if (k == 3) measures += "<attributes><time><beats>4</beats><beat-type>4</beat-type></time></attributes>";
+        measures += Note("G", 4, half ? 2 : 4, half ? "half" : "whole", 1) + "<backup><duration>" + (half ? "2" : "4") +
+            "</duration></backup>" + Note("C", 3, half ? 2 : 4, half ? "half" : "whole", 2) + "</measure>";
+    }
+    TCvScore s;
+    OpenPiano(s, "implicit-measure", measures);
+    std::vector<TInk> inks;
+    Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/implicit-measure.png", 200, &inks);
+    const TCvPiece& piece = *s.GetPiece(0);
+    ASSERT_GE(piece.MeasureLayouts.size(), 6u);
+    std::vector<int> counted;
+    for (size_t k = 0; k < 6; ++k) counted.push_back(piece.MeasureLayouts[k]->Number);
+    EXPECT_EQ(counted, (std::vector<int>{1, 2, 3, 3, 4, 5}));
+    // The numbers drawn: the first measure's, the one where the count takes
+    // the file's number again, and the file's at the second system's start.
+    std::vector<int> drawn;
+    for (const TInk& ink : inks)
+        if (Engraving::KindOf(ink.Element) == ikMeasureNumber && ink.Element->Layout &&
+            (drawn.empty() || drawn.back() != ink.Element->Layout->Number))
+            drawn.push_back(ink.Element->Layout->Number);
+    EXPECT_EQ(drawn, (std::vector<int>{1, 3, 4}));
+}
+
 } // namespace MusicXMLInkQtTestCases
