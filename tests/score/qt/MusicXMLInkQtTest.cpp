@@ -165,3 +165,78 @@ TEST(MusicXMLInk, MeasuresNumberAsTheFileNumbersAfterAnImplicitMeasure)
 }
 
 } // namespace MusicXMLInkQtTestCases
+
+namespace MusicXMLInkQtTestCases {
+
+// An octave line from the first note of the piece, over a run whose stems
+// reach above the staff (a second voice below it), is drawn with its label
+// and its line above every head and stem it spans; one under the left hand
+// with a pedal mark at the start keeps its label clear of the pedal sign.
+TEST(MusicXMLInk, OctaveLinesAtThePiecesStartShowTheirLabels)
+{
+    const std::string shift = R"(<direction placement="above"><direction-type><octave-shift type="down" size="8"/>)"
+                              R"(</direction-type><staff>1</staff></direction>)";
+    const std::string lowShift = R"(<direction placement="below"><direction-type><octave-shift type="up" size="8"/>)"
+                                 R"(</direction-type><staff>2</staff></direction>)";
+    const std::string pedal = R"(<direction placement="below"><direction-type><pedal type="start" line="no"/>)"
+                              R"(</direction-type><staff>2</staff></direction>)";
+    auto stop = [](int Staff) {
+        return R"(<direction><direction-type><octave-shift type="stop" size="8"/></direction-type><staff>)" +
+            std::to_string(Staff) + "</staff></direction>";
+    };
+    std::string measures;
+    for (int k = 1; k <= 3; ++k) {
+        measures += "<measure number=\"" + std::to_string(k) + "\">" + (k == 1 ? PianoAttributes + shift : "");
+        for (int n = 0; n < 4; ++n)
+            measures += R"(<note><pitch><step>C</step><octave>7</octave></pitch><duration>1</duration><voice>1</voice>)"
+                        R"(<type>quarter</type><stem>up</stem><staff>1</staff></note>)";
+        if (k == 2) measures += stop(1);
+        measures += "<backup><duration>4</duration></backup>" +
+            std::string(R"(<note><pitch><step>E</step><octave>5</octave></pitch><duration>4</duration><voice>2</voice>)"
+                        R"(<type>whole</type><stem>down</stem><staff>1</staff></note>)") +
+            "<backup><duration>4</duration></backup>" + (k == 1 ? lowShift + pedal : "") + Note("C", 1, 4, "whole", 3);
+        if (k == 2) measures += stop(2);
+        measures += "</measure>";
+    }
+    // The left hand's notes are on staff 2.
+    for (size_t at = 0; (at = measures.find("<voice>3</voice>", at)) != std::string::npos;)
+        measures.replace(at, 16, "<voice>5</voice>");
+    for (size_t at = 0; (at = measures.find("<staff>3</staff>", at)) != std::string::npos;)
+        measures.replace(at, 16, "<staff>2</staff>");
+    TCvScore s;
+    OpenPiano(s, "octave-lines-at-start", measures);
+    ASSERT_EQ(MusicXMLTest::ItemsOf(s, 0, 0, ikOctaveLine).size(), 2u);
+    std::vector<TInk> inks;
+    Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/octave-lines-at-start.png", 200, &inks);
+    // By staff: the label's ink, the line's, the heads' and stems' under the
+    // label's and line's span, and the pedal sign's.
+    struct TStaffInk {
+        TRect Label = None, Line = None, Notes = None, Pedal = None;
+    };
+    std::map<int, TStaffInk> staves;
+    for (const TInk& ink : inks) {
+        const int kind = Engraving::KindOf(ink.Element);
+        if (kind == ikOctaveLine) {
+            TStaffInk& staff = staves[ink.Element->Item->GetU8(MarkBlock::VoiceKey) / 16];
+            Join(ink.Baseline != INT_MIN ? staff.Label : staff.Line, ink.Box);
+        } else if (kind == ikPedal) {
+            Join(staves[ink.Element->Item->GetU8(MarkBlock::VoiceKey) / 16].Pedal, ink.Box);
+        }
+    }
+    ASSERT_EQ(staves.size(), 2u);
+    for (const TInk& ink : inks) {
+        const int kind = Engraving::KindOf(ink.Element);
+        if (kind != ikNote || ink.Element->Layout->Index > 1) continue;
+        Join(staves[ink.Element->Item->GetU8(NoteBlock::VoiceKey) / 16].Notes, ink.Box);
+    }
+    const TStaffInk &high = staves[0], &low = staves[1];
+    ASSERT_LT(high.Label.Left, high.Label.Right);
+    ASSERT_LT(low.Label.Left, low.Label.Right);
+    EXPECT_LT(high.Label.Bottom, high.Notes.Top) << "the label over the heads and stems";
+    EXPECT_LT(high.Line.Bottom, high.Notes.Top) << "the line over the heads and stems";
+    EXPECT_GT(low.Label.Top, low.Notes.Bottom) << "the label under the notes";
+    ASSERT_LT(low.Pedal.Left, low.Pedal.Right);
+    EXPECT_FALSE(Engraving::Meets(low.Label, low.Pedal)) << "the label clear of the pedal sign";
+}
+
+} // namespace MusicXMLInkQtTestCases
