@@ -4,6 +4,7 @@
 #include "../exchange/MusicXMLTestScore.h"
 #include "EngravingCheck.h"
 #include "score/model/CalcItem.h"
+#include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Pause.h"
 #include "score/model/Measure.h"
@@ -237,6 +238,41 @@ TEST(MusicXMLInk, OctaveLinesAtThePiecesStartShowTheirLabels)
     EXPECT_GT(low.Label.Top, low.Notes.Bottom) << "the label under the notes";
     ASSERT_LT(low.Pedal.Left, low.Pedal.Right);
     EXPECT_FALSE(Engraving::Meets(low.Label, low.Pedal)) << "the label clear of the pedal sign";
+}
+
+// Words another program writes as a music font's named symbols alone
+// ("<sym>dynamicPiano</sym>") are drawn as that dynamic sign, not as text;
+// words with text beside the symbol stay words.
+TEST(MusicXMLInk, WordsNamingADynamicsSymbolsDrawTheSign)
+{
+    auto words = [](const std::string& Text, int Staff) {
+        return "<direction placement=\"below\"><direction-type><words>" + Text + "</words></direction-type><staff>" +
+            std::to_string(Staff) + "</staff></direction>";
+    };
+    const std::string measure = "<measure number=\"1\">" + PianoAttributes +
+        words("&lt;sym&gt;dynamicPiano&lt;/sym&gt;", 1) + Note("G", 4, 2, "half", 1) +
+        words(" &lt;sym&gt;dynamicForte&lt;/sym&gt;&lt;sym&gt;dynamicForte&lt;/sym&gt;", 1) +
+        Note("G", 4, 2, "half", 1) + "<backup><duration>4</duration></backup>" +
+        words("&lt;sym&gt;dynamicMF&lt;/sym&gt; dolce", 2) + Note("C", 3, 4, "whole", 2) + "</measure>";
+    TCvScore s;
+    OpenPiano(s, "words-with-symbols", measure);
+    std::vector<std::string> signs;
+    for (const TCvItem* item : MusicXMLTest::ItemsOf(s, 0, 0, ikDynamic))
+        signs.push_back(std::to_string(item->GetU16(MarkBlock::Position)) + ":" +
+                        std::to_string(item->GetU8(MarkBlock::Value)) + "@" +
+                        std::to_string(item->GetU8(MarkBlock::VoiceKey) / 16));
+    EXPECT_EQ(signs, (std::vector<std::string>{"0:0@0", "256:7@0"}));
+    const std::vector<TCvItem*> texts = MusicXMLTest::ItemsOf(s, 0, 0, ikInscription);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(static_cast<const TCvLyric*>(texts[0])->Lines().at(0), "mf dolce");
+
+    std::vector<TInk> inks;
+    Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/words-with-symbols.png", 200, &inks);
+    std::map<const TCvItem*, TRect> drawn;
+    for (const TInk& ink : inks)
+        if (Engraving::KindOf(ink.Element) == ikDynamic)
+            Join(drawn.try_emplace(ink.Element->Item, None).first->second, ink.Box);
+    EXPECT_EQ(drawn.size(), 2u);
 }
 
 } // namespace MusicXMLInkQtTestCases
