@@ -162,6 +162,17 @@ void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeB
         number->PutU16(MarkBlock::Length, 1);
         number->PutU8(MarkBlock::Flags, 1);
     }
+    for (const auto& [index, value] : Renumbered) {
+        TCvColumn* column = ColumnAt(index);
+        TCvItem* number = nullptr;
+        for (TCvItem* item : column->Items())
+            if (item->Kind() == ikMeasureNumber) number = item;
+        if (!number) {
+            number = NewItem<TCvMark>(ikMeasureNumber, column);
+            number->PutU8(MarkBlock::Flags, 1);
+        }
+        number->PutU16(MarkBlock::Length, static_cast<uint16_t>(value));
+    }
     PlaceTitles();
     PlaceNamesAndGroups();
     Finish();

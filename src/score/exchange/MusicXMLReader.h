@@ -18,6 +18,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class TCvChord;
@@ -223,7 +224,11 @@ private:
     int TimeBeats = 0, TimeNumerator = 0, TimeDenominator = 0;
     int TimeSymbol = 0;          // the time element's sign: 1 common, 2 cut
     bool FirstUncounted = false; // the first measure is implicit: a pickup
-    int MostMeasures = 0;        // the measures of the longest part so far
+    bool LastUncounted = false;  // the first part's measure read last is implicit
+    // Measures of the first part after an implicit one later in the piece, with
+    // the numbers the document gives them.
+    std::vector<std::pair<int, int>> Renumbered;
+    int MostMeasures = 0; // the measures of the longest part so far
     TCvMark* TimeMark = nullptr;
     TCvMark* ClefMark = nullptr;
     TCvMark* WedgeMark = nullptr;

@@ -380,6 +380,23 @@ std::string PrintableWords(const std::string& Words)
     return Text::Utf32ToUtf8(out);
 }
 
+// Whether words are only named symbols ("<sym>dynamicPiano</sym>"), blanks between them.
+bool OnlySymbols(const std::string& Words)
+{
+    bool any = false;
+    for (size_t at = 0; at < Words.size();) {
+        const size_t open = Words.find("<sym>", at);
+        const std::string between = Words.substr(at, open == std::string::npos ? std::string::npos : open - at);
+        if (!Trimmed(between).empty()) return false;
+        if (open == std::string::npos) break;
+        const size_t close = Words.find("</sym>", open + 5);
+        if (close == std::string::npos) return false;
+        any = true;
+        at = close + 6;
+    }
+    return any;
+}
+
 } // namespace
 
 void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool& Open)
@@ -545,6 +562,13 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
             break;
         }
         const std::string text = PrintableWords(Tag.Text);
+        // Words that name only a dynamic's symbols ("<sym>dynamicPiano</sym>")
+        // are that dynamic sign.
+        if (const int dynamic = DynamicSignValue(Trimmed(text));
+            dynamic >= 0 && OnlySymbols(Tag.Text) && markInHand(ikDynamic)) {
+            MarkInHand->PutU8(MarkBlock::Value, static_cast<uint8_t>(dynamic));
+            break;
+        }
         if (Part && Part->Index == 0 && Measure && !Trimmed(text).empty()) {
             Open = true;
             LyricInHand = DirectionWords = NewItem<TCvLyric>(ikInscription, Measure);

@@ -70,6 +70,29 @@ void SetKey(TCvItem* Item, int Key)
     Item->PutU8(at, static_cast<uint8_t>(Key));
 }
 
+// A fermata over a rest has no head to stand by: it stands a line space
+// clear of the staff on its side (the inverted one below), and further out
+// with a rest moved out of the staff that way.
+void PlaceRestFermatas(TCvMeasure& M, int Space)
+{
+    constexpr int GlyphHeight = 48; // the height the layout gives the mark's glyph box
+    for (TCvItem* mark : M.Items()) {
+        if (mark->Kind() != ikFermata) continue;
+        const TCvItem* rest = nullptr;
+        bool note = false;
+        for (const TCvItem* item : M.Items())
+            if (Key(item) == Key(mark) && Start(item) == Start(mark)) {
+                if (item->Kind() == ikNote) note = true;
+                if (item->Kind() == ikPause && !(item->GetU8(PauseBlock::Flags) & HiddenRest)) rest = item;
+            }
+        if (note || !rest) continue;
+        const int offset = rest->GetI16(PauseBlock::Offset);
+        const int y = mark->GetU8(MarkBlock::Value) == 1 ? 5 * Space + GlyphHeight + std::max(offset, 0)
+                                                         : -Space + std::min(offset, 0);
+        mark->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(std::clamp(y, -32768, 32767)));
+    }
+}
+
 } // namespace
 
 void TMusicXMLReader::Finish()
@@ -186,6 +209,13 @@ void TMusicXMLReader::FinishPart(TCvPart* P)
         FinishItems(m);
         GatherGraceNotes(m); // in document order, so that chord notes find their note
         m->SortItems();
+        // Chords are ordered by pitch before the beams take their end notes,
+        // and their heads placed once the stems are known, as edits do.
+        std::set<std::pair<int, int>> chords;
+        for (const TCvItem* item : m->Items())
+            if (item->Kind() == ikNote && (item->GetU8(NoteBlock::Flags) & nfChord))
+                chords.insert({Key(item), Start(item)});
+        for (const auto& [chordKey, position] : chords) m->SortChord(chordKey, position, true);
         SetAccidentals(m, key);
         // A part without beam elements is beamed by its time signatures, as entered notes are.
         if (!BeamedParts.count(P)) {
@@ -199,6 +229,7 @@ void TMusicXMLReader::FinishPart(TCvPart* P)
         m->UpdateStaffVoices(-1);
         m->CheckAllCollisions();
         SetStems(m);
+        for (const auto& [chordKey, position] : chords) m->SortChord(chordKey, position, true);
     }
     P->RebuildVoiceList(true);
     Score.DoItemChanged(P, nullptr);
@@ -687,7 +718,8 @@ void TMusicXMLReader::SetStems(TCvMeasure* M)
 void TMusicXMLReader::PlaceRests(TCvPart* P)
 {
     std::vector<int> clefs(static_cast<size_t>(std::max(P->StaffCount(), 0)), 1); // treble until a clef
-    for (TCvMeasure* m : P->Measures())
+    const int space = PageUnits(Score.Page()->Tenths(TCvPage::diLineSpace));
+    for (TCvMeasure* m : P->Measures()) {
         for (TCvItem* item : m->Items()) {
             const size_t staff = static_cast<size_t>(Key(item) / 16);
             if (item->Kind() == ikClef) {
@@ -702,6 +734,8 @@ void TMusicXMLReader::PlaceRests(TCvPart* P)
             const int diatonic = 7 * (read->RestOctave + 1) + read->RestStep;
             item->PutI16(PauseBlock::Offset, RestOffsetAt(Score, on, clefs[staff], diatonic, whole));
         }
+        PlaceRestFermatas(*m, space);
+    }
 }
 
 void TMusicXMLReader::DetectPickup()

@@ -885,9 +885,17 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         break;
     }
     case xnFermata:
-        if (!Is(Parent, xnNotations) || !Note || !Measure) break;
+        if (!Is(Parent, xnNotations) || (!Note && !Rest) || !Measure) break;
         Open = true;
-        NoteMark(ikFermata);
+        if (Note) {
+            NoteMark(ikFermata);
+        } else {
+            // A rest's fermata (a general pause) stands at the rest, in its voice.
+            MarkInHand = NewItem<TCvMark>(ikFermata, Measure);
+            MarkInHand->PutU16(MarkBlock::Position, Rest->GetU16(PauseBlock::Position));
+            MarkInHand->PutU8(MarkBlock::Flags, 0x10);
+            MarkInHand->PutU8(MarkBlock::VoiceKey, Rest->GetU8(PauseBlock::VoiceKey));
+        }
         break;
     case xnString:
         // Counted from the highest string; placed on its line once the staff's lines are known.

@@ -266,10 +266,21 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
             }
             Measure = Part->AddMeasure();
         }
-        // A first measure the document does not count (a pickup) is not numbered.
-        if (Part && Measure && Measure->Index == 0 && Part->Index == 0)
-            for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k)
-                if (SameText((*Doc)[k].Name, "implicit")) FirstUncounted = SameText((*Doc)[k].Text, "yes");
+        // A first measure the document does not count (a pickup) is not
+        // numbered; after one later in the piece the count goes on from the
+        // number the document gives the next measure.
+        if (Part && Measure && Part->Index == 0) {
+            bool uncounted = false;
+            int number = -1;
+            for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k) {
+                if (SameText((*Doc)[k].Name, "implicit")) uncounted = SameText((*Doc)[k].Text, "yes");
+                if (SameText((*Doc)[k].Name, "number")) number = IntOf((*Doc)[k].Text, -1);
+            }
+            if (Measure->Index == 0) FirstUncounted = uncounted;
+            if (LastUncounted && Measure->Index > 1 && number > 0 && number <= 0xFFFF)
+                Renumbered.emplace_back(Measure->Index, number);
+            LastUncounted = uncounted;
+        }
         RestartTime(0);
         MeasureReach = 0;
         LastStart = 0; // nothing of the measure before starts here

@@ -279,6 +279,15 @@ void TMusicXMLWriter::WriteRest(TCvItem* Rest, int Key)
         WriteTimeModification(Rest);
         if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(Key / 16 + 1)), 4);
         WriteStopNotations();
+        // A fermata over the rest: a general pause.
+        for (const TCvItem* item : Measure->Items())
+            if (item->Kind() == ikFermata && KeyOf(item) == Key && Start(item) == position) {
+                Line(Tag(xnNotations), 4);
+                Line(item->GetU8(MarkBlock::Value) == 1 ? R"(<fermata type="inverted"/>)"
+                                                        : R"(<fermata type="upright"/>)",
+                     5);
+                Line(End(xnNotations), 4);
+            }
         WriteLyrics(position, Key);
         Line(End(xnNote), 3);
     }

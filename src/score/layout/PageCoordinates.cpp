@@ -563,6 +563,17 @@ void TCvPageLayouter::PlaceItem(TCvLayoutSystem& System, TCvMeasureLayout& M, TC
             if (!fixedX) ToRightEdge(E.Box);
             break;
         }
+        // A fermata over a measure rest drawn centred stands over that rest.
+        if (kind == ikFermata && position == 0)
+            for (int k = 0; k < M.CalcCount; ++k) {
+                const TCvCalcItem& rest = M.CalcItems[k];
+                if (rest.Role == prItem && rest.Item && rest.Item->Kind() == ikPause && rest.FirstRow == E.FirstRow &&
+                    rest.Item->GetU8(PauseBlock::VoiceKey) == item.GetU8(MarkBlock::VoiceKey) &&
+                    CvPlaced::MeasureRest(M, *rest.Item) && CvPlaced::AloneOnStaff(M, rest)) {
+                    shiftX(CvPlaced::MeasureRestX(M) - M.SlotX(position));
+                    break;
+                }
+            }
         standard();
         break;
     }

@@ -271,8 +271,11 @@ private:
     void HairpinsBelowNotes();
     // Texts under the staff below the dynamics and hairpins they meet.
     void TextsBelowClearOfDynamics();
+    // Octave lines stand clear of the notes, stems and signs at the notes
+    // of their span: the lines up above them, the lines down below them.
+    void OctaveLinesClearOfNotes();
     // Pedal marks below a staff move down past the notes, stems, beams,
-    // dynamics and hairpins of their row where they stand.
+    // dynamics, hairpins and octave lines of their row where they stand.
     void PedalsBelowMarks();
     // Volta brackets move up until their line and number clear the notes,
     // stems and marks of their span; one over a system's first measure

@@ -829,6 +829,32 @@ auto NoteOrMarkBottom(int Beam, int Middle)
     };
 }
 
+// The system's octave lines, from their sign to their end.
+std::vector<TRowMarkInk> OctaveLineInk(const TCvLayoutSystem& System)
+{
+    std::vector<TRowMarkInk> ink;
+    const int count = std::min<int>(System.MeasureCount, static_cast<int>(System.Measures.size()));
+    for (int m = 0; m < count; ++m) {
+        TCvMeasureLayout* record = System.Measures[m];
+        if (!record) continue;
+        const int n = std::min<int>(record->Length, record->SlotCapacity());
+        for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
+            TCvCalcItem& e = record->CalcItems[k];
+            if (!e.Item || e.Role != prItem || e.Item->Kind() != ikOctaveLine || e.Box.Bottom <= e.Box.Top) continue;
+            int left = e.Box.Left, right = e.Box.Right;
+            if (e.Flags != 1) {
+                left += record->SlotX(CvPlaced::Position(*e.Item));
+                right = e.Reach >= n ? HairpinEndX(System, m, e.Reach) : record->SlotX(e.Reach);
+            }
+            ink.push_back({&e, ikOctaveLine, e.FirstRow, left, std::max(right, left + 32), false});
+        }
+    }
+    return ink;
+}
+
+// An octave line above its staff (an octave or two up; the lines down stand below).
+bool OctaveLineAbove(const TCvItem& Line) { return (Line.GetU8(MarkBlock::Value) & 1) == 0; }
+
 // A level performance term: the texts the marks' passes move.
 bool IsLevelText(const TCvItem& I) { return I.Kind() == ikInscription && I.GetI16(LyricBlock::Rotation) == 0; }
 
@@ -882,6 +908,7 @@ void TCvPageLayouter::PlaceSystemMarks()
     TextsClearOfSlursAndTuplets();
     StackTexts();
     TempoAfterTexts();
+    OctaveLinesClearOfNotes();
     ChordSymbolsClear();
     HairpinsBelowNotes();
     TextsBelowClearOfDynamics();
@@ -1467,17 +1494,65 @@ void TCvPageLayouter::TextsAboveClearOfNotes()
     }
 }
 
+void TCvPageLayouter::OctaveLinesClearOfNotes()
+{
+    const std::vector<TRowMarkInk> lines = OctaveLineInk(*FSystem);
+    if (lines.empty()) return;
+    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
+    const int clearance = LineSpace8 / 2;
+    // Heads, stems, rests and the signs at the notes.
+    auto atNotes = [](const TRowMarkInk& O) {
+        switch (O.Kind) {
+        case ikNote:
+        case ikPause:
+        case ikAccidental:
+        case ikStaccato:
+        case ikTenuto:
+        case ikAccent:
+        case ikFermata:
+        case ikTrill:
+        case ikTurn:
+        case ikMordent:
+        case ikFingering:
+        case ikTremolo:
+        case ikArpeggio: return !O.Hairpin;
+        default: return false;
+        }
+    };
+    for (const TRowMarkInk& line : lines) {
+        TCvCalcItem& e = *line.Element;
+        const bool above = OctaveLineAbove(*e.Item);
+        int reach = above ? INT_MAX : INT_MIN;
+        // The note where the line ends (the first after its stop), centred on
+        // that end, and its stem are not under it.
+        for (const TRowMarkInk& o : ink)
+            if (o.Row == line.Row && (o.Left + o.Right) / 2 < line.Right - LineSpace8 && line.Left < o.Right &&
+                atNotes(o))
+                reach = above ? std::min(reach, o.Element->Box.Top) : std::max(reach, o.Element->Box.Bottom);
+        if (reach == INT_MAX || reach == INT_MIN) continue;
+        const int dy =
+            above ? std::min(0, reach - clearance - e.Box.Bottom) : std::max(0, reach + clearance - e.Box.Top);
+        e.Box.Top += dy;
+        e.Box.Bottom += dy;
+        e.Box2.Top += dy;
+    }
+}
+
 void TCvPageLayouter::PedalsBelowMarks()
 {
     if (!SystemPlaces(*FSystem, [](const TCvItem& I) { return I.Kind() == ikPedal; })) return;
-    const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
+    std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
+    // The octave lines below the staff, whose sign the pedal marks must not hide.
+    for (const TRowMarkInk& line : OctaveLineInk(*FSystem))
+        if (!OctaveLineAbove(*line.Element->Item)) ink.push_back(line);
     const int clearance = LineSpace8 / 2;
     auto below = [&](const TRect& B) { return (B.Top + B.Bottom) / 2 >= 2 * LineSpace8; };
     // Notes, stems (a beam's thickness below the down ones), the
     // articulations and the dynamics below the staff.
     const TInkByX lows(ink, [&, notes = NoteOrMarkBottom(LineSpace8 / 2, 2 * LineSpace8)](const TRowMarkInk& O) {
         const TRect& c = O.Element->Box;
-        return O.Element->Role != prStem && O.Kind == ikDynamic && below(c) ? c.Bottom : notes(O);
+        return O.Element->Role != prStem && (O.Kind == ikDynamic || O.Kind == ikOctaveLine) && below(c) ? c.Bottom
+                                                                                                        : notes(O);
     });
     for (const TRowMarkInk& p : ink) {
         if (p.Kind != ikPedal || p.Element->Role != prItem || !below(p.Element->Box)) continue;

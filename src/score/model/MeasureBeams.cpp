@@ -498,16 +498,28 @@ bool TCvMeasure::SortChord(int VoiceKey, int Position, bool Clear)
     std::vector<TCvItem*> members; // highest first
     for (auto at = places.rbegin(); at != places.rend(); ++at)
         if (NoteFlags(*GetItem(*at)) & nfChord) members.push_back(GetItem(*at));
+    // With the stem down the pairs are taken from the lowest head up, so that
+    // a run of three seconds keeps its outer heads beside the stem and its
+    // middle one across it (taken from the top, its two lower heads would
+    // stand in one column).
+    if (!members.empty() && NoteStemDown(*members.back())) {
+        bool upperOfPair = false;
+        for (auto at = members.rbegin(); at != members.rend(); ++at) {
+            const bool pairsAbove =
+                !upperOfPair && at + 1 != members.rend() && Diatonic(**(at + 1)) - Diatonic(**at) < 2;
+            SetNoteFlags(**at, upperOfPair ? nfHeadDisplaced : 0, upperOfPair ? 0 : nfHeadDisplaced);
+            upperOfPair = pairsAbove;
+        }
+        return moved;
+    }
     bool lowerOfPair = false;
     for (size_t j = 0; j < members.size(); ++j) {
         TCvItem& note = *members[j];
         const bool pairsBelow =
             !lowerOfPair && j + 1 < members.size() && Diatonic(note) - Diatonic(*members[j + 1]) < 2;
-        const bool displaced = NoteStemDown(note) ? pairsBelow : lowerOfPair;
-        SetNoteFlags(note, displaced ? nfHeadDisplaced : 0, displaced ? 0 : nfHeadDisplaced);
+        SetNoteFlags(note, lowerOfPair ? nfHeadDisplaced : 0, lowerOfPair ? 0 : nfHeadDisplaced);
         lowerOfPair = pairsBelow;
     }
-    if (!members.empty() && NoteStemDown(*members.back())) SetNoteFlags(*members.back(), 0, nfHeadDisplaced);
     return moved;
 }
 

@@ -376,6 +376,40 @@ TEST(NotesClipboardPaste, EqualNotesChordRestsReplaceAndTupletsSnap)
     }
 }
 
+// A note pasted onto a chord a step from one of its notes puts one of the
+// two heads across the stem, with the chord's stem up or down.
+TEST(NotesClipboardPaste, ANotePastedASecondFromAChordNoteStandsAcrossTheStem)
+{
+    TClipboardScope clipboard;
+    const int C5 = C4 + 7;
+    struct {
+        const char* Name;
+        std::vector<int> Chord;
+        bool Down;
+        int Pasted;
+        const char* Want;
+    } cases[] = {
+        {"stem up", {C4 + 1}, false, C4, "1 0"},
+        {"stem down, in the middle of three", {C5, C5 + 2}, true, C5 + 1, "0 1 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEntryScore t(1);
+        t.Measure(0)->Clear();
+        for (int pitch : c.Chord)
+            CvRhythm::SetNoteFlags(*t.Note(0, 0, 128, pitch),
+                                   static_cast<uint8_t>((c.Down ? nfStemDown : 0) | (c.Chord.size() > 1 ? nfChord : 0)),
+                                   0);
+        t.Lay();
+        auto note = MakeNote(0, 128, 128, 0, c.Pasted);
+        PutNotes(Block({note.get()}));
+        t.At(0, 0);
+        t.View.PasteFromClipboard(0);
+        t.Lay();
+        EXPECT_EQ(t.HeadSides(0, 0), c.Want);
+    }
+}
+
 TEST(NotesClipboardPaste, TwoNotesCopiedApartLandAcrossTheBarLine)
 {
     TClipboardScope clipboard;

@@ -4,7 +4,9 @@
 // cursor, with a compact dump of a measure's timed items.
 
 #include "score/input/InputFixture.h"
+#include "score/model/CalcItem.h"
 #include "score/model/items/Liga.h"
+#include "score/model/items/Note.h"
 #include "score/model/RhythmItems.h"
 
 #include <string>
@@ -55,6 +57,27 @@ struct TEntryScore : TViewedLayout {
                 }
             }
             if (IsNote(item) && (NoteFlags(*item) & nfChord)) s += 'c';
+        }
+        return s;
+    }
+    // The heads of the chord at Position of measure M, lowest first: "1" a
+    // head across the stem, "0" one beside it; after a layout, "=" in place of
+    // the space between two heads a step apart that stand at one x.
+    std::string HeadSides(int M, int Position)
+    {
+        using namespace CvRhythm;
+        std::vector<const TCvItem*> chord;
+        for (const TCvItem* item : Part()->GetMeasure(M)->Items())
+            if (IsNote(item) && Start(*item) == Position) chord.push_back(item);
+        std::string s;
+        for (size_t k = 0; k < chord.size(); ++k) {
+            if (k > 0) {
+                const TCvCalcItem *a = chord[k - 1]->Placement(), *b = chord[k]->Placement();
+                const bool column =
+                    a && b && Diatonic(*chord[k]) - Diatonic(*chord[k - 1]) == 1 && a->Box.Left == b->Box.Left;
+                s += column ? '=' : ' ';
+            }
+            s += (NoteFlags(*chord[k]) & nfHeadDisplaced) ? '1' : '0';
         }
         return s;
     }

@@ -83,6 +83,37 @@ TEST(NoteEntry, SameTimeValueAndVoiceJoinsAChord)
     EXPECT_EQ(NoteFlags(*m->GetItem(0)) & nfStemDown, NoteFlags(*second) & nfStemDown);
 }
 
+// A note entered into a chord a step from one of its notes puts one of the
+// two heads across the stem; a run of three seconds keeps its outer heads
+// beside the stem and the middle one across it, with the stem up or down.
+TEST(NoteEntry, ASecondInAChordStandsOnBothSidesOfTheStem)
+{
+    const int High = C4 + 14; // two octaves up, over the staff's middle
+    struct {
+        const char* Name;
+        std::vector<int> Pitches; // in the order entered
+        bool Down;
+        const char* Want;
+    } cases[] = {
+        {"stem up", {C4, C4 + 1}, false, "1 0"},
+        {"three, stem up", {C4 + 2, C4, C4 + 1}, false, "0 1 0"},
+        {"stem down", {High + 1, High}, true, "0 1"},
+        {"three, stem down", {High + 2, High, High + 1}, true, "0 1 0"},
+        {"two pairs, stem down", {High, High + 1, High + 3, High + 4}, true, "0 1 0 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEntryScore t;
+        for (int pitch : c.Pitches) {
+            t.At(0, 0);
+            ASSERT_NE(t.Enter(pitch, 128), nullptr);
+        }
+        t.Lay();
+        EXPECT_EQ((NoteFlags(*t.Part()->GetMeasure(0)->GetItem(0)) & nfStemDown) != 0, c.Down);
+        EXPECT_EQ(t.HeadSides(0, 0), c.Want);
+    }
+}
+
 TEST(NoteEntry, OverwritingRests)
 {
     TEntryScore t;

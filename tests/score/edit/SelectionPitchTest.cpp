@@ -70,6 +70,31 @@ TEST(SelectionPitch, StepsAndOctaves)
     }
 }
 
+// A chord whose notes a transposition or a step brings a second apart puts
+// one of the two heads across the stem: B3 and D flat 4 a semitone up are
+// C4 and D4; C4 and E4 with the E a step down are C4 and D4.
+TEST(SelectionPitch, ChordsMovedIntoASecondPutAHeadAcrossTheStem)
+{
+    for (const bool transpose : {true, false}) {
+        SCOPED_TRACE(transpose ? "transposed" : "stepped");
+        TEntryScore t(0);
+        TCvNote* low = transpose ? NoteAt(t, 3, B, 0) : NoteAt(t, 4, C, 0);
+        TCvNote* high = transpose ? NoteAt(t, 4, D, 0, {0}) : NoteAt(t, 4, E, 0);
+        for (TCvNote* n : {low, high}) n->PutU8(NoteBlock::Flags, nfChord);
+        t.Lay();
+        EXPECT_EQ(t.HeadSides(0, 0), "0 0");
+        Select(t, transpose ? std::vector<TCvItem*>{low, high} : std::vector<TCvItem*>{high});
+        if (transpose)
+            t.Score.TransposeSelection(1);
+        else
+            t.Score.MoveSelectionUpDown(1);
+        EXPECT_EQ(Written(*low), "4:0");
+        EXPECT_EQ(Written(*high), "4:1");
+        t.Lay();
+        EXPECT_EQ(t.HeadSides(0, 0), "1 0");
+    }
+}
+
 TEST(SelectionPitch, MarksMoveWithTheirNoteOrByTheNudgeStep)
 {
     TEntryScore t(0);

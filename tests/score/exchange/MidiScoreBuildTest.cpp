@@ -226,6 +226,28 @@ TEST(MidiScoreBuild, ChordsJoinAndRepeatedKeysDrop)
     EXPECT_EQ(notes[2]->GetU16(NoteBlock::PlayLength), 0);
 }
 
+// Chords with seconds put one head of each second across the stem: C4 D4
+// with the stem up, C5 D5 E5 with the stem down (the middle one across).
+TEST(MidiScoreBuild, SecondsInChordsPutAHeadAcrossTheStem)
+{
+    TTrack low, middle, high;
+    low.Program(0, 0, Violin).Note(0, 0, KeyC4, 128).Note(0, 0, KeyC4 + 12, 128);
+    middle.Note(0, 0, KeyC4 + 2, 128).Note(0, 0, KeyC4 + 14, 128);
+    high.Note(128, 0, KeyC4 + 16, 128);
+    TCvScore score;
+    score.OneStaff = true;
+    Import(score, File({low, middle, high}));
+    const TCvMeasure* m = Part(score, 0)->GetMeasure(0);
+    std::vector<std::string> chords(2);
+    for (const TCvItem* note : ItemsOfKind(m->Items(), ikNote)) {
+        const uint8_t flags = note->GetU8(NoteBlock::Flags);
+        std::string& chord = chords[note->GetU16(NoteBlock::Position) / 128];
+        chord += std::string(chord.empty() ? "" : " ") + ((flags & nfHeadDisplaced) ? '1' : '0');
+        EXPECT_EQ((flags & nfStemDown) != 0, note->GetU16(NoteBlock::Position) != 0);
+    }
+    EXPECT_EQ(chords, (std::vector<std::string>{"1 0", "0 1 0"}));
+}
+
 TEST(MidiScoreBuild, AChordMemberTakesTheChordsValueWithoutItsOwnDot)
 {
     TTrack first, second;

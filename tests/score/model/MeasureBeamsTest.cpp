@@ -88,7 +88,9 @@ TEST_P(SortChordTest, OrdersAndDisplacesSeconds)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SortChordTest,
                          testing::Values(TChordCase{"CDEUp", {E, C, D}, false, "0 1 0"},
-                                         TChordCase{"CDEStemDown", {D, E, C}, true, "0 0 1"},
+                                         TChordCase{"CDEStemDown", {D, E, C}, true, "0 1 0"},
+                                         TChordCase{"FiveSecondsDown", {C, D, E, F, F + 1}, true, "0 1 0 1 0"},
+                                         TChordCase{"FiveSecondsUp", {C, D, E, F, F + 1}, false, "0 1 0 1 0"},
                                          TChordCase{"SecondUp", {C, D}, false, "1 0"},
                                          TChordCase{"SecondDown", {D, C}, true, "0 1"},
                                          TChordCase{"ThirdNothing", {C, E}, false, "0 0"},

@@ -10,8 +10,9 @@
 // each other or on measure numbers, chord symbols above a staff off the line
 // the others of the system stand on, rehearsal marks on measure numbers,
 // systems short of the right margin, systems whose ink reaches into the
-// bottom margin, pages left thin while the next system would fit, and note
-// heads and chord symbols drawn.
+// bottom margin, pages left thin while the next system would fit, the two
+// heads of a second in a chord drawn in one column, and note heads and chord
+// symbols drawn.
 
 #include "platform/qt/QtCanvas.h"
 #include "score/layout/PageLayouter.h"
@@ -22,6 +23,7 @@
 #include "score/model/items/Chord.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/MeasureLayout.h"
@@ -351,6 +353,9 @@ struct TCounts {
     int SignsOnSigns = 0, RestsOnHeads = 0, FileRestsOnHeads = 0;
     // Stems of beams on one staff longer than five line spaces, of every such stem.
     int LongStems = 0, BeamedStems = 0;
+    // Seconds in the chords of a voice (two heads a step apart on one staff),
+    // and those whose heads are drawn in one column, one over the other.
+    int Seconds = 0, SecondsInOneColumn = 0;
     std::vector<int> PageFill; // each page's ink height, per cent of its printable height
     int Heads = 0, HeadsDrawn = 0;
     int ChordSymbols = 0, ChordSymbolsDrawn = 0;
@@ -371,6 +376,7 @@ struct TCounts {
         PastPage += O.PastPage, TextsOnSystems += O.TextsOnSystems, LoneMeasures += O.LoneMeasures;
         SignsOnSigns += O.SignsOnSigns, RestsOnHeads += O.RestsOnHeads, FileRestsOnHeads += O.FileRestsOnHeads;
         LongStems += O.LongStems, BeamedStems += O.BeamedStems;
+        Seconds += O.Seconds, SecondsInOneColumn += O.SecondsInOneColumn;
         PageFill.insert(PageFill.end(), O.PageFill.begin(), O.PageFill.end());
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
         ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
@@ -485,6 +491,49 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                     }
         for (const auto& [e, inks] : byElement)
             if (KindOf(e) == ikChordSymbol && e->Role == prItem && !inks.empty()) ++n.ChordSymbolsDrawn;
+
+        // Seconds in a chord: two heads of one voice, position and staff a
+        // step apart, whose ink overlaps by more than a quarter of a head
+        // across (the heads of a second stand on both sides of the stem).
+        {
+            struct THead {
+                int Step;
+                TRect Box;
+            };
+            std::map<std::tuple<const void*, const void*, int, int>, std::vector<THead>> chords;
+            for (const auto& [e, inks] : byElement) {
+                // A tablature staff shows frets on strings, not heads.
+                if (KindOf(e) != ikNote || e->Role != prItem || !e->Row ||
+                    (e->Row->Staff && e->Row->Staff->Tablature()))
+                    continue;
+                const TCvItemOwner* owner = e->Item->Owner();
+                const TCvItem* group = owner ? owner->AsItem() : nullptr;
+                if (group && group->Kind() == ikGraceGroup) continue;
+                TRect box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+                for (const TInk* ink : inks)
+                    if (ink->Pass == 1) {
+                        box.Left = std::min(box.Left, ink->Box.Left), box.Right = std::max(box.Right, ink->Box.Right);
+                        box.Top = std::min(box.Top, ink->Box.Top), box.Bottom = std::max(box.Bottom, ink->Box.Bottom);
+                    }
+                if (box.Right <= box.Left) continue;
+                const int pitch = e->Item->GetU8(NoteBlock::Pitch);
+                chords[{e->Layout, e->Row, e->Item->GetU8(NoteBlock::VoiceKey), e->Item->GetU16(NoteBlock::Position)}]
+                    .push_back({(pitch >> 4) * 7 + (pitch & 0x0F), box});
+            }
+            for (const auto& [at, chord] : chords)
+                for (size_t a = 0; a < chord.size(); ++a)
+                    for (size_t b = a + 1; b < chord.size(); ++b) {
+                        if (std::abs(chord[a].Step - chord[b].Step) != 1) continue;
+                        ++n.Seconds;
+                        const TRect &x = chord[a].Box, &y = chord[b].Box;
+                        const int overlap = std::min(x.Right, y.Right) - std::max(x.Left, y.Left);
+                        if (4 * overlap <= std::min(x.Right - x.Left, y.Right - y.Left)) continue;
+                        ++n.SecondsInOneColumn;
+                        const auto* layout = static_cast<const TCvMeasureLayout*>(std::get<0>(at));
+                        n.Notes.push_back("page " + std::to_string(p + 1) + ": a second in one column in measure " +
+                                          std::to_string(layout ? layout->Index + 1 : 0));
+                    }
+        }
 
         // Systems whose ink meets the next system's.
         const int systems = std::min<int>(page.SystemCount, static_cast<int>(page.Systems.size()));

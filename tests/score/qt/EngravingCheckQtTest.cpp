@@ -97,7 +97,7 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << ", page texts on systems " << n.TextsOnSystems << ", lone measures cut from the file's system "
       << n.LoneMeasures << ", signs on signs " << n.SignsOnSigns << ", rests on heads " << n.RestsOnHeads
       << ", rests the file places on heads " << n.FileRestsOnHeads << ", long stems " << n.LongStems << "/"
-      << n.BeamedStems << ", page fill";
+      << n.BeamedStems << ", seconds in one column " << n.SecondsInOneColumn << "/" << n.Seconds << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -128,6 +128,7 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"lone measures cut from the file's system", n.LoneMeasures},
         {"signs on signs", n.SignsOnSigns},
         {"rests on heads", n.RestsOnHeads},
+        {"seconds in one column", n.SecondsInOneColumn},
     };
     std::string found;
     for (const std::string& note : n.Notes) found += "\n    " + note;
@@ -348,6 +349,7 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.TextsOnSystems, 0);
     EXPECT_EQ(total.SignsOnSigns, 0);
     EXPECT_EQ(total.RestsOnHeads, 0);
+    EXPECT_EQ(total.SecondsInOneColumn, 0);
     EXPECT_EQ(total.HeadsDrawn, total.Heads);
     EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
 }
@@ -643,6 +645,45 @@ TEST(EngravingCheck, PianoCorpus)
     EXPECT_EQ(total.LoneMeasures, 0);
     EXPECT_EQ(total.SignsOnSigns, 0);
     EXPECT_EQ(total.RestsOnHeads, 0);
+    EXPECT_EQ(total.SecondsInOneColumn, 0);
+}
+
+// Chords of a piano file with seconds: A3 B3 D4 E4 in the left hand (stems
+// down), E4 F4 A4 in the right hand (stems up), G4 A4 C5 D5 across the
+// middle line, and one whose stem the file gives against the rule: the two
+// heads of each second stand on both sides of the stem, as the file is read.
+TEST(EngravingCheck, SecondsInChordsStandOnBothSidesOfTheStem)
+{
+    auto chord = [](std::vector<std::pair<char, int>> Pitches, int Staff, const std::string& Stem = {}) {
+        std::string notes;
+        for (size_t k = 0; k < Pitches.size(); ++k)
+            notes += std::string("<note>") + (k ? "<chord/>" : "") + "<pitch><step>" + Pitches[k].first +
+                "</step><octave>" + std::to_string(Pitches[k].second) +
+                "</octave></pitch><duration>1</duration><voice>" + std::to_string(Staff) +
+                "</voice><type>quarter</type>" + Stem + "<staff>" + std::to_string(Staff) + "</staff></note>";
+        return notes;
+    };
+    const std::string xml =
+        R"(<measure number="1"><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>)"
+        R"(<staves>2</staves><clef number="1"><sign>G</sign><line>2</line></clef>)"
+        R"(<clef number="2"><sign>F</sign><line>4</line></clef></attributes>)" +
+        chord({{'E', 4}, {'F', 4}, {'A', 4}}, 1) + chord({{'G', 4}, {'A', 4}, {'C', 5}, {'D', 5}}, 1) +
+        chord({{'C', 5}, {'D', 5}}, 1, "<stem>up</stem>") + chord({{'A', 4}, {'B', 4}}, 1, "<stem>down</stem>") +
+        "<backup><duration>4</duration></backup>" + chord({{'A', 3}, {'B', 3}, {'D', 4}, {'E', 4}}, 2) +
+        chord({{'B', 3}, {'A', 3}, {'E', 4}, {'D', 4}}, 2) + chord({{'A', 2}, {'B', 2}}, 2) +
+        chord({{'F', 3}, {'G', 3}, {'A', 3}}, 2) + "</measure>";
+    const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/engraving-seconds-in-chords.xml";
+    std::ofstream(path, std::ios::binary)
+        << R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>)"
+        << R"(<score-part id="P1"><part-name>Piano</part-name></score-part></part-list><part id="P1">)" << xml
+        << "</part></score-partwise>";
+    TCvScore s;
+    s.LoadFromFile(path);
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-seconds-in-chords.png");
+    EXPECT_EQ(n.Seconds, 12) << Row("seconds", n);
+    EXPECT_EQ(n.SecondsInOneColumn, 0) << Row("seconds", n);
+    EXPECT_EQ(n.HeadsDrawn, 24);
 }
 
 // A piano part whose right hand reaches low under its staff in one measure
