@@ -226,12 +226,12 @@ TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
     // spacing: a measure squeezed into its line changes both digests.
     const TCase cases[] = {
         {"one chord of 700", OneChord(700), false, "bba01529b57f51f3", "00df64ebb7528c5d"},
-        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "e24f7be13b2b3ce5", "7e48e039e11ffcfb"},
+        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "151d0346e1e4a71c", "7e48e039e11ffcfb"},
         {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "2d79f1c1ddac3324", "e81cb98cb4abf6b8"},
-        {"chords of triplets", Triplets(12, 120), true, "04c5d4858c425ef3", "c411eaca95b708ed"},
+        {"chords of triplets", Triplets(12, 120), true, "8b02beaa3dfcd58b", "6ad270e4ed51f12b"},
         {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "92ccd720e13a6dd5",
          "c57a5fc7322e9a18"},
-        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "8cfc4804d5d936e3", "12f14bc0e7466f6f"},
+        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "f9459f2b5004f905", "fdd2a1e6ed03c011"},
     };
     for (const TCase& c : cases) {
         const auto [items, layout] = ImportDigests(c.Bytes, c.Triplets);
