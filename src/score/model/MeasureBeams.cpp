@@ -168,14 +168,6 @@ struct TStemMetrics {
     int TabStep = 0;
 };
 
-// The least stem of a beamed note: the stem length, and a beam pitch more
-// for each of its own beams past the second, so that the head keeps the clear
-// stem of a sixteenth's below its innermost beam.
-int LeastStem(const TCvNote& Note, const TStemMetrics& M)
-{
-    return M.Stem + StemExtension(BeamCount(Notated(Note)), BeamPitch);
-}
-
 // The notes at the ends of the group first..last whose stems carry the beam:
 // a chord at either end is entered from its beam side.
 void BeamEnds(const std::vector<TCvNote*>& Notes, int First, int Last, int& F, int& L)
@@ -212,14 +204,14 @@ void StemsAcrossStaves(const std::vector<TCvNote*>& Notes, int First, int Last, 
 
 // A group of a voice placed in two staves whose notes stand on both: the
 // notes of the upper staff take their stems down, those of the lower one up,
-// at their least stems; the page layout lengthens them to the beam it
+// at the stem length; the page layout lengthens them to the beam it
 // draws between the staves, where the staves' distance is known.
 void StemsOfTwoStaves(const std::vector<TCvNote*>& Notes, int First, int Last, int Upper, const TStemMetrics& M)
 {
     for (int k = First; k <= Last; ++k) {
         TCvNote& n = *Notes[k];
         SetNoteStemDown(n, Key(n) / 16 == Upper);
-        SetStemLength(n, LeastStem(n, M));
+        SetStemLength(n, M.Stem);
     }
 }
 
@@ -242,24 +234,16 @@ void KeepTwoStaffStems(TCvMeasure& M)
     }
 }
 
-// How much longer than the stem length the stems of a group start: a beam
-// pitch for each beam past the second of its most beamed note, so that every
-// head keeps a sixteenth's clear stem below the innermost beam.
-int GroupStemExtension(const std::vector<TCvNote*>& Notes, int First, int Last)
-{
-    int beams = 0;
-    for (int k = First; k <= Last; ++k) beams = std::max(beams, BeamCount(Notated(*Notes[k])));
-    return StemExtension(beams, BeamPitch);
-}
-
 // A group on one staff: every stem takes the first end's direction and both
-// ends the group's stem. The end farther from the beam lengthens by the steps
-// the ends lie apart less two, so that the beam slopes their way by up to a
-// line space (by two steps over three notes a step apart); ends a step or two
-// apart in a group of two, or of four and more, keep equal stems, and ends
-// standing level a level beam. An inner note beyond the nearer end towards
-// the beam lengthens both ends until its own stem fits under that end's beam
-// height. A clef changing inside the group keeps the beam clear of it.
+// ends the stem length. The end farther from the beam lengthens by e steps:
+// in a group of two whose ends lie more than two steps apart, or of three,
+// the steps they lie apart less two; in a longer group all of them, which
+// lays its beam level, but the steps less two again when the ends lie more
+// than two apart, so that the beam follows a run that plainly climbs by two
+// steps rather than lie level over it. Ends standing level lengthen
+// neither. An inner note beyond the nearer end towards the beam lengthens
+// both ends until its stem reaches that end's beam height; a clef changing
+// inside the group lengthens them until the beam clears the clef.
 void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, const TCvPart& Part,
                      const TStemMetrics& M)
 {
@@ -277,24 +261,22 @@ void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, co
     if (NoteStemDown(ln) != down)
         for (int k = First; k <= Last; ++k) SetNoteStemDown(*Notes[k], down);
 
-    const int extension = GroupStemExtension(Notes, First, Last);
     const int hf = height(f), hl = height(l);
-    SetStemLength(fn, M.Stem + extension);
-    SetStemLength(ln, M.Stem + extension);
-    // The lower end for stems up, the higher for stems down; none when the ends stand level.
+    SetStemLength(fn, M.Stem);
+    SetStemLength(ln, M.Stem);
+    // The lower end for stems up, the higher for stems down.
     const bool fartherFirst = down ? hf > hl : hf < hl;
     const int d = std::abs(hf - hl);
     if (d > 0 && (d > 2 || places > 2)) {
-        // A longer group would lie level over its run: it slopes as a group of two.
-        const int e = unit * (places <= 3 ? d - 2 : std::max(d - 2, 0));
-        SetStemLength(fartherFirst ? fn : ln, M.Stem + extension + e);
+        const int e = places <= 3 || d > 2 ? d - 2 : d;
+        SetStemLength(fartherFirst ? fn : ln, M.Stem + unit * e);
     }
     const TCvNote& reference = fartherFirst ? ln : fn;
     const int hr = fartherFirst ? hl : hf;
     int shortfall = 0;
     for (int k = f + 1; k < l; ++k) {
         const int steps = down ? hr - height(k) : height(k) - hr;
-        const int own = StemLengthOf(*Notes[k]) + extension;
+        const int own = StemLengthOf(*Notes[k]);
         if (steps > 0 && StemLengthOf(reference) - unit * steps < own)
             shortfall = std::max(shortfall, unit * steps + own - StemLengthOf(reference));
     }

@@ -226,12 +226,12 @@ TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
     // spacing: a measure squeezed into its line changes both digests.
     const TCase cases[] = {
         {"one chord of 700", OneChord(700), false, "bba01529b57f51f3", "00df64ebb7528c5d"},
-        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "151d0346e1e4a71c", "7e48e039e11ffcfb"},
-        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "2d79f1c1ddac3324", "e81cb98cb4abf6b8"},
-        {"chords of triplets", Triplets(12, 120), true, "8b02beaa3dfcd58b", "6ad270e4ed51f12b"},
-        {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "92ccd720e13a6dd5",
-         "c57a5fc7322e9a18"},
-        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "f9459f2b5004f905", "fdd2a1e6ed03c011"},
+        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "cbc68fb560371f35", "eec33dc7e9aa397c"},
+        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "412f32ae95a6cb09", "75332ad0457f37c1"},
+        {"chords of triplets", Triplets(12, 120), true, "b7957d5c13b121e0", "e08e3af442f72e40"},
+        {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "21f1ca151efd0554",
+         "e701bb8156428c7e"},
+        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "956ca653bf792231", "c02eea38e3427417"},
     };
     for (const TCase& c : cases) {
         const auto [items, layout] = ImportDigests(c.Bytes, c.Triplets);

@@ -513,8 +513,12 @@ INSTANTIATE_TEST_SUITE_P(
         TStemCase{"RepeatedNotesLieFlat", {30, 30, 30}, false, 20, {20, 20}, 0},
         // An inner note k steps beyond the nearer end: 3 k more on both ends.
         TStemCase{"MiddleNoteAboveTheBeamLine", {30, 34, 32, 30}, false, 20, {32, 32}, 0},
-        // Four notes and more: the farther end takes 3 x (d - 2) as two do,
-        // where 3 x d would lay the beam level over the run.
+        // Four notes and more whose ends lie up to two steps apart: the
+        // farther end takes 3 x d, a level beam.
+        TStemCase{"FourAStepApartLieLevel", {30, 31, 30, 31}, false, 20, {23, 20}, 0},
+        TStemCase{"FourTwoStepsApartLieLevel", {33, 32, 32, 31}, true, 20, {26, 20}, 0},
+        // Further apart the run climbs under a level beam: the farther end
+        // takes 3 x (d - 2), as in a group of two, and the beam slopes two steps.
         TStemCase{"FourRisingSlopeTwoSteps", {30, 31, 32, 33}, false, 20, {23, 20}, 6},
         TStemCase{"EightRisingSlopeTwoSteps", {28, 30, 32, 34, 36, 38, 40, 42}, true, 20, {20, 56}, 6},
         // Sixteen notes 15 steps apart: 39 pixels more on the far end.
@@ -526,17 +530,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The score's stem length is a 32-bit value of the file.
         TStemCase{"StoredAtTheTopOfItsRange", {20, 40}, false, INT32_MAX, {255, 255}, 60},
         TStemCase{"StoredAtTheBottomOfItsRange", {40, 20}, true, INT32_MIN, {0, 0}, -60},
-        // Past two beams each beam of the group's most beamed note takes a
-        // beam pitch (4 pixels) more stem, so that every head keeps a
-        // sixteenth's clear stem below the innermost beam.
-        TStemCase{"SixteenthsAsEighths", {30, 30, 30}, false, 20, {20, 20}, 0, {32, 32, 32}},
-        TStemCase{"ThirtySecondsOneBeamPitchMore", {30, 30, 30}, false, 20, {24, 24}, 0, {16, 16, 16}},
-        TStemCase{"SixtyFourthsTwoMore", {45, 45, 45}, true, 20, {28, 28}, 0, {8, 8, 8}},
-        TStemCase{"HundredTwentyEighthsThreeMore", {30, 30, 30}, false, 20, {32, 32}, 0, {4, 4, 4}},
-        TStemCase{"InnerThirtySecondsLiftTheBeam", {30, 30, 30, 30}, false, 20, {24, 24}, 0, {32, 16, 16, 32}},
-        TStemCase{"ThirtySecondAtTheEndLiftsALevelBeam", {30, 30, 30}, false, 20, {24, 24}, 0, {32, 32, 16}},
-        // The inner 32nd's own stem, 20 and 4, fits under the ends' beam height.
-        TStemCase{"InnerThirtySecondAboveTheEnds", {30, 33, 30}, false, 20, {33, 33}, 0, {32, 16, 32}}),
+        // Beams past the second add nothing: the ends take the stem length.
+        TStemCase{"ThirtySecondsTakeTheStemLength", {30, 30, 30}, false, 20, {20, 20}, 0, {16, 16, 16}},
+        TStemCase{"HundredTwentyEighthsTakeTheStemLength", {45, 45, 45}, true, 20, {20, 20}, 0, {4, 4, 4}},
+        // An inner 32nd three steps beyond the ends: 3 x 3 more on both.
+        TStemCase{"InnerThirtySecondAboveTheEnds", {30, 33, 30}, false, 20, {29, 29}, 0, {32, 16, 32}}),
     [](const testing::TestParamInfo<TStemCase>& i) { return i.param.Name; });
 
 // A clef changing inside a group of stems up, from the treble clef's low

@@ -1,6 +1,7 @@
-// Stems of notes with three or more beams or flags reach further, so that the
-// head keeps a sixteenth's clear stem below its innermost beam or flag: the
-// clear stem measured in the ink of a page painted with the real fonts.
+// Unbeamed stems with three or more flags reach further, so that the head
+// keeps a sixteenth's clear stem below its innermost flag; beamed stems keep
+// the stem length, their innermost beam clear of the head: the clear stem
+// measured in the ink of a page painted with the real fonts.
 
 #include "PagePictures.h"
 #include "score/layout/PlacedItems.h"
@@ -93,9 +94,10 @@ int ClearStem(const QImage& Image, int X, int Y, int Step, int Limit)
 } // namespace
 
 // A stem length, in line spaces, per duration for each kind of stem, and the
-// clear stem between the head's middle and the innermost beam or flag: it
-// may not shrink as beams and flags are added, and three or more lengthen
-// the stem.
+// clear stem between the head's middle and the innermost beam or flag.
+// Unbeamed: three or more flags lengthen the stem and the clear stem does
+// not shrink. Beamed: every stem of a level group keeps the stem length, and
+// the innermost of four beams stays clear of the head.
 TEST(StemLengths, InnermostBeamsAndFlagsKeepTheirDistanceFromTheHead)
 {
     std::string measures;
@@ -172,10 +174,15 @@ TEST(StemLengths, InnermostBeamsAndFlagsKeepTheirDistanceFromTheHead)
     for (int kind = 0; kind < kKinds; ++kind) {
         SCOPED_TRACE(KindNames[kind]);
         for (size_t m = 0; m < std::size(Durations); ++m) EXPECT_GT(clear[kind][m], 0) << Durations[m].Type;
-        // An eighth's and a sixteenth's stem stand alike; each further beam or
-        // flag lengthens it, and the clear stem below the innermost one stays
-        // (a pixel of rounding aside).
+        // An eighth's and a sixteenth's stem stand alike.
         EXPECT_NEAR(lengths[kind][1], lengths[kind][0], 0.01);
+        if (kind >= kBeamedUp) {
+            for (size_t m = 2; m < std::size(Durations); ++m)
+                EXPECT_NEAR(lengths[kind][m], lengths[kind][0], 0.01) << Durations[m].Type;
+            continue;
+        }
+        // Each further flag lengthens it, and the clear stem below the
+        // innermost one stays (a pixel of rounding aside).
         for (size_t m = 2; m < std::size(Durations); ++m) {
             EXPECT_GT(lengths[kind][m], lengths[kind][m - 1]) << Durations[m].Type;
             EXPECT_GE(clear[kind][m], clear[kind][m - 1] - 1) << Durations[m].Type;
