@@ -168,14 +168,6 @@ struct TStemMetrics {
     int TabStep = 0;
 };
 
-// The least stem of a beamed note: the stem length, and a beam pitch more
-// for each of its own beams past the second, so that the head keeps the clear
-// stem of a sixteenth's below its innermost beam.
-int LeastStem(const TCvNote& Note, const TStemMetrics& M)
-{
-    return M.Stem + StemExtension(BeamCount(Notated(Note)), BeamPitch);
-}
-
 // The notes at the ends of the group first..last whose stems carry the beam:
 // a chord at either end is entered from its beam side.
 void BeamEnds(const std::vector<TCvNote*>& Notes, int First, int Last, int& F, int& L)
@@ -199,9 +191,9 @@ void StemsAcrossStaves(const std::vector<TCvNote*>& Notes, int First, int Last, 
         const bool upper = Key(n) / 16 == 0;
         SetNoteStemDown(n, upper);
         if (upper)
-            c = std::max(c, M.Step * Diatonic(n) - LeastStem(n, M));
+            c = std::max(c, M.Step * Diatonic(n) - M.Stem);
         else
-            b = std::min(b, LeastStem(n, M) + M.Step * Diatonic(n));
+            b = std::min(b, M.Stem + M.Step * Diatonic(n));
     }
     if (c > 0 && b != INT_MAX) {
         const int distance = NearestInt((4 * M.LineSpace + M.Interval) * M.Scale * PixelsPerInch / 25400);
@@ -212,14 +204,14 @@ void StemsAcrossStaves(const std::vector<TCvNote*>& Notes, int First, int Last, 
 
 // A group of a voice placed in two staves whose notes stand on both: the
 // notes of the upper staff take their stems down, those of the lower one up,
-// at their least stems; the page layout lengthens them to the beam it
+// at the stem length; the page layout lengthens them to the beam it
 // draws between the staves, where the staves' distance is known.
 void StemsOfTwoStaves(const std::vector<TCvNote*>& Notes, int First, int Last, int Upper, const TStemMetrics& M)
 {
     for (int k = First; k <= Last; ++k) {
         TCvNote& n = *Notes[k];
         SetNoteStemDown(n, Key(n) / 16 == Upper);
-        SetStemLength(n, LeastStem(n, M));
+        SetStemLength(n, M.Stem);
     }
 }
 
@@ -242,18 +234,16 @@ void KeepTwoStaffStems(TCvMeasure& M)
     }
 }
 
-// The steepest a beam over a group at Positions places may slope, in steps:
-// one space up to six places, two over eight, and a step more with each
-// further place: a long run's beam nears the slope of its scale. Past 64
-// steps (nine octaves) no run climbs; the bound keeps the search linear.
-int SlopeLimit(int Positions) { return std::clamp(Positions - 4, 2, 64); }
-
-// A group on one staff: every stem takes the first end's direction. The beam
-// slopes the ends' way, by no more than they differ and the group's slope
-// limit, as steep within that as makes its longest stem shortest; it then
-// stands as near the heads as leaves the ends' stems at least their least
-// stems and the inner ones a step less. Inner notes lie under it by their
-// place among the group's positions.
+// A group on one staff: every stem takes the first end's direction and both
+// ends the stem length. The end farther from the beam lengthens by e steps:
+// in a group of two whose ends lie more than two steps apart, or of three,
+// the steps they lie apart less two; in a longer group all of them, which
+// lays its beam level, but the steps less two again when the ends lie more
+// than two apart, so that the beam follows a run that plainly climbs by two
+// steps rather than lie level over it. Ends standing level lengthen
+// neither. An inner note beyond the nearer end towards the beam lengthens
+// both ends until its stem reaches that end's beam height; a clef changing
+// inside the group lengthens them until the beam clears the clef.
 void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, const TCvPart& Part,
                      const TStemMetrics& M)
 {
@@ -261,6 +251,7 @@ void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, co
     BeamEnds(Notes, First, Last, f, l);
     TCvNote& fn = *Notes[f];
     TCvNote& ln = *Notes[l];
+    const int places = Last - First + 1;
     const TCvStaff* staff = Part.GetStaff(Key(fn) / 16);
     const bool tab = staff && staff->Tablature();
     const int unit = tab ? M.TabStep : M.Step;
@@ -270,44 +261,25 @@ void StemsOnOneStaff(const std::vector<TCvNote*>& Notes, int First, int Last, co
     if (NoteStemDown(ln) != down)
         for (int k = First; k <= Last; ++k) SetNoteStemDown(*Notes[k], down);
 
-    // Each note's place among the group's positions (a chord's notes share one).
-    std::vector<int> place(Last - First + 1, 0);
-    for (int k = First + 1; k <= Last; ++k)
-        place[k - First] = place[k - First - 1] + (SameChord(*Notes[k], *Notes[k - 1]) ? 0 : 1);
-    const int positions = place.back() + 1;
-    std::vector<int> least(Last - First + 1);
-    for (int k = First; k <= Last; ++k) least[k - First] = LeastStem(*Notes[k], M);
-    const long long span = std::max(place.back(), 1);
-    // Heights towards the beam, in pixels: up for stems up, down for stems down.
-    auto rise = [&](int K) { return static_cast<long long>(unit) * (down ? -height(K) : height(K)); };
     const int hf = height(f), hl = height(l);
+    SetStemLength(fn, M.Stem);
+    SetStemLength(ln, M.Stem);
+    // The lower end for stems up, the higher for stems down.
+    const bool fartherFirst = down ? hf > hl : hf < hl;
     const int d = std::abs(hf - hl);
-    const int toward = (down ? hf - hl : hl - hf) > 0 ? 1 : -1; // the beam's way from f to l, towards it
-    // The beam over slope S (pixels from f to l towards the beam): its
-    // height at f where the stems keep their least lengths, and the longest stem.
-    auto fit = [&](long long S, long long& Base, long long& Longest) {
-        Base = LLONG_MIN;
-        for (int k = First; k <= Last; ++k) {
-            const bool inner = place[k - First] > 0 && place[k - First] < place.back();
-            Base = std::max(Base, rise(k) + least[k - First] - (inner ? unit : 0) - S * place[k - First] / span);
-        }
-        Longest = 0;
-        for (int k = First; k <= Last; ++k) Longest = std::max(Longest, Base + S * place[k - First] / span - rise(k));
-    };
-    long long slope = 0, base = 0, longest = 0;
-    fit(0, base, longest);
-    for (int steps = 1; steps <= std::min(d, SlopeLimit(positions)); ++steps) {
-        long long b, n;
-        fit(static_cast<long long>(toward) * steps * unit, b, n);
-        if (n <= longest) slope = static_cast<long long>(toward) * steps * unit, base = b, longest = n;
+    if (d > 0 && (d > 2 || places > 2)) {
+        const int e = places <= 3 || d > 2 ? d - 2 : d;
+        SetStemLength(fartherFirst ? fn : ln, M.Stem + unit * e);
     }
-    auto stemAt = [&](int K) {
-        return static_cast<int>(
-            std::clamp<long long>(base + slope * place[K - First] / span - rise(K), -StemBound, StemBound));
-    };
-    SetStemLength(fn, stemAt(f));
-    SetStemLength(ln, stemAt(l));
+    const TCvNote& reference = fartherFirst ? ln : fn;
+    const int hr = fartherFirst ? hl : hf;
     int shortfall = 0;
+    for (int k = f + 1; k < l; ++k) {
+        const int steps = down ? hr - height(k) : height(k) - hr;
+        const int own = StemLengthOf(*Notes[k]);
+        if (steps > 0 && StemLengthOf(reference) - unit * steps < own)
+            shortfall = std::max(shortfall, unit * steps + own - StemLengthOf(reference));
+    }
     // A clef changing before a note inside the group stands between the
     // stems: the beam passes a step beyond its ink (a G clef's reaches a
     // space and a half past the staff lines, the others' a step), its width

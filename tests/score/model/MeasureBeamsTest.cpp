@@ -459,10 +459,11 @@ TEST(MeasureBeams, RemovedMeasureLetsGoOfItsNeighbours)
 
 struct TStemCase {
     const char* Name;
-    std::vector<int> Pitches; // eighths from 0, beamed together
+    std::vector<int> Pitches; // beamed together, from position 0
     bool Down;
     int StemLength;
     std::vector<int> Stems;     // expected, first and last note
+    int Rise;                   // the beam from the first stem's end to the last's, pixels up the staff
     std::vector<int> Lengths{}; // notated, each note's; eighths when empty
 };
 
@@ -482,41 +483,82 @@ TEST_P(StemLengthTest, BeamedEnds)
         at += length;
     }
     f.M->AutoBeam();
+    ASSERT_EQ(Groups(*f.M), Join(std::vector<int>(c.Pitches.size(), 1)));
     EXPECT_EQ(Stem(notes.front()), c.Stems[0]);
     EXPECT_EQ(Stem(notes.back()), c.Stems[1]);
+    // A staff step is 3 pixels at 96 dpi with the default line spacing.
+    auto tip = [&](const TCvNote* Note) { return 3 * Diatonic(*Note) + (c.Down ? -Stem(Note) : Stem(Note)); };
+    EXPECT_EQ(tip(notes.back()) - tip(notes.front()), c.Rise);
 }
 
-// A staff step is 3 pixels at 96 dpi with the default line spacing.
+std::vector<int> Run(int From, int To)
+{
+    std::vector<int> run;
+    for (int p = From; p != To + (To > From ? 1 : -1); p += To > From ? 1 : -1) run.push_back(p);
+    return run;
+}
+
+const std::vector<int> Sixteenths(16, 32);
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, StemLengthTest,
-    testing::Values(TStemCase{"TwoUpLowerLonger", {35, 38}, false, 20, {23, 20}},
-                    TStemCase{"TwoDownHigherLonger", {45, 48}, true, 20, {20, 23}},
-                    TStemCase{"StepOfTwoStaysEven", {35, 37}, false, 20, {20, 20}},
-                    // An inner note's stem may be a step short of the stem length.
-                    TStemCase{"MiddleNoteAboveTheBeamLine", {30, 34, 32, 30}, false, 20, {29, 29}},
-                    // A group of four slopes its ends' way by two steps at most.
-                    TStemCase{"LongGroupSlope", {30, 31, 32, 33}, false, 20, {23, 20}},
-                    // Eight notes by four steps: 14 steps apart, 10 more on the higher end.
-                    TStemCase{"LongRunSlopesTwoSpaces", {28, 30, 32, 34, 36, 38, 40, 42}, true, 20, {20, 50}},
-                    // Three repeated notes: a flat beam.
-                    TStemCase{"RepeatedNotesLieFlat", {30, 30, 30}, false, 20, {20, 20}},
-                    // Stem lengths are one byte: clamped to 0..255.
-                    TStemCase{"ClampedHigh", {20, 40}, false, 250, {255, 250}},
-                    TStemCase{"ClampedLow", {30, 30, 30}, false, 0, {0, 0}},
-                    // The score's stem length is a 32-bit value of the file.
-                    TStemCase{"StoredAtTheTopOfItsRange", {20, 40}, false, INT32_MAX, {255, 255}},
-                    TStemCase{"StoredAtTheBottomOfItsRange", {40, 20}, true, INT32_MIN, {0, 0}},
-                    // Past two beams each beam takes a beam pitch (4 pixels) more stem,
-                    // so that the head keeps a sixteenth's clear stem below the innermost.
-                    TStemCase{"SixteenthsAsEighths", {30, 30, 30}, false, 20, {20, 20}, {32, 32, 32}},
-                    TStemCase{"ThirtySecondsOneBeamPitchMore", {30, 30, 30}, false, 20, {24, 24}, {16, 16, 16}},
-                    TStemCase{"SixtyFourthsTwoMore", {45, 45, 45}, true, 20, {28, 28}, {8, 8, 8}},
-                    TStemCase{"HundredTwentyEighthsThreeMore", {30, 30, 30}, false, 20, {32, 32}, {4, 4, 4}},
-                    // By each note's own beams: an inner 32nd lifts the beam of
-                    // sixteenths over it, less the step an inner stem may lack.
-                    TStemCase{"InnerThirtySecondsLiftTheBeam", {30, 30, 30, 30}, false, 20, {21, 21}, {32, 16, 16, 32}},
-                    TStemCase{"ThirtySecondAtTheEndLiftsALevelBeam", {30, 30, 30}, false, 20, {24, 24}, {32, 32, 16}}),
+    testing::Values(
+        // Two notes more than two steps apart: the end farther from the beam
+        // takes 3 x (d - 2) more, and the beam slopes two steps their way.
+        TStemCase{"TwoUpLowerLonger", {35, 38}, false, 20, {23, 20}, 6},
+        TStemCase{"TwoDownHigherLonger", {45, 48}, true, 20, {20, 23}, 6},
+        // Two steps or less: equal stems, a beam along the notes.
+        TStemCase{"StepOfTwoStaysEven", {35, 37}, false, 20, {20, 20}, 6},
+        // Three notes a step apart: 3 x (1 - 2) off the lower end.
+        TStemCase{"ThreeAStepApartSlopeTwoSteps", {30, 30, 31}, false, 20, {17, 20}, 6},
+        // Level ends: neither is the lower, the beam lies level.
+        TStemCase{"RepeatedNotesLieFlat", {30, 30, 30}, false, 20, {20, 20}, 0},
+        // An inner note k steps beyond the nearer end: 3 k more on both ends.
+        TStemCase{"MiddleNoteAboveTheBeamLine", {30, 34, 32, 30}, false, 20, {32, 32}, 0},
+        // Four notes and more whose ends lie up to two steps apart: the
+        // farther end takes 3 x d, a level beam.
+        TStemCase{"FourAStepApartLieLevel", {30, 31, 30, 31}, false, 20, {23, 20}, 0},
+        TStemCase{"FourTwoStepsApartLieLevel", {33, 32, 32, 31}, true, 20, {26, 20}, 0},
+        // Further apart the run climbs under a level beam: the farther end
+        // takes 3 x (d - 2), as in a group of two, and the beam slopes two steps.
+        TStemCase{"FourRisingSlopeTwoSteps", {30, 31, 32, 33}, false, 20, {23, 20}, 6},
+        TStemCase{"EightRisingSlopeTwoSteps", {28, 30, 32, 34, 36, 38, 40, 42}, true, 20, {20, 56}, 6},
+        // Sixteen notes 15 steps apart: 39 pixels more on the far end.
+        TStemCase{"SixteenRisingSlopeTwoSteps", Run(28, 43), true, 20, {20, 59}, 6, Sixteenths},
+        TStemCase{"SixteenFallingSlopeTwoSteps", Run(43, 28), false, 20, {20, 59}, -6, Sixteenths},
+        // Stem lengths are one byte: clamped to 0..255.
+        TStemCase{"ClampedHigh", {20, 40}, false, 250, {255, 250}, 55},
+        TStemCase{"ClampedLow", {30, 30, 30}, false, 0, {0, 0}, 0},
+        // The score's stem length is a 32-bit value of the file.
+        TStemCase{"StoredAtTheTopOfItsRange", {20, 40}, false, INT32_MAX, {255, 255}, 60},
+        TStemCase{"StoredAtTheBottomOfItsRange", {40, 20}, true, INT32_MIN, {0, 0}, -60},
+        // Beams past the second add nothing: the ends take the stem length.
+        TStemCase{"ThirtySecondsTakeTheStemLength", {30, 30, 30}, false, 20, {20, 20}, 0, {16, 16, 16}},
+        TStemCase{"HundredTwentyEighthsTakeTheStemLength", {45, 45, 45}, true, 20, {20, 20}, 0, {4, 4, 4}},
+        // An inner 32nd three steps beyond the ends: 3 x 3 more on both.
+        TStemCase{"InnerThirtySecondAboveTheEnds", {30, 33, 30}, false, 20, {29, 29}, 0, {32, 16, 32}}),
     [](const testing::TestParamInfo<TStemCase>& i) { return i.param.Name; });
+
+// A clef changing inside a group of stems up, from the treble clef's low
+// notes to the bass clef's: the beam stands two steps over the bass clef's
+// ink (a step over its top line) at both ends.
+TEST(MeasureStems, ClefInsideTheGroupKeepsTheBeamClear)
+{
+    TMeasureFixture f;
+    SetAutoJoin(f.Score, 1);
+    f.AddClef(0, 0, 0, 0);   // treble
+    f.AddClef(0, 0, 2, 128); // bass, offset -12
+    std::vector<TCvNote*> notes;
+    for (const auto& [at, pitch] : {std::pair{0, 26}, {64, 27}, {128, 23}, {192, 22}})
+        notes.push_back(f.Note(0, at, 64, -1, pitch));
+    f.M->AutoBeam();
+    ASSERT_EQ(Groups(*f.M), "1 1 1 1");
+    // Heights 26 and 34 at the ends; the clef's ink and a step reach 48:
+    // 22 steps over the first head, 14 over the last.
+    EXPECT_EQ(Stem(notes.front()), 66);
+    EXPECT_EQ(Stem(notes.back()), 48);
+    EXPECT_FALSE(Down(notes.front()));
+}
 
 TEST(MeasureStems, StepFollowsThePageLineSpacing)
 {

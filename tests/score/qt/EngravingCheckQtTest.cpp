@@ -1972,12 +1972,11 @@ TEST(EngravingCheck, ClefChangesInsideABeamedGroupClearTheBeam)
     }
 }
 
-// Beams go the way their notes go, by a line space at most over a few notes
-// and two over eight: a run rising under a beam (stems down, as the file
-// gives them), one falling over it, and a group over a clef change, from a
-// high note of the bass clef down to the treble clef's middle; no stem is
-// longer than its note's distance from the beam line through the ends'
-// stems asks.
+// Beams go the way their notes go, by a line space at most: a run rising
+// under a beam (stems down, as the file gives them), one falling over it,
+// and a group over a clef change, from a high note of the bass clef down to
+// the treble clef's middle; every stem ends on the beam line through the
+// ends' stems.
 TEST(EngravingCheck, BeamsFollowTheirNotes)
 {
     auto note = [](const char* Step, int Octave, const char* Beam, bool Down, const char* Type = "16th") {
@@ -2042,9 +2041,9 @@ TEST(EngravingCheck, BeamsFollowTheirNotes)
         auto beamY = [](const TPlacedNote& N) { return N.Down ? N.Stem.Bottom : N.Stem.Top; };
         auto headY = [](const TPlacedNote& N) { return (N.Head.Top + N.Head.Bottom) / 2.0; };
         const double rise = beamY(last) - beamY(first), notesRise = headY(last) - headY(first);
-        // The beam slopes the notes' way, by up to a line space (two over eight notes).
+        // The beam slopes the notes' way, by up to a line space.
         EXPECT_GT(rise * notesRise, 0) << "beam " << rise << ", notes " << notesRise;
-        EXPECT_LE(std::abs(rise), (notes.size() >= 8 ? 2 : 1) * space + 8) << "beam " << rise / space << " spaces";
+        EXPECT_LE(std::abs(rise), space + 8) << "beam " << rise / space << " spaces";
         // Every stem ends on the beam line.
         const double x0 = first.Stem.Left, x1 = last.Stem.Left;
         for (const TPlacedNote& note : notes) {
@@ -2057,19 +2056,18 @@ TEST(EngravingCheck, BeamsFollowTheirNotes)
 // Long runs under one beam, as a file gives them: sixteen sixteenths
 // climbing two octaves, the same falling, sixteen on one note with a peak
 // towards the beam in the middle, and three repeated eighths. The beam
-// slopes the run's way, near the slope of its scale, or lies flat over a
-// flat group; no stem is shorter than the plain stem less half a space, and
-// the longest is no longer than its notes ask.
-TEST(EngravingCheck, LongRunsBeamAlongTheirNotes)
+// slopes the run's way by a line space, as over a few notes, and the far
+// end's stem takes the rest of the climb; it lies level over level ends. No
+// stem is shorter than the plain stem less half a space.
+TEST(EngravingCheck, LongRunsSlopeALineSpace)
 {
     struct TCase {
         const char* Name;
         std::vector<std::pair<const char*, int>> Notes;
         const char* Type;
         bool Down;
-        int Way;         // the beam's way: 1 rising, -1 falling, 0 flat
-        double Longest;  // the longest stem at most, spaces past the plain stem
-        double Flattest; // the longest stem at least, spaces past the plain stem
+        int Way;        // the beam's way: 1 rising, -1 falling, 0 flat
+        double Longest; // the longest stem, spaces past the plain stem
     };
     const std::vector<std::pair<const char*, int>> scale = {{"C", 4}, {"D", 4}, {"E", 4}, {"F", 4}, {"G", 4}, {"A", 4},
                                                             {"B", 4}, {"C", 5}, {"D", 5}, {"E", 5}, {"F", 5}, {"G", 5},
@@ -2077,12 +2075,12 @@ TEST(EngravingCheck, LongRunsBeamAlongTheirNotes)
     std::vector<std::pair<const char*, int>> peak(16, {"E", 4});
     peak[7] = {"C", 5};
     const TCase cases[] = {
-        // Fifteen steps under a beam of sixteen notes: three steps past its slope at one end.
-        {"rising", scale, "16th", true, 1, 1.5, 1.5},
-        {"falling", {scale.rbegin(), scale.rend()}, "16th", false, -1, 1.5, 1.5},
-        // Over the peak's stem, half a space short, the others reach five steps less a step.
-        {"peak", peak, "16th", false, 0, 2, 2},
-        {"repeated", {{"G", 4}, {"G", 4}, {"G", 4}}, "eighth", false, 0, 0, 0},
+        // Fifteen steps under a beam of sixteen notes: thirteen past its slope at one end.
+        {"rising", scale, "16th", true, 1, 6.5},
+        {"falling", {scale.rbegin(), scale.rend()}, "16th", false, -1, 6.5},
+        // The others reach the five steps of the peak.
+        {"peak", peak, "16th", false, 0, 2.5},
+        {"repeated", {{"G", 4}, {"G", 4}, {"G", 4}}, "eighth", false, 0, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -2117,10 +2115,7 @@ TEST(EngravingCheck, LongRunsBeamAlongTheirNotes)
         auto tip = [&](const TCvCalcItem* Stem) { return c.Down ? Stem->Box.Bottom : Stem->Box.Top; };
         // Up the page is down in y.
         const int rise = tip(stems.front()) - tip(stems.back());
-        if (c.Way == 0)
-            EXPECT_EQ(rise, 0);
-        else
-            EXPECT_GT(rise * c.Way, 2 * space) << "beam " << rise / space << " spaces";
+        EXPECT_NEAR(rise, c.Way * space, 2) << "beam " << rise / space << " spaces";
         double shortest = 1e9, longest = 0;
         for (const TCvCalcItem* stem : stems) {
             const double length = stem->Box.Bottom - stem->Box.Top;
@@ -2128,8 +2123,7 @@ TEST(EngravingCheck, LongRunsBeamAlongTheirNotes)
             longest = std::max(longest, length);
         }
         EXPECT_GE(shortest, plain - space / 2 - 2) << "shortest " << (shortest - plain) / space;
-        EXPECT_LE(longest, plain + c.Longest * space + 2) << "longest " << (longest - plain) / space;
-        EXPECT_GE(longest, plain + c.Flattest * space - 2) << "longest " << (longest - plain) / space;
+        EXPECT_NEAR(longest, plain + c.Longest * space, 2) << "longest " << (longest - plain) / space;
     }
 }
 

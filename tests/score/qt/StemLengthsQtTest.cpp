@@ -1,6 +1,8 @@
-// Stems of notes with three or more beams or flags reach further, so that the
-// head keeps a sixteenth's clear stem below its innermost beam or flag: the
-// clear stem measured in the ink of a page painted with the real fonts.
+// Unbeamed stems with three or more flags reach further, so that the head
+// keeps a sixteenth's clear stem below its innermost flag; beamed stems keep
+// the stem length, their innermost beam clear of the head (a 128th's group
+// is painted with four beams, as a 64th's): the clear stem measured in the
+// ink of a page painted with the real fonts.
 
 #include "PagePictures.h"
 #include "score/layout/PlacedItems.h"
@@ -25,16 +27,17 @@ namespace {
 
 struct TDuration {
     const char* Type;
-    int Divisions; // sixteen to a quarter
-    int Beams;
+    int Divisions; // 64 to a quarter
+    int Beams;     // as painted: at most four
 };
-constexpr TDuration Durations[] = {{"eighth", 8, 1}, {"16th", 4, 2}, {"32nd", 2, 3}, {"64th", 1, 4}};
+constexpr TDuration Durations[] = {{"eighth", 32, 1}, {"16th", 16, 2}, {"32nd", 8, 3}, {"64th", 4, 4}, {"128th", 2, 4}};
+constexpr size_t SixtyFourth = 3;
 
 // The kinds of stem each measure shows, left to right: an unbeamed note with
 // its stem up, one with its stem down, then a group of four up and one down.
 enum TKind { kUp, kDown, kBeamedUp, kBeamedDown, kKinds };
 constexpr const char* KindNames[kKinds] = {"unbeamed up", "unbeamed down", "beamed up", "beamed down"};
-constexpr int Measure = 96; // divisions of 6/4
+constexpr int Measure = 384; // divisions of 6/4
 
 // Up stems stand on G5 and down stems on D4, so that their stems and what
 // they carry lie outside the staff, clear of its lines.
@@ -50,7 +53,8 @@ std::string Rests(int Divisions)
     static constexpr struct {
         int Divisions;
         const char* Type;
-    } Lengths[] = {{64, "whole"}, {32, "half"}, {16, "quarter"}, {8, "eighth"}, {4, "16th"}, {2, "32nd"}, {1, "64th"}};
+    } Lengths[] = {{256, "whole"}, {128, "half"}, {64, "quarter"}, {32, "eighth"},
+                   {16, "16th"},   {8, "32nd"},   {4, "64th"},     {2, "128th"}};
     std::string xml;
     for (const auto& l : Lengths)
         while (Divisions >= l.Divisions) {
@@ -90,12 +94,28 @@ int ClearStem(const QImage& Image, int X, int Y, int Step, int Limit)
     return ink(y) ? std::abs(y - from) : -1;
 }
 
+// From a beamed stem's free end at End towards its head's middle at Y, along
+// column X: past the group's Beams bands of ink, the pixels from the
+// innermost one to Y; 0 or less when it reaches the head's middle.
+int ClearBelowBeams(const QImage& Image, int X, int End, int Y, int Beams)
+{
+    const int step = Y > End ? 1 : -1;
+    auto ink = [&](int y) { return y >= 0 && y < Image.height() && qGray(Image.pixel(X, y)) < 128; };
+    int y = End;
+    for (int b = 0; b < Beams; ++b) {
+        while (!ink(y) && (Y - y) * step > 0) y += step;
+        while (ink(y) && (Y - y) * step > 0) y += step;
+    }
+    return (Y - y) * step;
+}
+
 } // namespace
 
 // A stem length, in line spaces, per duration for each kind of stem, and the
-// clear stem between the head's middle and the innermost beam or flag: it
-// may not shrink as beams and flags are added, and three or more lengthen
-// the stem.
+// clear stem between the head's middle and the innermost beam or flag.
+// Unbeamed: three or more flags lengthen the stem and the clear stem does
+// not shrink. Beamed: every stem of a level group keeps the stem length, and
+// the innermost of its painted beams stays clear of the head.
 TEST(StemLengths, InnermostBeamsAndFlagsKeepTheirDistanceFromTheHead)
 {
     std::string measures;
@@ -103,7 +123,7 @@ TEST(StemLengths, InnermostBeamsAndFlagsKeepTheirDistanceFromTheHead)
         const TDuration& d = Durations[m];
         std::string xml = "<measure number=\"" + std::to_string(m + 1) + "\">";
         if (m == 0)
-            xml += "<attributes><divisions>16</divisions><time><beats>6</beats><beat-type>4</beat-type></time>"
+            xml += "<attributes><divisions>64</divisions><time><beats>6</beats><beat-type>4</beat-type></time>"
                    "<clef><sign>G</sign><line>2</line></clef></attributes>";
         xml += Note(d, true, "") + Note(d, false, "") + Group(d, true) + Group(d, false) +
             Rests(Measure - 10 * d.Divisions);
@@ -157,8 +177,10 @@ TEST(StemLengths, InnermostBeamsAndFlagsKeepTheirDistanceFromTheHead)
             lengths[kind][m] = double(stem.Box.Bottom - stem.Box.Top) / space;
             // Just right of the stem's ink, where flags and beams leave it.
             const int x = down ? device(stem.Box.Left) + 4 : device(stem.Box.Right) + 2;
-            clear[kind][m] =
-                ClearStem(image, x, device(down ? stem.Box.Top : stem.Box.Bottom), down ? 1 : -1, device(12 * space));
+            const int head = device(down ? stem.Box.Top : stem.Box.Bottom);
+            clear[kind][m] = kind >= kBeamedUp
+                ? ClearBelowBeams(image, x, device(down ? stem.Box.Bottom : stem.Box.Top), head, Durations[m].Beams)
+                : ClearStem(image, x, head, down ? 1 : -1, device(12 * space));
         }
     }
     std::printf("stem length in spaces / clear stem in pixels at %d%%\n%-14s", Zoom, "");
@@ -172,10 +194,19 @@ TEST(StemLengths, InnermostBeamsAndFlagsKeepTheirDistanceFromTheHead)
     for (int kind = 0; kind < kKinds; ++kind) {
         SCOPED_TRACE(KindNames[kind]);
         for (size_t m = 0; m < std::size(Durations); ++m) EXPECT_GT(clear[kind][m], 0) << Durations[m].Type;
-        // An eighth's and a sixteenth's stem stand alike; each further beam or
-        // flag lengthens it, and the clear stem below the innermost one stays
-        // (a pixel of rounding aside).
+        // An eighth's and a sixteenth's stem stand alike.
         EXPECT_NEAR(lengths[kind][1], lengths[kind][0], 0.01);
+        if (kind >= kBeamedUp) {
+            for (size_t m = 2; m < std::size(Durations); ++m)
+                EXPECT_NEAR(lengths[kind][m], lengths[kind][0], 0.01) << Durations[m].Type;
+            // Past four beams the innermost painted beam keeps a 64th's
+            // distance from the head (a pixel at full size aside).
+            for (size_t m = SixtyFourth + 1; m < std::size(Durations); ++m)
+                EXPECT_NEAR(clear[kind][m], clear[kind][SixtyFourth], device(8)) << Durations[m].Type;
+            continue;
+        }
+        // Each further flag lengthens it, and the clear stem below the
+        // innermost one stays (a pixel of rounding aside).
         for (size_t m = 2; m < std::size(Durations); ++m) {
             EXPECT_GT(lengths[kind][m], lengths[kind][m - 1]) << Durations[m].Type;
             EXPECT_GE(clear[kind][m], clear[kind][m - 1] - 1) << Durations[m].Type;
