@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -964,6 +965,12 @@ void TCvPageLayouter::JoinBeam(TCvCalcItem& Beam)
     auto down = [](const TCvCalcItem* Stem) { return (Stem->Item->GetU8(NoteBlock::Flags) & nfStemDown) != 0; };
     auto endOf = [&](const TCvCalcItem* Stem) { return down(Stem) ? Stem->Box.Bottom : Stem->Box.Top; };
     if (std::any_of(stems.begin(), stems.end(), [&](const TCvCalcItem* Stem) { return Stem->Row != stems[0]->Row; })) {
+        // The formatter gathers the stems staff by staff; the beam joins them
+        // in the order they stand, measure by measure.
+        std::stable_sort(Beam.EditRefs().begin(), Beam.EditRefs().end(),
+                         [](const TCvCalcItem* A, const TCvCalcItem* B) {
+                             return std::pair(A->Layout->Index, A->Box.Left) < std::pair(B->Layout->Index, B->Box.Left);
+                         });
         BeamAcrossRows(Beam);
         return;
     }

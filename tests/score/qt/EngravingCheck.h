@@ -43,6 +43,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace Engraving {
@@ -356,6 +357,9 @@ struct TCounts {
     // Seconds in the chords of a voice (two heads a step apart on one staff),
     // and those whose heads are drawn in one column, one over the other.
     int Seconds = 0, SecondsInOneColumn = 0;
+    // Beams whose stems stand on two staves, and those of them that do not
+    // join their stems in one beam.
+    int CrossStaffBeams = 0, CrossStaffBeamsBroken = 0;
     std::vector<int> PageFill; // each page's ink height, per cent of its printable height
     int Heads = 0, HeadsDrawn = 0;
     int ChordSymbols = 0, ChordSymbolsDrawn = 0;
@@ -377,6 +381,7 @@ struct TCounts {
         SignsOnSigns += O.SignsOnSigns, RestsOnHeads += O.RestsOnHeads, FileRestsOnHeads += O.FileRestsOnHeads;
         LongStems += O.LongStems, BeamedStems += O.BeamedStems;
         Seconds += O.Seconds, SecondsInOneColumn += O.SecondsInOneColumn;
+        CrossStaffBeams += O.CrossStaffBeams, CrossStaffBeamsBroken += O.CrossStaffBeamsBroken;
         PageFill.insert(PageFill.end(), O.PageFill.begin(), O.PageFill.end());
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
         ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
@@ -1040,6 +1045,46 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                                           std::to_string(length * 10 / rowSpace % 10) + " spaces in measure " +
                                           std::to_string(m->Index + 1));
                     }
+                }
+
+        // Beams whose stems stand on two staves: one beam joins them when its
+        // stems come in the order they stand and every stem's free end lies
+        // within a beam's thickness (a stem down ends at the band's lower
+        // edge, one up at its upper) of the line between the outer stems'
+        // ends, the line drawn.
+        for (int k = 0; k < systems; ++k)
+            for (const TCvMeasureLayout* m : page.Systems[k]->Measures)
+                for (int e = 0; m && e < m->CalcCount; ++e) {
+                    const TCvCalcItem& beam = m->CalcItems[e];
+                    const auto& refs = beam.Refs();
+                    if (beam.Role != prBeam || refs.size() < 2 || !refs[0]->Row || !refs[0]->Item) continue;
+                    if (std::all_of(refs.begin(), refs.end(), [&](const TCvCalcItem* S) {
+                            return S->Row == refs[0]->Row || !S->Layout || !S->Item;
+                        }))
+                        continue;
+                    ++n.CrossStaffBeams;
+                    auto end = [](const TCvCalcItem* S) {
+                        return (S->Item->GetU8(NoteBlock::Flags) & nfStemDown) ? S->Box.Bottom : S->Box.Top;
+                    };
+                    const TCvCalcItem& a = *refs.front();
+                    const TCvCalcItem& b = *refs.back();
+                    bool joined = true;
+                    for (size_t i = 0; i < refs.size(); ++i) {
+                        const TCvCalcItem* s = refs[i];
+                        if (!s->Layout || !s->Item) continue;
+                        if (i > 0 &&
+                            std::pair(s->Layout->Index, s->Box.Left) <
+                                std::pair(refs[i - 1]->Layout->Index, refs[i - 1]->Box.Left))
+                            joined = false;
+                        const double t =
+                            a.Box.Left == b.Box.Left ? 0 : double(s->Box.Left - a.Box.Left) / (b.Box.Left - a.Box.Left);
+                        if (std::abs(end(s) - (end(&a) + t * (end(&b) - end(&a)))) > 32) joined = false;
+                    }
+                    if (joined) continue;
+                    ++n.CrossStaffBeamsBroken;
+                    n.Notes.push_back("page " + std::to_string(p + 1) +
+                                      ": a beam across the staves not joining its stems in measure " +
+                                      std::to_string(m->Index + 1));
                 }
 
         // Systems that end short of the right margin, the last of a piece aside.

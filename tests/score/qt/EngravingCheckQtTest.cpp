@@ -97,7 +97,9 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << ", page texts on systems " << n.TextsOnSystems << ", lone measures cut from the file's system "
       << n.LoneMeasures << ", signs on signs " << n.SignsOnSigns << ", rests on heads " << n.RestsOnHeads
       << ", rests the file places on heads " << n.FileRestsOnHeads << ", long stems " << n.LongStems << "/"
-      << n.BeamedStems << ", seconds in one column " << n.SecondsInOneColumn << "/" << n.Seconds << ", page fill";
+      << n.BeamedStems << ", seconds in one column " << n.SecondsInOneColumn << "/" << n.Seconds
+      << ", beams across the staves not joining their stems " << n.CrossStaffBeamsBroken << "/" << n.CrossStaffBeams
+      << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -3280,3 +3282,16 @@ TEST(EngravingCheck, SignsAreDrawnToTheFilesStaffSize)
 }
 
 } // namespace EngravingCheckQtTestCases
+
+// A voice of the left hand reaching into the right hand's staff: each of its
+// beamed groups is drawn as one beam that every stem of both staves meets,
+// whichever staff the group starts on and whatever stems the file gives.
+TEST(EngravingCheck, EachBeamAcrossTheStavesJoinsAllItsStems)
+{
+    TCvScore score;
+    score.LoadFromFile(std::string(CV_TEST_DATA_DIR) + "/musicxml/cross-staff-figures.xml");
+    const Engraving::TCounts n = Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/cross-staff-figures.png");
+    EXPECT_EQ(n.CrossStaffBeams, 8);
+    EXPECT_EQ(n.CrossStaffBeamsBroken, 0);
+    for (const std::string& note : n.Notes) ADD_FAILURE() << note;
+}
