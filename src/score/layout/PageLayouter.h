@@ -234,9 +234,10 @@ private:
     // their staff.
     void LyricLines();
     // Dynamics below a staff move down past the notes, stems and beams
-    // above them, of every voice. Below a staff with a staff of its part
-    // under it, dynamics and hairpins the file put deeper rise to stand
-    // close under the ink above them where they stand.
+    // above them, of every voice. While a file is read in, dynamics and
+    // hairpins it put deeper under a staff with a staff of its part below it
+    // rise to stand close under the ink above them, and their offsets keep
+    // that place.
     void DynamicsBelowNotes();
     // The staff of Row of the system, nil past the page's rows.
     const TCvStaff* SystemRowStaff(int Row) const;
