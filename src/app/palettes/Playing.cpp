@@ -240,10 +240,15 @@ void TFPlaying::changeEvent(QEvent* Event)
 
 bool TFPlaying::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
-        if (Watched == Label11) Label11Click();
-        if (Watched == Label12) Label12Click();
-        if (Watched == Label13) Label13Click();
+    // A click: the left button released over the label it was pressed on.
+    const auto* label = qobject_cast<QLabel*>(Watched);
+    if (Event->type() == QEvent::MouseButtonRelease && label) {
+        const auto* mouse = static_cast<QMouseEvent*>(Event);
+        if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint())) {
+            if (Watched == Label11) Label11Click();
+            if (Watched == Label12) Label12Click();
+            if (Watched == Label13) Label13Click();
+        }
     }
     return TFPalette::eventFilter(Watched, Event);
 }

@@ -92,7 +92,6 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
     }
     frame.Record(M);
 
-    bool unchanged = false;
     TryFinally(
         [&] {
             if (Kind == ikSlash) {
@@ -101,10 +100,8 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
                 int x = SlotIndex(E, *M, t);
                 TCvItem* slot = M->GetItem(x);
                 const bool ours = slot && Start(*slot) == t && Key(*slot) == E.Key && Duration(*slot) == length;
-                if (ours && IsSlash(slot)) {
-                    unchanged = true;
-                    return;
-                }
+                // The same sign is there: the step stays open, nothing changes.
+                if (ours && IsSlash(slot)) return;
                 if (ours && (IsNote(slot) || IsRest(slot))) {
                     delete slot;
                     fill = t + length;
@@ -181,7 +178,6 @@ TCvMark* TCvScore::InsertMark(uint8_t Kind, uint8_t SubCode, uint16_t Value, uin
         },
         [&] {
             NoRecalcEvent = false;
-            if (unchanged) return;
             if (OnRecalculate) OnRecalculate(this);
             Changed();
         });

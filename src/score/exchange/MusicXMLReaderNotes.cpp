@@ -33,7 +33,6 @@ namespace CvExchange {
 namespace {
 
 constexpr int MaxVoices = 16; // the voice nibble of a voice key
-constexpr int MaxStaves = 16; // the staff nibble
 constexpr int MaxTupletCount = 255;
 // Far beyond any measure, so that sums of divisions never overflow.
 constexpr long long MaxDivs = 1LL << 40;

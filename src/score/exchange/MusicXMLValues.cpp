@@ -18,8 +18,6 @@
 
 namespace CvExchange {
 
-namespace {
-
 std::string Trimmed(const std::string& s)
 {
     size_t first = 0, last = s.size();
@@ -28,7 +26,10 @@ std::string Trimmed(const std::string& s)
     return s.substr(first, last - first);
 }
 
-} // namespace
+void AddToI16(TCvItem* Item, size_t Offset, long long Amount)
+{
+    Item->PutI16(Offset, ToI16(Item->GetI16(Offset) + Amount));
+}
 
 int IntOf(const std::string& Text, int Default)
 {

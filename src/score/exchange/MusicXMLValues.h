@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +21,15 @@ class TCvScore;
 class TCvStaff;
 
 namespace CvExchange {
+
+// The staves of a part a voice key can name (its staff nibble).
+constexpr int MaxStaves = 16;
+
+// The text trimmed of blanks and control characters.
+std::string Trimmed(const std::string& Text);
+
+// Rounding of the layout: halves to the even neighbour.
+inline long long Round(double v) { return std::llrint(v); }
 
 // The text trimmed of blanks and control characters, as an integer; Default
 // when it is not one (or does not fit 32 bits).
@@ -98,6 +109,9 @@ inline bool Is(int Parent, CvTypes::TMusicXMLName Name) { return Parent == Name 
 // Values kept within the words of item blocks.
 inline uint16_t ToU16(long long v) { return static_cast<uint16_t>(std::clamp<long long>(v, 0, 0xFFFF)); }
 inline int16_t ToI16(long long v) { return static_cast<int16_t>(std::clamp<long long>(v, -32768, 32767)); }
+
+// Adds to a signed word of an item's block, within what the word holds.
+void AddToI16(TCvItem* Item, size_t Offset, long long Amount);
 
 // A new item of a kind, registered with its owner.
 template <class T> T* NewItem(uint8_t Kind, TCvItemOwner* Owner)

@@ -862,7 +862,7 @@ void TCvWindow::TextNewLine()
 
 void TCvWindow::InsertText(const char16_t* Text, int32_t ByteCount)
 {
-    if (!Text || ByteCount < 2) return;
+    if (!Text || ByteCount < 0) return;
     const std::u16string units(Text, static_cast<size_t>(ByteCount / 2));
     const std::vector<std::u32string> pasted = SplitLines(Utf8ToUtf32(Text::Utf16ToUtf8(units)));
     EditText([&](std::vector<std::string>& Lines) {

@@ -10,6 +10,7 @@
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
+#include "score/model/Staff.h"
 
 #include <algorithm>
 #include <cmath>
@@ -348,7 +349,8 @@ void TCvPageLayouter::WidenBetween(const TCvCalcItem& EPlaced, const TCvCalcItem
         }
     }
     if (counted == 0) return;
-    const int s = LPlaced.StaffScale ? LPlaced.StaffScale : 100;
+    // U counts units of the current staff's size, 100 without one.
+    const int s = FStaff && FStaff->Scale() ? FStaff->Scale() : 100;
     const long long units = (static_cast<long long>(Rnd(double(missing) / counted)) / 8) * 10000 / SDiv() / s;
     const auto u = static_cast<uint16_t>(std::clamp<long long>(units, 0, 0xFFFF));
     const auto w = static_cast<uint16_t>(std::min<long long>(static_cast<long long>(u) * 8 * s * S / 10000, 0xFFFF));

@@ -60,6 +60,19 @@ TEST_F(PlayingPalette, ScaleLabelsWithAndWithoutADocument)
     TCvScore& score = NewDocument().CvScore;
     const int tempo = PlayViews::PieceTempo(score);
     ASSERT_GT(tempo, 0);
+    // A press taken off the label before its release is no click.
+    {
+        QLabel* label = Play().Label11;
+        const QPointF on(5, label->height() / 2), off(5, label->height() + 20);
+        QMouseEvent press(QEvent::MouseButtonPress, on, label->mapToGlobal(on), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, off, label->mapToGlobal(off), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(label, &press);
+        QApplication::sendEvent(label, &release);
+        EXPECT_EQ(Play().TempoScale(), 100);
+        EXPECT_EQ(PlayViews::TempoScale(score), 100);
+    }
     const struct {
         QLabel* Label;
         int Scale;

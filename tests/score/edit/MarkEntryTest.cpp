@@ -65,10 +65,17 @@ TEST(MarkEntry, RepeatBeatTakesItsLengthOfTheVoice)
     t.At(0, 0);
     ASSERT_NE(t.Score.InsertMark(40, 2, 0, 0, 0, 2), nullptr);
     EXPECT_EQ(t.Dump(0), "S0:64/64 R64:64/64 R128:128/128 R256:256/256");
-    // The same sign again changes nothing.
+    // The same sign again changes nothing but the step it opened, which the
+    // score's listeners hear of as of any other.
     const std::vector<uint8_t> before = t.Saved();
+    const int steps = t.Score.GetUndoCount();
+    std::string events;
+    t.Score.OnRecalculate = [&](TObject*) { events += 'R'; };
+    t.Score.OnChanged = [&](TObject*) { events += 'C'; };
     t.Score.InsertMark(40, 2, 0, 0, 0, 2);
     EXPECT_EQ(t.Saved(), before);
+    EXPECT_EQ(t.Score.GetUndoCount(), steps + 1);
+    EXPECT_EQ(events, "RC");
 }
 
 TEST(MarkEntry, MeasureRepeatOverABarlineClearsBothMeasuresAndIsReused)

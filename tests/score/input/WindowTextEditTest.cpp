@@ -3,6 +3,7 @@
 
 #include "platform/Clipboard.h"
 #include "platform/Text.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Text.h"
 #include "score/model/Measure.h"
@@ -366,6 +367,19 @@ TEST(TextEditing, ARunOfEditsIsOneUndoStepOfTheKindThatBeganIt)
     }
 }
 
+// An empty text inserted changes no line but opens its step and tells the score.
+TEST(TextEditing, AnEmptyInsertOpensItsStep)
+{
+    TTextEntry t({"ab"});
+    const char16_t none[1] = {0};
+    t.View.InsertText(none, 0);
+    EXPECT_EQ(t.Text()->Lines(), std::vector<std::string>{"ab"});
+    ASSERT_EQ(t.Score.GetUndoCount(), 1);
+    EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, ukTextInserted);
+    EXPECT_GT(t.Changed, 0);
+    t.View.SetTextElement(nullptr);
+}
+
 TEST(TextEditing, AMovedCaretBeginsANewStep)
 {
     TTextEntry t({"one"});
@@ -454,6 +468,50 @@ TEST(LyricEntry, SpaceAndHyphenMoveOnFromNoteToNote)
     t.Score.Undo(6);
     EXPECT_EQ(t.Saved(), before);
     t.Score.Redo(6);
+    EXPECT_EQ(t.Saved(), after);
+}
+
+// The selection of the syllable left goes in a text step of its own before
+// the step that inserts the next syllable: undone one by one, each step finds
+// its syllable, also where the new one stands before the old in the list.
+TEST(LyricEntry, TheSelectionGoesBeforeTheStepThatInsertsTheNextSyllable)
+{
+    TUndoScore t;
+    // Measure 1: voice 0 has a note at 0 and a rest at 256; a note of voice 1
+    // at 384, then the syllables "mi" (second verse) and "la" at 0 last in the list.
+    t.Note(1, 384, 128, 30, 1);
+    TCvMeasure* measure = t.Part()->GetMeasure(1);
+    auto syllable = [&](const char* Text, int Verse) {
+        measure->NoRegister = true;
+        auto* lyric = static_cast<TCvLyric*>(CvEditor::CreateItem(33, measure));
+        measure->NoRegister = false;
+        lyric->Lines() = {Text};
+        lyric->PutU8(LyricBlock::Line, static_cast<uint8_t>(Verse));
+        measure->InsertItem(measure->ItemCount(), lyric);
+        return lyric;
+    };
+    syllable("mi", 1);
+    TCvLyric* la = syllable("la", 0);
+    t.Lay();
+    t.Cursor(0, 0, 1, 0, 0, 0);
+    t.View.SetTextElement(t.Score.FindItemPlacement(la, -1));
+    ASSERT_NE(t.View.FTextElement, nullptr);
+    const auto before = t.Saved();
+    t.View.SetTextSelection(0, 1, 2, 0);
+    t.View.FCaretChar = 2;
+    Keys(t.View, u" x");
+    EXPECT_EQ(Syllables(t, 1), "x@256/0 mi@0/0 l@0/0");
+    t.View.SetTextElement(nullptr);
+    ASSERT_EQ(t.Score.GetUndoCount(), 3);
+    EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, ukTextDeleted);
+    EXPECT_EQ(t.Score.GetUndoStep(1)->Kind, 7);
+    EXPECT_EQ(t.Score.GetUndoStep(2)->Kind, ukTextTyped);
+    const auto after = t.Saved();
+    t.Score.Undo(2);
+    EXPECT_EQ(Syllables(t, 1), "mi@0/0 l@0/0");
+    t.Score.Undo(1);
+    EXPECT_EQ(t.Saved(), before);
+    t.Score.Redo(3);
     EXPECT_EQ(t.Saved(), after);
 }
 

@@ -167,10 +167,13 @@ TEST(SystemSpacing, OverlappingSyllablesOfALineWidenTheSlotsBetweenThem)
         const char* What;
         const char* First;
         bool Hyphen;
+        int StaffScale = 100;
     };
     const TCase cases[] = {
         {"a space apart", "syllable", false},
         {"a hyphen apart", "syllable", true},
+        // The slot units are the score's, whatever the syllables' staff.
+        {"under a small staff", "syllable", false, 60},
         // Far too long: the slot bytes stop at 255 instead of wrapping.
         {"saturated", "an-exceedingly-long-syllable-that-asks-more-than-a-slot-byte-holds-in-any-spacing", false},
         // A syllable of the most characters a text stores, at the largest
@@ -181,6 +184,7 @@ TEST(SystemSpacing, OverlappingSyllablesOfALineWidenTheSlotsBetweenThem)
     for (const TCase& c : cases) {
         auto layout = [&](int SecondLine, bool Full = true) {
             auto t = std::make_unique<TLayoutScore>();
+            t->Staff(0)->SetScale(static_cast<uint8_t>(c.StaffScale));
             t->Score.SetNoteInterval(0);
             t->Score.SetAlign(1);
             t->Note(0, 0, 64, 30);
