@@ -121,8 +121,15 @@ private:
     const TCvLayoutArrays& Arrays() const;
     // A measure's page-break count and system-break flag.
     int PageBreakOf(int Measure) const;
-    // Whether the piece (or the part the view shows) breaks a page anywhere.
+    // Whether the piece (or the part the view shows) breaks a page anywhere,
+    // a system anywhere.
     bool BreaksPages();
+    bool BreaksSystems();
+    // Whether the piece's own breaks lay out its systems and its pages, as an
+    // imported file's do: it breaks both somewhere. Such a piece keeps the
+    // systems its breaks give together and on their pages while the room
+    // allows.
+    bool OwnLayout() { return BreaksPages() && BreaksSystems(); }
     bool SystemBreakOf(int Measure) const;
     // The record of measure Index of the current piece, made when missing.
     TCvMeasureLayout& NeedRecord(int Index);
@@ -482,7 +489,8 @@ private:
     // Control words (eighths at scale 100) of the slurs that take the
     // layout's shape, raised where notes are in their way, by slur.
     std::unordered_map<const TCvItem*, std::array<int, 4>> FSlurArches;
-    // BreaksPages of the piece last asked about.
+    // BreaksPages and BreaksSystems of the piece last asked about.
     const TCvPiece* FBreaksPiece = nullptr;
-    bool FBreaksPages = false;
+    bool FBreaksPages = false, FBreaksSystems = false;
+    void FindBreaks();
 };
