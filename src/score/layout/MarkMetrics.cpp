@@ -757,13 +757,14 @@ bool TCvMeasureFormatter::NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W
     int high, low;
     ChordHeads(*note, high, low);
     // A line distance from the head; where the lines stand closer than the
-    // glyph is high, its half height and a quarter line distance. On the
+    // glyph is high, its half height and a quarter line distance, and so for
+    // a fermata, whose glyph is inked nearly to its box's edge. On the
     // stem's side a quarter line distance past its end. The accent's glyph
     // is inked over half its box's height: it stands by its ink.
     int half = (E->Box.Bottom - E->Box.Top) / 2;
     const bool accent = Mark.Kind() == ikAccent && Mark.GetU8(MarkBlock::Value) == 0;
     if (accent) half /= 2;
-    const int away = (D >= half ? D : half + D / 4) + HeadOverhang();
+    const int away = (D >= half && Mark.Kind() != ikFermata ? D : half + D / 4) + HeadOverhang();
     const TCvCalcItem* stem;
     const bool above = ArticulationAbove(Mark, *note, stem);
     // The mark is drawn from what it stands by, a head, the stem's end or a

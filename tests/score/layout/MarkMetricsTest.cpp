@@ -213,9 +213,9 @@ TEST(MarkMetrics, MarksAtANoteStandOutsideTheStaffOnTheirSide)
 {
     // A fermata box reaches 48 either side of its centre. Middle C's head
     // spans 216 to 264, each step up is 24 higher; the staff's lines run from
-    // 0 to 192. Outside the staff the mark's centre stands a line distance
-    // from the head's box; a head inside the staff sends it out past the
-    // lines, its box a quarter line distance clear.
+    // 0 to 192. Its box stands a quarter line distance clear of the head, and
+    // a head inside the staff sends it out past the lines, its box a quarter
+    // line distance clear of them.
     struct TCase {
         const char* What;
         bool StemDown;
@@ -223,8 +223,8 @@ TEST(MarkMetrics, MarksAtANoteStandOutsideTheStaffOnTheirSide)
         int Centre;
     };
     const TCase cases[] = {
-        {"below a low head", false, MiddleC, 264 + D},
-        {"above a high head", true, MiddleC + 14, 216 - 14 * 24 - D},
+        {"below a low head", false, MiddleC, 264 + 48 + D / 4},
+        {"above a high head", true, MiddleC + 14, 216 - 14 * 24 - 48 - D / 4},
         {"below a head in the staff", false, MiddleC + 6, 192 + 48 + D / 4},
         {"above a head in the staff", true, MiddleC + 6, 0 - 48 - D / 4},
     };
