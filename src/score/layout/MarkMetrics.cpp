@@ -424,7 +424,8 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
         LineMark(Item, e, position);
         break;
     case ikFingering: {
-        static const char* const Digits[6] = {"0", "1", "2", "3", "4", "5"};
+        // The fifth finger's width is taken from a "6".
+        static const char* const Digits[6] = {"0", "1", "2", "3", "4", "6"};
         static const char* const Letters[5] = {"p", "i", "m", "a", "e"};
         const std::string text = sub <= 5 ? Digits[sub] : sub >= 11 && sub <= 15 ? Letters[sub - 11] : "";
         const int w = TextWidth(LetterMarkFont(Item, FScore), sub > 9 ? 72 : 56, 0, text);

@@ -20,7 +20,8 @@ constexpr int D = 48;
 TEST(MarkMetrics, GlyphAndTextMarksMeasureTheirVariant)
 {
     // Widths under TCodeMetrics: the em + the character. Size 144 is an
-    // em of 192, 72 one of 96, 56 one of 75.
+    // em of 192, 72 one of 96, 56 one of 75. The fifth finger is measured
+    // as a "6".
     struct TCase {
         uint8_t Kind;
         int Sub;
@@ -28,7 +29,7 @@ TEST(MarkMetrics, GlyphAndTextMarksMeasureTheirVariant)
     };
     const TCase cases[] = {
         {110, 0, 192 + 'i'}, {110, 12, 192 + 'u'}, {110, 13, 0}, // dynamics; past the signs: nothing
-        {122, 5, 75 + '5'},  {122, 4, 75 + '4'},   {122, 11, 96 + 'p'}, {122, 8, 75},        {116, 5, 192 + 142},
+        {122, 5, 75 + '6'},  {122, 4, 75 + '4'},   {122, 11, 96 + 'p'}, {122, 8, 75},        {116, 5, 192 + 142},
         {117, 9, 192 + 223}, {117, 23, 192 + 181}, {114, 2, 192 + '~'}, {121, 1, 192 + 'z'}, {133, 1, 192 + 131},
     };
     for (const TCase& c : cases) {
