@@ -12,7 +12,6 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "score/exchange/MusicXMLWriter.h"
 #include "score/model/Page.h"
 #include "score/model/Piece.h"
 #include "score/model/UndoStep.h"
@@ -32,7 +31,6 @@
 #include <exception>
 #include <map>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -238,44 +236,9 @@ QString TFFileEditor::DocumentCaption() const
     return QString::fromStdString(ChangeFileExt(ExtractFileName(FFileName), ""));
 }
 
-namespace {
-
-// A title as a file name: no folder separators, characters other systems
-// refuse or control characters (each run of them one space), no spaces or
-// dots at either end, at most MaxNameBytes bytes of whole characters.
-std::string TitleFileName(const std::string& Title)
-{
-    constexpr size_t MaxNameBytes = 120;
-    std::string name;
-    bool gap = false;
-    for (char c : Title) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || std::string_view("/\\:*?\"<>| ").find(c) != std::string_view::npos) {
-            gap = true;
-            continue;
-        }
-        if (gap && !name.empty()) name += ' ';
-        gap = false;
-        name += c;
-    }
-    if (name.size() > MaxNameBytes) {
-        size_t cut = MaxNameBytes;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-        name.resize(cut);
-    }
-    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-    const size_t start = name.find_first_not_of(". ");
-    return start == std::string::npos ? std::string() : name.substr(start);
-}
-
-} // namespace
-
 std::string TFFileEditor::OfferedName() const
 {
-    if (!Untitled()) return ChangeFileExt(FFileName, "");
-    // A new document offers its title.
-    const std::string title = TitleFileName(CvExchange::TitleOf(CvScore));
-    return title.empty() ? DocumentCaption().toStdString() : title;
+    return Untitled() ? DocumentCaption().toStdString() : ChangeFileExt(FFileName, "");
 }
 
 void TFFileEditor::ShowCaption()

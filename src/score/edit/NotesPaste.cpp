@@ -125,32 +125,6 @@ bool TupletPlace(const TCvMark& Tuplet, int Position, int& Start, int& Duration)
     return false;
 }
 
-// The key signature in force in the part at Position of measure Index, before
-// anything is pasted there; nil before the first one (C major).
-const TCvMark* KeyInForce(const TCvPart& Part, int Index, int Position)
-{
-    for (int m = std::min(Index, Part.MeasureCount() - 1); m >= 0; --m) {
-        const TCvMark* found = nullptr;
-        for (const TCvItem* item : Part.GetMeasure(m)->Items())
-            if (item->Kind() == ikKeySignature && (m < Index || item->GetU16(MarkBlock::Position) <= Position))
-                found = static_cast<const TCvMark*>(item);
-        if (found) return found;
-    }
-    return nullptr;
-}
-
-// Whether a key signature says again what the key in force says.
-bool RestatesKey(const TCvMark& Key, const TCvMark* InForce)
-{
-    const uint8_t code = Key.GetU8(MarkBlock::Value);
-    if (!InForce) return code == 0;
-    if (code != InForce->GetU8(MarkBlock::Value)) return false;
-    std::vector<uint16_t> a = Key.Table(), b = InForce->Table();
-    a.resize(TCvMark::KeyTableWords, 0);
-    b.resize(TCvMark::KeyTableWords, 0);
-    return a == b;
-}
-
 } // namespace
 
 TCvNotesPaste::TCvNotesPaste(TCvScore& Score, TCvScoreView& View, TCvEditFrame& Frame, TCvPiece& Piece, TCvPart& Part,
@@ -307,10 +281,6 @@ void TCvNotesPaste::PlaceMark(std::unique_ptr<TCvItem> Item, TCvMeasure& M, int 
     if (!FPart.GetMeasureRecord(M.Index) || !LimitKey(Key)) return;
     Item->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(Key));
     const int position = Item->GetU16(MarkBlock::Position);
-    // A key signature of the key in force would only be shown again.
-    if (Item->Kind() == ikKeySignature &&
-        RestatesKey(static_cast<const TCvMark&>(*Item), KeyInForce(FPart, M.Index, position)))
-        return;
     if (Item->Kind() != ikSlash) {
         Insert(M, Item.release(), Key, position);
         return;

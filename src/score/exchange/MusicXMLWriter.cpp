@@ -73,12 +73,6 @@ const TCvText* TitleText(const TCvScore& Score)
     return title;
 }
 
-std::string TitleOf(const TCvScore& Score)
-{
-    const TCvText* title = TitleText(Score);
-    return title ? Words(*title) : std::string();
-}
-
 namespace {
 
 constexpr size_t FlushSize = 1 << 16;

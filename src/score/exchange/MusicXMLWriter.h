@@ -31,9 +31,8 @@ std::string XmlText(const std::string& Utf8);
 
 // The score's title: the largest text of the first page (the highest of
 // equal ones) that is not the composer's, the poet's or the rights; nil
-// without one. TitleOf gives its lines joined by spaces (UTF-8), or "".
+// without one.
 const TCvText* TitleText(const TCvScore& Score);
-std::string TitleOf(const TCvScore& Score);
 
 class TMusicXMLWriter {
 public:

@@ -424,7 +424,8 @@ void TCvMeasureFormatter::Mark(TCvItem& Item)
         LineMark(Item, e, position);
         break;
     case ikFingering: {
-        static const char* const Digits[6] = {"0", "1", "2", "3", "4", "5"};
+        // The fifth finger's width is taken from a "6".
+        static const char* const Digits[6] = {"0", "1", "2", "3", "4", "6"};
         static const char* const Letters[5] = {"p", "i", "m", "a", "e"};
         const std::string text = sub <= 5 ? Digits[sub] : sub >= 11 && sub <= 15 ? Letters[sub - 11] : "";
         const int w = TextWidth(LetterMarkFont(Item, FScore), sub > 9 ? 72 : 56, 0, text);
@@ -757,18 +758,14 @@ bool TCvMeasureFormatter::NoteAttached(const TCvItem& Mark, PCvCalcItem E, int W
     int high, low;
     ChordHeads(*note, high, low);
     // A line distance from the head; where the lines stand closer than the
-    // glyph is high, its half height and a quarter line distance. On the
+    // glyph is high, its half height and a quarter line distance, and so for
+    // a fermata, whose glyph is inked nearly to its box's edge. On the
     // stem's side a quarter line distance past its end. The accent's glyph
-    // is inked over half its box's height: it stands by its ink. A
-    // fermata's, inked over three quarters of it, stands half a line
-    // distance clear of the head.
+    // is inked over half its box's height: it stands by its ink.
     int half = (E->Box.Bottom - E->Box.Top) / 2;
     const bool accent = Mark.Kind() == ikAccent && Mark.GetU8(MarkBlock::Value) == 0;
     if (accent) half /= 2;
-    const int away = (Mark.Kind() == ikFermata ? std::max(D, half * 3 / 4 + D / 2)
-                          : D >= half          ? D
-                                               : half + D / 4) +
-        HeadOverhang();
+    const int away = (D >= half && Mark.Kind() != ikFermata ? D : half + D / 4) + HeadOverhang();
     const TCvCalcItem* stem;
     const bool above = ArticulationAbove(Mark, *note, stem);
     // The mark is drawn from what it stands by, a head, the stem's end or a
@@ -840,15 +837,12 @@ void TCvMeasureFormatter::BelowAboveMark(const TCvItem& Mark, PCvCalcItem E, int
                   : (below ? low + near : high - near);
         if (D > 0 && StaffLines(top, bottom) && dy > top - D / 2 && dy < bottom + D / 2) {
             if (3 * half / 2 < D) { // the dot's ink is three quarters of its box
-                // A dot or a line inside the staff stands in a space, further
-                // out from its note when it would touch a line; a little off
-                // the space's middle away from the note, as the head's glyph
-                // reaches into the space.
+                // A dot or a line inside the staff stands in the middle of a
+                // space, further out from its note when it would touch a line.
                 auto floorDiv = [](int A, int B) { return A >= 0 ? A / B : -((-A + B - 1) / B); };
                 const int space = dy - top - D / 2; // from the middle of the first space
                 const int k = below ? -floorDiv(-space, D) : floorDiv(space, D);
-                const int off = std::min((D / 2 - half) / 2, D / 16);
-                dy = top + D / 2 + k * D + (below ? off : -off);
+                dy = top + D / 2 + k * D;
             } else {
                 // Where the lines stand no further apart than it is inked, out
                 // of the staff.

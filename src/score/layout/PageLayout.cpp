@@ -315,15 +315,28 @@ int TCvPageLayouter::PageBreakOf(int Measure) const
     return column ? column->PageBreak() : 0;
 }
 
+void TCvPageLayouter::FindBreaks()
+{
+    if (FBreaksPiece == FPiece) return;
+    FBreaksPiece = FPiece;
+    FBreaksPages = FBreaksSystems = false;
+    const int columns = FPartView ? (FCursorPart ? FCursorPart->MeasureCount() : 0) : FPiece->ColumnCount();
+    for (int k = 0; k < columns && !(FBreaksPages && FBreaksSystems); ++k) {
+        FBreaksPages = FBreaksPages || PageBreakOf(k) != 0;
+        FBreaksSystems = FBreaksSystems || SystemBreakOf(k);
+    }
+}
+
 bool TCvPageLayouter::BreaksPages()
 {
-    if (FBreaksPiece != FPiece) {
-        FBreaksPiece = FPiece;
-        FBreaksPages = false;
-        const int columns = FPartView ? (FCursorPart ? FCursorPart->MeasureCount() : 0) : FPiece->ColumnCount();
-        for (int k = 0; k < columns && !FBreaksPages; ++k) FBreaksPages = PageBreakOf(k) != 0;
-    }
+    FindBreaks();
     return FBreaksPages;
+}
+
+bool TCvPageLayouter::BreaksSystems()
+{
+    FindBreaks();
+    return FBreaksSystems;
 }
 
 bool TCvPageLayouter::SystemBreakOf(int Measure) const
@@ -393,12 +406,12 @@ void TCvPageLayouter::SystemLoop()
         }
         // The estimate holds the staves and the gaps between them: a system
         // that cannot fit even so is not tried.
-        // The system the page's own break closes is tried all the same:
-        // the gaps between the systems may give it room. So is the piece's
-        // last system, which closes the last of the piece's own pages.
-        const int fileEnd = FPage->SystemCount > 0 ? FileSystemEnd(I) : -1;
-        const bool closesPage =
-            fileEnd >= 0 && (PageBreakOf(fileEnd) != 0 || (BreaksPages() && fileEnd >= LastFileMeasure()));
+        // Where the piece's breaks lay out its pages, the system the page's
+        // own break closes is tried all the same: the gaps between the
+        // systems may give it room. So is the piece's last system, which
+        // closes the last of the piece's own pages.
+        const int fileEnd = FPage->SystemCount > 0 && OwnLayout() ? FileSystemEnd(I) : -1;
+        const bool closesPage = fileEnd >= 0 && (PageBreakOf(fileEnd) != 0 || fileEnd >= LastFileMeasure());
         if (FPage->SystemCount > 0 && BottomMM < Y + SystemHeight - SystemGap() * S / 100 && !closesPage) break;
         const double top = Y;
         FSystemStart.I = I;
@@ -422,9 +435,10 @@ void TCvPageLayouter::SystemLoop()
         Saved = 0;
         RightLimit = FSystem->Right;
         SystemBreak = false;
-        // A system the piece's own breaks give keeps its measures, squeezed,
-        // while they fit so; when they do not it is laid again by widths.
-        FileEnd = Spacing <= 100 && FSystem->FirstMeasure != NaturalFrom ? FileSystemEnd(I) : -1;
+        // Where the piece breaks its systems, a system its own breaks give
+        // keeps its measures, squeezed, while they fit so; when they do not
+        // it is laid again by widths.
+        FileEnd = Spacing <= 100 && FSystem->FirstMeasure != NaturalFrom && BreaksSystems() ? FileSystemEnd(I) : -1;
         bool squeezed = false, again = false;
         for (;;) {
             Width = 0;
@@ -657,7 +671,7 @@ bool TCvPageLayouter::FinishSystem()
     // systems would otherwise leave the file's page for one of their own,
     // and the page the file breaks would hold what is left alone.
     if (FPage->SystemCount > 0 && FInkBottom > InkFloor() &&
-        !((FPage->PendingEmpty != 0 || BreaksPages()) && SqueezeSystemsUp(FInkBottom - InkFloor() + 2 * LineSpace8))) {
+        !(OwnLayout() && SqueezeSystemsUp(FInkBottom - InkFloor() + 2 * LineSpace8))) {
         UndoSystem();
         return false;
     }

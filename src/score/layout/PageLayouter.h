@@ -121,8 +121,15 @@ private:
     const TCvLayoutArrays& Arrays() const;
     // A measure's page-break count and system-break flag.
     int PageBreakOf(int Measure) const;
-    // Whether the piece (or the part the view shows) breaks a page anywhere.
+    // Whether the piece (or the part the view shows) breaks a page anywhere,
+    // a system anywhere.
     bool BreaksPages();
+    bool BreaksSystems();
+    // Whether the piece's own breaks lay out its systems and its pages, as an
+    // imported file's do: it breaks both somewhere. Such a piece keeps the
+    // systems its breaks give together and on their pages while the room
+    // allows.
+    bool OwnLayout() { return BreaksPages() && BreaksSystems(); }
     bool SystemBreakOf(int Measure) const;
     // The record of measure Index of the current piece, made when missing.
     TCvMeasureLayout& NeedRecord(int Index);
@@ -234,9 +241,10 @@ private:
     // their staff.
     void LyricLines();
     // Dynamics below a staff move down past the notes, stems and beams
-    // above them, of every voice. Below a staff with a staff of its part
-    // under it, dynamics and hairpins the file put deeper rise to stand
-    // close under the ink above them where they stand.
+    // above them, of every voice. While a file is read in, dynamics and
+    // hairpins it put deeper under a staff with a staff of its part below it
+    // rise to stand close under the ink above them, and their offsets keep
+    // that place.
     void DynamicsBelowNotes();
     // The staff of Row of the system, nil past the page's rows.
     const TCvStaff* SystemRowStaff(int Row) const;
@@ -484,7 +492,8 @@ private:
     // Control words (eighths at scale 100) of the slurs that take the
     // layout's shape, raised where notes are in their way, by slur.
     std::unordered_map<const TCvItem*, std::array<int, 4>> FSlurArches;
-    // BreaksPages of the piece last asked about.
+    // BreaksPages and BreaksSystems of the piece last asked about.
     const TCvPiece* FBreaksPiece = nullptr;
-    bool FBreaksPages = false;
+    bool FBreaksPages = false, FBreaksSystems = false;
+    void FindBreaks();
 };

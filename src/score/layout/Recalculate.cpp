@@ -218,8 +218,8 @@ bool FormatAndLayOut(TCvScore& Score, int FromPage)
     return true;
 }
 
-// Layouts of an import at most: each one that grows page 0 is followed by
-// one on the grown page.
+// Layouts of an import at most: each one that grows page 0 or gives marks
+// offsets is followed by one on the grown page with those offsets.
 constexpr int MaxImportPasses = 4;
 
 } // namespace
@@ -232,13 +232,15 @@ void TCvScore::Recalculate(int FromPage, int /*Reserved*/)
         if (PendingPage == -1 || FromPage < PendingPage) PendingPage = FromPage;
         return;
     }
-    // An import grows page 0 while it lays the systems out; the systems laid
-    // out before the growth are laid out again on the grown page, as every
-    // later recalculation will lay them out.
+    // An import grows page 0 while it lays the systems out, and gives marks
+    // offsets in place of the file's; the systems laid out before are laid
+    // out again on the grown page with those offsets, as every later
+    // recalculation will lay them out.
     for (int pass = 0; pass < MaxImportPasses; ++pass) {
         const std::vector<uint8_t> page = FPage->Block();
+        ImportOffsetsTaken = false;
         if (!FormatAndLayOut(*this, FromPage)) return;
-        if (!Importing || FPage->Block() == page) break;
+        if (!Importing || (FPage->Block() == page && !ImportOffsetsTaken)) break;
         FromPage = 0;
     }
     BuildPlayOrder();

@@ -1151,10 +1151,15 @@ void TCvPageLayouter::DynamicsBelowNotes()
         b.Top += dy;
         b.Bottom += dy;
     }
-    // Between the staves of a part a dynamic or hairpin stands close under
-    // the ink above it (the staff's bottom line at least), not deeper, so
-    // that the staves can come as close as their ink allows. The highest
-    // rise first: one below it then clears it where it now stands.
+    // A file's offsets place its dynamics and hairpins for its own program's
+    // layout, between the staves of a part often far deeper than their ink
+    // needs, which keeps the staves apart. While a file is read in, such a
+    // mark stands close under the ink above it (the staff's bottom line at
+    // least), so that the staves can come as close as their ink allows, and
+    // its offset takes that place: from then on its offsets place it, as they
+    // place what the user sets. The highest rise first: one below it then
+    // clears it where it now stands.
+    if (!FScore.Importing || S <= 0) return;
     auto between = [&](int Row) {
         const TCvStaff* staff = SystemRowStaff(Row);
         const TCvPart* part = staff ? staff->Part() : nullptr;
@@ -1184,11 +1189,27 @@ void TCvPageLayouter::DynamicsBelowNotes()
             // Beams join their stems later, and marks at a stem's end go with them.
             top = std::max(top, o.Bottom + clearance + (O.Element->Role == prStem ? LineSpace8 : 0));
         });
-        const int dy = top - b.Top;
-        if (dy >= 0) continue;
-        b.Top += dy;
-        b.Bottom += dy;
-        if (d->Hairpin) d->Element->Box2.Top += dy;
+        if (top >= b.Top || !d->Element->Item) continue;
+        // The box's top as the mark's offset places it, before the passes
+        // that moved it clear of notes: a hairpin's Box2 goes with its box, a
+        // dynamic's glyph box reaches a line distance up from its middle. A
+        // mark that its offset places deeper than the rise takes the offset
+        // that places it there, or just above.
+        TCvCalcItem& e = *d->Element;
+        const int64_t y = e.Item->GetI16(MarkBlock::OffsetY);
+        auto byScale = [&](int64_t V) { return V * S / 100; };
+        const int percent = e.StaffScale ? e.StaffScale : 100;
+        const int64_t placed =
+            (d->Hairpin ? int64_t{b.Top} - e.Box2.Top : int64_t{-48} * S * percent / 10000) + byScale(y);
+        if (placed <= top) continue;
+        int64_t offset = std::max<int64_t>(y + (top - placed) * 100 / S, INT16_MIN);
+        while (offset > INT16_MIN && placed + byScale(offset) - byScale(y) > top) --offset;
+        e.Item->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(offset));
+        FScore.ImportOffsetsTaken = true;
+        const int moved = static_cast<int>(placed + byScale(offset) - byScale(y) - b.Top);
+        b.Top += moved;
+        b.Bottom += moved;
+        if (d->Hairpin) d->Element->Box2.Top += moved;
     }
 }
 

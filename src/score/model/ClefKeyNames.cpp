@@ -7,12 +7,12 @@ const std::array<const char*, 15> ClefNames = {
     "Bariton(Bass)", "Tenor",        "Soprano",     "Mezzosoprano",  "Bariton(C)",          "Violin",
     "Tablature",     "Percussion 1", "Percussion 2"};
 
-const std::array<const char*, 18> MajorKeyNames = {
-    "C major", "G major", "D major", "A major",  "E major",  "B major",  "F# major", "C# major", "",
-    "",        "",        "F major", "Bb major", "Eb major", "Ab major", "Db major", "Gb major", "Cb major"};
+const std::array<const char*, 18> MajorKeyNames = {"C-dur",   "G-dur",   "D-dur",  "A-dur",   "E-dur",   "H-dur",
+                                                   "Fis-dur", "Cis-dur", "",       "",        "",        "F-dur",
+                                                   "B-dur",   "Es-dur",  "As-dur", "Des-dur", "Ges-dur", "Ces-dur"};
 
-const std::array<const char*, 18> MinorKeyNames = {
-    "A minor", "E minor", "B minor", "F# minor", "C# minor", "G# minor", "D# minor", "A# minor", "",
-    "",        "",        "D minor", "G minor",  "C minor",  "F minor",  "Bb minor", "Eb minor", "Ab minor"};
+const std::array<const char*, 18> MinorKeyNames = {"a-moll",   "e-moll",   "h-moll", "fis-moll", "cis-moll", "gis-moll",
+                                                   "dis-moll", "ais-moll", "",       "",         "",         "d-moll",
+                                                   "g-moll",   "c-moll",   "f-moll", "b-moll",   "es-moll",  "as-moll"};
 
 } // namespace CvTypes

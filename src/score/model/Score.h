@@ -948,6 +948,9 @@ public:
     bool Loading = false;
 
     bool Importing = false;
+    // Set by a layout of an import that gave marks offsets of their own in
+    // place of the file's (the layout is then run again).
+    bool ImportOffsetsTaken = false;
     // Fired now and then while a MIDI or MusicXML file is read, with the part
     // of the work done (Done of Total); a handler that raises ends the import
     // (EAbort when the user cancels it).

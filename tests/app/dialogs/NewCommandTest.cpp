@@ -87,8 +87,8 @@ TEST_F(NewCommand, NewOpensTheWizardsScoreInATabAndAddSectionAddsOne)
 
 // The wizard's tempo is the section's: played and exported, and changed
 // later where the section's tempo is set (no mark at the start holds it
-// fast); Save as offers the title as the file's name.
-TEST_F(NewCommand, TheWizardsTempoIsTheSectionsAndSaveAsOffersTheTitle)
+// fast); Save as offers the new document's name, not its title.
+TEST_F(NewCommand, TheWizardsTempoIsTheSectionsAndSaveAsOffersTheDocumentsName)
 {
     TFProgramModule main;
     InstallNewCommand(main);
@@ -134,7 +134,7 @@ TEST_F(NewCommand, TheWizardsTempoIsTheSectionsAndSaveAsOffersTheTitle)
         dialog->reject();
     });
     EXPECT_FALSE(editor->SaveAs(false));
-    EXPECT_EQ(offered, "Abendlied Nun ruhen alle Wälder");
+    EXPECT_EQ(offered, "Untitled");
 }
 
 } // namespace

@@ -80,7 +80,7 @@ TEST_F(NewSectionChoosers, TheDropButtonsOpenThePalettesChoosers)
     ASSERT_NE(toneButton, nullptr);
     EXPECT_EQ(toneButton->Value(), 12);
     EXPECT_TRUE(toneButton->Minor());
-    EXPECT_EQ(d->CBTone->toolTip(), "G minor"); // in the interface language
+    EXPECT_EQ(d->CBTone->toolTip(), "g-moll"); // in the interface language
     EXPECT_TRUE(d->CBTone->text().isEmpty());
     // The key's name stands whole under its staff: a blank row follows its ink
     // inside the button's frame.

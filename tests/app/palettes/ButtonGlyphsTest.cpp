@@ -144,13 +144,13 @@ TEST(ButtonGlyphs, KeySignaturesAccidentalsAndNames)
         std::vector<int> Lifts; // baselines less b, one per accidental
         const char* Name;
     } cases[] = {
-        {0, false, {}, "C major"},
-        {0, true, {}, "A minor"},
-        {3, false, {0, 9, -3}, "A major"},
-        {7, true, {0, 9, -3, 6, 15, 3, 12}, "A# minor"},
-        {11, false, {12}, "F major"},
-        {17, false, {12, 3, 15, 6, 18, 9, 21}, "Cb major"},
-        {13, true, {12, 3, 15}, "C minor"},
+        {0, false, {}, "C-dur"},
+        {0, true, {}, "a-moll"},
+        {3, false, {0, 9, -3}, "A-dur"},
+        {7, true, {0, 9, -3, 6, 15, 3, 12}, "ais-moll"},
+        {11, false, {12}, "F-dur"},
+        {17, false, {12, 3, 15, 6, 18, 9, 21}, "Ces-dur"},
+        {13, true, {12, 3, 15}, "c-moll"},
         {8, false, {}, ""},
         {9, true, {}, ""},
         {10, false, {}, ""},
@@ -179,7 +179,7 @@ TEST(ButtonGlyphs, KeySignaturesAccidentalsAndNames)
     TRecordingCanvas canvas(&metrics);
     DrawKeySignatureGlyph(canvas, TRect{100, 0, 140, 60}, false, 0, false, 0, nullptr);
     const TCanvasCall* name = canvas.Find("TextOut").back();
-    EXPECT_EQ(name->Args[0], 100 + (40 - metrics.TextWidth(name->Font, "C major")) / 2);
+    EXPECT_EQ(name->Args[0], 100 + (40 - metrics.TextWidth(name->Font, "C-dur")) / 2);
 }
 
 TEST(ButtonGlyphs, UserKeySignaturesComeFromTheLibrary)

@@ -51,9 +51,9 @@ TEST(ChooserNames, ClefsAndKeysFromTheModelTables)
         int Code;
         bool Minor;
         const char* Name;
-    } keys[] = {{0, false, "C major"}, {0, true, "A minor"},   {5, false, "B major"},   {6, false, "F# major"},
-                {7, true, "A# minor"}, {11, false, "F major"}, {12, false, "Bb major"}, {17, true, "Ab minor"},
-                {9, false, ""},        {18, false, ""},        {-1, true, ""}};
+    } keys[] = {{0, false, "C-dur"},   {0, true, "a-moll"},  {5, false, "H-dur"},  {6, false, "Fis-dur"},
+                {7, true, "ais-moll"}, {11, false, "F-dur"}, {12, false, "B-dur"}, {17, true, "as-moll"},
+                {9, false, ""},        {18, false, ""},      {-1, true, ""}};
     for (const auto& k : keys) {
         EXPECT_EQ(Choosers::KeyName(k.Code, k.Minor), k.Name) << k.Code;
         // The key-signature button's face names it the same way.

@@ -523,8 +523,8 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
          "\u0411\u0430\u0441\u043e\u0432\u044b\u0439"},
         {"the clef of code 14", [] { return Choosers::ClefName(14); }, "Percussion 1", "Schlagzeug 1",
          "\u0423\u0434\u0430\u0440\u043d\u044b\u0435 1"},
-        {"the key of code 5", [] { return Choosers::KeyName(5); }, "B major", "H-Dur", "H-dur"},
-        {"the minor key of code 13", [] { return Choosers::KeyName(13, true); }, "C minor", "c-Moll", "c-moll"},
+        {"the key of code 5", [] { return Choosers::KeyName(5); }, "H-dur", "H-Dur", "H-dur"},
+        {"the minor key of code 13", [] { return Choosers::KeyName(13, true); }, "c-moll", "c-Moll", "c-moll"},
     };
     for (const char* code : {"DEU", "RUS", "ENU"}) {
         SCOPED_TRACE(code);

@@ -463,9 +463,9 @@ TEST(NotesClipboardPaste, ModesAndVoiceKeysInThePart)
 
 // Copy measure of a four-part piece in F major with lyrics, then Paste: each
 // part's notes and words go into the part as far below the cursor's as they
-// stood below the first, measures are added at the end, a key signature that
-// says the key in force again is left out, and a one-part copy goes to the
-// cursor's part as before.
+// stood below the first, measures are added at the end, each part's key
+// signature goes into its own part only (also where it says the key in force
+// again), and a one-part copy goes to the cursor's part as before.
 TEST(NotesClipboardPaste, MeasuresOfSeveralPartsPasteIntoTheirOwnParts)
 {
     TClipboardScope clipboard;
@@ -513,8 +513,8 @@ TEST(NotesClipboardPaste, MeasuresOfSeveralPartsPasteIntoTheirOwnParts)
     t.View.PasteFromClipboard(0);
     for (int p = 0; p < Parts; ++p) {
         SCOPED_TRACE("part " + std::to_string(p));
-        // F major restated after G in the soprano; nowhere else.
-        EXPECT_EQ(contents(p, 4), copied(p, 0, p == 0));
+        // One F major each: after G in the soprano, and again where F is in force.
+        EXPECT_EQ(contents(p, 4), copied(p, 0, true));
         EXPECT_EQ(contents(p, 5), copied(p, 1, false));
         EXPECT_EQ(t.Part(p)->MeasureCount(), 6);
     }
@@ -528,7 +528,7 @@ TEST(NotesClipboardPaste, MeasuresOfSeveralPartsPasteIntoTheirOwnParts)
     t.View.FCursorPart = 1;
     t.View.PasteFromClipboard(0);
     EXPECT_EQ(contents(0, 2), "");
-    for (int p = 1; p < Parts; ++p) EXPECT_EQ(contents(p, 2), copied(p - 1, 0, false)) << p;
+    for (int p = 1; p < Parts; ++p) EXPECT_EQ(contents(p, 2), copied(p - 1, 0, true)) << p;
 
     // One part copied: into the cursor's part.
     t.Lay();
@@ -538,8 +538,8 @@ TEST(NotesClipboardPaste, MeasuresOfSeveralPartsPasteIntoTheirOwnParts)
     t.At(2, 0);
     t.View.FCursorPart = 0;
     t.View.PasteFromClipboard(0);
-    EXPECT_EQ(contents(0, 2), copied(2, 0, false));
-    EXPECT_EQ(contents(2, 2), copied(1, 0, false));
+    EXPECT_EQ(contents(0, 2), copied(2, 0, true));
+    EXPECT_EQ(contents(2, 2), copied(1, 0, true));
 }
 
 // Copy measure of a repeat with two endings, put in as the palette puts them:

@@ -139,6 +139,37 @@ TEST(SelectionMove, OffsetsStopAtTheirBounds)
     EXPECT_EQ(t.Chord->GetI16(6), 800);
 }
 
+// A dynamic and a hairpin under the upper staff of a part, dragged deep
+// toward the staff below and then deeper, stand where they are let go, at
+// every layout after.
+TEST(SelectionMove, MarksDraggedBetweenTheStavesOfAPartStandWhereTheyAreLetGo)
+{
+    TMoveScore t;
+    TCvItem* piano = t.Mark(0, ikDynamic, 128, 0);
+    t.Lay();
+    const std::vector<TCvItem*> marks{piano, t.Hairpin};
+    // Below the top line of its staff.
+    auto depths = [&] {
+        std::vector<int> d;
+        for (const TCvItem* mark : marks) d.push_back(mark->Placement()->Box.Top - mark->Placement()->Row->TopLine);
+        return d;
+    };
+    t.Select({piano, t.Hairpin});
+    t.View.ApplySelectionMove(0, 60); // ten line spaces down, clear of the notes
+    t.Lay();
+    const std::vector<int> deep = depths();
+    t.Select({piano, t.Hairpin});
+    t.View.ApplySelectionMove(0, 30);
+    for (int pass = 0; pass < 2; ++pass) {
+        t.Lay();
+        const std::vector<int> deeper = depths();
+        for (size_t k = 0; k < marks.size(); ++k) {
+            EXPECT_GT(deep[k], 4 * 8 * TMoveScore::LineSpace) << "kind " << int(marks[k]->Kind());
+            EXPECT_EQ(deeper[k], deep[k] + 30 * 8) << "kind " << int(marks[k]->Kind());
+        }
+    }
+}
+
 TEST(SelectionMove, StaffElementsMoveTheirColumnNeverLeftOfIt)
 {
     struct TCase {

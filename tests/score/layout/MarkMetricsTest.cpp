@@ -20,7 +20,8 @@ constexpr int D = 48;
 TEST(MarkMetrics, GlyphAndTextMarksMeasureTheirVariant)
 {
     // Widths under TCodeMetrics: the em + the character. Size 144 is an
-    // em of 192, 72 one of 96, 56 one of 75.
+    // em of 192, 72 one of 96, 56 one of 75. The fifth finger is measured
+    // as a "6".
     struct TCase {
         uint8_t Kind;
         int Sub;
@@ -28,7 +29,7 @@ TEST(MarkMetrics, GlyphAndTextMarksMeasureTheirVariant)
     };
     const TCase cases[] = {
         {110, 0, 192 + 'i'}, {110, 12, 192 + 'u'}, {110, 13, 0}, // dynamics; past the signs: nothing
-        {122, 5, 75 + '5'},  {122, 4, 75 + '4'},   {122, 11, 96 + 'p'}, {122, 8, 75},        {116, 5, 192 + 142},
+        {122, 5, 75 + '6'},  {122, 4, 75 + '4'},   {122, 11, 96 + 'p'}, {122, 8, 75},        {116, 5, 192 + 142},
         {117, 9, 192 + 223}, {117, 23, 192 + 181}, {114, 2, 192 + '~'}, {121, 1, 192 + 'z'}, {133, 1, 192 + 131},
     };
     for (const TCase& c : cases) {
@@ -149,10 +150,10 @@ TEST(MarkMetrics, LinesOpenTowardsTheirEndOffset)
     }
 }
 
-// A staccato stands on its heads' side, in a space inside the staff (a
-// little off its middle, away from the note) and a little more than half a
-// line distance from the head outside it; where voices share the staff, on
-// its voice's side, past the stem's end when the stem stands there.
+// A staccato stands on its heads' side, in the middle of a space inside the
+// staff and a little more than half a line distance from the head outside
+// it; where voices share the staff, on its voice's side, past the stem's end
+// when the stem stands there.
 TEST(MarkMetrics, StaccatoStandsByItsHeadsOrPastTheStemOfItsVoice)
 {
     struct TCase {
@@ -168,12 +169,12 @@ TEST(MarkMetrics, StaccatoStandsByItsHeadsOrPastTheStemOfItsVoice)
     const int A5 = MiddleC + 12; // its head spans -72 to -24
     const int B4 = MiddleC + 6;  // its head spans 72 to 120
     const TCase cases[] = {
-        {"over a stem-down head below the staff, in the lowest space", false, true, 0, MiddleC, 168 - 3},
+        {"over a stem-down head below the staff, in the lowest space", false, true, 0, MiddleC, 168},
         {"under a stem-up head below the staff", false, false, 0, MiddleC, 264 + 28},
         {"over a stem-down head above the staff", false, true, 0, A5, -72 - 28},
-        {"under a stem-up head on the middle line, in the next space but one", false, false, 0, B4, 168 + 3},
+        {"under a stem-up head on the middle line, in the next space but one", false, false, 0, B4, 168},
         {"under the lower voice's stem-up head", true, false, 1, MiddleC, 264 + 28},
-        {"under the lower voice's head high in the staff", true, false, 1, A5, 24 + 3},
+        {"under the lower voice's head high in the staff", true, false, 1, A5, 24},
         {"over the upper voice's stem-up note", true, false, 0, MiddleC, 0},
         {"under the lower voice's stem-down note", true, true, 1, A5, 0},
     };
@@ -211,11 +212,11 @@ TEST(MarkMetrics, StaccatoStandsByItsHeadsOrPastTheStemOfItsVoice)
 
 TEST(MarkMetrics, MarksAtANoteStandOutsideTheStaffOnTheirSide)
 {
-    // A fermata box reaches 48 either side of its centre, its ink 36. Middle
-    // C's head spans 216 to 264, each step up is 24 higher; the staff's lines
-    // run from 0 to 192. Outside the staff the mark's ink stays half a line
-    // distance from the head; a head inside the staff sends it out past the
-    // lines, its box a quarter line distance clear.
+    // A fermata box reaches 48 either side of its centre. Middle C's head
+    // spans 216 to 264, each step up is 24 higher; the staff's lines run from
+    // 0 to 192. Its box stands a quarter line distance clear of the head, and
+    // a head inside the staff sends it out past the lines, its box a quarter
+    // line distance clear of them.
     struct TCase {
         const char* What;
         bool StemDown;
@@ -223,8 +224,8 @@ TEST(MarkMetrics, MarksAtANoteStandOutsideTheStaffOnTheirSide)
         int Centre;
     };
     const TCase cases[] = {
-        {"below a low head", false, MiddleC, 264 + 36 + D / 2},
-        {"above a high head", true, MiddleC + 14, 216 - 14 * 24 - 36 - D / 2},
+        {"below a low head", false, MiddleC, 264 + 48 + D / 4},
+        {"above a high head", true, MiddleC + 14, 216 - 14 * 24 - 48 - D / 4},
         {"below a head in the staff", false, MiddleC + 6, 192 + 48 + D / 4},
         {"above a head in the staff", true, MiddleC + 6, 0 - 48 - D / 4},
     };

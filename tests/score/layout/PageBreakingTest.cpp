@@ -148,6 +148,71 @@ TEST(PageBreaking, ABreakEndsItsPageAfterAPageTheMusicFilled)
     }
 }
 
+// One measure a system, three systems a page. A score whose own breaks end
+// its systems and pages, as an imported file's do, keeps a system on the
+// page its break closes while the gaps give the room; a score that only
+// breaks a page fills its pages by the estimate and moves a system whose ink
+// passes the bottom margin on, its break ending the page after its measure
+// all the same.
+TEST(PageBreaking, OnlyAPieceThatBreaksItsSystemsAndPagesKeepsItsSystemsOnItsPages)
+{
+    struct TCase {
+        const char* What;
+        double Height; // mm
+        int Measures;
+        int Low; // the measure with a note far below its staff, -1 for none
+        std::pair<int, int> Break;
+        const char* Native; // one measure a system by the spacing alone
+        const char* Own;    // a system break after every measure
+    };
+    const TCase cases[] = {
+        {"the last system",
+         80,
+         10,
+         -1,
+         {2, 1},
+         "0:[0][1][2] 1:[3][4][5] 2:[6][7][8] 3:[9]",
+         "0:[0][1][2] 1:[3][4][5] 2:[6][7][8][9]"},
+        {"the system the break closes",
+         80,
+         8,
+         -1,
+         {6, 1},
+         "0:[0][1][2] 1:[3][4][5] 2:[6] 3:[7]",
+         "0:[0][1][2] 1:[3][4][5][6] 2:[7]"},
+        {"ink past the margin", 88, 5, 2, {3, 1}, "0:[0][1] 1:[2][3] 2:[4]", "0:[0][1][2][3] 1:[4]"},
+    };
+    for (const TCase& c : cases)
+        for (const bool own : {false, true}) {
+            TLayoutScore t;
+            t.Score.Page()->SetDimension(TCvPage::diHeight, c.Height);
+            for (int m = 0; m < c.Measures; ++m) {
+                if (m == c.Low)
+                    t.Note(m, 0, 512, 14);
+                else
+                    t.Rest(m, 0, 512);
+                t.Column(m)->Block()[TCvColumn::TSettings::StaffBreak] = own;
+            }
+            if (!own) t.Score.SetAlign(101);
+            PageBreak(t, c.Break.first, c.Break.second);
+            t.Format();
+            EXPECT_EQ(Shape(t.Score), own ? c.Own : c.Native) << c.What << (own ? ", own systems" : ", native");
+        }
+    // Five measures of 448 units fit a system. After a page break the
+    // measures go into systems by their widths, unless the piece breaks its
+    // own systems: then its system takes what the next break ends while the
+    // measures fit at their least widths.
+    for (const bool own : {false, true}) {
+        TLayoutScore t;
+        Rests(t, 12);
+        t.Score.SetDefaultWidth(448);
+        PageBreak(t, 1, 1);
+        if (own) t.Column(0)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
+        t.Format();
+        EXPECT_EQ(Shape(t.Score), own ? "0:[0][1] 1:[2-11]" : "0:[0-1] 1:[2-6][7-11]") << own;
+    }
+}
+
 TEST(PageBreaking, ThePartViewHasNoEmptyPagesBeforeAndItsOwnBreaks)
 {
     TLayoutScore t;

@@ -6,6 +6,7 @@
 // reaches today; a small score shows that the check sees each fault.
 
 #include "EngravingCheck.h"
+#include "platform/Stream.h"
 #include "score/layout/LayoutFixture.h"
 #include "score/layout/PlacedItems.h"
 #include "score/model/items/Chord.h"
@@ -20,6 +21,8 @@
 #include "score/model/Measure.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
 #include "score/render/Window.h"
 #include "TestSupport.h"
 
@@ -33,6 +36,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -613,6 +617,34 @@ TEST(EngravingCheck, TupletBracketsUnderASystemKeepClearOfTheNextSystem)
     ExpectInkApart(n, "tuplets over the next system");
 }
 
+// Where the dynamics and hairpins of a laid-out score stand: each one's box,
+// its top and bottom from its staff's top line.
+std::vector<int> DynamicsOnTheirStaves(TCvScore& Score)
+{
+    std::vector<int> at;
+    for (const auto& page : Score.PageRecords())
+        for (int k = 0; k < page->SystemCount; ++k)
+            for (const TCvMeasureLayout* ml : page->Systems[k]->Measures)
+                for (int e = 0; ml && e < ml->CalcCount; ++e) {
+                    const TCvCalcItem& d = ml->CalcItems[e];
+                    if (d.Item && d.Item->Kind() == ikDynamic && d.Row)
+                        at.insert(at.end(),
+                                  {d.Box.Left, d.Box.Top - d.Row->TopLine, d.Box.Right, d.Box.Bottom - d.Row->TopLine});
+                }
+    return at;
+}
+
+// The score stored in the native format and opened again.
+std::unique_ptr<TCvScore> Reopened(TCvScore& Score)
+{
+    TMemoryStream stored;
+    Score.WriteScoreStream(stored);
+    TMemoryStream read(stored.TakeBytes());
+    auto reopened = std::make_unique<TCvScore>();
+    reopened->ReadScoreStream(read);
+    return reopened;
+}
+
 // Real piano music (the piano corpus, written by another program with its
 // own systems and pages): nothing is printed past the page, and no system
 // of one measure is cut from the file's system before it. Every file's
@@ -686,6 +718,26 @@ TEST(EngravingCheck, SecondsInChordsStandOnBothSidesOfTheStem)
     EXPECT_EQ(n.Seconds, 12) << Row("seconds", n);
     EXPECT_EQ(n.SecondsInOneColumn, 0) << Row("seconds", n);
     EXPECT_EQ(n.HeadsDrawn, 24);
+}
+
+// Every file of the piano corpus, stored in the native format once read and
+// opened again, has its dynamics and hairpins where they stood by their
+// staves.
+TEST(EngravingCheck, ThePianoCorpusStoredReopensWithItsDynamicsWhereTheyStood)
+{
+    const fs::path folder = CvTest::CorpusFolder() / "piano";
+    CV_NEED_CORPUS(folder);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".musicxml") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        TCvScore score;
+        score.LoadFromFile(entry.path().string());
+        const std::vector<int> imported = DynamicsOnTheirStaves(score);
+        EXPECT_EQ(DynamicsOnTheirStaves(*Reopened(score)), imported);
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
 
 // A piano part whose right hand reaches low under its staff in one measure
@@ -1155,6 +1207,26 @@ TEST(EngravingCheck, DynamicsBetweenTheHandsStandCloseUnderTheirStaff)
                     }
                 }
         EXPECT_EQ(marks, 2) << c.Name;
+        // Stored and opened again, the marks and the staves stand where they stood.
+        const std::unique_ptr<TCvScore> reopened = Reopened(s);
+        EXPECT_EQ(DynamicsOnTheirStaves(*reopened), DynamicsOnTheirStaves(s)) << c.Name;
+        const TCvLayoutPage& again = *reopened->PageRecords()[0];
+        ASSERT_EQ(again.RowCount, page.RowCount) << c.Name;
+        for (int r = 0; r < page.RowCount; ++r) EXPECT_EQ(again.Rows[r]->TopLine, page.Rows[r]->TopLine) << c.Name;
+        // The hairpin, which the file set deeper, set deeper again by hand
+        // stands where its offset puts it, before and after the store.
+        for (TCvScore* score : {&s, reopened.get()}) {
+            TCvItem* hairpin = nullptr;
+            for (TCvItem* item : score->GetPiece(0)->GetPart(0)->GetMeasure(1)->Items())
+                if (item->Kind() == ikDynamic) hairpin = item;
+            ASSERT_NE(hairpin, nullptr);
+            auto depth = [&] { return hairpin->Placement()->Box.Top - hairpin->Placement()->Row->TopLine; };
+            const int before = depth();
+            constexpr int Deeper = 3 * 48;
+            hairpin->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(hairpin->GetI16(MarkBlock::OffsetY) + Deeper));
+            score->Recalculate(0);
+            EXPECT_NEAR(depth(), before + Deeper * score->Scale() / 100.0, 1) << c.Name;
+        }
     }
 }
 
