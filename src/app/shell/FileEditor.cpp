@@ -238,7 +238,7 @@ QString TFFileEditor::DocumentCaption() const
 
 std::string TFFileEditor::OfferedName() const
 {
-    return Untitled() ? DocumentCaption().toStdString() : ChangeFileExt(FFileName, "");
+    return ChangeFileExt(FFileName, "");
 }
 
 void TFFileEditor::ShowCaption()
