@@ -38,6 +38,8 @@ enum TMessage {
     smMidiNotesLeftOut,
     smLayoutCutShown,
     smLayoutCutOutput,
+    smMidiTrackPastEndNotesLeftOut,
+    smMidiTracksPastEndNotesLeftOut,
     smCount
 };
 

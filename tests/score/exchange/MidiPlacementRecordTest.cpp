@@ -231,7 +231,8 @@ TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
         {"chords of triplets", Triplets(12, 120), true, "04c5d4858c425ef3", "c411eaca95b708ed"},
         {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "92ccd720e13a6dd5",
          "c57a5fc7322e9a18"},
-        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "8cfc4804d5d936e3", "12f14bc0e7466f6f"},
+        // The drums take no key, and the key makes no part of its own.
+        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "884fba97cb815c18", "b8e69da6af63c6d1"},
     };
     for (const TCase& c : cases) {
         const auto [items, layout] = ImportDigests(c.Bytes, c.Triplets);
