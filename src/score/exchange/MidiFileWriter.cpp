@@ -155,9 +155,16 @@ public:
                 (FileTicksPerTick * FStretch.Steps * microseconds + FStretch.Length / 2) / FStretch.Length, 1,
                 MaxTempo);
         const auto t = static_cast<uint32_t>(microseconds);
-        FConductor.Event(
-            FTime,
-            {stMeta, meTempo, 3, static_cast<uint8_t>(t >> 16), static_cast<uint8_t>(t >> 8), static_cast<uint8_t>(t)});
+        const uint8_t bytes[3] = {static_cast<uint8_t>(t >> 16), static_cast<uint8_t>(t >> 8), static_cast<uint8_t>(t)};
+        // A tempo replaces the one just written at the same time: readers
+        // take either of two at one time.
+        std::vector<uint8_t>& track = FConductor.Bytes;
+        if (FLastTempoEnd == track.size() && FConductor.LastTime == FTime && FLastTempoEnd >= 3) {
+            std::copy(bytes, bytes + 3, track.end() - 3);
+            return;
+        }
+        FConductor.Event(FTime, {stMeta, meTempo, 3, bytes[0], bytes[1], bytes[2]});
+        FLastTempoEnd = track.size();
     }
 
     void Lyric(const TCvItem& Item) override
@@ -204,6 +211,7 @@ private:
         int64_t EndTick = 0; // the written tick where it ends
     } FStretch;
     bool FRestoreTempo = false;
+    size_t FLastTempoEnd = 0; // where the last tempo event of the conductor track ends
     bool FLyricWritten = false;
 
     int64_t IterationTime() const

@@ -741,10 +741,12 @@ TEST(MidiWriter, AFermataIsHeldByTheTempoAndEveryNoteKeepsItsWrittenLength)
                                             std::to_string(length) + " 62 " + std::to_string(length) + " 64 0",
                                             "1536 64 1533 64 0"}))
             << c.Name;
+        // The slower tempo takes the place of the piece's at 0, the piece's
+        // comes back where the stretch ends.
         const std::vector<std::string> tempi = Select(p.Tracks[0], "FF 51");
-        ASSERT_EQ(tempi.size(), 3u) << c.Name;
-        EXPECT_EQ(std::stoll(tempi[1]), 0) << c.Name;
-        EXPECT_EQ(std::stoll(tempi[2]), c.Stretch) << c.Name;
+        ASSERT_EQ(tempi.size(), 2u) << c.Name;
+        EXPECT_EQ(std::stoll(tempi[0]), 0) << c.Name;
+        EXPECT_EQ(std::stoll(tempi[1]), c.Stretch) << c.Name;
         // As long as playback: each tick lasts a 128th of a quarter, the hold's too.
         const double tick = 60e6 / c.Tempo / 128;
         EXPECT_NEAR(RealTime(p, length), (c.Value + c.Hold) * tick, 2) << c.Name;
