@@ -7,6 +7,7 @@
 #include "score/model/items/MIDIEvent.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/Routins.h"
 #include "score/render/Window.h"
 #include "score/ui/EventEditor.h"
 #include "score/ui/EventProperties.h"
