@@ -560,6 +560,7 @@ void TCvPageLayouter::StackTexts()
         std::multimap<int, const TRect*> ByTop, ByBottom;  // the placed texts
         std::vector<const TText*> Syllables;               // by their left ends
         std::map<std::tuple<bool, int, int>, int> Reached; // above, start, height: the place reached
+        int Tallest = 0;                                   // the height of its tallest moving text
     };
     struct TPlaced {
         int Right, Row;
@@ -568,8 +569,13 @@ void TCvPageLayouter::StackTexts()
     };
     std::map<int, TRow> rows;
     std::priority_queue<TPlaced> placed;
-    for (const TText& t : texts)
-        if (!t.Moves) rows[t.Row].Syllables.push_back(&t);
+    for (const TText& t : texts) {
+        TRow& row = rows[t.Row];
+        if (!t.Moves)
+            row.Syllables.push_back(&t);
+        else
+            row.Tallest = std::max(row.Tallest, t.Element->Box.Bottom - t.Element->Box.Top);
+    }
     for (TText& t : texts) {
         if (!t.Moves) continue;
         // Texts that end at or before its left end are met by no text after it.
@@ -591,24 +597,31 @@ void TCvPageLayouter::StackTexts()
         };
         auto past = [&](const TRect& c) { return above ? c.Top - clearance : c.Bottom + clearance; };
         // The nearest place from At that meets none of the placed texts: the
-        // one met that reaches farthest decides each step.
+        // one met that reaches farthest decides each step. Only a text whose
+        // edge lies within the tallest text's height of the place can meet it.
+        auto edge = [](int64_t Y) { return static_cast<int>(std::clamp<int64_t>(Y, INT_MIN, INT_MAX)); };
         auto clearOfPlaced = [&](int At) {
             for (bool again = true; again;) {
                 again = false;
                 if (above) {
-                    for (auto it = row.ByTop.begin(); it != row.ByTop.end() && it->first < At + clearance; ++it)
+                    const int from = edge(int64_t{At} - height - clearance - row.Tallest);
+                    for (auto it = row.ByTop.upper_bound(from); it != row.ByTop.end() && it->first < At + clearance;
+                         ++it)
                         if (meets(*it->second, At)) {
                             At = past(*it->second);
                             again = true;
                             break;
                         }
                 } else {
-                    for (auto it = row.ByBottom.rbegin(); it != row.ByBottom.rend() && it->first + clearance > At; ++it)
-                        if (meets(*it->second, At)) {
-                            At = past(*it->second);
-                            again = true;
-                            break;
-                        }
+                    const int64_t to = int64_t{At} + height + clearance + row.Tallest;
+                    const TRect* farthest = nullptr;
+                    for (auto it = row.ByBottom.upper_bound(edge(int64_t{At} - clearance));
+                         it != row.ByBottom.end() && it->first < to; ++it)
+                        if (meets(*it->second, At)) farthest = it->second;
+                    if (farthest) {
+                        At = past(*farthest);
+                        again = true;
+                    }
                 }
             }
             return At;
