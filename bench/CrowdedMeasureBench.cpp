@@ -1,10 +1,13 @@
 // Opening one crowded measure, at 10,000 and at 40,000 of its items: word
-// directions at one place, chord symbols before one note, a chord of that
-// many notes. The cost of each is to grow with the items, not their square:
-// four times the items within about five times the time.
+// directions at one place, above the staff and below it among dynamics,
+// chord symbols before one note, a chord of that many notes; and writing the
+// opened chord and directions as MusicXML. The cost of each is to grow with
+// the items, not their square: four times the items within about five times
+// the time.
 
 #include "QtBench.h"
 
+#include "platform/Stream.h"
 #include "score/model/Score.h"
 
 #include <benchmark/benchmark.h>
@@ -35,6 +38,17 @@ std::vector<uint8_t> Directions(int Count)
     std::string body;
     for (int i = 0; i < Count; ++i)
         body += "<direction><direction-type><words>" + std::to_string(i % 10) + "</words></direction-type></direction>";
+    return OneMeasure(body + NoteXml('C', false));
+}
+
+// Words and dynamics under the staff at one place, a dynamic every tenth.
+std::vector<uint8_t> DirectionsBelow(int Count)
+{
+    std::string body;
+    for (int i = 0; i < Count; ++i)
+        body += std::string(R"(<direction placement="below"><direction-type>)") +
+            (i % 10 == 0 ? "<dynamics><p/></dynamics>" : "<words>" + std::to_string(i % 10) + "</words>") +
+            "</direction-type></direction>";
     return OneMeasure(body + NoteXml('C', false));
 }
 
@@ -74,12 +88,33 @@ void Open(benchmark::State& State, std::vector<uint8_t> (*Make)(int))
     State.counters["KB"] = static_cast<double>(bytes.size()) / 1024;
 }
 
+// Writes the opened document as MusicXML, as Save as does.
+void Export(benchmark::State& State, std::vector<uint8_t> (*Make)(int))
+{
+    CvBench::StartQt("bench_CrowdedMeasureBench");
+    const std::vector<uint8_t> bytes = Make(static_cast<int>(State.range(0)));
+    TCvScore score;
+    TMemoryStream in(bytes);
+    score.LoadFromStream(in, "crowded.musicxml");
+    for (auto _ : State) {
+        TMemoryStream out;
+        score.WriteMusicXML(out);
+        benchmark::DoNotOptimize(out.GetSize());
+    }
+}
+
 void BM_Directions(benchmark::State& State) { Open(State, Directions); }
+void BM_DirectionsBelow(benchmark::State& State) { Open(State, DirectionsBelow); }
 void BM_ChordSymbols(benchmark::State& State) { Open(State, ChordSymbols); }
 void BM_Chord(benchmark::State& State) { Open(State, Chord); }
+void BM_ExportDirections(benchmark::State& State) { Export(State, Directions); }
+void BM_ExportChord(benchmark::State& State) { Export(State, Chord); }
 
 } // namespace
 
 BENCHMARK(BM_Directions)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectionsBelow)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChordSymbols)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chord)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportDirections)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportChord)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);

@@ -99,6 +99,18 @@ std::vector<uint8_t> UnwrapRiff(std::vector<uint8_t> Bytes)
     throw ScoreMessages::Error(ScoreMessages::smNotMidiFile);
 }
 
+// A key signature event and its mark, made anew.
+std::unique_ptr<TCvImportEvent> CopyEvent(const TCvImportEvent& Event)
+{
+    auto copy = std::make_unique<TCvImportEvent>();
+    copy->Time = Event.Time;
+    auto mark = std::make_unique<TCvMark>(nullptr);
+    mark->SetKind(Event.Item->Kind());
+    mark->Assign(*Event.Item);
+    copy->Item = std::move(mark);
+    return copy;
+}
+
 } // namespace
 
 // The reading state of one track chunk; reads never pass the chunk's body.
@@ -147,6 +159,10 @@ public:
     int LastChannel = 0;
     bool SlashSeen = false;
     bool HyphenPending = false;
+    // Past a delta too long to read the track's events are only counted.
+    bool Cut = false;
+    std::vector<TCvImportPart*> NoteParts; // the parts the track played notes into
+    TCvImportEvents Keys;                  // key signatures before the track's first note
 
 private:
     const std::vector<uint8_t>& FBody;
@@ -219,58 +235,78 @@ int32_t TCvMidiImport::ScoreTime(int64_t FileTime) const
 
 void TCvMidiImport::ReportDamage() const
 {
-    // What the score could not hold is told once the rest is read.
-    if (FDamagedTracks.empty() && (FNotesLeftOut > 0 || FNotesCut > 0))
-        throw ScoreMessages::Error<EPartlyRead>(
-            ScoreMessages::smMidiNotesLeftOut,
-            {std::to_string(FNotesLeftOut), std::to_string(MaxMeasures), std::to_string(FNotesCut)});
-    if (FDamagedTracks.empty()) return;
+    // What the score could not hold is told once the rest is read, in one
+    // message with the damage.
+    const bool lost = FNotesLeftOut > 0 || FNotesCut > 0;
+    const std::vector<std::string> counts{std::to_string(FNotesLeftOut), std::to_string(MaxMeasures),
+                                          std::to_string(FNotesCut)};
+    if (FDamagedTracks.empty()) {
+        if (lost) throw ScoreMessages::Error<EPartlyRead>(ScoreMessages::smMidiNotesLeftOut, counts);
+        return;
+    }
     std::string tracks;
     for (size_t i = 0; i < FDamagedTracks.size(); ++i)
         tracks += (i == 0 ? "" : ", ") + std::to_string(FDamagedTracks[i]);
+    const bool one = FDamagedTracks.size() == 1;
+    if (!lost)
+        throw ScoreMessages::Error<EPartlyRead>(
+            one ? ScoreMessages::smMidiTrackPastEnd : ScoreMessages::smMidiTracksPastEnd, {tracks});
+    std::vector<std::string> args{tracks};
+    args.insert(args.end(), counts.begin(), counts.end());
     throw ScoreMessages::Error<EPartlyRead>(
-        FDamagedTracks.size() == 1 ? ScoreMessages::smMidiTrackPastEnd : ScoreMessages::smMidiTracksPastEnd, {tracks});
+        one ? ScoreMessages::smMidiTrackPastEndNotesLeftOut : ScoreMessages::smMidiTracksPastEndNotesLeftOut, args);
 }
 
 void TCvMidiImport::ReadTrack(const std::vector<uint8_t>& Body)
 {
+    ++FTrackCount;
+    TTrack track(Body);
+    ReadEvents(track);
+    FinishTrackKeys(track);
+}
+
+void TCvMidiImport::ReadEvents(TTrack& Track)
+{
     // An event whose bytes run past the body ends the track; the track is
     // reported as damaged once the score is built.
-    ++FTrackCount;
     auto damaged = [this] { FDamagedTracks.push_back(FTrackCount); };
-    TTrack track(Body);
     std::vector<uint8_t> data;
     constexpr unsigned ProgressEvents = 16384; // events read between two progress reports
-    for (unsigned events = 1; track.More(); ++events) {
-        if (events % ProgressEvents == 0) Progress(FTrackStart + static_cast<int64_t>(track.Position()));
+    for (unsigned events = 1; Track.More(); ++events) {
+        if (events % ProgressEvents == 0) Progress(FTrackStart + static_cast<int64_t>(Track.Position()));
         uint32_t delta;
-        if (!track.Quantity(delta)) return damaged();
-        if (delta > MaxDelta) return;
-        track.Time += delta;
-        const int32_t time = ScoreTime(track.Time);
+        if (!Track.Quantity(delta)) return damaged();
+        // A delta this long ends the track: the notes it leaves out are
+        // counted, with those past the measures an import fills.
+        if (delta > MaxDelta && !Track.Cut) {
+            Track.Cut = true;
+            LeaveOutOpenNotes();
+        }
+        if (!Track.Cut) Track.Time += delta;
+        const int32_t time = ScoreTime(Track.Time);
         uint8_t b;
-        if (!track.Byte(b)) return damaged();
+        if (!Track.Byte(b)) return damaged();
         if (b == 0xFF) {
             uint8_t type;
             uint32_t length;
-            if (!track.Byte(type) || !track.Quantity(length) || !track.Bytes(length, data)) return damaged();
-            MetaEvent(track, type, data, time);
+            if (!Track.Byte(type) || !Track.Quantity(length) || !Track.Bytes(length, data)) return damaged();
+            if (!Track.Cut) MetaEvent(Track, type, data, time);
             continue;
         }
         if (b == 0xF0 || b == 0xF7) {
             uint32_t length;
-            if (!track.Quantity(length) || !track.Skip(length)) return damaged();
+            if (!Track.Quantity(length) || !Track.Skip(length)) return damaged();
             continue;
         }
-        uint8_t status = track.RunningStatus;
+        uint8_t status = Track.RunningStatus;
         uint8_t d1 = b;
         if (b & 0x80) {
-            status = track.RunningStatus = b;
+            status = Track.RunningStatus = b;
             if (status >= 0xF0) continue; // a system message has no place in a file: nothing to do
-            if (!track.Byte(d1)) return damaged();
+            if (!Track.Byte(d1)) return damaged();
         } else if (status < 0x80 || status >= 0xF0) {
             // No channel status in force: the byte is read again as a delta.
-            track.Unread();
+            Track.Unread();
             continue;
         }
         const int channel = status & 0x0F;
@@ -281,23 +317,38 @@ void TCvMidiImport::ReadTrack(const std::vector<uint8_t>& Body)
         case 0xA0:
         case 0xB0:
         case 0xE0:
-            if (!track.Byte(d2)) return damaged();
+            if (!Track.Byte(d2)) return damaged();
             break;
         default: break;
         }
         if ((d1 | d2) & 0x80) continue; // data bytes out of range never reach the score
+        if (Track.Cut) {
+            if ((status & 0xF0) == 0x90 && d2 != 0) ++FNotesLeftOut;
+            continue;
+        }
         switch (status & 0xF0) {
-        case 0x80: NoteOff(track, channel, d1, time); break;
-        case 0x90: NoteOn(track, channel, d1, d2, time); break;
+        case 0x80: NoteOff(Track, channel, d1, time); break;
+        case 0x90: NoteOn(Track, channel, d1, d2, time); break;
         case 0xB0:
             if (d1 == 7 || d1 == 10) {
-                NeedCurrentPart(track);
-                if (track.Current) d1 == 7 ? track.Current->Part->SetVolume(d2) : track.Current->Part->SetPan(d2);
+                NeedCurrentPart(Track);
+                if (Track.Current) d1 == 7 ? Track.Current->Part->SetVolume(d2) : Track.Current->Part->SetPan(d2);
             }
             break;
-        case 0xC0: ProgramChange(track, channel, d1); break;
+        case 0xC0: ProgramChange(Track, channel, d1); break;
         default: break;
         }
+    }
+}
+
+void TCvMidiImport::LeaveOutOpenNotes()
+{
+    for (const auto& lists : FParts) {
+        auto& open = lists->Open;
+        const auto kept =
+            std::remove_if(open.begin(), open.end(), [this](const auto& e) { return e->Track == FTrackCount; });
+        FNotesLeftOut += open.end() - kept;
+        open.erase(kept, open.end());
     }
 }
 
@@ -376,6 +427,8 @@ void TCvMidiImport::NoteOn(TTrack& Track, int Channel, uint8_t Key, uint8_t Velo
     event->Track = FTrackCount;
     if (std::find(lists->Tracks.begin(), lists->Tracks.end(), FTrackCount) == lists->Tracks.end())
         lists->Tracks.push_back(FTrackCount);
+    if (std::find(Track.NoteParts.begin(), Track.NoteParts.end(), lists) == Track.NoteParts.end())
+        Track.NoteParts.push_back(lists);
     event->Key = Key;
     event->Velocity = Velocity;
     auto note = std::make_unique<TCvNote>(nullptr);
@@ -487,8 +540,10 @@ void TCvMidiImport::AddTempo(const std::vector<uint8_t>& Data, int32_t Time)
     auto mark = std::make_unique<TCvMark>(nullptr);
     mark->SetKind(ikTempo);
     mark->PutU8(MarkBlock::Value, QuarterNote);
-    mark->PutU16(MarkBlock::Length,
-                 static_cast<uint16_t>(std::min<uint32_t>(MicrosecondsPerMinute / perQuarter, UINT16_MAX)));
+    // Quarters per minute to the nearest: sequencers state 92 as 652,174 microseconds.
+    mark->PutU16(
+        MarkBlock::Length,
+        static_cast<uint16_t>(std::min<uint32_t>((MicrosecondsPerMinute + perQuarter / 2) / perQuarter, UINT16_MAX)));
     auto event = std::make_unique<TCvImportEvent>();
     event->Time = Time;
     event->Item = std::move(mark);
@@ -500,8 +555,6 @@ void TCvMidiImport::AddKeySignature(TTrack& Track, const std::vector<uint8_t>& D
     if (Data.size() < 2) return;
     const int sharps = static_cast<int8_t>(Data[0]);
     if (sharps == 0 || sharps < -7 || sharps > 7 || Data[1] > 1) return;
-    TCvImportPart* lists = PartForChannel(Track, Track.LastChannel, true);
-    if (!lists) return;
     auto mark = std::make_unique<TCvMark>(nullptr);
     mark->SetKind(ikKeySignature);
     mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(sharps > 0 ? sharps : 10 - sharps));
@@ -509,7 +562,38 @@ void TCvMidiImport::AddKeySignature(TTrack& Track, const std::vector<uint8_t>& D
     auto event = std::make_unique<TCvImportEvent>();
     event->Time = Time;
     event->Item = std::move(mark);
-    lists->Finished.push_back(std::move(event));
+    // Before the track's first note it is not known whose key it is.
+    if (Track.NoteParts.empty()) {
+        Track.Keys.push_back(std::move(event));
+        return;
+    }
+    if (TCvImportPart* lists = PartForChannel(Track, Track.LastChannel, true))
+        lists->Finished.push_back(std::move(event));
+}
+
+void TCvMidiImport::FinishTrackKeys(TTrack& Track)
+{
+    // The drums take no key.
+    std::vector<TCvImportPart*> parts;
+    for (TCvImportPart* lists : Track.NoteParts)
+        if (lists->Part->Channel() != DrumChannel) parts.push_back(lists);
+    for (auto& key : Track.Keys) {
+        if (Track.NoteParts.empty())
+            FConductorKeys.push_back(std::move(key));
+        else
+            for (TCvImportPart* lists : parts) InsertKey(*lists, CopyEvent(*key));
+    }
+    Track.Keys.clear();
+}
+
+void TCvMidiImport::InsertKey(TCvImportPart& Lists, std::unique_ptr<TCvImportEvent> Key)
+{
+    auto& list = Lists.Finished;
+    if (std::any_of(list.begin(), list.end(),
+                    [&](const auto& e) { return e->Time == Key->Time && e->Item->Kind() == ikKeySignature; }))
+        return;
+    const auto at = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e->Time >= Key->Time; });
+    list.insert(at, std::move(Key));
 }
 
 // The import ------------------------------------------------------------------------

@@ -5,7 +5,9 @@
 #include "score/layout/PlayWalk.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
+#include "score/model/Measure.h"
 #include "score/model/MeasureLayout.h"
+#include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 
@@ -44,6 +46,10 @@ enum : uint8_t { lfHyphen = 0x01, lfLineStart = 0x02 };
 constexpr size_t LyricFlagsAt = 3;
 constexpr size_t KeyModeAt = 6;
 constexpr int MaxFlats = 7;
+constexpr int64_t MaxTempo = 0xFFFFFF; // microseconds a quarter a tempo event holds
+// A hold is stretched over at most four whole notes; at a tempo so slow that
+// they do not suffice the file holds it shorter than playback.
+constexpr int64_t MaxStretchTicks = 4 * 512;
 
 void PutQuantity(std::vector<uint8_t>& Out, uint64_t Value)
 {
@@ -140,12 +146,25 @@ public:
             FConductor.Sized(FTime, {stEscape}, Data.data(), Data.size());
     }
 
+    // The walk's tempo; slowed while a fermata's hold is stretched over ticks.
     void TempoChanged() override
     {
-        const auto t = static_cast<uint32_t>(FWalk.Microseconds);
-        FConductor.Event(
-            FTime,
-            {stMeta, meTempo, 3, static_cast<uint8_t>(t >> 16), static_cast<uint8_t>(t >> 8), static_cast<uint8_t>(t)});
+        int64_t microseconds = FWalk.Microseconds;
+        if (FStretch.Active)
+            microseconds = std::clamp<int64_t>(
+                (FileTicksPerTick * FStretch.Steps * microseconds + FStretch.Length / 2) / FStretch.Length, 1,
+                MaxTempo);
+        const auto t = static_cast<uint32_t>(microseconds);
+        const uint8_t bytes[3] = {static_cast<uint8_t>(t >> 16), static_cast<uint8_t>(t >> 8), static_cast<uint8_t>(t)};
+        // A tempo replaces the one just written at the same time: readers
+        // take either of two at one time.
+        std::vector<uint8_t>& track = FConductor.Bytes;
+        if (FLastTempoEnd == track.size() && FConductor.LastTime == FTime && FLastTempoEnd >= 3) {
+            std::copy(bytes, bytes + 3, track.end() - 3);
+            return;
+        }
+        FConductor.Event(FTime, {stMeta, meTempo, 3, bytes[0], bytes[1], bytes[2]});
+        FLastTempoEnd = track.size();
     }
 
     void Lyric(const TCvItem& Item) override
@@ -160,15 +179,14 @@ public:
     }
 
     // Codes 1..7 are sharps and 11..17 flats; a custom key (20) or any other
-    // code has no key signature event.
+    // code has no key signature event. The notes of a transposing part sound
+    // in concert, and so does its key: the written key moved by the part's
+    // transposition, a fifth for every seven semitones.
     void KeySignature(const TCvMark& Key) override
     {
-        const int code = Key.GetU8(MarkBlock::Value);
-        const int sf = code < 10 ? code : 10 - code;
-        if (sf < -MaxFlats || sf > MaxFlats) return;
-        FChannels[ChannelOf(Key.Channel)].Event(
-            FTime,
-            {stMeta, meKeySignature, 2, static_cast<uint8_t>(sf), static_cast<uint8_t>(Key.GetU8(KeyModeAt) ? 1 : 0)});
+        const TCvMeasure* measure = Key.GetMeasure();
+        WriteKey(Key.Channel, Key.GetU8(MarkBlock::Value), Key.GetU8(KeyModeAt) != 0,
+                 measure ? measure->Part() : nullptr);
     }
 
 private:
@@ -177,9 +195,87 @@ private:
     TCvPlayWalk FWalk;
     TTrackBuffer FConductor;
     std::array<TTrackBuffer, ChannelCount> FChannels;
-    int64_t FCount = 0; // tick iterations from the start of the file
+    // File time counts the written ticks walked, three file ticks each, so
+    // that the music stands at its bars. A fermata's hold repeats a tick in
+    // the walk; in the file it takes no ticks of its own: the tempo slows
+    // over the ticks from the fermata on (as few as a tempo event can slow
+    // enough) so that they last as long as they and the hold are heard.
+    int64_t FTicks = 0; // written ticks walked from the start of the file
     int64_t FTime = 0;  // file time of the iteration
+    struct TStretch {
+        bool Active = false;
+        int64_t Start = 0;   // file time of its first iteration
+        int64_t Length = 0;  // file ticks it spans, up to the bar of EndTick
+        int64_t Steps = 0;   // walk iterations it spans
+        int64_t Done = 0;    // iterations walked
+        int64_t EndTick = 0; // the written tick where it ends
+    } FStretch;
+    bool FRestoreTempo = false;
+    size_t FLastTempoEnd = 0; // where the last tempo event of the conductor track ends
     bool FLyricWritten = false;
+
+    int64_t IterationTime() const
+    {
+        return FStretch.Active ? FStretch.Start + FStretch.Length * FStretch.Done / FStretch.Steps
+                               : FTicks * FileTicksPerTick;
+    }
+
+    // A hold of Holds repetitions begins at the iteration of FTime; one
+    // begun within a stretch joins it.
+    void Stretch(int64_t Holds)
+    {
+        int64_t end = FStretch.Active ? FStretch.EndTick : FTicks + 1;
+        int64_t steps = (FStretch.Active ? FStretch.Steps - FStretch.Done : 1) + Holds;
+        const int64_t start = FTime;
+        // Each further tick the stretch takes adds an iteration and three file
+        // ticks: the fewest with which the slowed tempo fits a tempo event.
+        const int64_t us = FWalk.Microseconds;
+        const int64_t over = FileTicksPerTick * steps * us - MaxTempo * (FileTicksPerTick * end - start);
+        if (over > 0) {
+            const int64_t perTick = FileTicksPerTick * (MaxTempo - us);
+            const int64_t more =
+                perTick > 0 ? std::min((over + perTick - 1) / perTick, MaxStretchTicks) : MaxStretchTicks;
+            end += more;
+            steps += more;
+        }
+        FStretch = {true, start, FileTicksPerTick * end - start, steps, 0, end};
+        TempoChanged();
+    }
+
+    void WriteKey(int Channel, int Code, bool Minor, const TCvPart* Part)
+    {
+        int sf = Code < 10 ? Code : 10 - Code;
+        if (sf < -MaxFlats || sf > MaxFlats) return;
+        if (Part) {
+            int fifths = (7 * Part->TransportShift()) % 12;
+            if (fifths < 0) fifths += 12;
+            if (fifths > 6) fifths -= 12;
+            sf += fifths;
+            if (sf > MaxFlats) sf -= 12;
+            if (sf < -MaxFlats) sf += 12;
+        }
+        FChannels[ChannelOf(Channel)].Event(
+            FTime, {stMeta, meKeySignature, 2, static_cast<uint8_t>(sf), static_cast<uint8_t>(Minor ? 1 : 0)});
+    }
+
+    // A key of no signs at a piece's start is no event of the walk; for a
+    // transposing part it sounds in a key with signs.
+    void TransposedPlainKeys(const TCvPiece& P)
+    {
+        for (const TCvPart* part : P.Parts()) {
+            if (part->TransportShift() % 12 == 0) continue;
+            const TCvMeasure* first = part->GetMeasure(0);
+            const TCvItem* key = nullptr;
+            if (first)
+                for (const TCvItem* item : first->Items())
+                    if (item->Kind() == ikKeySignature) {
+                        key = item;
+                        break;
+                    }
+            if (key && key->GetU8(MarkBlock::Value) != 0) continue;
+            WriteKey(part->Channel(), 0, key && key->GetU8(KeyModeAt) != 0, part);
+        }
+    }
 
     void Text(uint8_t Type, const std::string& Ansi, int64_t Time = 0)
     {
@@ -199,7 +295,7 @@ private:
     // of the last tick.
     void Piece(TCvPiece& P, int Index)
     {
-        FTime = FCount * FileTicksPerTick;
+        FTime = FTicks * FileTicksPerTick;
         const TCvMeasureLayout* first = P.MeasureLayouts.empty() ? nullptr : P.MeasureLayouts.front().get();
         uint16_t signature = first ? first->TimeSignature : CommonTime;
         TimeSignature(signature);
@@ -210,16 +306,31 @@ private:
         FWalk.PieceTempo();
         TempoChanged();
         FWalk.ChannelSetup();
+        TransposedPlainKeys(P);
         while (const TCvMeasureLayout* r = FWalk.Enter(false)) {
-            FTime = FCount * FileTicksPerTick;
+            FTime = IterationTime();
+            if (FRestoreTempo) {
+                FRestoreTempo = false;
+                TempoChanged();
+            }
             if (r->TimeSignature != signature) {
                 signature = r->TimeSignature;
                 TimeSignature(signature);
             }
+            const bool held = FWalk.Holding();
             FWalk.Step();
-            ++FCount;
+            if (FWalk.Holding() && !held) Stretch(FWalk.HoldsToCome());
+            if (!FWalk.Holding()) ++FTicks;
+            if (FStretch.Active && ++FStretch.Done == FStretch.Steps) {
+                FStretch.Active = false;
+                FRestoreTempo = true;
+            }
         }
         FWalk.Silence();
+        // A piece that ends within a stretch: the next one starts after it.
+        if (FStretch.Active) FTicks = std::max(FTicks, FStretch.EndTick);
+        FStretch.Active = false;
+        FRestoreTempo = false;
     }
 
     void Output(TStream& Stream)

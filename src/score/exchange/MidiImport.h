@@ -114,6 +114,10 @@ private:
     class TTrack;
     void ReadChunk(TStream& Stream);
     void ReadTrack(const std::vector<uint8_t>& Body);
+    void ReadEvents(TTrack& Track);
+    // The notes of the track still waiting for their note-off, taken out and
+    // counted as left out: the rest of the track is not read.
+    void LeaveOutOpenNotes();
     int32_t ScoreTime(int64_t FileTime) const;
     // Reports the share done: reading the file counts as much as building the parts.
     void Progress(int64_t Done) const;
@@ -131,8 +135,18 @@ private:
     void Syllable(TTrack& Track, uint8_t Type, const std::string& Text, int32_t Time);
     void AddTempo(const std::vector<uint8_t>& Data, int32_t Time);
     void AddKeySignature(TTrack& Track, const std::vector<uint8_t>& Data, int32_t Time);
+    // The key signatures a track gave before its first note go to the parts
+    // it played notes into; those of a track without notes to every part.
+    void FinishTrackKeys(TTrack& Track);
+    // A key signature into the part's finished list before its first event at
+    // or after the key's time; none when the part has a key there already.
+    static void InsertKey(TCvImportPart& Lists, std::unique_ptr<TCvImportEvent> Key);
 
     // Building.
+    // The keyboard parts of a format-1 file that tracks on one channel made
+    // (a track name makes a part of its own) become one part with a staff per track.
+    void JoinKeyboardTracks();
+    void ApplyConductorKeys();
     void WriteColumnMarks();
     void BuildPart(TCvImportPart& Lists);
     // A staff for each track of a keyboard part whose notes came from several
@@ -177,6 +191,7 @@ private:
     int64_t FNotesCut = 0;           // notes longer than a note's length, or reaching past those measures
     TCvSignatureList FSignatures;
     TCvImportEvents FTempi;
+    TCvImportEvents FConductorKeys;     // key signatures of tracks without notes
     std::vector<TCvLyric*> FTrackNames; // the texts made, owned by their measures
     std::vector<std::unique_ptr<TCvImportPart>> FParts;
     std::array<TCvImportPart*, 16> FFirstPart{};  // the piece's first part of each channel

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <set>
 #include <vector>
 
 using namespace CvMidiImport;
@@ -85,8 +86,62 @@ int64_t CvMidiImport::RoundHalfEven(int64_t A, int64_t B)
     return q;
 }
 
+void TCvMidiImport::JoinKeyboardTracks()
+{
+    if (FFormat != 1 || FScore.OneStaff) return;
+    auto keyboard = [](const TCvImportPart& Lists) {
+        return Lists.Part && !Lists.Tracks.empty() && Lists.Part->Channel() != DrumChannel &&
+            Lists.Part->Instrument() <= MaxPianoProgram;
+    };
+    for (auto& into : FParts) {
+        if (!keyboard(*into)) continue;
+        for (auto& from : FParts) {
+            if (from == into || !keyboard(*from) || from->Part->Channel() != into->Part->Channel() ||
+                from->Part->Index < into->Part->Index ||
+                into->Tracks.size() + from->Tracks.size() > static_cast<size_t>(MaxTrackStaves))
+                continue;
+            // The part made later gives its lists to the first; left empty, it leaves the piece.
+            for (auto& event : from->Finished)
+                if (event->Item->Kind() == ikKeySignature)
+                    InsertKey(*into, std::move(event));
+                else
+                    into->Finished.push_back(std::move(event));
+            from->Finished.clear();
+            for (auto& event : from->Open) into->Open.push_back(std::move(event));
+            from->Open.clear();
+            into->Tracks.insert(into->Tracks.end(), from->Tracks.begin(), from->Tracks.end());
+            std::sort(into->Tracks.begin(), into->Tracks.end());
+            from->Tracks.clear();
+            into->LowNotes = into->LowNotes || from->LowNotes;
+        }
+    }
+}
+
+void TCvMidiImport::ApplyConductorKeys()
+{
+    // A key signature of a track without notes holds for every part but the drums'.
+    for (const auto& lists : FParts) {
+        if (!lists->Part || lists->Part->Channel() == DrumChannel) continue;
+        if (std::none_of(lists->Finished.begin(), lists->Finished.end(),
+                         [](const auto& e) { return e->Item->Kind() == ikNote; }))
+            continue;
+        for (const auto& key : FConductorKeys) {
+            auto copy = std::make_unique<TCvImportEvent>();
+            copy->Time = key->Time;
+            auto mark = std::make_unique<TCvMark>(nullptr);
+            mark->SetKind(ikKeySignature);
+            mark->Assign(*key->Item);
+            copy->Item = std::move(mark);
+            InsertKey(*lists, std::move(copy));
+        }
+    }
+    FConductorKeys.clear();
+}
+
 void TCvMidiImport::BuildScore()
 {
+    JoinKeyboardTracks();
+    ApplyConductorKeys();
     // Every part a score builds fills the measures of the whole piece, up to
     // the measure of the last event's end.
     int64_t parts = 0, end = 0;
@@ -223,7 +278,9 @@ void TCvMidiImport::DistributeEvents(TCvImportPart& Lists)
     FKeyInForce = nullptr;
     FPlacedKeys.clear();
     FPlaced.clear();
+    std::set<int32_t> keyTimes; // tracks that share a part may each give its key
     for (auto& event : Lists.Finished) {
+        if (event->Item->Kind() == ikKeySignature && !keyTimes.insert(event->Time).second) continue;
         int measure, offset;
         if (!FSignatures.Locate(event->Time, measure, offset)) {
             // Past the measures an import fills: counted, and told.

@@ -366,6 +366,7 @@ void TMusicXMLWriter::WriteMeasure(int Index)
     const TCvMeasure* m = Part->GetMeasure(Index);
     const TCvColumn* column = Piece->GetColumn(Index);
     Measure = m;
+    IndexMeasure();
     // A first measure left out of the count (the numbers start at the second) is implicit.
     const bool uncounted = FirstUncounted();
     Line("<" + std::string(MusicXMLNames[xnMeasure]) + " number=\"" + std::to_string(uncounted ? Index : Index + 1) +

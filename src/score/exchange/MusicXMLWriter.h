@@ -4,6 +4,7 @@
 // by the document and measure level and the item level.
 
 #include "platform/Stream.h"
+#include "score/model/TupletIndex.h"
 
 #include <array>
 #include <cstdint>
@@ -94,6 +95,10 @@ private:
     // whether the notations element is open.
     void WriteNoteMarks(const TCvNote* Note, int Key, int Position, bool& Notations);
     void WriteLyrics(int Position, int Key);
+    // Finds what ItemsAt, WriteLyrics and DurationOf look up in the measure in hand.
+    void IndexMeasure();
+    // The items, or the syllables, of the measure in hand at a time, in list order.
+    const std::vector<const TCvItem*>& ItemsAt(int Position, bool Lyrics = false) const;
     void WriteBeams(const TCvNote* Note);
     void WriteAccidental(const TCvNote* Note);
     void WriteDots(const std::vector<TCvItem*>& Attached);
@@ -141,6 +146,12 @@ private:
     std::vector<TOpenTrill> OpenTrills;
     std::vector<TCvLiga*> Notations;
     std::unordered_set<const TCvItem*> WrittenLyrics;
+    // The measure in hand's items and syllables by time, the voice keys and
+    // times of its notes and rests, and its tuplets: found once per measure
+    // for the look-ups of each note.
+    std::unordered_map<int, std::vector<const TCvItem*>> MeasureItemsAt, MeasureLyricsAt;
+    std::unordered_set<int64_t> NotesAndRestsAt;
+    TCvTupletIndex MeasureTuplets{std::vector<TCvItem*>{}};
     std::array<bool, 8> OpenBeams{};
     const TCvNote* PrevChordNote = nullptr;
     const TCvMark* Tuplet = nullptr;

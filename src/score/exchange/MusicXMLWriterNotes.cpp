@@ -27,8 +27,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <string>
+#include <vector>
 
 using namespace CvTypes;
 
@@ -57,6 +59,7 @@ std::string Open(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[N
 int KeyOf(const TCvItem* Item) { return CvEditor::ItemVoiceKey(*Item); }
 int Start(const TCvItem* Item) { return CvEditor::ItemTime(*Item); }
 bool IsLiga(const TCvItem* Item) { return Item->Kind() == ikSlur; }
+int64_t VoiceTime(int Key, int Time) { return int64_t{Key} << 32 | static_cast<uint32_t>(Time); }
 bool IsTie(const TCvItem* Item) { return (Item->GetU8(LigaBlock::Flags) & lfTie) != 0; }
 
 // The alteration an accidental code sets; false for codes that set none here.
@@ -147,10 +150,11 @@ int TMusicXMLWriter::FindDivisionsPerTick()
     constexpr long long MaxFactor = 2000;
     long long factor = 1;
     for (const TCvPart* part : Piece->Parts())
-        for (const TCvMeasure* m : part->Measures())
+        for (const TCvMeasure* m : part->Measures()) {
+            const TCvTupletIndex tuplets(m->Items());
             for (const TCvItem* item : m->Items()) {
                 if (item->Kind() != ikNote && item->Kind() != ikPause) continue;
-                const TCvItem* t = m->FindTuplet(KeyOf(item), Start(item));
+                const TCvItem* t = tuplets.Find(KeyOf(item), Start(item));
                 if (!t) continue;
                 Tuplet = static_cast<const TCvMark*>(t);
                 const long long n = Tuplet->GetU8(MarkBlock::Value);
@@ -161,6 +165,7 @@ int TMusicXMLWriter::FindDivisionsPerTick()
                 const long long wanted = std::lcm(factor, need);
                 if (wanted <= MaxFactor) factor = wanted;
             }
+        }
     return static_cast<int>(3 * factor);
 }
 
@@ -174,7 +179,7 @@ int TMusicXMLWriter::DurationOf(const TCvItem* Item, bool Grace)
     EndTicks = position + real;
     if (Grace) return Divisions(real);
     if (Measure)
-        if (const TCvItem* t = Measure->FindTuplet(KeyOf(Item), position)) Tuplet = static_cast<const TCvMark*>(t);
+        if (const TCvItem* t = MeasureTuplets.Find(KeyOf(Item), position)) Tuplet = static_cast<const TCvMark*>(t);
     // A member of a tuplet lasts its notated value in the tuplet's ratio, which
     // the divisions hold exactly where its ticks cannot.
     if (Tuplet) {
@@ -412,7 +417,7 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
     // The articulations of the chord, written once with its first note.
     if (!Grace && Measure && !chordMember) {
         bool articulations = false;
-        for (const TCvItem* item : Measure->Items()) {
+        for (const TCvItem* item : ItemsAt(Position)) {
             const uint8_t kind = item->Kind();
             if ((kind != ikAccent && kind != ikStaccato && kind != ikTenuto && kind != ikBreath) ||
                 KeyOf(item) != Key || Start(item) != Position)
@@ -469,7 +474,7 @@ void TMusicXMLWriter::WriteNoteMarks(const TCvNote* Note, int Key, int Position,
             ++it;
         }
     }
-    for (const TCvItem* item : Measure->Items()) {
+    for (const TCvItem* item : ItemsAt(Position)) {
         const uint8_t kind = item->Kind();
         if (KeyOf(item) != Key || Start(item) != Position) continue;
         const int value = item->GetU8(MarkBlock::Value);
@@ -586,13 +591,8 @@ void TMusicXMLWriter::WriteBeams(const TCvNote* Note)
 void TMusicXMLWriter::WriteLyrics(int Position, int Key)
 {
     if (!Measure) return;
-    auto voiceHasItemThere = [&](int LyricKey) {
-        return std::any_of(Measure->Items().begin(), Measure->Items().end(), [&](const TCvItem* item) {
-            return (item->Kind() == ikNote || item->Kind() == ikPause) && KeyOf(item) == LyricKey &&
-                Start(item) == Position;
-        });
-    };
-    for (const TCvItem* item : Measure->Items()) {
+    auto voiceHasItemThere = [&](int LyricKey) { return NotesAndRestsAt.count(VoiceTime(LyricKey, Position)) > 0; };
+    for (const TCvItem* item : ItemsAt(Position, true)) {
         if (item->Kind() != ikLyric || Start(item) != Position || WrittenLyrics.count(item)) continue;
         if (KeyOf(item) != Key && voiceHasItemThere(KeyOf(item))) continue;
         const auto& lines = static_cast<const TCvLyric*>(item)->Lines();
@@ -615,6 +615,29 @@ void TMusicXMLWriter::WriteLyrics(int Position, int Key)
         Line(End(xnLyric), 4);
         WrittenLyrics.insert(item);
     }
+}
+
+void TMusicXMLWriter::IndexMeasure()
+{
+    MeasureItemsAt.clear();
+    MeasureLyricsAt.clear();
+    NotesAndRestsAt.clear();
+    MeasureTuplets = TCvTupletIndex(Measure ? Measure->Items() : std::vector<TCvItem*>{});
+    if (!Measure) return;
+    for (const TCvItem* item : Measure->Items()) {
+        const int time = Start(item);
+        MeasureItemsAt[time].push_back(item);
+        if (item->Kind() == ikLyric) MeasureLyricsAt[time].push_back(item);
+        if (item->Kind() == ikNote || item->Kind() == ikPause) NotesAndRestsAt.insert(VoiceTime(KeyOf(item), time));
+    }
+}
+
+const std::vector<const TCvItem*>& TMusicXMLWriter::ItemsAt(int Position, bool Lyrics) const
+{
+    static const std::vector<const TCvItem*> none;
+    const auto& map = Lyrics ? MeasureLyricsAt : MeasureItemsAt;
+    const auto found = map.find(Position);
+    return found == map.end() ? none : found->second;
 }
 
 // The ratio of a note or rest of the tuplet in hand: actual notes in the time

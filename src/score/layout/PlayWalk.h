@@ -109,6 +109,10 @@ public:
     void Silence();
     // Forgets the programs sent and those raw data chose.
     void ResetPrograms();
+    // Whether a fermata holds the tick: the last step repeats it, and this
+    // many repetitions follow.
+    bool Holding() const { return FHolding; }
+    int HoldsToCome() const { return FHolding ? FHoldCount + 1 : 0; }
 
 private:
     void RawData(const std::vector<uint8_t>& Data);

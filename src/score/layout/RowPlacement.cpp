@@ -560,6 +560,7 @@ void TCvPageLayouter::StackTexts()
         std::multimap<int, const TRect*> ByTop, ByBottom;  // the placed texts
         std::vector<const TText*> Syllables;               // by their left ends
         std::map<std::tuple<bool, int, int>, int> Reached; // above, start, height: the place reached
+        int Tallest = 0;                                   // the height of its tallest moving text
     };
     struct TPlaced {
         int Right, Row;
@@ -568,8 +569,13 @@ void TCvPageLayouter::StackTexts()
     };
     std::map<int, TRow> rows;
     std::priority_queue<TPlaced> placed;
-    for (const TText& t : texts)
-        if (!t.Moves) rows[t.Row].Syllables.push_back(&t);
+    for (const TText& t : texts) {
+        TRow& row = rows[t.Row];
+        if (!t.Moves)
+            row.Syllables.push_back(&t);
+        else
+            row.Tallest = std::max(row.Tallest, t.Element->Box.Bottom - t.Element->Box.Top);
+    }
     for (TText& t : texts) {
         if (!t.Moves) continue;
         // Texts that end at or before its left end are met by no text after it.
@@ -591,24 +597,31 @@ void TCvPageLayouter::StackTexts()
         };
         auto past = [&](const TRect& c) { return above ? c.Top - clearance : c.Bottom + clearance; };
         // The nearest place from At that meets none of the placed texts: the
-        // one met that reaches farthest decides each step.
+        // one met that reaches farthest decides each step. Only a text whose
+        // edge lies within the tallest text's height of the place can meet it.
+        auto edge = [](int64_t Y) { return static_cast<int>(std::clamp<int64_t>(Y, INT_MIN, INT_MAX)); };
         auto clearOfPlaced = [&](int At) {
             for (bool again = true; again;) {
                 again = false;
                 if (above) {
-                    for (auto it = row.ByTop.begin(); it != row.ByTop.end() && it->first < At + clearance; ++it)
+                    const int from = edge(int64_t{At} - height - clearance - row.Tallest);
+                    for (auto it = row.ByTop.upper_bound(from); it != row.ByTop.end() && it->first < At + clearance;
+                         ++it)
                         if (meets(*it->second, At)) {
                             At = past(*it->second);
                             again = true;
                             break;
                         }
                 } else {
-                    for (auto it = row.ByBottom.rbegin(); it != row.ByBottom.rend() && it->first + clearance > At; ++it)
-                        if (meets(*it->second, At)) {
-                            At = past(*it->second);
-                            again = true;
-                            break;
-                        }
+                    const int64_t to = int64_t{At} + height + clearance + row.Tallest;
+                    const TRect* farthest = nullptr;
+                    for (auto it = row.ByBottom.upper_bound(edge(int64_t{At} - clearance));
+                         it != row.ByBottom.end() && it->first < to; ++it)
+                        if (meets(*it->second, At)) farthest = it->second;
+                    if (farthest) {
+                        At = past(*farthest);
+                        again = true;
+                    }
                 }
             }
             return At;
@@ -802,6 +815,61 @@ private:
     struct TRow {
         std::vector<TEntry> List;
         int64_t Widest = 0;
+    };
+    std::map<int, TRow> FRows;
+};
+
+// The ink of each row that Take takes, for ink that stays where it stands
+// while it is looked up: ordered by x and by the top of its box, a look-up
+// visits only what meets an x range or, where fewer stand there, a y range.
+class TInkByXY {
+public:
+    template <class TTake> TInkByXY(const std::vector<TRowMarkInk>& Ink, TTake Take)
+    {
+        for (const TRowMarkInk& i : Ink)
+            if (Take(i)) {
+                TRow& r = FRows[i.Row];
+                r.ByLeft.push_back(&i);
+                r.ByTop.push_back(&i);
+            }
+        for (auto& [row, r] : FRows) {
+            std::sort(r.ByLeft.begin(), r.ByLeft.end(),
+                      [](const TRowMarkInk* A, const TRowMarkInk* B) { return A->Left < B->Left; });
+            std::sort(r.ByTop.begin(), r.ByTop.end(), [](const TRowMarkInk* A, const TRowMarkInk* B) {
+                return A->Element->Box.Top < B->Element->Box.Top;
+            });
+            for (const TRowMarkInk* i : r.ByLeft) {
+                r.Widest = std::max(r.Widest, static_cast<int64_t>(i->Right) - i->Left);
+                r.Tallest = std::max(r.Tallest, static_cast<int64_t>(i->Element->Box.Bottom) - i->Element->Box.Top);
+            }
+        }
+    }
+    // Whether an ink of Row other than Not reaches into Left..Right and Top..Bottom.
+    bool Meets(int Row, int Left, int Right, int Top, int Bottom, const TRowMarkInk* Not) const
+    {
+        const auto found = FRows.find(Row);
+        if (found == FRows.end()) return false;
+        const TRow& r = found->second;
+        // An ink reaching past Left (Top) starts past Left (Top) less the widest (tallest).
+        const auto x0 = std::upper_bound(r.ByLeft.begin(), r.ByLeft.end(), static_cast<int64_t>(Left) - r.Widest,
+                                         [](int64_t X, const TRowMarkInk* I) { return X < I->Left; });
+        const auto x1 =
+            std::lower_bound(x0, r.ByLeft.end(), Right, [](const TRowMarkInk* I, int X) { return I->Left < X; });
+        const auto y0 = std::upper_bound(r.ByTop.begin(), r.ByTop.end(), static_cast<int64_t>(Top) - r.Tallest,
+                                         [](int64_t Y, const TRowMarkInk* I) { return Y < I->Element->Box.Top; });
+        const auto y1 = std::lower_bound(y0, r.ByTop.end(), Bottom,
+                                         [](const TRowMarkInk* I, int Y) { return I->Element->Box.Top < Y; });
+        auto meets = [&](const TRowMarkInk* I) {
+            const TRect& b = I->Element->Box;
+            return I != Not && I->Left < Right && I->Right > Left && b.Top < Bottom && b.Bottom > Top;
+        };
+        return x1 - x0 <= y1 - y0 ? std::any_of(x0, x1, meets) : std::any_of(y0, y1, meets);
+    }
+
+private:
+    struct TRow {
+        std::vector<const TRowMarkInk*> ByLeft, ByTop;
+        int64_t Widest = 0, Tallest = 0;
     };
     std::map<int, TRow> FRows;
 };
@@ -1293,12 +1361,17 @@ void TCvPageLayouter::TextsBelowClearOfDynamics()
         const TCvItem* item = O.Element->Item;
         return O.Kind == ikDynamic || (O.Element->Role == prItem && item && IsLevelText(*item)) ? 0 : INT_MIN;
     });
-    // A text under the staff goes on down past the dynamics and hairpins it
-    // meets, and past the texts it then meets.
-    for (const TRowMarkInk& t : ink)
-        if (IsMovableText(t) && t.Element->Box.Top >= 2 * LineSpace8)
-            MovePast(marks, t, false, LineSpace8 / 4,
-                     [](const TRowMarkInk& M, bool Moved) { return M.Kind == ikDynamic || Moved; });
+    const TInkByXY dynamics(ink, [](const TRowMarkInk& O) { return O.Kind == ikDynamic; });
+    const int clearance = LineSpace8 / 4;
+    // A text under the staff that meets a dynamic or hairpin goes on down
+    // past them and past the texts it then meets: to the nearest place below
+    // that meets none of them, as no move passes over a free place.
+    for (const TRowMarkInk& t : ink) {
+        const TRect& b = t.Element->Box;
+        if (IsMovableText(t) && b.Top >= 2 * LineSpace8 &&
+            dynamics.Meets(t.Row, t.Left, t.Right, b.Top - clearance, b.Bottom + clearance, &t))
+            MovePast(marks, t, false, clearance, [](const TRowMarkInk&, bool) { return true; });
+    }
 }
 
 void TCvPageLayouter::TextsClearOfSlursAndTuplets()

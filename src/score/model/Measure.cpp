@@ -11,6 +11,7 @@
 #include "score/model/RhythmItems.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
+#include "score/model/TupletIndex.h"
 
 #include <algorithm>
 #include <climits>
@@ -217,6 +218,41 @@ TCvItem* TCvMeasure::FindTuplet(const std::vector<TCvItem*>& Items, int VoiceKey
         if (start <= Position && Position < start + span) return item;
     }
     return nullptr;
+}
+
+TCvTupletIndex::TCvTupletIndex(const std::vector<TCvItem*>& Items)
+{
+    for (size_t k = 0; k < Items.size(); ++k) {
+        TCvItem* item = Items[k];
+        if (item->Kind() != ikTuplet) continue;
+        const int start = CvEditor::ItemTime(*item);
+        const int span = CvRoutins::TupletSpan(item->GetU8(MarkBlock::Value), item->GetU16(MarkBlock::Length));
+        FEntries.push_back({CvEditor::ItemVoiceKey(*item), start, int64_t{start} + span, 0, k, item});
+    }
+    std::sort(FEntries.begin(), FEntries.end(), [](const TEntry& A, const TEntry& B) {
+        return A.Key != B.Key ? A.Key < B.Key : A.Start != B.Start ? A.Start < B.Start : A.Order < B.Order;
+    });
+    for (size_t k = 0; k < FEntries.size(); ++k)
+        FEntries[k].Reach = k > 0 && FEntries[k - 1].Key == FEntries[k].Key
+            ? std::max(FEntries[k - 1].Reach, FEntries[k].End)
+            : FEntries[k].End;
+}
+
+TCvItem* TCvTupletIndex::Find(int VoiceKey, int Position) const
+{
+    // The marks of the voice starting at or before Position, back to the
+    // first whose reach stops short of it; the first in the list covers it.
+    auto k = std::upper_bound(FEntries.begin(), FEntries.end(), std::make_pair(VoiceKey, Position),
+                              [](const std::pair<int, int>& P, const TEntry& E) {
+                                  return P.first != E.Key ? P.first < E.Key : P.second < E.Start;
+                              });
+    const TEntry* found = nullptr;
+    while (k != FEntries.begin()) {
+        --k;
+        if (k->Key != VoiceKey || k->Reach <= Position) break;
+        if (k->End > Position && (!found || k->Order < found->Order)) found = &*k;
+    }
+    return found ? found->Item : nullptr;
 }
 
 void TCvMeasure::UpdatePerformance(int From, int Length)

@@ -37,6 +37,10 @@ const std::array<const char*, smCount> Texts = {
     "was printed or exported.",
     "The MusicXML file has no part: there is no score in it",
     "The MusicXML file cannot be read: \"%s\" in <%s> on line %s is not a number",
+    "The MIDI file is damaged: an event runs past the end of track %s; what comes before it was read. The MIDI file "
+    "has notes a score cannot hold: %s past measure %s were left out and %s were cut short",
+    "The MIDI file is damaged: an event runs past the end of tracks %s; what comes before it was read. The MIDI file "
+    "has notes a score cannot hold: %s past measure %s were left out and %s were cut short",
 };
 
 } // namespace

@@ -40,6 +40,8 @@ enum TMessage {
     smLayoutCutOutput,
     smMusicXMLNoPart,
     smMusicXMLNotANumber,
+    smMidiTrackPastEndNotesLeftOut,
+    smMidiTracksPastEndNotesLeftOut,
     smCount
 };
 

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 using namespace MidiFiles;
 
 namespace {
@@ -447,11 +451,13 @@ TEST(MidiReader, WithoutTimeSignaturesEveryMeasureIsFourFour)
     EXPECT_EQ(Notes(OnlyPart(score)->GetMeasure(1)), (std::vector<TPlaced>{{384, PitchC, 128, 128, 0}}));
 }
 
+// Quarters a minute to the nearest.
 TEST(MidiReader, TempoChangesBecomeTempoMarksAtQuantisedPlaces)
 {
     TTrack t;
     t.Tempo(0, 500000).Tempo(10, 400000); // both at 0 once quantised: the later holds
     t.Tempo(512 + 128 - 10, 1000000);     // measure 1 at 128
+    t.Tempo(128, 652174);                 // 91.9999: 92 as sequencers write it
     t.Tempo(0, 0);                        // no tempo: refused
     t.Note(0, 0, KeyC4, 128);
     TCvScore score;
@@ -462,7 +468,8 @@ TEST(MidiReader, TempoChangesBecomeTempoMarksAtQuantisedPlaces)
         for (const TCvItem* item : ItemsOfKind(piece->GetColumn(c)->Items(), 6))
             tempi.push_back({c, item->GetU16(MarkBlock::Position), item->GetU16(MarkBlock::Length),
                              item->GetI16(MarkBlock::OffsetY), item->GetU8(MarkBlock::Value)});
-    EXPECT_EQ(tempi, (std::vector<std::vector<int>>{{0, 0, 150, -128, 2}, {1, 128, 60, -128, 2}}));
+    EXPECT_EQ(tempi,
+              (std::vector<std::vector<int>>{{0, 0, 150, -128, 2}, {1, 128, 60, -128, 2}, {1, 256, 92, -128, 2}}));
 }
 
 TEST(MidiReader, RiffWrappedFilesReadAsTheFileInside)
@@ -533,4 +540,84 @@ TEST(MidiReader, NotesTheScoreCannotHoldAreTold)
                      "were cut short; the rest was read");
     }
     EXPECT_EQ(Notes(far.GetPiece(0)->GetPart(0)->GetMeasure(0)).size(), 1u);
+}
+
+// A delta past 100,000,000 ticks ends its track: the notes it leaves out, the
+// one waiting for its note-off among them, are counted with the notes past
+// the measures a score holds, and told.
+TEST(MidiReader, ADeltaTooLongEndsItsTrackAndTheNotesLeftOutAreTold)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TTrack&)> Events;
+        int LeftOut;
+        size_t Kept; // notes of the track in the score
+    } cases[] = {
+        {"a note after a long pause", [](TTrack& t) { t.Note(0, 0, KeyC4, 128).Note(100000001, 0, KeyC4 + 4, 128); }, 1,
+         1},
+        {"a note-off 0x0FFFFFFF ticks late",
+         [](TTrack& t) {
+             t.Note(0, 0, KeyC4, 128).On(0, 0, KeyC4 + 2).Off(0x0FFFFFFF, 0, KeyC4 + 2);
+             t.Note(0, 0, KeyC4 + 4, 128).Raw(0, {0x90, KeyC4 + 5, 0}).Note(0, 0, KeyC4 + 7, 128);
+         },
+         3, 1},
+        {"the longest delta read", [](TTrack& t) { t.Note(0, 0, KeyC4, 128).Note(100000000 - 128, 0, KeyC4 + 4, 128); },
+         1, 1},
+    };
+    for (const auto& c : cases) {
+        TTrack cut, other;
+        c.Events(cut);
+        other.Note(0, 1, KeyC4 + 12, 128);
+        TCvScore score;
+        try {
+            Import(score, File({cut, other}));
+            ADD_FAILURE() << c.Name << ": the notes left out are not told";
+        } catch (const EPartlyRead& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The MIDI file has notes a score cannot hold: " + std::to_string(c.LeftOut) +
+                          " past measure 10000 were left out and 0 were cut short; the rest "
+                          "was read")
+                << c.Name;
+        }
+        const TCvPiece* piece = score.GetPiece(0);
+        ASSERT_EQ(piece->PartCount(), 2) << c.Name;
+        EXPECT_EQ(Notes(piece->GetPart(0)->GetMeasure(0)).size(), c.Kept) << c.Name;
+        EXPECT_EQ(Notes(piece->GetPart(1)->GetMeasure(0)).size(), 1u) << c.Name;
+    }
+}
+
+// A track cut short by damage and notes a score cannot hold: one message
+// tells both, in every interface language's record.
+TEST(MidiReader, DamageAndNotesLeftOutAreToldInOneMessage)
+{
+    TTrack past, damaged, alsoDamaged;
+    past.Note(0, 0, KeyC4, 128).Note(512 * 10000, 0, KeyC4 + 4, 128);
+    damaged.Note(0, 1, KeyC4 + 2, 128);
+    alsoDamaged.Note(0, 2, KeyC4 + 7, 128);
+    auto cutShort = [](const TTrack& t) {
+        std::vector<uint8_t> bytes = t.Bytes();
+        bytes.resize(bytes.size() - 2); // the end-of-track event without its type
+        bytes[7] = static_cast<uint8_t>(bytes.size() - 8);
+        return bytes;
+    };
+    for (const bool two : {false, true}) {
+        std::vector<uint8_t> bytes = Header(128, 1, two ? 3 : 2);
+        Append(bytes, past.Bytes());
+        Append(bytes, cutShort(damaged));
+        if (two) Append(bytes, cutShort(alsoDamaged));
+        TCvScore score;
+        try {
+            Import(score, bytes);
+            ADD_FAILURE() << "nothing is told";
+        } catch (const EPartlyRead& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("The MIDI file is damaged: an event runs past the end of ") +
+                          (two ? "tracks 2, 3" : "track 2") +
+                          "; what comes before it was read. The MIDI file has notes a score cannot hold: 1 past "
+                          "measure 10000 were left out and 0 were cut short");
+            EXPECT_EQ(e.Ref().Record, "ScoreMessages");
+            EXPECT_EQ(e.Ref().Args, (std::vector<std::string>{two ? "2, 3" : "2", "1", "10000", "0"}));
+        }
+        EXPECT_EQ(score.GetPiece(0)->PartCount(), two ? 3 : 2);
+    }
 }

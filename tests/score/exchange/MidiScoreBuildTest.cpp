@@ -465,3 +465,121 @@ TEST(MidiScoreBuild, TheHandsOfAPianoInTwoTracksKeepTheirStaves)
         EXPECT_TRUE(ItemsOfKind(measure->Items(), ikPause).empty()) << "measure " << m + 1;
     }
 }
+
+namespace {
+
+// The value of each key signature mark of a measure, in list order.
+std::vector<int> Keys(const TCvMeasure* measure)
+{
+    std::vector<int> out;
+    for (const TCvItem* key : ItemsOfKind(measure->Items(), ikKeySignature))
+        out.push_back(key->GetU8(MarkBlock::Value));
+    return out;
+}
+
+std::vector<int> Tempi(const TCvScore& score)
+{
+    std::vector<int> out;
+    for (const TCvColumn* column : score.GetPiece(0)->Columns())
+        for (const TCvItem* tempo : ItemsOfKind(column->Items(), ikTempo))
+            out.push_back(tempo->GetU16(MarkBlock::Length));
+    return out;
+}
+
+// A piano piece in E flat major at 92 as sequencers write it: tempo, metre and
+// key on a conductor track without notes, then a named track per hand, on
+// the channels given. The left hand reaches from G2 to B flat 3, across the
+// pitch that splits a part's notes between two staves.
+std::vector<uint8_t> HandsInEFlat(int RightChannel, int LeftChannel)
+{
+    TTrack conductor, right, left;
+    conductor.Meta(0, 3, "Tempo").TimeSignature(0, 4, 2).Tempo(0, 652174).KeySignature(0, -3);
+    right.Meta(0, 3, "Right hand").Program(0, RightChannel, 0);
+    right.Note(0, RightChannel, 67, 128).Note(0, RightChannel, 70, 128).Note(0, RightChannel, 75, 256);
+    left.Meta(0, 3, "Left hand").Program(0, LeftChannel, 0);
+    left.Note(0, LeftChannel, 51, 128).Note(0, LeftChannel, 58, 128).Note(0, LeftChannel, 43, 256);
+    return File({conductor, right, left});
+}
+
+} // namespace
+
+// A key on a track without notes holds for every part and makes no part of
+// its own; the tempo shows the quarters a minute to the nearest. Two named
+// tracks on one channel are one piano with a staff per track, each track's
+// notes on its staff; on two channels they stay two parts.
+TEST(MidiScoreBuild, AConductorTracksKeyHoldsForEveryPartAndTheHandsOfOneChannelAreOnePiano)
+{
+    const std::vector<int> rightHand{PitchG, 5 * 16 + 6, 6 * 16 + 2};    // G4, B flat 4, E flat 5
+    const std::vector<int> leftHand{4 * 16 + 2, 4 * 16 + 6, 3 * 16 + 4}; // E flat 3, B flat 3, G2
+    {
+        TCvScore score;
+        Import(score, HandsInEFlat(0, 0));
+        ASSERT_EQ(score.GetPiece(0)->PartCount(), 1);
+        const TCvPart* piano = Part(score, 0);
+        EXPECT_EQ(piano->Name(), "Right hand");
+        ASSERT_EQ(piano->StaffCount(), 2);
+        const TCvMeasure* m = piano->GetMeasure(0);
+        std::vector<int> clefs;
+        for (const TCvItem* clef : ItemsOfKind(m->Items(), ikClef)) clefs.push_back(clef->GetU8(MarkBlock::Value));
+        EXPECT_EQ(clefs, (std::vector<int>{1, 2}));
+        EXPECT_EQ(Keys(m), (std::vector<int>{0, 13}));
+        std::vector<int> staves[2];
+        for (const TPlaced& n : Notes(m)) staves[n.VoiceKey / 16].push_back(n.Pitch);
+        EXPECT_EQ(staves[0], rightHand);
+        EXPECT_EQ(staves[1], leftHand);
+        // E flat and B flat stand in the key: no accidental anywhere.
+        EXPECT_EQ(Accidentals(m), std::vector<int>(6, -1));
+        EXPECT_EQ(Tempi(score), (std::vector<int>{92}));
+    }
+    {
+        TCvScore score;
+        Import(score, HandsInEFlat(0, 1));
+        ASSERT_EQ(score.GetPiece(0)->PartCount(), 2);
+        const std::vector<int>* hands[] = {&rightHand, &leftHand};
+        for (int p = 0; p < 2; ++p) {
+            const TCvMeasure* m = Part(score, p)->GetMeasure(0);
+            EXPECT_EQ(Keys(m), (std::vector<int>{0, 13})) << p;
+            EXPECT_EQ(Accidentals(m), std::vector<int>(3, -1)) << p;
+            std::vector<int> pitches = Pitches(m);
+            std::sort(pitches.begin(), pitches.end());
+            std::vector<int> expected = *hands[p];
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(pitches, expected) << p;
+        }
+        EXPECT_EQ(Tempi(score), (std::vector<int>{92}));
+    }
+}
+
+// A track's own key wins over the conductor's at the same time; a key before
+// the first note of a track that plays on several channels holds for each of
+// its parts, the drums' excepted; tracks that share a part give it one key.
+TEST(MidiScoreBuild, AKeyHoldsForThePartsOfItsTrack)
+{
+    TTrack conductor, own, several, drums;
+    conductor.KeySignature(0, -3);
+    own.KeySignature(0, 2).Note(0, 0, KeyC4, 128);
+    several.KeySignature(0, 1).Note(0, 1, KeyC4, 128).Note(0, 2, KeyC4, 128).Note(0, 9, 38, 128);
+    drums.Note(0, 9, 42, 128);
+    for (const uint16_t format : {0, 1}) {
+        TCvScore score;
+        Import(score, format == 0 ? File({own}, 128, 0) : File({conductor, own, several, drums}));
+        const TCvPiece* piece = score.GetPiece(0);
+        if (format == 0) {
+            ASSERT_EQ(piece->PartCount(), 1);
+            EXPECT_EQ(Keys(Part(score, 0)->GetMeasure(0)), (std::vector<int>{0, 2}));
+            continue;
+        }
+        ASSERT_EQ(piece->PartCount(), 4);
+        std::vector<std::vector<int>> keys;
+        for (int p = 0; p < 4; ++p) keys.push_back(Keys(Part(score, p)->GetMeasure(0)));
+        EXPECT_EQ(keys, (std::vector<std::vector<int>>{{0, 2}, {0, 1}, {0, 1}, {0}}));
+    }
+    // Two tracks on one channel, each with the same key: one key in the part.
+    TTrack first, second;
+    first.KeySignature(0, 2).Note(0, 0, 72, 128);
+    second.KeySignature(0, 2).Note(0, 0, 48, 128);
+    TCvScore shared;
+    Import(shared, File({first, second}));
+    ASSERT_EQ(shared.GetPiece(0)->PartCount(), 1);
+    EXPECT_EQ(Keys(Part(shared, 0)->GetMeasure(0)), (std::vector<int>{0, 2}));
+}

@@ -314,15 +314,14 @@ TEST(MidiWriter, ThePerformanceFollowsThePlayOrderAndItsTies)
              t.Note(0, Quarter, Quarter, G4);
          },
          {"0 67 384 64 0", "384 67 384 64 0"}},
-        {"a fermata repeats its tick and the sounding note counts down meanwhile",
+        {"a fermata's hold takes no file ticks; the sounding note counts down meanwhile",
          [](TLayoutScore& t) {
              TCvNote* held = t.Note(0, 0, Quarter, C4);
              held->PutU16(NoteBlock::PlayLength, Quarter + 10);
              t.Mark(0, 116, 0, 0);
              t.Note(0, Quarter, Quarter, D4);
          },
-         // The hold of 10 ticks delays what follows by 30 file ticks.
-         {"0 60 414 64 0", "414 62 384 64 0"}},
+         {"0 60 384 64 0", "384 62 384 64 0"}},
     };
     for (const TCase& c : cases) {
         TLayoutScore t;
@@ -678,6 +677,119 @@ TEST(MidiWriter, ATieInOnePartLeavesTheSameNoteOfAnotherPartStruck)
     t.Format();
     EXPECT_EQ(Notes(Parse(Write(t.Score))),
               (std::vector<std::string>{"0 60 1533 64 0", "0 60 768 64 1", "768 60 765 64 1"}));
+}
+
+} // namespace MidiWriterTestCases
+
+namespace MidiWriterTestCases {
+
+namespace {
+
+// Microseconds from the start of the file to a file time, by the tempo
+// events of the conductor track (500,000 before the first).
+double RealTime(const TParsed& P, int64_t Time)
+{
+    double us = 0, tempo = 500000;
+    int64_t at = 0;
+    for (const std::string& e : Select(P.Tracks[0], "FF 51")) {
+        const int64_t t = std::stoll(e);
+        if (t >= Time) break;
+        unsigned a = 0, b = 0, c = 0;
+        std::sscanf(e.c_str() + e.find(':') + 2, "FF 51 03 %X %X %X", &a, &b, &c);
+        us += static_cast<double>(t - at) * tempo / 384;
+        at = t;
+        tempo = a << 16 | b << 8 | c;
+    }
+    return us + static_cast<double>(Time - at) * tempo / 384;
+}
+
+} // namespace
+
+// A fermata holds its tick in playback. In the file every note keeps its
+// written length and the music after it stands at its bars: the hold is a
+// slower tempo over the ticks from the fermata on, as few as a tempo event
+// can slow enough, so that the file lasts as long as playback.
+TEST(MidiWriter, AFermataIsHeldByTheTempoAndEveryNoteKeepsItsWrittenLength)
+{
+    const struct {
+        const char* Name;
+        int Tempo;
+        int Value;   // of the note under the fermata and of the one after it
+        int Hold;    // the fermata's hold in ticks
+        int Stretch; // file ticks the slower tempo spans
+    } cases[] = {
+        // A half note at 60 with the default lengthening, 1.5 times: a hold of
+        // 128 ticks, which one tick of 1,000,000 us cannot take.
+        {"a half note at 60", 60, Half, Half / 2, 27},
+        {"a quarter note at 120", 120, Quarter, Quarter / 2, 6},
+        {"a half note at 30", 30, Half, Half / 2, 54},
+    };
+    for (const auto& c : cases) {
+        TLayoutScore t;
+        t.Piece->SetTempo(c.Tempo);
+        t.Note(0, 0, c.Value, C4);
+        t.Mark(0, 116, 0, 0);
+        t.Note(0, c.Value, c.Value, D4);
+        t.Note(1, 0, Whole, E4);
+        t.Score.CalcAllEffects();
+        t.Format();
+        const TParsed p = Parse(Write(t.Score));
+        ASSERT_EQ(p.Error, "") << c.Name;
+        const int length = 3 * c.Value;
+        EXPECT_EQ(Notes(p),
+                  (std::vector<std::string>{"0 60 " + std::to_string(length) + " 64 0",
+                                            std::to_string(length) + " 62 " + std::to_string(length) + " 64 0",
+                                            "1536 64 1533 64 0"}))
+            << c.Name;
+        // The slower tempo takes the place of the piece's at 0, the piece's
+        // comes back where the stretch ends.
+        const std::vector<std::string> tempi = Select(p.Tracks[0], "FF 51");
+        ASSERT_EQ(tempi.size(), 2u) << c.Name;
+        EXPECT_EQ(std::stoll(tempi[0]), 0) << c.Name;
+        EXPECT_EQ(std::stoll(tempi[1]), c.Stretch) << c.Name;
+        // As long as playback: each tick lasts a 128th of a quarter, the hold's too.
+        const double tick = 60e6 / c.Tempo / 128;
+        EXPECT_NEAR(RealTime(p, length), (c.Value + c.Hold) * tick, 2) << c.Name;
+        EXPECT_NEAR(RealTime(p, 1536), (Whole + c.Hold) * tick, 2) << c.Name;
+    }
+}
+
+// The notes of a transposing part sound in concert, and so does the key the
+// file gives its channel, a key of no signs at the start too.
+TEST(MidiWriter, ATransposingPartsKeyIsWrittenAsItSounds)
+{
+    const struct {
+        const char* Name;
+        int Semitones;
+        std::vector<int> Written;          // key code of measures 0 and 1
+        std::vector<std::string> Sounding; // the key events
+    } cases[] = {
+        {"clarinet in B flat, D major", -2, {2}, {"0: FF 59 02 00 00"}},
+        {"horn in F, C major", -7, {0}, {"0: FF 59 02 FF 00"}},
+        {"alto saxophone in E flat, A major", -9, {3}, {"0: FF 59 02 00 00"}},
+        {"clarinet in A, F major", -3, {11}, {"0: FF 59 02 02 00"}},
+        {"trumpet in B flat, G flat major", -2, {16}, {"0: FF 59 02 04 00"}},
+        {"piccolo, an octave up", 12, {13}, {"0: FF 59 02 FD 00"}},
+        {"no transposition", 0, {12}, {"0: FF 59 02 FE 00"}},
+        {"no transposition, C major", 0, {0}, {}},
+        {"horn in F, A major, then C major", -7, {3, 0}, {"0: FF 59 02 02 00", "1536: FF 59 02 FF 00"}},
+    };
+    for (const auto& c : cases) {
+        TLayoutScore t;
+        if (c.Semitones) {
+            const uint32_t step = 0xFFu | static_cast<uint32_t>(static_cast<uint16_t>(c.Semitones)) << 16;
+            t.Part()->SetTransport(1, &step);
+        }
+        for (size_t m = 0; m < c.Written.size(); ++m) {
+            t.Mark(static_cast<int>(m), 3, 0, static_cast<uint8_t>(c.Written[m]));
+            t.Note(static_cast<int>(m), 0, Whole, C4);
+        }
+        t.Format();
+        const TParsed p = Parse(Write(t.Score));
+        ASSERT_EQ(p.Error, "") << c.Name;
+        ASSERT_EQ(p.Tracks.size(), 2u) << c.Name;
+        EXPECT_EQ(Select(p.Tracks[1], "FF 59"), c.Sounding) << c.Name;
+    }
 }
 
 } // namespace MidiWriterTestCases

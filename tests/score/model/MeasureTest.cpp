@@ -12,6 +12,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
+#include "score/model/TupletIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,32 @@ TEST(Measure, FindTupletCoversItsSpan)
     EXPECT_EQ(t.Measure->FindTuplet(0x11, 256), nullptr);
     EXPECT_EQ(t.Measure->FindTuplet(0x11, 127), nullptr);
     EXPECT_EQ(t.Measure->FindTuplet(0x10, 128), nullptr);
+}
+
+// The index of a measure's tuplets answers every look-up as the pass over
+// the items does: voices apart, overlapping marks (the first in the list
+// wins), spans of every length, places before, in and past them.
+TEST(Measure, TheTupletIndexFindsWhatFindTupletFinds)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        TMeasureFixture t;
+        const int count = 1 + static_cast<int>(random() % 12);
+        for (int k = 0; k < count; ++k) {
+            TCvItem* tuplet = t.Mark(ikTuplet, static_cast<uint16_t>(random() % 512), random() % 3 ? 0x00 : 0x11);
+            tuplet->PutU8(MarkBlock::Value, static_cast<uint8_t>(random() % 8));
+            tuplet->PutU16(MarkBlock::Length, static_cast<uint16_t>(16 << (random() % 5)));
+        }
+        // A note between them: the index keeps to the tuplets.
+        t.Note(64);
+        const TCvTupletIndex index(t.Measure->Items());
+        for (const int key : {0x00, 0x11, 0x01})
+            for (int p = -1; p < 2400; ++p)
+                ASSERT_EQ(index.Find(key, p), t.Measure->FindTuplet(key, p))
+                    << "round " << round << ", key " << key << ", place " << p;
+    }
+    const TCvTupletIndex none({});
+    EXPECT_EQ(none.Find(0, 0), nullptr);
 }
 
 TEST(Measure, ChunkRoundTripAndSkew)
