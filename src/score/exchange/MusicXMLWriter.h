@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class TCvColumn;
@@ -70,9 +71,11 @@ private:
     bool FirstUncounted() const;
     void WriteKey(const TCvItem& Key, int Tabs);
     void WriteStaffDetails();
+    void WriteTranspose();
     // The items of a voice (of its keys on both staves when it is placed in two);
     // an empty measure rests whole in the first voice written on its staff.
     void WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bool FirstOfStaff);
+    void WriteMeasureRest(int Key);
     int ColumnLength() const;
     int ClefAt(int Staff, int Position) const;
     // Each measure's length in ticks: the layout's where it placed the
@@ -99,6 +102,16 @@ private:
     void WriteAccidental(const TCvNote* Note);
     void WriteDots(const std::vector<TCvItem*>& Attached);
     void MoveTo(int Start, int Key);
+    // Where a direction of a voice stands: the voice goes forward to its time,
+    // or, past it already, the offset back to it is given ("" when none).
+    std::string DirectionAt(int Position, int Key);
+    // Octave lines: the octaves the notes of a staff at a time are written
+    // away from what the score shows, a line's start, and the stops of the
+    // lines of a voice (Key < 0: of any voice) that end by Position.
+    int OctavesAt(int Key, int Position) const;
+    void FindOctaveLines();
+    void WriteOctaveLine(const TCvItem* Item, int Key);
+    void CloseOctaveLines(int Key, int SecondKey, int Position);
     void WriteMidMeasureAttribute(const TCvItem* Item, int Key);
     int DurationOf(const TCvItem* Item, bool Grace);
     void OpenSpanner(TCvItem* Item);
@@ -140,6 +153,21 @@ private:
         int Number = 1, Key = 0, Measure = 0, End = 0;
     };
     std::vector<TOpenTrill> OpenTrills;
+    // The octave lines of the part in hand: the staff each shifts, from and to
+    // which tick of the piece, by how many octaves (up positive).
+    struct TOctaveLine {
+        int Staff = 0;
+        long long Start = 0, End = 0;
+        int Octaves = 0;
+    };
+    std::vector<TOctaveLine> OctaveLines;
+    std::vector<long long> MeasureStarts; // the tick of the piece where each measure starts
+    // An octave line whose stop is not written yet: its number, size (8 or
+    // 15), voice key and the measure and tick it ends at.
+    struct TOpenOctave {
+        int Number = 1, Size = 8, Key = 0, Measure = 0, End = 0;
+    };
+    std::vector<TOpenOctave> OpenOctaves;
     std::vector<TCvLiga*> Notations;
     std::unordered_set<const TCvItem*> WrittenLyrics;
     std::array<bool, 8> OpenBeams{};
@@ -152,6 +180,8 @@ private:
     std::unordered_map<const TCvItem*, bool> LyricJoined; // joined to the one before
     std::unordered_map<int, const TCvMark*> VoltaEnds;    // by the index of the last measure
     double TempoInForce = 0;                              // quarters per minute where the writing stands
+    // The text and enclosure of the rehearsal mark of each measure that has one.
+    std::unordered_map<int, std::pair<std::string, std::string>> Rehearsals;
 };
 
 } // namespace CvExchange

@@ -315,18 +315,20 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
         PrevChordNote = nullptr;
     }
     // Octaves 0..9 are what the format holds. The notes of a drum part stand
-    // where they are drawn: unpitched, by their display step and octave.
+    // where they are drawn: unpitched, by their display step and octave;
+    // other notes under an octave line at the octave they sound.
     const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
     const std::string step(1, StepLetters[(pitch & 0x0F) % 7]);
     // A pitch beyond them is refused, not moved by octaves without a word; a
     // drum's place on the staff is kept within them.
     const bool drum = Part->Channel() == PercussionChannel;
-    if (!drum && (pitch / 16 - 1 < 0 || pitch / 16 - 1 > 9)) {
+    const int written = pitch / 16 - 1 + (drum ? 0 : OctavesAt(Key, Position));
+    if (!drum && (written < 0 || written > 9)) {
         const TCvMeasure* at = Note->GetMeasure();
         throw ScoreMessages::Error(ScoreMessages::smMusicXMLPitchRange,
                                    {Text::AnsiToUtf8(Part->Name()), std::to_string(at ? at->Index + 1 : 0)});
     }
-    const std::string octave = std::to_string(std::clamp(pitch / 16 - 1, 0, 9));
+    const std::string octave = std::to_string(std::clamp(written, 0, 9));
     if (drum) {
         Line(Tag(xnUnpitched), 4);
         Line(Element(xnDisplayStep, step), 5);
@@ -702,6 +704,107 @@ void TMusicXMLWriter::CloseWedges(int Key, int Position)
         Line(End(xnDirectionType), 4);
         Line(End(xnDirection), 3);
         OpenSpanners.erase(OpenSpanners.begin() + static_cast<long>(i));
+    }
+}
+
+// Octave lines -------------------------------------------------------------------------
+
+std::string TMusicXMLWriter::DirectionAt(int Position, int Key)
+{
+    if (Position >= CursorTicks) {
+        MoveTo(Position, Key);
+        return {};
+    }
+    const int back = Divisions(Position) - Cursor;
+    return back < 0 ? "<offset>" + std::to_string(back) + "</offset>" : std::string();
+}
+
+void TMusicXMLWriter::FindOctaveLines()
+{
+    OctaveLines.clear();
+    OpenOctaves.clear();
+    static constexpr int Octaves[4] = {1, -1, 2, -2}; // 8va, 8vb, 15ma, 15mb
+    for (const TCvMeasure* m : Part->Measures()) {
+        if (m->Index < 0 || static_cast<size_t>(m->Index) >= MeasureStarts.size()) continue;
+        for (const TCvItem* item : m->Items()) {
+            if (item->Kind() != ikOctaveLine || item->GetU8(MarkBlock::Value) >= 4) continue;
+            const long long start = MeasureStarts[static_cast<size_t>(m->Index)] + Start(item);
+            OctaveLines.push_back({KeyOf(item) / 16, start, start + item->GetU16(MarkBlock::Length),
+                                   Octaves[item->GetU8(MarkBlock::Value)]});
+        }
+    }
+}
+
+// A note sounds shifted by every line of its staff in force where it starts
+// (in a measure of all voices as one, by the lines of the first staff), and
+// MusicXML gives it at that pitch.
+int TMusicXMLWriter::OctavesAt(int Key, int Position) const
+{
+    if (OctaveLines.empty() || !Measure || static_cast<size_t>(MeasureIndex) >= MeasureStarts.size()) return 0;
+    const bool allVoices = (Measure->Block()[TCvMeasure::TSettings::Flags] & TCvMeasure::mfAllVoices) != 0;
+    const int staff = allVoices ? 0 : Key / 16;
+    const long long at = MeasureStarts[static_cast<size_t>(MeasureIndex)] + Position;
+    int octaves = 0;
+    for (const TOctaveLine& line : OctaveLines)
+        if (line.Staff == staff && at >= line.Start && at < line.End) octaves += line.Octaves;
+    return octaves;
+}
+
+// The start of a line: notes an octave up are written an octave down from
+// their pitch, so an 8va line shifts down.
+void TMusicXMLWriter::WriteOctaveLine(const TCvItem* Item, int Key)
+{
+    const int value = Item->GetU8(MarkBlock::Value);
+    if (value >= 4) return;
+    const int position = Start(Item);
+    const std::string offset = DirectionAt(position, Key);
+    int number = 1;
+    for (bool used = true; used;) {
+        used = false;
+        for (const TOpenOctave& open : OpenOctaves) used = used || open.Number == number;
+        if (used) ++number;
+    }
+    const int size = value < 2 ? 8 : 15;
+    Line(Open(xnDirection) + (value % 2 == 0 ? R"( placement="above">)" : R"( placement="below">)"), 3);
+    Line(Tag(xnDirectionType), 4);
+    Line(Open(xnOctaveShift) + (value % 2 == 0 ? R"( type="down")" : R"( type="up")") + " size=\"" +
+             std::to_string(size) + "\" number=\"" + std::to_string(number) + "\"/>",
+         5);
+    Line(End(xnDirectionType), 4);
+    if (!offset.empty()) Line(offset, 4);
+    if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(Key / 16 + 1)), 4);
+    Line(End(xnDirection), 3);
+    // Where it ends, counted on through the measures after this one; a line
+    // past the last measure ends with it.
+    size_t m = static_cast<size_t>(MeasureIndex);
+    int end = position + Item->GetU16(MarkBlock::Length);
+    while (m + 1 < Lengths.size() && end >= Lengths[m]) end -= Lengths[m++];
+    if (m < Lengths.size()) end = std::min(end, Lengths[m]);
+    OpenOctaves.push_back({number, size, Key, static_cast<int>(m), end});
+}
+
+// A stop stands at the line's end, so that the notes from there on are
+// written as they are shown.
+void TMusicXMLWriter::CloseOctaveLines(int Key, int SecondKey, int Position)
+{
+    for (size_t i = 0; i < OpenOctaves.size();) {
+        const TOpenOctave open = OpenOctaves[i];
+        const bool voice = Key < 0 || open.Key == Key || open.Key == SecondKey;
+        if (!voice || MeasureIndex < open.Measure || (MeasureIndex == open.Measure && Position < open.End)) {
+            ++i;
+            continue;
+        }
+        OpenOctaves.erase(OpenOctaves.begin() + static_cast<long>(i));
+        const std::string offset = DirectionAt(MeasureIndex == open.Measure ? open.End : 0, open.Key);
+        Line(Tag(xnDirection), 3);
+        Line(Tag(xnDirectionType), 4);
+        Line(Open(xnOctaveShift) + R"( type="stop" size=")" + std::to_string(open.Size) + "\" number=\"" +
+                 std::to_string(open.Number) + "\"/>",
+             5);
+        Line(End(xnDirectionType), 4);
+        if (!offset.empty()) Line(offset, 4);
+        if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(open.Key / 16 + 1)), 4);
+        Line(End(xnDirection), 3);
     }
 }
 
