@@ -739,13 +739,7 @@ void TMusicXMLReader::OctaveShift(size_t Index)
     }
     bool given = false;
     const double height = Height(Index, given);
-    // The direction's offset places it away from where it stands in the voice.
-    const int level = (*Doc)[Index].Level - 1; // the direction's children
-    long long offset = 0;
-    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].Level >= level; ++k)
-        if ((*Doc)[k].Level == level && !(*Doc)[k].IsAttribute && SameText(Trimmed((*Doc)[k].Name), "offset"))
-            offset = static_cast<long long>(IntOf((*Doc)[k].Text, 0)) * 128 / Divisions;
-    const int time = static_cast<int>(std::clamp<long long>(CurrentTime + offset, 0, MeasureLen));
+    const int time = std::clamp(CurrentTime, 0, MeasureLen);
     const int staff = std::clamp(DirectionStaffNumber, 1, std::max(Part->StaffCount(), 1)) - 1;
     auto stop = [&](std::map<std::tuple<const TCvPart*, int, int>, size_t>::iterator Open) {
         TOctaveSpan& span = OctaveSpans[Open->second];

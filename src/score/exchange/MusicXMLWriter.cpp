@@ -478,6 +478,7 @@ void TMusicXMLWriter::WriteMeasure(int Index)
             Line(End(xnBarline), 3);
         }
     }
+    FindOctaveEvents();
     if (m) {
         FindAlterations(m);
         Cursor = CursorTicks = 0;
@@ -497,16 +498,18 @@ void TMusicXMLWriter::WriteMeasure(int Index)
                 first = false;
             }
             CloseWedges(s * 16, ColumnLength());
+            WriteOctaveEvents(s, INT_MAX, CursorKey);
         }
     } else {
         // A measure the part has no notes in (nor a measure of its own) rests
         // whole on each staff.
         Cursor = CursorTicks = 0;
         for (int s = 0; s < Part->StaffCount(); ++s)
-            if (Part->GetStaff(s)->VoiceCount() > 0) WriteMeasureRest(s * 16);
+            if (Part->GetStaff(s)->VoiceCount() > 0) {
+                WriteMeasureRest(s * 16);
+                WriteOctaveEvents(s, INT_MAX, s * 16);
+            }
     }
-    // Octave lines end by the measure's end also where their voice wrote nothing.
-    CloseOctaveLines(-1, -1, ColumnLength());
     // Barlines at the end (or, for bars placed there, the start), the end of
     // an ending in the last right one.
     std::vector<const TCvItem*> bars;
@@ -795,6 +798,7 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bo
         Line(End(xnBackup), 3);
     }
     Cursor = CursorTicks = 0;
+    CursorKey = Key;
     OpenBeams.fill(false);
     PrevChordNote = nullptr;
     // The voice's items by time; at one time what stands before the notes in
@@ -812,12 +816,13 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bo
     });
     for (TCvItem* item : items) {
         const uint8_t kind = item->Kind();
-        CloseOctaveLines(Key, SecondKey, CvEditor::ItemTime(*item));
         // A direction stands at its time: the voice goes forward to it.
         const bool direction = kind == ikGraceGroup || kind == ikChordSymbol || kind == ikInscription ||
             kind == ikDynamic || kind == ikPedal;
         const int key = CvEditor::ItemVoiceKey(*item);
         if (direction && CvEditor::ItemTime(*item) > CursorTicks) MoveTo(CvEditor::ItemTime(*item), key);
+        if (kind == ikNote || kind == ikPause || kind == ikGraceGroup)
+            WriteOctaveEvents(key / 16, CvEditor::ItemTime(*item), key);
         switch (kind) {
         case ikNote: WriteNote(static_cast<TCvNote*>(item), key); break;
         case ikPause: WriteRest(item, key); break;
@@ -826,7 +831,6 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bo
         case ikInscription: WriteWords(item); break;
         case ikDynamic: WriteDynamics(item); break;
         case ikPedal: WritePedal(item); break;
-        case ikOctaveLine: WriteOctaveLine(item, key); break;
         case ikClef:
         case ikKeySignature: WriteMidMeasureAttribute(item, key); break;
         default: break;
@@ -839,7 +843,6 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bo
             Item->Kind() == ikSlash || Item->Kind() == ikMeasureRepeat;
     });
     if (FirstOfStaff && empty) WriteMeasureRest(Key);
-    CloseOctaveLines(Key, SecondKey, ColumnLength());
 }
 
 // A rest for the whole measure in a voice, from the measure's start.
@@ -860,6 +863,7 @@ void TMusicXMLWriter::WriteMeasureRest(int Key)
     Line(End(xnNote), 3);
     Cursor = Divisions(ColumnLength());
     CursorTicks = ColumnLength();
+    CursorKey = Key;
 }
 
 // A key or clef change inside the measure stands where it applies, in an

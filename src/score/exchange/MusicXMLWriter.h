@@ -102,16 +102,14 @@ private:
     void WriteAccidental(const TCvNote* Note);
     void WriteDots(const std::vector<TCvItem*>& Attached);
     void MoveTo(int Start, int Key);
-    // Where a direction of a voice stands: the voice goes forward to its time,
-    // or, past it already, the offset back to it is given ("" when none).
-    std::string DirectionAt(int Position, int Key);
     // Octave lines: the octaves the notes of a staff at a time are written
-    // away from what the score shows, a line's start, and the stops of the
-    // lines of a voice (Key < 0: of any voice) that end by Position.
+    // away from what the score shows; the starts and stops of the lines in the
+    // measure in hand, and those of a staff that stand at Time (INT_MAX: all
+    // that are left), written where the voice Key has got to.
     int OctavesAt(int Key, int Position) const;
     void FindOctaveLines();
-    void WriteOctaveLine(const TCvItem* Item, int Key);
-    void CloseOctaveLines(int Key, int SecondKey, int Position);
+    void FindOctaveEvents();
+    void WriteOctaveEvents(int Staff, int Time, int Key);
     void WriteMidMeasureAttribute(const TCvItem* Item, int Key);
     int DurationOf(const TCvItem* Item, bool Grace);
     void OpenSpanner(TCvItem* Item);
@@ -141,6 +139,7 @@ private:
     const TCvMeasure* Measure = nullptr;
     std::vector<int> StaffClefs; // the clef code in force on each staff of the part where the measure starts
     int Cursor = 0;              // divisions the document has reached in the measure
+    int CursorKey = 0;           // the voice key written last
     int CursorTicks = 0;         // the same time in ticks, where the last note or rest ended
     int EndTicks = 0;            // where the duration last worked out ends, in ticks
     // Divisions per tick: 3 times the factor that makes every tuplet member's
@@ -154,20 +153,25 @@ private:
     };
     std::vector<TOpenTrill> OpenTrills;
     // The octave lines of the part in hand: the staff each shifts, from and to
-    // which tick of the piece, by how many octaves (up positive).
+    // which tick of the piece (and measure and tick of the measure), by how
+    // many octaves (up positive); the number it is written with while open.
     struct TOctaveLine {
-        int Staff = 0;
+        int Staff = 0, Octaves = 0, Size = 8, Key = 0;
         long long Start = 0, End = 0;
-        int Octaves = 0;
+        int FromMeasure = 0, From = 0, ToMeasure = 0, To = 0;
+        int Number = 0;
+        bool Open = false;
     };
     std::vector<TOctaveLine> OctaveLines;
     std::vector<long long> MeasureStarts; // the tick of the piece where each measure starts
-    // An octave line whose stop is not written yet: its number, size (8 or
-    // 15), voice key and the measure and tick it ends at.
-    struct TOpenOctave {
-        int Number = 1, Size = 8, Key = 0, Measure = 0, End = 0;
+    // A start or stop of a line in the measure in hand: the time it stands at
+    // (where a note or rest of its staff starts, or the measure's end), its own time.
+    struct TOctaveEvent {
+        int At = 0, Time = 0;
+        bool Stop = false, Written = false;
+        size_t Line = 0;
     };
-    std::vector<TOpenOctave> OpenOctaves;
+    std::vector<TOctaveEvent> OctaveEvents;
     std::vector<TCvLiga*> Notations;
     std::unordered_set<const TCvItem*> WrittenLyrics;
     std::array<bool, 8> OpenBeams{};

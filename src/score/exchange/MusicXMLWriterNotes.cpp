@@ -26,6 +26,7 @@
 #include "score/model/Voice.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -196,6 +197,7 @@ int TMusicXMLWriter::DurationOf(const TCvItem* Item, bool Grace)
 // divisions round odd ticks, so the comparison is made in ticks.
 void TMusicXMLWriter::MoveTo(int Start, int Key)
 {
+    CursorKey = Key;
     const int target = Divisions(Start);
     if (Start > CursorTicks && target > Cursor) {
         Line(Tag(xnForward), 3);
@@ -709,28 +711,35 @@ void TMusicXMLWriter::CloseWedges(int Key, int Position)
 
 // Octave lines -------------------------------------------------------------------------
 
-std::string TMusicXMLWriter::DirectionAt(int Position, int Key)
-{
-    if (Position >= CursorTicks) {
-        MoveTo(Position, Key);
-        return {};
-    }
-    const int back = Divisions(Position) - Cursor;
-    return back < 0 ? "<offset>" + std::to_string(back) + "</offset>" : std::string();
-}
-
 void TMusicXMLWriter::FindOctaveLines()
 {
     OctaveLines.clear();
-    OpenOctaves.clear();
     static constexpr int Octaves[4] = {1, -1, 2, -2}; // 8va, 8vb, 15ma, 15mb
     for (const TCvMeasure* m : Part->Measures()) {
         if (m->Index < 0 || static_cast<size_t>(m->Index) >= MeasureStarts.size()) continue;
         for (const TCvItem* item : m->Items()) {
-            if (item->Kind() != ikOctaveLine || item->GetU8(MarkBlock::Value) >= 4) continue;
-            const long long start = MeasureStarts[static_cast<size_t>(m->Index)] + Start(item);
-            OctaveLines.push_back({KeyOf(item) / 16, start, start + item->GetU16(MarkBlock::Length),
-                                   Octaves[item->GetU8(MarkBlock::Value)]});
+            const int value = item->GetU8(MarkBlock::Value);
+            // A line over nothing shifts nothing.
+            if (item->Kind() != ikOctaveLine || value >= 4 || item->GetU16(MarkBlock::Length) == 0 ||
+                KeyOf(item) / 16 >= Part->StaffCount())
+                continue;
+            TOctaveLine line;
+            line.Staff = KeyOf(item) / 16;
+            line.Key = KeyOf(item);
+            line.Octaves = Octaves[value];
+            line.Size = value < 2 ? 8 : 15;
+            line.FromMeasure = m->Index;
+            line.From = Start(item);
+            line.Start = MeasureStarts[static_cast<size_t>(m->Index)] + line.From;
+            line.End = line.Start + item->GetU16(MarkBlock::Length);
+            // Where it ends, counted on through the measures after this one; a
+            // line past the last measure ends with it.
+            size_t to = static_cast<size_t>(m->Index);
+            int end = line.From + item->GetU16(MarkBlock::Length);
+            while (to + 1 < Lengths.size() && end > Lengths[to]) end -= Lengths[to++];
+            line.ToMeasure = static_cast<int>(to);
+            line.To = std::min(end, Lengths[to]);
+            OctaveLines.push_back(line);
         }
     }
 }
@@ -750,60 +759,69 @@ int TMusicXMLWriter::OctavesAt(int Key, int Position) const
     return octaves;
 }
 
-// The start of a line: notes an octave up are written an octave down from
-// their pitch, so an 8va line shifts down.
-void TMusicXMLWriter::WriteOctaveLine(const TCvItem* Item, int Key)
+// Which notes a line shifts is said by the notes that start from its start
+// to its stop: each is written where the first note or rest of its staff at
+// or after its time starts (the measure's end without one), so that a voice
+// reaches it without passing over its own notes.
+void TMusicXMLWriter::FindOctaveEvents()
 {
-    const int value = Item->GetU8(MarkBlock::Value);
-    if (value >= 4) return;
-    const int position = Start(Item);
-    const std::string offset = DirectionAt(position, Key);
-    int number = 1;
-    for (bool used = true; used;) {
-        used = false;
-        for (const TOpenOctave& open : OpenOctaves) used = used || open.Number == number;
-        if (used) ++number;
+    OctaveEvents.clear();
+    for (size_t i = 0; i < OctaveLines.size(); ++i) {
+        const TOctaveLine& line = OctaveLines[i];
+        if (line.FromMeasure == MeasureIndex) OctaveEvents.push_back({0, line.From, false, false, i});
+        if (line.ToMeasure == MeasureIndex) OctaveEvents.push_back({0, line.To, true, false, i});
     }
-    const int size = value < 2 ? 8 : 15;
-    Line(Open(xnDirection) + (value % 2 == 0 ? R"( placement="above">)" : R"( placement="below">)"), 3);
-    Line(Tag(xnDirectionType), 4);
-    Line(Open(xnOctaveShift) + (value % 2 == 0 ? R"( type="down")" : R"( type="up")") + " size=\"" +
-             std::to_string(size) + "\" number=\"" + std::to_string(number) + "\"/>",
-         5);
-    Line(End(xnDirectionType), 4);
-    if (!offset.empty()) Line(offset, 4);
-    if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(Key / 16 + 1)), 4);
-    Line(End(xnDirection), 3);
-    // Where it ends, counted on through the measures after this one; a line
-    // past the last measure ends with it.
-    size_t m = static_cast<size_t>(MeasureIndex);
-    int end = position + Item->GetU16(MarkBlock::Length);
-    while (m + 1 < Lengths.size() && end >= Lengths[m]) end -= Lengths[m++];
-    if (m < Lengths.size()) end = std::min(end, Lengths[m]);
-    OpenOctaves.push_back({number, size, Key, static_cast<int>(m), end});
+    if (OctaveEvents.empty()) return;
+    for (TOctaveEvent& e : OctaveEvents) {
+        e.At = ColumnLength();
+        if (Measure)
+            for (const TCvItem* item : Measure->Items()) {
+                const uint8_t kind = item->Kind();
+                const int time = Start(item);
+                if ((kind == ikNote || kind == ikPause || kind == ikGraceGroup) &&
+                    KeyOf(item) / 16 == OctaveLines[e.Line].Staff && time >= e.Time && time < e.At)
+                    e.At = time;
+            }
+    }
+    std::stable_sort(OctaveEvents.begin(), OctaveEvents.end(), [](const TOctaveEvent& A, const TOctaveEvent& B) {
+        if (A.At != B.At) return A.At < B.At;
+        if (A.Time != B.Time) return A.Time < B.Time;
+        return A.Stop && !B.Stop;
+    });
 }
 
-// A stop stands at the line's end, so that the notes from there on are
-// written as they are shown.
-void TMusicXMLWriter::CloseOctaveLines(int Key, int SecondKey, int Position)
+// Notes an octave up are written an octave down from their pitch, so an 8va
+// line shifts down.
+void TMusicXMLWriter::WriteOctaveEvents(int Staff, int Time, int Key)
 {
-    for (size_t i = 0; i < OpenOctaves.size();) {
-        const TOpenOctave open = OpenOctaves[i];
-        const bool voice = Key < 0 || open.Key == Key || open.Key == SecondKey;
-        if (!voice || MeasureIndex < open.Measure || (MeasureIndex == open.Measure && Position < open.End)) {
-            ++i;
-            continue;
+    for (TOctaveEvent& e : OctaveEvents) {
+        TOctaveLine& line = OctaveLines[e.Line];
+        if (e.Written || line.Staff != Staff || (Time != INT_MAX && e.At != Time)) continue;
+        // A stop waits for its start.
+        if (e.Stop && !line.Open) continue;
+        e.Written = true;
+        std::string type;
+        if (e.Stop) {
+            type = "stop";
+            line.Open = false;
+        } else {
+            type = line.Octaves > 0 ? "down" : "up";
+            line.Number = 1;
+            for (bool used = true; used;) {
+                used = false;
+                for (const TOctaveLine& other : OctaveLines) used = used || (other.Open && other.Number == line.Number);
+                if (used) ++line.Number;
+            }
+            line.Open = true;
         }
-        OpenOctaves.erase(OpenOctaves.begin() + static_cast<long>(i));
-        const std::string offset = DirectionAt(MeasureIndex == open.Measure ? open.End : 0, open.Key);
-        Line(Tag(xnDirection), 3);
+        MoveTo(e.At, Key);
+        Line(Open(xnDirection) + (line.Octaves > 0 ? R"( placement="above">)" : R"( placement="below">)"), 3);
         Line(Tag(xnDirectionType), 4);
-        Line(Open(xnOctaveShift) + R"( type="stop" size=")" + std::to_string(open.Size) + "\" number=\"" +
-                 std::to_string(open.Number) + "\"/>",
+        Line(Open(xnOctaveShift) + " type=\"" + type + "\" size=\"" + std::to_string(line.Size) + "\" number=\"" +
+                 std::to_string(line.Number) + "\"/>",
              5);
         Line(End(xnDirectionType), 4);
-        if (!offset.empty()) Line(offset, 4);
-        if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(open.Key / 16 + 1)), 4);
+        if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(line.Staff + 1)), 4);
         Line(End(xnDirection), 3);
     }
 }

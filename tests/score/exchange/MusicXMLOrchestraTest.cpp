@@ -147,9 +147,8 @@ TEST(MusicXMLOrchestra, TranspositionsOctaveLinesAndRehearsalMarksSurvive)
 }
 
 // A line that begins and ends inside a long note of its voice stands at its
-// own times, given as offsets back from where the voice has got to: the other
-// voice's notes under it sound an octave up before and after, the long note
-// does not.
+// own times, where the document backs up to: the other voice's notes under
+// it sound an octave up before and after, the long note does not.
 TEST(MusicXMLOrchestra, OctaveLinesInsideALongNoteKeepTheirTimes)
 {
     TLayoutScore t(1, 2);
@@ -162,9 +161,10 @@ TEST(MusicXMLOrchestra, OctaveLinesInsideALongNoteKeepTheirTimes)
     ASSERT_EQ(before,
               (std::vector<std::string>{"P0 m0 t0 key67", "P0 m0 t0 key72", "P0 m0 t128 key86", "P0 m0 t256 key88",
                                         "P0 m0 t384 key77"}));
-    auto x = [&](const std::string& Expression) { return XPathText(xml, "offsets.xml", Expression); };
-    EXPECT_EQ(x("string(//direction[direction-type/octave-shift/@type=\"down\"]/offset)"), "-1152");
-    EXPECT_EQ(x("string(//direction[direction-type/octave-shift/@type=\"stop\"]/offset)"), "-384");
+    EXPECT_EQ(WellFormedness(xml, "inside.xml"), "");
+    // Backing up to its times, the voices stay as they are: no time is skipped.
+    EXPECT_EQ(XPathText(xml, "inside.xml", "count(//forward)"), "0");
+    EXPECT_EQ(XPathText(xml, "inside.xml", "count(//octave-shift)"), "2");
     TCvScore back;
     Load(back, xml);
     EXPECT_EQ(Lines(back, 0, 0), "v0 s0 t128 l256;");
