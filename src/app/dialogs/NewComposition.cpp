@@ -50,9 +50,6 @@ constexpr const char* PaperNames[28] = {
     "Env10",   "Env11",  "Env12",       "Env14",   "CSheet", "DSheet", "ESheet",    "Custom"};
 
 constexpr int CustomPaper = 27;
-// The section's tempo mark: its beat is the quarter, above the first staff.
-constexpr uint8_t QuarterTempoNote = 2;
-constexpr int16_t TempoMarkOffset = -100;
 
 std::vector<std::string> MemoLines(const QPlainTextEdit* Memo)
 {
@@ -716,22 +713,6 @@ void TFNewComposition::FinishScore()
                 }
         for (int p = 0; p < CvSimple.PieceCount(); ++p)
             for (TCvPart* part : CvSimple.GetPiece(p)->Parts()) part->SetSystemSpacing(160, true);
-        // The tempo shows as a metronome mark (quarters) at the start of each section.
-        for (int p = 0; p < CvSimple.PieceCount(); ++p) {
-            TCvPiece* piece = CvSimple.GetPiece(p);
-            TCvColumn* column = piece->NeedColumn(0);
-            if (!column || piece->Tempo() <= 0) continue;
-            TCvItem* mark = nullptr;
-            for (TCvItem* item : column->Items())
-                if (item->Kind() == ikTempo && item->GetU16(MarkBlock::Position) == 0) mark = item;
-            if (!mark) {
-                mark = CvEditor::CreateItem(ikTempo, column);
-                mark->PutU8(MarkBlock::Value, QuarterTempoNote);
-                mark->PutI16(MarkBlock::OffsetY, TempoMarkOffset);
-                mark->PutU8(MarkBlock::FontIndex, static_cast<uint8_t>(CvSimple.SymbolFontIndex & 0xFF));
-            }
-            mark->PutU16(MarkBlock::Length, static_cast<uint16_t>(piece->Tempo()));
-        }
         TCvPage& page = *CvSimple.Page();
         page.PushMetrix(rmPixels);
         const long width = std::lround(page.GetDimension(TCvPage::diWidth));

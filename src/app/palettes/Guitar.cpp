@@ -10,6 +10,7 @@
 #include "palettes/PaletteViews.h"
 #include "platform/Midi.h"
 #include "platform/SymbolFont.h"
+#include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "services/BrevantInterface.h"
 #include "services/Failures.h"
@@ -195,8 +196,9 @@ std::vector<TCvChordNote> TFGuitar::ChordRecords() const
             TCvChordNote n;
             const int v = GGuitar->GetFret(i);
             const int open = Second ? SecondOpenPitch(i) : OpenPitch(i, 0);
-            // A tuning that would leave the MIDI range enters nothing.
-            if (v >= 1 && open + v - 1 <= 127) {
+            // A string sounding outside the keys a note can be entered at
+            // enters nothing, so that what sounds is what is entered.
+            if (v >= 1 && open + v - 1 >= CvRoutins::LowestEntryKey && open + v - 1 <= CvRoutins::HighestEntryKey) {
                 n.Key = static_cast<int16_t>(open + v - 1);
                 n.String = static_cast<uint8_t>(count - 1 - i);
                 n.Fret = static_cast<uint8_t>(v);

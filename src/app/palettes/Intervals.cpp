@@ -7,6 +7,7 @@
 #include "palettes/PaletteEntry.h"
 #include "palettes/PaletteViews.h"
 #include "platform/SymbolFont.h"
+#include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "services/BrevantInterface.h"
 #include "services/ProgramServices.h"
@@ -303,13 +304,16 @@ void TFIntervals::IntervalClick(int N)
         if (CBTreole->Down()) marks.push_back(85 + UDTreole->Position());
         bool entered = false;
         if (reference >= 0) {
-            pitch = std::clamp(reference + (higher ? N : -N), 0, 127);
+            // Within the keys a note can be entered at, so that what sounds is what is entered.
+            pitch = std::clamp(reference + (higher ? N : -N), CvRoutins::LowestEntryKey, CvRoutins::HighestEntryKey);
             const int step = Steps[pitch % 12], wanted = Alterations[pitch % 12];
             // A sign only where the alteration in force differs from the wanted one.
             if (PaletteViews::AccidentalAtCursor(score, step) != wanted)
                 marks.push_back(wanted == 0 ? 54 : wanted > 0 ? 52 : 50);
             entered = score.InsertNote(pitch / 12, step, IntervalDuration, &marks, 0, 0, false) != nullptr;
         } else {
+            // A C with no sign of its own: as the key and the measure alter it.
+            pitch = CvRoutins::EnteredKey(5, 0, PaletteViews::AccidentalAtCursor(score, 0));
             entered = score.InsertNote(5, 0, IntervalDuration, &marks, 0, 0, false) != nullptr;
         }
         if (!entered) return;

@@ -12,6 +12,7 @@
 #include "score/model/Item.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/items/Mark.h"
+#include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "services/BrevantInterface.h"
 #include "services/ProgramServices.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr const char* KeyboardSection = "Keyboard";
 constexpr int KeyboardBtn = 24;
-const int Semitones[7] = {0, 2, 4, 5, 7, 9, 11};
 const char* const BracketCaptions[] = {"(  )", "[  ]", "{  }"};
 const char* const RowHints[3][7] = {{"<Z>", "<X>", "<C>", "<V>", "<B>", "<N>", "<M>"},
                                     {"<A>", "<S>", "<D>", "<F>", "<G>", "<H>", "<J>"},
@@ -437,6 +437,13 @@ void TFKeyboard::CBNoteC1Click(int Row, int Step)
         const int octave = Octave - 1 + Row;
         int alteration = 0;
         std::vector<int> list = Attributes(alteration);
+        // The note sounds as entered: clamped to the entry's range, and
+        // without a sign of its own altered as the key and the measure say.
+        int enteredOctave = octave, enteredStep = Step;
+        CvRoutins::ClampPitch(enteredOctave, enteredStep);
+        if (!Down(CBBemol) && !Down(CBDoubleBemol) && !Down(CBDiesis) && !Down(CBDoubleDiesis) && !Down(CBBecarre))
+            alteration = PaletteViews::AccidentalAtCursor(score, enteredStep);
+        const int key = CvRoutins::EnteredKey(enteredOctave, enteredStep, alteration);
         const int duration = Duration();
         int measure = -1, time = -1;
         const bool view = PaletteViews::CursorPosition(score, measure, time);
@@ -444,7 +451,7 @@ void TFKeyboard::CBNoteC1Click(int Row, int Step)
         if (view && !CBChord->Down())
             PaletteViews::AdvanceCursor(score, score.FLastEntryDuration, measure, time, false);
         if (ProgramServices() && ProgramServices()->BoolSetting(psPlayMouse))
-            editor->PlayCursorNote(Semitones[Step] + 12 * octave + alteration, score.FLastEntryDuration, 3);
+            editor->PlayCursorNote(key, score.FLastEntryDuration, 3);
     });
 }
 

@@ -227,6 +227,7 @@ TFNotes::TFNotes(QWidget* AParent) : TFPalette("FNotes", NotesSection, "NotesReg
     BuildForm();
     ReadBounds();
     LoadSettings();
+    PreviewKeys();
     FLoading = false;
     FLanguage->OnTranslated = [this] { UpdateRepeatHints(); };
     TranslateTexts();

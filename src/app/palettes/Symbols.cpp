@@ -727,6 +727,7 @@ TFSymbols::TFSymbols(QWidget* AParent) : TFPalette(FormSection, SymbolsSection, 
     BuildForm();
     ReadBounds();
     LoadSettings();
+    PreviewKeys();
     TranslateTexts();
 }
 

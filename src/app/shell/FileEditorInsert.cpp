@@ -26,6 +26,7 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,20 @@ bool HasNoteAtCursor(TCvWindow& View, int Pitch, int Duration)
     return false;
 }
 
+// The alteration a note entered with the palette's codes sounds: its sign's
+// (Alteration, the palette's, with the two natural signs that alter), or
+// without a sign the one in force.
+int EnteredAlteration(const std::vector<int>& Marks, int Alteration, int InForce)
+{
+    auto has = [&](int Code) { return std::find(Marks.begin(), Marks.end(), Code) != Marks.end(); };
+    if (has(55)) return -1;
+    if (has(56)) return 1;
+    const bool sign = std::any_of(Marks.begin(), Marks.end(), [](int Code) {
+        return (Code >= 50 && Code <= 54) || (Code >= 101 && Code <= 104) || (Code >= 133 && Code <= 138);
+    });
+    return sign ? Alteration : InForce;
+}
+
 // A symbol of the Notes palette that goes on a note: its button and the
 // symbol's code, bracket, variant and value.
 struct TNoteSymbolRow {
@@ -147,17 +162,20 @@ bool TFFileEditor::InsertPaletteNote(int Duration, bool PitchFromCursor, bool Ad
         static const int steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
         static const bool black[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
         const int s = staff->GetTuning(view->FCursorString) + view->FCursorFret;
-        key = s;
         step = steps[s % 12];
+        int sign = 0;
         if (black[s % 12]) {
             if (step == 1 || step == 5) {
                 ++step;
                 marks.push_back(0x32);
+                sign = -1;
             } else {
                 marks.push_back(0x34);
+                sign = 1;
             }
         }
         octave = s / 12;
+        key = CvRoutins::EnteredKey(octave, step, sign);
         if (grace)
             CvScore.InsertGraceNote(octave, step, static_cast<uint16_t>(Duration), graceFlags,
                                     static_cast<uint8_t>(notes->VorschlagInterval),
@@ -185,9 +203,10 @@ bool TFFileEditor::InsertPaletteNote(int Duration, bool PitchFromCursor, bool Ad
             entered = CvScore.InsertNote(octave, step, Duration, &marks, static_cast<uint8_t>(bracket), head, false) !=
                 nullptr;
         if (entered) {
-            static const int semitones[7] = {0, 2, 4, 5, 7, 9, 11};
-            if (alteration == 0) alteration = view->AccidentalAtCursor(static_cast<uint8_t>(step));
-            key = semitones[step] + 12 * octave + alteration;
+            // As entered: clamped, and without a sign of its own altered as the key and the measure say.
+            alteration =
+                EnteredAlteration(marks, alteration, view->AccidentalAtCursor(static_cast<uint8_t>(clampedStep)));
+            key = CvRoutins::EnteredKey(clampedOctave, clampedStep, alteration);
         }
     }
     if (entered && FProgramModule && FProgramModule->BoolSetting(psPlayMouse))

@@ -243,9 +243,11 @@ void TFFileEditor::PlaybackStripNote(int Measure, int Key, int Offset)
             break;
         }
     if (duration == 0) return;
-    CvScore.InsertNote(octave, step, duration, &accidentals, static_cast<uint8_t>(bracket), head, false);
-    if (FProgramModule->BoolSetting(psPlayMouse)) {
-        static constexpr int Semitones[7] = {0, 2, 4, 5, 7, 9, 11};
-        PlayCursorNote(octave * 12 + Semitones[step] + raise, 64, 0);
-    }
+    // The note sounds as entered: clamped, and a white key altered as the key and the measure say.
+    int enteredOctave = octave, enteredStep = step;
+    CvRoutins::ClampPitch(enteredOctave, enteredStep);
+    const int alteration = raise ? raise : view->AccidentalAtCursor(static_cast<uint8_t>(enteredStep));
+    if (!CvScore.InsertNote(octave, step, duration, &accidentals, static_cast<uint8_t>(bracket), head, false)) return;
+    if (FProgramModule->BoolSetting(psPlayMouse))
+        PlayCursorNote(CvRoutins::EnteredKey(enteredOctave, enteredStep, alteration), 64, 0);
 }

@@ -207,7 +207,7 @@ void TFFileEditor::StartPlaying()
     ApplyMetronome(view);
     FStopRequested = false;
     // After the last note there is nothing to hear: play from the beginning.
-    if (view.FSelCount <= 1 && !NotesFromCursor(CvScore, view)) view.SetCursorPieceMeasure(0, 0, 0, false);
+    if (!view.PlaysSelection() && !NotesFromCursor(CvScore, view)) view.SetCursorPieceMeasure(0, 0, 0, false);
     view.Play();
     TFileEditor->start();
     view.SetCursorType(ctPiece);

@@ -2,6 +2,7 @@
 // them away again.
 
 #include "score/edit/EditFrame.h"
+#include "score/edit/Entry.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Frame.h"
 #include "score/model/items/ItemFactory.h"
@@ -25,6 +26,7 @@ enum : uint8_t {
     ukChord = 5,
     mcSharp = 52,
     mcFlat = 50,
+    mcNatural = 54,
 };
 
 // The step of each pitch class: C C D D E F F G G A A B.
@@ -156,6 +158,12 @@ void TCvScore::InsertChordNotes(int Count, const TCvChordNote* Notes, bool Spell
                                         pc = key % 12;
                                     }
                                 }
+                                // A white key whose step the key or an earlier note alters
+                                // takes a natural: the note is the key's.
+                                if (modifiers.empty() &&
+                                    CvEntry::AlterationInForce(*M, StepOfPitchClass[pc], view->FCursorTime,
+                                                               view->FCursorStaff) != 0)
+                                    modifiers.push_back(mcNatural);
                                 view->FCursorString = n.String;
                                 view->FCursorFret = n.Fret - 1;
                                 InsertNote(o, StepOfPitchClass[pc], Duration, &modifiers, 0, 0, true);

@@ -1,7 +1,9 @@
 #include "score/edit/Entry.h"
 
+#include "score/model/CalcItem.h"
 #include "score/model/Column.h"
 #include "score/model/items/ItemFactory.h"
+#include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
@@ -10,6 +12,7 @@
 #include "score/model/Measure.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
+#include "score/model/PartLayout.h"
 #include "score/model/Piece.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Routins.h"
@@ -186,6 +189,25 @@ int SplitValue(int Rest, int Time, int Length)
 void RemoveCode(std::vector<int>* Modifiers, int Code)
 {
     if (Modifiers) Modifiers->erase(std::remove(Modifiers->begin(), Modifiers->end(), Code), Modifiers->end());
+}
+
+int AlterationInForce(const TCvMeasure& Measure, int Step, int Time, int Staff)
+{
+    int result = 0;
+    const TCvMeasureLayout* record = CvRhythm::MeasureRecord(Measure);
+    const TCvPart* part = Measure.Part();
+    if (record && part && part->Index >= 0 && part->Index < static_cast<int>(record->Parts.size()))
+        if (const TCvCalcItem* key = record->Parts[static_cast<size_t>(part->Index)].KeyPlacement)
+            if (const auto* mark = dynamic_cast<const TCvMark*>(key->Item))
+                result = CvEditor::KeyStepAlteration(*mark, Step);
+    for (const TCvItem* item : Measure.Items())
+        if (item->Kind() == ikNote && (item->GetU8(NoteBlock::VoiceKey) >> 4) == Staff &&
+            (item->GetU8(NoteBlock::Pitch) & 0x0F) == Step && item->GetU16(NoteBlock::Position) < Time) {
+            const uint8_t sounding = static_cast<const TCvNote*>(item)->SoundingAlteration;
+            const int amount = sounding & 0x3F;
+            result = sounding & 0x40 ? -amount : amount;
+        }
+    return result;
 }
 
 bool HasCode(const std::vector<int>* Modifiers, int Code)

@@ -75,6 +75,11 @@ void DropMultiRests(TEntry& E, int Index);
 // between Time and Length; 0 when none fits.
 int SplitValue(int Rest, int Time, int Length);
 
+// The alteration of Step (0 = C) on Staff at Time of Measure as laid out:
+// the key signature's, then the sounding one of the step's last earlier note
+// on that staff.
+int AlterationInForce(const TCvMeasure& Measure, int Step, int Time, int Staff);
+
 // Removes every Code from the list.
 void RemoveCode(std::vector<int>* Modifiers, int Code);
 bool HasCode(const std::vector<int>* Modifiers, int Code);

@@ -45,10 +45,11 @@ void ApplyGraceCodes(const TCvScore& Score, TCvNote& Note, const std::vector<int
             CvEntry::AttachMark(Score, Note, ikTremolo, 0, code - 143, false);
 }
 
-void AttachSlur(TCvNote& Note, int VoiceKey, int Offset)
+void AttachSlur(const TCvScore& Score, TCvNote& Note, int VoiceKey, int Offset)
 {
     auto* liga = dynamic_cast<TCvLiga*>(CvEditor::CreateItem(ikSlur, &Note));
     if (!liga) return;
+    CvEntry::Stamp(Score, *liga);
     liga->PutU8(LigaBlock::EndVoiceKey, static_cast<uint8_t>(VoiceKey));
     liga->PutU8(LigaBlock::Flags, lfGraceSlur);
     liga->PutI16(LigaBlock::EndOffset, static_cast<int16_t>(Offset));
@@ -145,9 +146,9 @@ int TCvScore::InsertGraceNote(int Octave, int Step, uint16_t Duration, uint8_t F
                     offset = 24 * (main->StaffPosition - view->ClefOffset(-1, -1, -1, -1)) + 40;
                 else
                     offset = PitchOffset(*note);
-                AttachSlur(*note, k, offset);
+                AttachSlur(*this, *note, k, offset);
             } else if (main)
-                AttachSlur(*main, k, tablature ? TabOffset(*staff, *note) : PitchOffset(*note));
+                AttachSlur(*this, *main, k, tablature ? TabOffset(*staff, *note) : PitchOffset(*note));
         }
         if (AutoEffect) M->UpdatePerformance(group->GetU16(GraceBlock::Position), 0);
         M->UpdateBeams(0, true);

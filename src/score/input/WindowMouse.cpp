@@ -133,7 +133,7 @@ void TCvWindow::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
             FMoveArmed = true;
             FMoveWaiting = true;
             DrawMoveFeedback(true);
-            FReanchorMove = (Shift & ssCtrl) && FSelCount == 1;
+            FReanchorMove = (Shift & ssCtrl) && SelectedMusicItems() == 1;
         }
     } else if (!FTextElement) {
         FItemPressed = false;

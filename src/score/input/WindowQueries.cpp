@@ -1,3 +1,4 @@
+#include "score/edit/Entry.h"
 #include "score/input/MeasureRecord.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Frame.h"
@@ -34,20 +35,8 @@ int Alteration(const TCvNote& Note)
 int TCvWindow::AccidentalAtCursor(uint8_t Step) const
 {
     const TCvMeasure* measure = CursorMeasure();
-    const TCvPiece* piece = CursorPiece();
-    const TCvMeasureLayout* record = piece ? MeasureRecord(*piece, FCursorMeasure) : nullptr;
-    if (!FScore || !measure || !record) return 0;
-    const int step = std::min<int>(Step, 6);
-    int result = 0;
-    if (FCursorPart >= 0 && FCursorPart < static_cast<int>(record->Parts.size()))
-        if (const TCvCalcItem* key = record->Parts[FCursorPart].KeyPlacement)
-            if (const auto* mark = dynamic_cast<const TCvMark*>(key->Item))
-                result = CvEditor::KeyStepAlteration(*mark, step);
-    for (const TCvItem* item : measure->Items())
-        if (item->Kind() == ikNote && (item->GetU8(NoteBlock::VoiceKey) >> 4) == FCursorStaff &&
-            (item->GetU8(NoteBlock::Pitch) & 0x0F) == step && item->GetU16(NoteBlock::Position) < FCursorTime)
-            result = Alteration(static_cast<const TCvNote&>(*item));
-    return result;
+    if (!FScore || !measure) return 0;
+    return CvEntry::AlterationInForce(*measure, std::min<int>(Step, 6), FCursorTime, FCursorStaff);
 }
 
 int TCvWindow::PartTransposition() const

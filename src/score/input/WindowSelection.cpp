@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <tuple>
 #include <unordered_set>
 
 namespace {
@@ -68,8 +67,6 @@ bool TimedSpan(const TCvItem& Item, int& Position, int& Length)
     default: return false;
     }
 }
-
-using TPlace = std::tuple<int, int, int>; // piece, measure, tick
 
 // What the range operations of Shift+cursor moves know of an item.
 enum TRangeOp { roWiden, roAdd, roRemove };
@@ -224,15 +221,18 @@ bool TCvWindow::AddElementTo(std::vector<PCvCalcItem>& List, PCvCalcItem E, int 
 
 void TCvWindow::WidenSelRange(int Piece, int Measure, int Position, int End)
 {
-    if (FSelStartMeasure >= 10000 ||
-        TPlace{Piece, Measure, Position} < TPlace{FSelStartPiece, FSelStartMeasure, FSelStartTime}) {
+    ++FSelCount;
+    if (FSelStartMeasure >= 10000 || Measure < FSelStartMeasure) {
         FSelStartPiece = Piece;
         FSelStartMeasure = Measure;
         FSelStartTime = Position;
+    } else if (Measure == FSelStartMeasure && Position < FSelStartTime) {
+        FSelStartTime = Position;
     }
-    if (FSelEndMeasure < 0 || TPlace{Piece, Measure, End} > TPlace{FSelEndPiece, FSelEndMeasure, FSelEndTime}) {
-        FSelEndPiece = Piece;
+    if (FSelEndMeasure < 0 || FSelEndMeasure < Measure) {
         FSelEndMeasure = Measure;
+        FSelEndTime = End;
+    } else if (Measure == FSelEndMeasure && End > FSelEndTime) {
         FSelEndTime = End;
     }
 }
@@ -272,36 +272,37 @@ bool TCvWindow::AddToSelection(PCvCalcItem Element)
     }
     if (!E->Item) return false;
     TCvItem* item = E->Item;
+    // Every add of a note, rest or slash counts and widens the time range;
+    // other music items neither count nor make a range.
+    int position = 0, length = 0;
+    if (TimedSpan(*item, position, length))
+        if (const TCvMeasure* measure = item->GetMeasure(); measure && measure->Part() && measure->Part()->Piece())
+            WidenSelRange(measure->Part()->Piece()->Index, measure->Index, position, position + length);
     FLastSelected = E;
     // The item's placed elements; a chain that is not the present layout's
     // (the layout reselecting while it places the item anew) gives E alone.
     std::vector<PCvCalcItem> chain;
+    bool cut = false;
     for (PCvCalcItem x = LayoutReselecting ? nullptr : item->Placement(); x; x = x->Next) {
         if (x->Item != item) continue;
         if (static_cast<int>(chain.size()) == MaxChain) {
-            if (!piece) throw Exception("Out of repeat add selected");
+            cut = true;
             break;
         }
         chain.push_back(x);
     }
     if (!Contains(chain, E) && (chain.empty() || !piece)) chain.insert(chain.begin(), E);
-    bool added = false, present = false;
     if (piece) {
         TCvSelPiece& sel = record();
-        for (PCvCalcItem x : chain)
-            (AddElementTo(sel.MeasureList(MeasureIndexOf(x)), x, ElementPage(x), 4) ? added : present) = true;
-        // A true count: an item counts once, whatever its elements.
-        if (added && !present) {
-            ++FSelCount;
-            int position = 0, length = 0;
-            TCvMeasure* measure = item->GetMeasure();
-            if (measure && TimedSpan(*item, position, length))
-                WidenSelRange(piece->Index, measure->Index, position, position + length);
-        }
-    } else {
-        for (PCvCalcItem x : chain) AddElementTo(FSelectedObjects, x, ElementPage(x), 4);
+        for (PCvCalcItem x : chain) AddElementTo(sel.MeasureList(MeasureIndexOf(x)), x, ElementPage(x), 4);
+        SetHasSelection(true);
+        return true;
     }
+    for (PCvCalcItem x : chain) AddElementTo(FSelectedObjects, x, ElementPage(x), 4);
     SetHasSelection(true);
+    if (cut) throw Exception("Out of repeat add selected");
+    // Every add of a page object counts.
+    ++FSelCount;
     return true;
 }
 
@@ -309,7 +310,7 @@ void TCvWindow::RecountSelection()
 {
     FSelCount = 0;
     FSelStartMeasure = FSelStartTime = 10000;
-    FSelEndPiece = FSelEndMeasure = -1;
+    FSelEndMeasure = -1;
     FSelEndTime = 0;
     std::unordered_set<const TCvItem*> seen;
     for (const auto& sel : FSelection)
@@ -317,13 +318,13 @@ void TCvWindow::RecountSelection()
             if (list)
                 for (PCvCalcItem e : *list) {
                     if (!e->Item || e->Role == prBarline || !seen.insert(e->Item).second) continue;
-                    ++FSelCount;
                     int position = 0, length = 0;
-                    TCvMeasure* measure = e->Item->GetMeasure();
-                    if (measure && TimedSpan(*e->Item, position, length))
-                        if (auto* piece = dynamic_cast<TCvPiece*>(sel->Owner))
-                            WidenSelRange(piece->Index, measure->Index, position, position + length);
+                    const TCvMeasure* measure = e->Item->GetMeasure();
+                    if (measure && measure->Part() && measure->Part()->Piece() && TimedSpan(*e->Item, position, length))
+                        WidenSelRange(measure->Part()->Piece()->Index, measure->Index, position, position + length);
                 }
+    for (PCvCalcItem e : FSelectedObjects)
+        if (e->Item && seen.insert(e->Item).second) ++FSelCount;
 }
 
 void TCvWindow::RemoveFromSelection(PCvCalcItem Element)
@@ -349,8 +350,10 @@ void TCvWindow::RemoveFromSelection(PCvCalcItem Element)
         if (e->Item == Element->Item) {
             FSelectedObjects.erase(FSelectedObjects.begin() + i);
             InvalidateElement(e, ElementPage(e), 0);
+            removed = true;
         }
     }
+    // What stays selected is counted anew: playback keeps to it.
     if (removed) RecountSelection();
 }
 
@@ -360,7 +363,7 @@ void TCvWindow::ClearSelection()
     FSelCount = 0;
     FSelStartMeasure = FSelStartTime = 10000;
     FSelEndTime = 0;
-    FSelEndMeasure = FSelEndPiece = -1;
+    FSelEndMeasure = -1;
     if (FSelLeft != FSelRight && FSelTop != FSelBottom) {
         const TPoint o = PageClientOrigin(FCursorPage);
         Invalidate(Rect(ModelToScreen(FSelLeft) + o.X, ModelToScreen(FSelTop) + o.Y, ModelToScreen(FSelRight) + o.X,
@@ -407,12 +410,10 @@ void TCvWindow::MarkSelectionForRelayout()
             list.reset();
         }
     FBarlinesToReselect.clear();
-    // The layout adds the items again and counts them anew.
-    FSelCount = 0;
-    FSelStartMeasure = FSelStartTime = 10000;
-    FSelEndTime = 0;
-    FSelEndMeasure = FSelEndPiece = -1;
+    // The layout adds the items again and counts them anew; the objects stay
+    // and keep their count.
     FLastSelected = nullptr;
+    RecountSelection();
 }
 
 void TCvWindow::ReselectFromPage(int FromPage)
@@ -494,6 +495,19 @@ bool TCvWindow::SelectionHasKind(int Low, int High) const
     for (PCvCalcItem e : FSelectedObjects)
         if (inRange(e->Item)) return true;
     return false;
+}
+
+bool TCvWindow::PlaysSelection() const { return FSelCount > 1 && FSelStartMeasure < 10000 && FSelEndMeasure >= 0; }
+
+int TCvWindow::SelectedMusicItems() const
+{
+    std::unordered_set<const TCvItem*> items;
+    for (const auto& sel : FSelection)
+        for (const auto& list : sel->Measures)
+            if (list)
+                for (PCvCalcItem e : *list)
+                    if (e->Item && e->Role != prBarline) items.insert(e->Item);
+    return static_cast<int>(items.size());
 }
 
 bool TCvWindow::SelectionHasDesignObject() const

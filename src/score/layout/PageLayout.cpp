@@ -263,15 +263,6 @@ void TCvPageLayouter::StartPage()
     page.LastMeasure = page.FirstMeasure;
     page.PlacedObjects.clear();
     page.ItemScan = 0;
-    // A page before this one that was full before the file's break left
-    // systems of the file's page: this one takes them and goes on with the
-    // file's next page, rather than holding them alone.
-    FCarriesOver = false;
-    if (FScore.PageCount > 0 && FPiece && !FPartView) {
-        const TCvLayoutPage& p = *FScore.PageRecords()[FScore.PageCount - 1];
-        FCarriesOver = !p.Empty && p.SystemCount > 0 && p.PieceIndex == FPieceIndex && BreaksPages() &&
-            p.LastMeasure >= 0 && PageBreakOf(p.LastMeasure) == 0;
-    }
     if (FPartView) {
         // The cursor's part; in another piece the part of the same index.
         FCursorPart = FScore.ActivePart();
@@ -647,10 +638,6 @@ void TCvPageLayouter::PlaceMeasure()
     if (I < columns) {
         FPage->PendingEmpty = static_cast<int16_t>(PageBreakOf(I));
         SystemBreak = SystemBreakOf(I);
-        if (FCarriesOver && FPage->PendingEmpty == 1) {
-            FPage->PendingEmpty = 0;
-            SystemBreak = true;
-        }
     }
     ++FSystem->MeasureCount;
     ++I;

@@ -484,6 +484,4 @@ private:
     // BreaksPages of the piece last asked about.
     const TCvPiece* FBreaksPiece = nullptr;
     bool FBreaksPages = false;
-    // The page takes what the page before, full short of the file's break, left.
-    bool FCarriesOver = false;
 };

@@ -13,6 +13,11 @@
 #include "score/model/Score.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,19 +29,108 @@ int Diatonic(const TCvItem* Note)
     return (pitch & 0x0F) + 7 * (pitch >> 4);
 }
 
-// Where an item goes among the items of a measure: by time, staff and voice;
-// items alike in these keep their order, but the notes among them, which
-// ascend from the lowest (a chord).
+// Where an item goes among the items of a measure: by time, then staff; at
+// one time and staff the scan of ScanRun orders voices and chords.
 struct TSortKey {
-    int Time, Staff, Voice;
-    bool operator<(const TSortKey& B) const
-    {
-        if (Time != B.Time) return Time < B.Time;
-        if (Staff != B.Staff) return Staff < B.Staff;
-        return Voice < B.Voice;
-    }
-    bool operator==(const TSortKey& B) const { return Time == B.Time && Staff == B.Staff && Voice == B.Voice; }
+    int Time, Staff;
+    bool operator<(const TSortKey& B) const { return Time != B.Time ? Time < B.Time : Staff < B.Staff; }
+    bool operator==(const TSortKey& B) const { return Time == B.Time && Staff == B.Staff; }
 };
+
+// What the order reads of an item with a time.
+struct TSortEntry {
+    TSortKey Key;
+    int Voice;
+    uint8_t Kind;
+    int Diatonic; // notes only
+    TCvItem* Item;
+};
+
+constexpr int NoValue = INT_MAX;
+
+// Minimum over slots, with the first slot from a place on whose value is
+// below a bound.
+class TMinTree {
+public:
+    explicit TMinTree(int Count) : FCount(Count)
+    {
+        while (FSize < Count) FSize *= 2;
+        FNodes.assign(2 * static_cast<size_t>(FSize), NoValue);
+    }
+    void Set(int Slot, int Value)
+    {
+        size_t k = static_cast<size_t>(Slot + FSize);
+        FNodes[k] = Value;
+        for (k /= 2; k > 0; k /= 2) FNodes[k] = std::min(FNodes[2 * k], FNodes[2 * k + 1]);
+    }
+    // FCount when no slot from From on holds a value below Bound.
+    int FirstBelow(int From, int Bound) const
+    {
+        if (From >= FCount) return FCount;
+        size_t k = static_cast<size_t>(From + FSize);
+        for (;;) {
+            if (FNodes[k] < Bound) {
+                while (k < static_cast<size_t>(FSize)) k = FNodes[2 * k] < Bound ? 2 * k : 2 * k + 1;
+                return static_cast<int>(k) - FSize;
+            }
+            // Past the subtree: on to the next one to the right.
+            while (k & 1) {
+                k /= 2;
+                if (k == 0) return FCount;
+            }
+            ++k;
+        }
+    }
+
+private:
+    int FCount;
+    int FSize = 1;
+    std::vector<int> FNodes;
+};
+
+// The scan over the items of one time and staff: for each index i, every
+// later item q that must come before the item at i changes places with it.
+// q must when its voice is lower and a note or rest is involved (the item
+// at i is a note, or q is a rest, or the item at i is a rest and q a note),
+// or when both are notes of one voice and q is the lower (a chord ascends).
+// Trees find the next such q, so that the work grows with the items and the
+// exchanges, not with their square.
+uint64_t ScanRun(TSortEntry* Run, int Count)
+{
+    constexpr int Voices = 16;
+    // Voices of every item, of the notes and rests, and of the rests; the
+    // diatonic values of the notes of each voice.
+    TMinTree all(Count), notesRests(Count), rests(Count);
+    std::vector<std::unique_ptr<TMinTree>> chords(Voices);
+    for (int k = 0; k < Count; ++k)
+        if (Run[k].Kind == ikNote && !chords[Run[k].Voice]) chords[Run[k].Voice] = std::make_unique<TMinTree>(Count);
+    auto place = [&](int Slot) {
+        const TSortEntry& e = Run[Slot];
+        const bool note = e.Kind == ikNote, rest = e.Kind == ikPause;
+        all.Set(Slot, e.Voice);
+        notesRests.Set(Slot, note || rest ? e.Voice : NoValue);
+        rests.Set(Slot, rest ? e.Voice : NoValue);
+        for (int v = 0; v < Voices; ++v)
+            if (chords[v]) chords[v]->Set(Slot, note && e.Voice == v ? e.Diatonic : NoValue);
+    };
+    for (int k = 0; k < Count; ++k) place(k);
+    uint64_t steps = Count;
+    for (int i = 0; i + 1 < Count; ++i) {
+        for (int from = i + 1;;) {
+            const TSortEntry& c = Run[i];
+            const TMinTree& lower = c.Kind == ikNote ? all : c.Kind == ikPause ? notesRests : rests;
+            int q = lower.FirstBelow(from, c.Voice);
+            if (c.Kind == ikNote) q = std::min(q, chords[c.Voice]->FirstBelow(from, c.Diatonic));
+            if (q >= Count) break;
+            std::swap(Run[i], Run[q]);
+            place(i);
+            place(q);
+            from = q + 1;
+            ++steps;
+        }
+    }
+    return steps;
+}
 
 } // namespace
 
@@ -86,48 +180,32 @@ void TCvMeasure::Clear()
 
 void TCvMeasure::SortItems()
 {
-    // Each item's key once; the items with a time are sorted stably into the
-    // places they held, and the items without one stay where they are.
+    // Each item's key once; the items with a time are sorted stably by time
+    // and staff into the places they held, and the items without one stay
+    // where they are. Within a time and staff the scan orders them.
     std::vector<int> places;
-    std::vector<std::pair<TSortKey, TCvItem*>> sorted;
+    std::vector<TSortEntry> sorted;
     for (int i = 0; i < ItemCount(); ++i) {
         TCvItem* item = FItems.Get(i);
         const int time = CvEditor::ItemTime(*item);
         if (time == -1) continue;
         const int key = CvEditor::ItemVoiceKey(*item);
+        const bool note = item->Kind() == ikNote;
         places.push_back(i);
-        sorted.push_back({{time, key / 16, key % 16}, item});
+        sorted.push_back({{time, key / 16}, key % 16, item->Kind(), note ? Diatonic(item) : 0, item});
     }
     WorkSteps += sorted.size();
-    std::stable_sort(sorted.begin(), sorted.end(), [this](const auto& A, const auto& B) {
+    std::stable_sort(sorted.begin(), sorted.end(), [this](const TSortEntry& A, const TSortEntry& B) {
         ++WorkSteps;
-        return A.first < B.first;
+        return A.Key < B.Key;
     });
-    // Within a run of one time, staff and voice, the notes take the note
-    // places of the run from the lowest up.
-    std::vector<size_t> slots;
-    std::vector<TCvItem*> notes;
     for (size_t from = 0; from < sorted.size();) {
         size_t to = from + 1;
-        while (to < sorted.size() && sorted[to].first == sorted[from].first) ++to;
-        slots.clear();
-        notes.clear();
-        for (size_t k = from; k < to; ++k)
-            if (sorted[k].second->Kind() == ikNote) {
-                slots.push_back(k);
-                notes.push_back(sorted[k].second);
-            }
-        if (notes.size() > 1) {
-            std::stable_sort(notes.begin(), notes.end(), [this](const TCvItem* A, const TCvItem* B) {
-                ++WorkSteps;
-                return Diatonic(A) < Diatonic(B);
-            });
-            for (size_t k = 0; k < slots.size(); ++k) sorted[slots[k]].second = notes[k];
-        }
-        WorkSteps += to - from;
+        while (to < sorted.size() && sorted[to].Key == sorted[from].Key) ++to;
+        if (to - from > 1) WorkSteps += ScanRun(&sorted[from], static_cast<int>(to - from));
         from = to;
     }
-    for (size_t k = 0; k < places.size(); ++k) FItems.Set(places[k], sorted[k].second);
+    for (size_t k = 0; k < places.size(); ++k) FItems.Set(places[k], sorted[k].Item);
 }
 
 TCvItem* TCvMeasure::FindTuplet(const std::vector<TCvItem*>& Items, int VoiceKey, int Position)

@@ -230,6 +230,13 @@ void ClampPitch(int& Octave, int& Step)
     }
 }
 
+int EnteredKey(int Octave, int Step, int Alteration)
+{
+    static constexpr int Semitones[7] = {0, 2, 4, 5, 7, 9, 11};
+    ClampPitch(Octave, Step);
+    return 12 * Octave + Semitones[std::clamp(Step, 0, 6)] + Alteration;
+}
+
 namespace {
 
 // Block offset of the page number of a page-bound graphic item; -1 for other kinds.

@@ -71,6 +71,11 @@ uint16_t TupletSpan(uint8_t N, uint16_t Length);
 uint16_t TupletNoteLength(uint8_t N, uint16_t Length);
 // Keeps a pitch (octave, step) inside MIDI keys 21..108.
 void ClampPitch(int& Octave, int& Step);
+// The keys ClampPitch keeps: A0 and C8.
+constexpr int LowestEntryKey = 21, HighestEntryKey = 108;
+// The MIDI key of a note entered at (Octave, Step) with Alteration
+// semitones: the pitch as the entry clamps it.
+int EnteredKey(int Octave, int Step, int Alteration);
 
 // Page number (1-based, 0 = every page) of a page-bound graphic item, and the
 // flag word after it; 0 for other kinds.

@@ -21,7 +21,7 @@ int BeatLength(const TCvMeasureLayout& R)
 
 TCvPlayThread::TCvPlayThread(TCvWindow* View)
     : TCvMidiThread(View, TCvWalkRules{}),
-      FSelRange(View->FSelCount > 1),
+      FSelRange(View->PlaysSelection()),
       FSelStartTime(View->FSelStartTime),
       FSelEndMeasure(View->FSelEndMeasure),
       FSelEndTime(View->FSelEndTime)
@@ -113,7 +113,7 @@ TCvPlayThread::TStep TCvPlayThread::Tick()
     FWalk.TempoScale = v.TempoScale();
     const TCvMeasureLayout* r = FWalk.Enter(true);
     if (!r) {
-        if (v.FLoopPlay && score.PieceCount() > 0) {
+        if (v.FLoopPlay && score.PieceCount() > 0 && Restart()) {
             play.FPlayPiece = 0;
             play.FPlayEntry = 0;
             play.FPlayTick = 0;
@@ -128,7 +128,7 @@ TCvPlayThread::TStep TCvPlayThread::Tick()
     // Selection end.
     if (FSelRange &&
         (entry.Measure > FSelEndMeasure || (entry.Measure == FSelEndMeasure && play.FPlayTick >= FSelEndTime))) {
-        if (v.FLoopPlay) {
+        if (v.FLoopPlay && Restart()) {
             play.FPlayEntry = FStartEntry;
             play.FPlayTick = FSelStartTime;
             FWalk.EventIndex = FStartEvent;
@@ -143,7 +143,17 @@ TCvPlayThread::TStep TCvPlayThread::Tick()
         FNextBeat += BeatLength(*r);
     }
     if (FWalk.Step()) FNextBeat = 0;
+    FStepped = true;
     return stTick;
+}
+
+bool TCvPlayThread::Restart()
+{
+    // A repeat that played no tick since the last one has nothing to play:
+    // it would only turn on the spot.
+    if (!FStepped) return false;
+    FStepped = false;
+    return true;
 }
 
 void TCvPlayThread::End()

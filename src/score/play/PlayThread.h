@@ -73,8 +73,12 @@ protected:
 private:
     enum TStep { stTick, stAtOnce, stEnd };
     TStep Tick();
+    // Whether a repeat may start again: false when no tick played since the
+    // run's last repeat.
+    bool Restart();
     void End();
     bool FEnded = false;
+    bool FStepped = true;
 
     int FNextBeat = 0;
     int FStartEntry = 0;

@@ -58,7 +58,8 @@ void TCvWindow::Play()
         FPlayThread.reset();
     }
     FScore->UpdateVSTHandles();
-    if (FSelCount > 1) SetCursorPieceMeasure(FSelStartPiece, FSelStartMeasure, FSelStartTime, false);
+    // A selection without a time range (marks, texts) leaves the cursor where it is.
+    if (PlaysSelection()) SetCursorPieceMeasure(FSelStartPiece, FSelStartMeasure, FSelStartTime, false);
     const double period = TickPeriodFor(TempoAtCursor(), FTempoScale);
     {
         std::lock_guard<std::mutex> lock(FPlay.FPlayLock);
@@ -198,7 +199,8 @@ void TCvWindow::SetPlayTime(double Time)
 }
 
 // The page the cursor belongs on: a separate piece's own page, else the last
-// page with music that starts at or before the cursor. -1 when none is found.
+// page with music whose first piece and measure lie at or before the cursor
+// (a page may end in a later piece than it begins with). -1 when none is found.
 static int PageForCursor(TCvScore& Score, const TCvScoreView& View, int From, int To)
 {
     const TCvPiece* piece = Score.GetPiece(View.FCursorPiece);
@@ -210,8 +212,8 @@ static int PageForCursor(TCvScore& Score, const TCvScoreView& View, int From, in
         if (p < 0 || p > last) break;
         const TCvLayoutPage& page = *pages[p];
         if (page.Empty) continue;
-        if (page.PieceIndex < View.FCursorPiece ||
-            (page.PieceIndex == View.FCursorPiece && View.FCursorMeasure >= page.FirstMeasure))
+        if (page.RestartPiece < View.FCursorPiece ||
+            (page.RestartPiece == View.FCursorPiece && View.FCursorMeasure >= page.FirstMeasure))
             return p;
     }
     return -1;
@@ -243,7 +245,7 @@ void TCvWindow::FollowPlayPosition()
                 ArrangePageButtons();
                 UpdatePageButtons();
             }
-            ScrollToCursor(FCursorPage, false);
+            ScrollToCursor(-1, true);
             UpdateRuleMarkers();
             ShowCursor(true);
         }
@@ -265,7 +267,7 @@ void TCvWindow::FollowPlayPosition()
             ArrangePageButtons();
             UpdatePageButtons();
         }
-        ScrollToCursor(FCursorPage, false);
+        ScrollToCursor(-1, true);
         UpdateRuleMarkers();
         ShowCursor(true);
     }

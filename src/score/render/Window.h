@@ -609,6 +609,12 @@ public:
     int ElementPage(PCvCalcItem E) const override;
     bool SelectionHasDesignObject() const;
     bool SelectionHasChord() const;
+    // Playback keeps to the selection: two or more counted adds that made a
+    // time range.
+    bool PlaysSelection() const;
+    // The number of music items with an element selected (page objects and
+    // barlines not counted).
+    int SelectedMusicItems() const;
     void SelectAll(uint8_t Scope) override;
     // Selects what SelectAll(Scope) would, within measures FirstMeasure to
     // LastMeasure of the cursor's piece (all measures: of every piece).
@@ -801,15 +807,17 @@ public:
     bool FPointerOffStaves = false, FPointerBesideStaff = false;
     // Selection bookkeeping: the element added last, whether anything was
     // added since the last clear, the batch flag that holds back
-    // OnSelectedChanged, the number of selected music items and their range
-    // of notes, rests and slashes as (piece, measure, tick). A start measure of
-    // 10000 or more and an end measure below 0 mean none.
+    // OnSelectedChanged, the count of adds of notes, rests, slashes and page
+    // objects, and the range of the notes, rests and slashes: the start's
+    // piece, measure and tick and the end's measure and tick, measures
+    // compared by index whatever their piece. A start measure of 10000 or
+    // more and an end measure below 0 mean none.
     PCvCalcItem FLastSelected = nullptr;
     bool FHasSelection = false;
     bool FSelectBatch = false;
     int32_t FSelCount = 0;
     int32_t FSelStartPiece = 10000, FSelStartMeasure = 10000, FSelStartTime = 10000;
-    int32_t FSelEndPiece = -1, FSelEndMeasure = -1, FSelEndTime = 0;
+    int32_t FSelEndMeasure = -1, FSelEndTime = 0;
 
 private:
     // The pointer fields of FPointerRow at view point (X, Y), the page FPointerPage's.
@@ -870,6 +878,7 @@ private:
     char16_t FHighSurrogate = 0;
     void PlaceLyricRect(PCvCalcItem Element, TRect& R) const;
     bool AddElementTo(std::vector<PCvCalcItem>& List, PCvCalcItem E, int PageIndex, int Grow);
+    // One counted add of a note, rest or slash at (Measure, Position) with its end.
     void WidenSelRange(int Piece, int Measure, int Position, int End);
     void RecountSelection();
     // What the time line shows as the playing time, milliseconds.

@@ -1,10 +1,14 @@
 #include "score/ui/ChooseControl.h"
 
+#include "score/ui/FormSkin.h"
 #include "score/ui/MidiNames.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QRect>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <string>
@@ -14,7 +18,7 @@ namespace {
 // A list whose mouse press, after selecting, ends the dialog with OK.
 class TControlList : public QListWidget {
 public:
-    TControlList(QDialog* Dialog) : QListWidget(Dialog), FDialog(Dialog) {}
+    TControlList(QWidget* Parent, QDialog* Dialog) : QListWidget(Parent), FDialog(Dialog) {}
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
@@ -41,9 +45,11 @@ TFChooseControl::TFChooseControl(QWidget* AParent) : QDialog(AParent, Qt::Dialog
 {
     setObjectName("FChooseControl");
     setWindowTitle("Controls");
-    LBControls = new TControlList(this);
+    TECFormDesigner* skin = ScoreUi::ApplyFormSkin(this, ScoreUi::skSmall);
+    QWidget* client = ScoreUi::FormClient(this, skin);
+    LBControls = new TControlList(client, this);
     LBControls->setObjectName("LBControls");
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(LBControls);
     for (int number = 0; number < 128; ++number) {
@@ -53,7 +59,13 @@ TFChooseControl::TFChooseControl(QWidget* AParent) : QDialog(AParent, Qt::Dialog
         auto* row = new QListWidgetItem(QString::fromStdString(text), LBControls);
         row->setData(Qt::UserRole, number);
     }
-    resize(220, 300);
+    ScoreUi::SetClientSize(this, skin, 220, 300);
+    // Centred on the screen, whoever the parent is (the skin leaves no frame outside this rectangle).
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect place(QPoint(0, 0), size());
+        place.moveCenter(screen->availableGeometry().center());
+        setGeometry(place);
+    }
 }
 
 void TFChooseControl::SetControl(int Number)

@@ -8,6 +8,7 @@
 #include "palettes/DrumStyles.h"
 #include "platform/Stream.h"
 #include "score/model/Column.h"
+#include "score/model/ItemKinds.h"
 #include "score/model/items/Mark.h"
 #include "score/model/Page.h"
 #include "score/model/Piece.h"
@@ -84,9 +85,10 @@ TEST_F(NewCommand, NewOpensTheWizardsScoreInATabAndAddSectionAddsOne)
     EXPECT_EQ(score.GetUndoCount(), 1);
 }
 
-// The wizard's tempo stands as a metronome mark at the start, which the
-// export writes; Save as offers the title as the file's name.
-TEST_F(NewCommand, TheWizardsTempoIsAMarkAndSaveAsOffersTheTitle)
+// The wizard's tempo is the section's: played and exported, and changed
+// later where the section's tempo is set (no mark at the start holds it
+// fast); Save as offers the title as the file's name.
+TEST_F(NewCommand, TheWizardsTempoIsTheSectionsAndSaveAsOffersTheTitle)
 {
     TFProgramModule main;
     InstallNewCommand(main);
@@ -99,15 +101,29 @@ TEST_F(NewCommand, TheWizardsTempoIsAMarkAndSaveAsOffersTheTitle)
     TFFileEditor* editor = main.GetActiveEditor();
     ASSERT_NE(editor, nullptr);
     TCvScore& score = editor->CvScore;
-    const std::vector<TCvItem*> marks = ItemsOf(score.GetPiece(0)->GetColumn(0), ikTempo);
-    ASSERT_EQ(marks.size(), 1u);
-    EXPECT_EQ(marks[0]->GetU16(MarkBlock::Position), 0);
-    EXPECT_EQ(marks[0]->GetU8(MarkBlock::Value), 2); // a quarter
-    EXPECT_EQ(marks[0]->GetU16(MarkBlock::Length), 96);
+    TCvPiece& piece = *score.GetPiece(0);
+    EXPECT_EQ(piece.Tempo(), 96);
+    const TCvColumn* first = piece.GetColumn(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(ItemsOf(first, ikTempo).empty());
     TMemoryStream xml;
     score.WriteMusicXML(xml);
     const std::string text(xml.Bytes().begin(), xml.Bytes().end());
-    EXPECT_NE(text.find("<per-minute>96</per-minute>"), std::string::npos);
+    EXPECT_NE(text.find("<sound tempo=\"96\"/>"), std::string::npos);
+    // The quarter's microseconds of the tempo events a MIDI file gets.
+    auto tempi = [&] {
+        TMemoryStream midi;
+        score.WriteMidiFile(midi);
+        const std::vector<uint8_t>& b = midi.Bytes();
+        std::vector<int> found;
+        for (size_t i = 0; i + 5 < b.size(); ++i)
+            if (b[i] == 0xFF && b[i + 1] == 0x51 && b[i + 2] == 0x03)
+                found.push_back(b[i + 3] << 16 | b[i + 4] << 8 | b[i + 5]);
+        return found;
+    };
+    EXPECT_EQ(tempi(), std::vector<int>{625000});
+    piece.SetTempo(120); // the section properties' tempo
+    EXPECT_EQ(tempi(), std::vector<int>{500000});
 
     std::string offered;
     AppTest::TModalAnswers answers;

@@ -180,8 +180,9 @@ TEST_F(IntervalsPaletteTest, SignsFollowTheAlterationInForce)
     EXPECT_EQ(NotesAt(0, 128), std::vector<std::string>{"60 5.0"});
 }
 
-// The pitch is kept within 0..127 and sounds when "PlayMouse" is on.
-TEST_F(IntervalsPaletteTest, PitchesStayInTheMidiRangeAndSound)
+// The pitch is kept within the keys a note can be entered at (A0 to C8) and
+// sounds when "PlayMouse" is on.
+TEST_F(IntervalsPaletteTest, PitchesStayInTheEntryRangeAndSound)
 {
     std::vector<CvTest::TMidiMessage> log;
     TMidiDevices devices;
@@ -193,7 +194,7 @@ TEST_F(IntervalsPaletteTest, PitchesStayInTheMidiRangeAndSound)
         int Reference, N;
         bool Lower;
         int Sounded;
-    } rows[] = {{10, 24, true, 0}, {108, 24, false, 127}, {64, 3, false, 67}, {64, 4, true, 60}};
+    } rows[] = {{10, 24, true, 21}, {108, 24, false, 108}, {64, 3, false, 67}, {64, 4, true, 60}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.Reference);
         const int steps = Score().GetUndoCount();

@@ -12,7 +12,9 @@
 #include "palettes/ECMusicKeyboard.h"
 #include "palettes/Guitar.h"
 #include "palettes/Intervals.h"
+#include "palettes/Notes.h"
 #include "palettes/Piano.h"
+#include "palettes/Symbols.h"
 #include "platform/Stream.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
@@ -168,11 +170,26 @@ TEST_F(WindowKeys, UndoAndRedoFromThePianoKeyboardButNotFromATextBox)
 
 // A floating palette that has the focus takes the keys typed into it, once,
 // before its controls do; docked, the main window hands it the keys, once.
+// The Notes and Symbols palettes' keys leave the key to the control.
 TEST_F(WindowKeys, AFloatingPaletteTakesTheKeysTypedIntoIt)
 {
     auto& chords = static_cast<TFChords&>(*Main->Palettes[TFProgramModule::tpChords]);
     TFIntervals& intervals = *Main->Intervals();
     TFGuitar& guitar = *Main->Guitar();
+    TFNotes& notes = *Main->Notes();
+    TFSymbols& symbols = *Main->Symbols();
+    // The pressed note value of the Notes palette, -1 for none.
+    auto noteValue = [&] {
+        const TECCharButton* values[] = {notes.CBNote,   notes.CBNote2,  notes.CBNote4, notes.CBNote8,
+                                         notes.CBNote16, notes.CBNote32, notes.CBNote64};
+        for (int i = 0; i < 7; ++i)
+            if (values[i]->Down()) return i;
+        return -1;
+    };
+    // Where the P key's cycle stands: 0 none, 1 piano, 2 pianissimo, 3 piano-pianissimo.
+    auto pianoStep = [&] {
+        return symbols.CBPiano->Down() ? 1 : symbols.CBPianissimo->Down() ? 2 : symbols.CBPianississimo->Down() ? 3 : 0;
+    };
     const struct {
         const char* Name;
         TFProgramModule::TPalette Palette;
@@ -189,6 +206,15 @@ TEST_F(WindowKeys, AFloatingPaletteTakesTheKeysTypedIntoIt)
         {"Guitar numpad +", TFProgramModule::tpGuitar, [&] { return static_cast<QWidget*>(guitar.GGuitar); },
          Qt::Key_Plus, Qt::KeypadModifier, [&] { return guitar.GuitarDuration; },
          [](int V) { return V >= 512 ? 8 : V * 2; }},
+        // N: the 1/8 note, then each shorter value; 3: with a note down, the quarter; Q: Point.
+        {"Notes N", TFProgramModule::tpNotes, [&] { return static_cast<QWidget*>(notes.CBNote4); }, Qt::Key_N,
+         Qt::NoModifier, noteValue, [](int V) { return V < 0 ? 3 : (V + 1) % 7; }},
+        {"Notes 3", TFProgramModule::tpNotes, [&] { return static_cast<QWidget*>(&notes); }, Qt::Key_3, Qt::NoModifier,
+         noteValue, [](int) { return 2; }},
+        {"Notes Q", TFProgramModule::tpNotes, [&] { return static_cast<QWidget*>(&notes); }, Qt::Key_Q, Qt::NoModifier,
+         [&] { return notes.IsPointDown() ? 1 : 0; }, [](int) { return 1; }},
+        {"Symbols P", TFProgramModule::tpSymbols, [&] { return static_cast<QWidget*>(symbols.CBPiano); }, Qt::Key_P,
+         Qt::NoModifier, pianoStep, [](int V) { return (V + 1) % 4; }},
     };
     for (const auto& c : cases) {
         Main->SetAttached(c.Palette, false);

@@ -97,6 +97,43 @@ TEST(ChordEntry, KeysAreSpelledAndEnteredAsOneChordInOneStep)
     }
 }
 
+// A key is entered as that key: a white key whose step the key signature or
+// an earlier note of the measure alters gets a natural.
+TEST(ChordEntry, WhiteKeysTakeANaturalWhereTheirStepIsAltered)
+{
+    struct {
+        const char* Name;
+        int KeyCode;             // key signature of measure 0
+        std::vector<int> Before; // entry codes of a C5 quarter at 0, none: no note
+        int Key;
+        const char* Want; // the notes of the measure
+    } cases[] = {
+        {"F in G major", 1, {}, 65, "5.3#4"},       {"G in G major", 1, {}, 67, "5.4"},
+        {"F sharp in G major", 1, {}, 66, "5.3#2"}, {"C after a C sharp", 0, {52}, 60, "5.0#2 5.0#4"},
+        {"C after a C", 0, {0}, 60, "5.0 5.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEntryScore t;
+        t.At(0, 0);
+        if (c.KeyCode) ASSERT_NE(t.Score.InsertKeySignature(static_cast<uint8_t>(c.KeyCode), nullptr, 0), nullptr);
+        if (!c.Before.empty()) {
+            std::vector<int> codes;
+            for (int code : c.Before)
+                if (code) codes.push_back(code);
+            ASSERT_NE(t.Enter(5 * 7, 128, codes), nullptr);
+        }
+        t.At(0, 128);
+        const TCvChordNote note = KeyNote(c.Key);
+        t.Score.InsertChordNotes(1, &note, true, 128);
+        EXPECT_EQ(Pitches(*t.Part()->GetMeasure(0)), c.Want);
+        t.Lay();
+        for (const TCvItem* item : t.Part()->GetMeasure(0)->Items())
+            if (IsNote(item) && Start(*item) == 128)
+                EXPECT_EQ(int(static_cast<const TCvNote*>(item)->MidiPitch), c.Key);
+    }
+}
+
 TEST(ChordEntry, AChordOverTheBarLineIsOneStepThatGivesBackBothMeasures)
 {
     TEntryScore t(2);

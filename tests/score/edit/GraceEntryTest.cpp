@@ -140,6 +140,39 @@ TEST(GraceEntry, OnlyTheFirstNoteOfANewGroupGetsTheSlur)
     }
 }
 
+// The grace note, its slur (on the grace note or, after, on the main note)
+// and its accidental take the current colour and symbol font.
+TEST(GraceEntry, NewItemsTakeTheCurrentColourAndSymbolFont)
+{
+    for (const uint8_t flags : {Before, After}) {
+        SCOPED_TRACE(int(flags));
+        TGraceScore t;
+        t.Score.TextColor = 0x0000FF;
+        t.Score.SetSymbolFontIndex(1);
+        ASSERT_EQ(t.Score.SymbolFontIndex, 1);
+        t.Grace(flags, 32, 1, {52});
+        const TCvNote& grace = *t.GraceNote(0, 0);
+        EXPECT_EQ(grace.GetU32(NoteBlock::Color), 0x0000FFu);
+        EXPECT_EQ(grace.GetU8(NoteBlock::ScoreByte), 1);
+        const TCvNote& holder = flags == After ? *t.Main : grace;
+        int slurs = 0, signs = 0;
+        for (const TCvItem* item : holder.Items())
+            if (item->Kind() == ikSlur) {
+                ++slurs;
+                EXPECT_EQ(item->GetU32(LigaBlock::Color), 0x0000FFu);
+                EXPECT_EQ(item->GetU8(LigaBlock::FontIndex), 1);
+            }
+        for (const TCvItem* item : grace.Items())
+            if (item->Kind() == ikAccidental) {
+                ++signs;
+                EXPECT_EQ(item->GetU32(MarkBlock::Color), 0x0000FFu);
+                EXPECT_EQ(item->GetU8(MarkBlock::FontIndex), 1);
+            }
+        EXPECT_EQ(slurs, 1);
+        EXPECT_EQ(signs, 1);
+    }
+}
+
 TEST(GraceEntry, SlurOffsetsFollowThePitch)
 {
     TGraceScore t;
@@ -213,6 +246,9 @@ const UndoRows::TUndoRows GraceRows({
          const int after = UndoRows::Pick(r, 0, 1);
          const int flags = after | UndoRows::Pick(r, 0, 1) * 16;
          const int slur = UndoRows::Pick(r, 0, 1);
+         // The current colour and symbol font go on the note, its signs and its slur.
+         t.Score.TextColor = UndoRows::Pick(r, 0, 1) ? 0x0000FFu : 0u;
+         t.Score.SetSymbolFontIndex(UndoRows::Pick(r, 0, 1));
          t.Score.InsertGraceNote(4, step, static_cast<uint16_t>(duration), static_cast<uint8_t>(flags), 4, 0,
                                  static_cast<uint8_t>(slur), &codes, 0, 0);
      }},

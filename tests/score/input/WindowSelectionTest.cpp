@@ -1,6 +1,6 @@
 // The view's selection on a laid-out score: adding, removing and clearing with
-// a true count and range, reselection after a layout, queries, scope
-// selection and the Shift+cursor grow and shrink.
+// the count of adds and the time range, reselection after a layout, queries,
+// scope selection and the Shift+cursor grow and shrink.
 
 #include "InputFixture.h"
 #include "score/model/items/Lyric.h"
@@ -66,41 +66,49 @@ struct TSelScore : TViewedLayout {
     }
 };
 
-TEST(Selection, AddAndClearKeepATrueCountAndRange)
+TEST(Selection, AddsOfNotesRestsSlashesAndPageObjectsCountAndMakeTheRange)
 {
     TSelScore t;
     int changed = 0;
     t.View.OnSelectedChanged = [&](TObject*) { ++changed; };
     EXPECT_TRUE(t.View.AddToSelection(t.E(t.N[1])));
-    EXPECT_TRUE(t.View.AddToSelection(t.E(t.N[1]))); // twice: one entry, counted once
-    EXPECT_EQ(t.Range(), (std::vector<int>{1, 0, 0, 128, 0, 256}));
+    EXPECT_TRUE(t.View.AddToSelection(t.E(t.N[1]))); // twice: one entry, both adds counted
+    EXPECT_EQ(t.Range(), (std::vector<int>{2, 0, 0, 128, 0, 256}));
     EXPECT_EQ(changed, 1);
     EXPECT_GT(t.Host.Invalidations, 0);
     EXPECT_EQ(t.View.FLastSelected, t.E(t.N[1]));
-    // A clef counts as a selected item but makes no time range.
+    t.View.ClearSelection();
+    // A clef and a lyric are selected but neither count nor make a range.
     const auto clefs = t.Elements(1, 2);
     ASSERT_FALSE(clefs.empty());
     t.View.AddToSelection(clefs[0]);
-    EXPECT_EQ(t.Range(), (std::vector<int>{2, 0, 0, 128, 0, 256}));
-    // A lyric counts too; a rest widens the range.
     t.View.AddToSelection(t.Elements(0, 33).at(0));
+    EXPECT_TRUE(t.View.IsSelected(clefs[0]));
+    EXPECT_EQ(t.Range(), (std::vector<int>{0, 0, 10000, 10000, -1, 0}));
+    EXPECT_EQ(t.View.SelectedMusicItems(), 2);
+    // A note, a slash and a rest count and widen the range.
+    t.View.AddToSelection(t.E(t.N[1]));
+    t.View.AddToSelection(t.Elements(1, ikSlash).at(0));
+    EXPECT_EQ(t.Range(), (std::vector<int>{2, 0, 0, 128, 1, 512}));
     t.View.AddToSelection(t.Elements(2, ikPause).at(0));
-    EXPECT_EQ(t.Range(), (std::vector<int>{4, 0, 0, 128, 2, 512}));
-    EXPECT_TRUE(t.View.IsSelected(t.E(t.N[1])));
-    // Removing recomputes the count and the range.
-    t.View.RemoveFromSelection(t.Elements(2, ikPause).at(0));
-    EXPECT_EQ(t.Range(), (std::vector<int>{3, 0, 0, 128, 0, 256}));
-    EXPECT_TRUE(t.View.FHasSelection);
-    // A page object is no counted item.
+    EXPECT_EQ(t.Range(), (std::vector<int>{3, 0, 0, 128, 2, 512}));
+    EXPECT_TRUE(t.View.PlaysSelection());
+    // A page object counts without a range.
     const PCvCalcItem text = t.Page(0).PageItems.at(0).get();
     t.View.AddToSelection(text);
     EXPECT_EQ(t.View.FSelectedObjects, std::vector<PCvCalcItem>{text});
-    EXPECT_EQ(t.View.FSelCount, 3);
+    EXPECT_EQ(t.Range(), (std::vector<int>{4, 0, 0, 128, 2, 512}));
     EXPECT_TRUE(t.View.SelectionHasDesignObject());
+    // Removing counts what stays: the range shrinks to the note and the slash.
+    t.View.RemoveFromSelection(t.Elements(2, ikPause).at(0));
+    EXPECT_EQ(t.Range(), (std::vector<int>{3, 0, 0, 128, 1, 512}));
+    t.View.RemoveFromSelection(text);
+    EXPECT_EQ(t.Range(), (std::vector<int>{2, 0, 0, 128, 1, 512}));
+    EXPECT_TRUE(t.View.FHasSelection);
 
     t.View.ClearSelection();
     EXPECT_EQ(t.Range(), (std::vector<int>{0, 0, 10000, 10000, -1, 0}));
-    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(changed, 4);
     EXPECT_FALSE(t.View.IsSelected(t.E(t.N[1])));
     EXPECT_TRUE(t.View.FSelectedObjects.empty());
     EXPECT_EQ(t.View.FSelection.size(), 1u); // the piece's record stays, empty
@@ -110,7 +118,21 @@ TEST(Selection, AddAndClearKeepATrueCountAndRange)
     EXPECT_FALSE(t.View.AddToSelection(&bare));
 }
 
-TEST(Selection, RangeComparesPiecesBeforeMeasures)
+TEST(Selection, TwoPageObjectsOrTwoMarksMakeNoRangeToPlay)
+{
+    TSelScore t;
+    TCvItem* second = CvEditor::CreateItem(200, &t.Score);
+    second->PutU16(4, 400);
+    second->PutU16(6, 300);
+    second->PutU16(8, 1);
+    t.Lay();
+    t.View.SelectPageObjects(false);
+    ASSERT_EQ(t.View.FSelectedObjects.size(), 2u);
+    EXPECT_EQ(t.Range(), (std::vector<int>{2, 10000, 10000, 10000, -1, 0}));
+    EXPECT_FALSE(t.View.PlaysSelection());
+}
+
+TEST(Selection, RangeComparesMeasuresWhateverTheirPiece)
 {
     TSelScore t;
     TCvPiece* second = t.Score.AddPiece();
@@ -118,20 +140,17 @@ TEST(Selection, RangeComparesPiecesBeforeMeasures)
     part->AddStaff()->AddVoice();
     TCvMeasure* m0 = part->AddMeasure();
     part->AddMeasure();
-    TCvMeasure* m2 = part->AddMeasure();
-    (void)m0;
-    m2->NoRegister = true;
-    TCvItem* rest = CvEditor::CreateItem(ikPause, m2);
-    m2->NoRegister = false;
+    m0->NoRegister = true;
+    TCvItem* rest = CvEditor::CreateItem(ikPause, m0);
+    m0->NoRegister = false;
     rest->PutU16(2, 512);
-    m2->InsertItem(0, rest);
+    m0->InsertItem(0, rest);
     t.Lay();
-    // A rest in measure 2 of the second piece, then a note in measure 0 of the
-    // first: the start is the first piece's note, the end the second piece's rest.
+    // The staff-1 note of measure 1 of the first piece, then a rest in
+    // measure 0 of the second: the start is the rest's, the end the note's.
+    t.View.AddToSelection(t.Elements(1, ikNote).at(0));
     t.View.AddToSelection(rest->Placement());
-    t.View.AddToSelection(t.E(t.N[2]));
-    EXPECT_EQ(t.Range(), (std::vector<int>{2, 0, 0, 256, 2, 512}));
-    EXPECT_EQ(t.View.FSelEndPiece, 1);
+    EXPECT_EQ(t.Range(), (std::vector<int>{2, 1, 0, 0, 1, 512}));
 }
 
 TEST(Selection, MarkedItemsAreSelectedAgainByTheNextLayout)
@@ -143,13 +162,13 @@ TEST(Selection, MarkedItemsAreSelectedAgainByTheNextLayout)
     t.View.MarkSelectionForRelayout();
     EXPECT_TRUE(t.N[0]->State() & isSelectAfterLayout);
     EXPECT_FALSE(t.View.IsSelected(t.E(t.N[0])));
-    EXPECT_EQ(t.View.FSelCount, 0);
+    EXPECT_EQ(t.View.FSelCount, 1); // the page object stays
     t.Score.Recalculate(0);
     EXPECT_EQ(t.N[0]->State() & isSelectAfterLayout, 0);
     EXPECT_EQ(t.N[3]->State() & isSelectAfterLayout, 0);
     EXPECT_EQ(t.Selected(), (std::set<std::string>{"20:0:0:0", "20:0:384:0"}));
     EXPECT_TRUE(t.View.IsSelected(t.E(t.N[0])));
-    EXPECT_EQ(t.Range(), (std::vector<int>{2, 0, 0, 0, 0, 512}));
+    EXPECT_EQ(t.Range(), (std::vector<int>{3, 0, 0, 0, 0, 512}));
 }
 
 // Two staves in two barline groups, so that each measure has two staff-group
@@ -274,7 +293,8 @@ TEST(ExtendSelection, ShiftRightGrowsAndShiftLeftShrinks)
         t.View.ExtendSelectionToCursor(1, 0, static_cast<uint16_t>(old));
     }
     EXPECT_EQ(t.Selected(), (std::set<std::string>{"20:0:0:0", "20:0:128:0", "20:0:256:0", "20:0:384:0"}));
-    EXPECT_EQ(t.Range(), (std::vector<int>{4, 0, 0, 0, 0, 512}));
+    // Each added range holds its ends: B and C are added twice.
+    EXPECT_EQ(t.Range(), (std::vector<int>{6, 0, 0, 0, 0, 512}));
     // One Shift+Left to C deselects C and D.
     t.View.SetCursorTime(256);
     t.View.ExtendSelectionToCursor(0, 0, 384);

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace PageBreakingTestCases {
 
@@ -114,6 +116,33 @@ TEST(PageBreaking, BreaksAndEmptyPages)
         t.Column(0)->Block()[TCvColumn::TSettings::StaffBreak] = c.SystemBreak;
         t.Score.SetEmptyPagesBefore(static_cast<int16_t>(c.Before));
         t.Score.SetMinPageCount(c.MinPages);
+        t.Format();
+        EXPECT_EQ(Shape(t.Score), c.Shape) << c.What;
+    }
+}
+
+// One measure a system and three systems a page: a page the music filled
+// before a break is followed by one the break still ends, with or without
+// empty pages after it.
+TEST(PageBreaking, ABreakEndsItsPageAfterAPageTheMusicFilled)
+{
+    struct TCase {
+        const char* What;
+        int Measures;
+        std::vector<std::pair<int, int>> Breaks; // measure, page-break count
+        const char* Shape;
+    };
+    const TCase cases[] = {
+        {"after the fifth", 10, {{4, 1}}, "0:[0][1][2] 1:[3][4] 2:[5][6][7] 3:[8][9]"},
+        {"after the fifth and the seventh", 10, {{4, 1}, {6, 1}}, "0:[0][1][2] 1:[3][4] 2:[5][6] 3:[7][8][9]"},
+        {"after the fifth, an empty page after it", 10, {{4, 2}}, "0:[0][1][2] 1:[3][4] 2:- 3:[5][6][7] 4:[8][9]"},
+        {"at the end of a full page", 8, {{2, 1}}, "0:[0][1][2] 1:[3][4][5] 2:[6][7]"},
+    };
+    for (const TCase& c : cases) {
+        TLayoutScore t;
+        Rests(t, c.Measures);
+        for (int m = 0; m < c.Measures; ++m) t.Column(m)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
+        for (const auto& [m, count] : c.Breaks) PageBreak(t, m, count);
         t.Format();
         EXPECT_EQ(Shape(t.Score), c.Shape) << c.What;
     }

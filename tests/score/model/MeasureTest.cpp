@@ -5,6 +5,7 @@
 #include "score/model/file/Chunk.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
+#include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/Part.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace MeasureTestCases {
 
@@ -85,6 +87,101 @@ TEST(Measure, SortItemsOrdersByTimeStaffVoiceAndPitch)
     TCvItem* rest0 = u.Rest(0, 0x00);
     u.Measure->SortItems();
     EXPECT_EQ(u.Measure->Items(), (std::vector<TCvItem*>{picture, rest0, voice1, lowerStaff}));
+}
+
+// At one time and staff, voices order a pair only where notes or rests are
+// involved: the choice is a note, the later item a rest, or the choice a
+// rest and the later item a note. Chords ascend within their voice. The
+// items are given as kind (n note, r rest, m mark), time, voice key and, for
+// notes, pitch; the order is given by their indices.
+TEST(Measure, SortItemsOrdersVoicesWhereNotesOrRestsAreInvolved)
+{
+    struct TSpec {
+        char Kind;
+        uint16_t Time;
+        uint8_t Key;
+        uint8_t Pitch;
+    };
+    struct TCase {
+        const char* What;
+        std::vector<TSpec> Items;
+        std::vector<int> Order;
+    };
+    const TCase cases[] = {
+        {"marks of two voices keep their order", {{'m', 0, 1, 0}, {'m', 0, 0, 0}}, {0, 1}},
+        {"so do marks of two voices after a note", {{'n', 0, 0, 0x50}, {'m', 0, 1, 0}, {'m', 0, 0, 0}}, {0, 1, 2}},
+        {"a mark of a lower voice before a note", {{'n', 0, 1, 0x50}, {'m', 0, 0, 0}}, {1, 0}},
+        {"a note of a lower voice after a mark", {{'m', 0, 1, 0}, {'n', 0, 0, 0x50}}, {0, 1}},
+        {"a rest of a lower voice before a mark", {{'m', 0, 1, 0}, {'r', 0, 0, 0}}, {1, 0}},
+        {"a mark of a lower voice after a rest", {{'r', 0, 1, 0}, {'m', 0, 0, 0}}, {0, 1}},
+        {"a note of a lower voice before a rest", {{'r', 0, 1, 0}, {'n', 0, 0, 0x50}}, {1, 0}},
+        {"voices order notes at one staff only", {{'n', 0, 0x11, 0x50}, {'n', 0, 0x02, 0x50}}, {1, 0}},
+        {"a chord ascends past a mark of its voice", {{'n', 0, 0, 0x52}, {'m', 0, 0, 0}, {'n', 0, 0, 0x50}}, {2, 1, 0}},
+        {"a chord ascends after a mark of a later time",
+         {{'m', 128, 0, 0}, {'n', 0, 0, 0x52}, {'n', 0, 0, 0x50}},
+         {2, 1, 0}},
+        {"two voices' chords",
+         {{'n', 0, 1, 0x54}, {'n', 0, 1, 0x50}, {'n', 0, 0, 0x52}, {'n', 0, 0, 0x51}},
+         {3, 2, 1, 0}},
+    };
+    for (const TCase& c : cases) {
+        TMeasureFixture t;
+        std::vector<TCvItem*> items;
+        for (const TSpec& i : c.Items)
+            items.push_back(i.Kind == 'n'       ? t.Note(i.Time, i.Key, i.Pitch)
+                                : i.Kind == 'r' ? t.Rest(i.Time, i.Key)
+                                                : t.Mark(ikTuplet, i.Time, i.Key));
+        t.Measure->SortItems();
+        std::vector<TCvItem*> expected;
+        for (int k : c.Order) expected.push_back(items[k]);
+        EXPECT_EQ(t.Measure->Items(), expected) << c.What;
+    }
+}
+
+// Measures whose items stand in time and staff order, with notes, rests and
+// marks of four voices at each time and staff: the order is the one the
+// scan of every index gives, where each later item that must come first
+// changes places with the item at that index.
+TEST(Measure, SortItemsGivesTheScansOrder)
+{
+    auto diatonic = [](const TCvItem* Note) {
+        const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
+        return (pitch & 0x0F) + 7 * (pitch >> 4);
+    };
+    auto mustComeFirst = [&](const TCvItem* Q, const TCvItem* C) {
+        const int tq = CvEditor::ItemTime(*Q), tc = CvEditor::ItemTime(*C);
+        const int kq = CvEditor::ItemVoiceKey(*Q), kc = CvEditor::ItemVoiceKey(*C);
+        if (tq != tc) return tq < tc;
+        if (kq / 16 != kc / 16) return kq / 16 < kc / 16;
+        const bool noteC = C->Kind() == ikNote, restC = C->Kind() == ikPause;
+        const bool noteQ = Q->Kind() == ikNote, restQ = Q->Kind() == ikPause;
+        if (kq % 16 < kc % 16 && (noteC || restQ || (restC && noteQ))) return true;
+        return noteC && noteQ && kq == kc && diatonic(Q) < diatonic(C);
+    };
+    std::mt19937 rng(11);
+    for (int round = 0; round < 200; ++round) {
+        TMeasureFixture t;
+        const int groups = 1 + static_cast<int>(rng() % 4);
+        for (int g = 0; g < groups; ++g) {
+            const uint16_t time = static_cast<uint16_t>(g / 2 * 128);
+            const uint8_t staff = static_cast<uint8_t>(g % 2 * 16);
+            const int count = 1 + static_cast<int>(rng() % (round % 10 == 0 ? 60 : 8));
+            for (int k = 0; k < count; ++k) {
+                const uint8_t key = static_cast<uint8_t>(staff + rng() % 4);
+                switch (rng() % 3) {
+                case 0: t.Note(time, key, static_cast<uint8_t>(0x40 + rng() % 0x20)); break;
+                case 1: t.Rest(time, key); break;
+                default: t.Mark(ikTuplet, time, key);
+                }
+            }
+        }
+        std::vector<TCvItem*> expected = t.Measure->Items();
+        for (size_t i = 0; i < expected.size(); ++i)
+            for (size_t q = i + 1; q < expected.size(); ++q)
+                if (mustComeFirst(expected[q], expected[i])) std::swap(expected[i], expected[q]);
+        t.Measure->SortItems();
+        ASSERT_EQ(t.Measure->Items(), expected) << "round " << round;
+    }
 }
 
 TEST(Measure, FindTupletCoversItsSpan)

@@ -2,6 +2,7 @@
 // change, dynamics and a tie across a repeat; stopping, looping a selection,
 // changing the tempo scale while playing, and pacing against absolute times.
 
+#include "../input/InputFixture.h"
 #include "PlayFixture.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Vorschlag.h"
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace PlayerTestCases {
 
@@ -403,6 +406,243 @@ TEST(Player, GraceNotesAfterAMeasuresLastNoteSoundAtTheStartOfTheNextPlayedMeasu
         EXPECT_NE(log.find(std::to_string(tick) + ":" + on(note)), std::string::npos)
             << "note-on of pitch " << int(note->MidiPitch) << " at " << tick << " in\n"
             << log;
+}
+
+// Waits (10 seconds at most) for the run to end by itself, then stops the
+// view and runs what the thread posted; true when the run had ended.
+static bool EndsByItself(TPlayedScore& t)
+{
+    for (int i = 0; i < 10000 && t.View.FPlay.FPlaying; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool ended = !t.View.FPlay.FPlaying;
+    t.View.Stop();
+    t.View.ProcessPosted();
+    return ended;
+}
+
+TEST(Player, TwoSelectedItemsWithoutATimeRangePlayFromTheCursorAndRepeatTheScore)
+{
+    enum TWhat { Dynamics, Clefs, Texts };
+    for (TWhat what : {Dynamics, Clefs, Texts})
+        for (bool loop : {false, true}) {
+            SCOPED_TRACE(std::string(what == Dynamics    ? "dynamics"
+                                         : what == Clefs ? "clefs"
+                                                         : "texts") +
+                         (loop ? ", repeat" : ", once"));
+            TPlayedScore t;
+            const TCvNote* notes[3];
+            for (int m = 0; m < 3; ++m) notes[m] = t.Note(m, 0, 512, 30 + 2 * m);
+            const uint8_t kind = what == Dynamics ? 110 : 2;
+            if (what != Texts)
+                for (int m : {1, 2}) t.Mark(m, kind, 0, what == Dynamics ? Forte : 1);
+            else
+                for (int y : {100, 300}) {
+                    TCvItem* text = CvEditor::CreateItem(200, &t.Score);
+                    text->PutU16(4, 400);
+                    text->PutU16(6, static_cast<uint16_t>(y));
+                    text->PutU16(8, 1);
+                }
+            t.Format();
+            std::vector<PCvCalcItem> picked;
+            if (what == Texts)
+                for (const auto& e : t.Score.PageRecords().at(0)->PageItems) picked.push_back(e.get());
+            else
+                for (int m : {1, 2}) picked.push_back(t.Elements(m, kind).at(0));
+            ASSERT_EQ(picked.size(), 2u);
+            for (PCvCalcItem e : picked) EXPECT_TRUE(t.View.AddToSelection(e));
+            EXPECT_FALSE(t.View.PlaysSelection());
+            t.View.FCursorMeasure = 1;
+            t.View.FLoopPlay = loop;
+            std::string ons; // "tick:measure" of each note-on
+            int count = 0;
+            t.OnShort = [&](uint8_t Status, uint8_t Data1) {
+                if ((Status & 0xF0) != 0x90) return;
+                const double tick = (t.Clock->Now() - 1000) / Period120;
+                for (int m = 0; m < 3; ++m)
+                    if (notes[m]->MidiPitch == Data1)
+                        ons += std::to_string(static_cast<int>(tick + 0.5)) + ":" + std::to_string(m) + " ";
+                if (++count == 4) t.View.FPlay.FPlaying = false; // as Stop does
+            };
+            t.View.Play();
+            EXPECT_EQ(t.View.FCursorMeasure, 1); // the cursor stays where it is
+            // The run ends by itself: at the score's end, or (repeating) at
+            // the fourth note after starting again from the score's start.
+            EXPECT_TRUE(EndsByItself(t));
+            EXPECT_EQ(ons, loop ? "0:1 512:2 1024:0 1536:1 " : "0:1 512:2 ");
+            EXPECT_EQ(t.StopCount, 1);
+        }
+}
+
+// A host that paces playback itself (the web page): Play runs the first
+// ticks on the calling thread.
+class TPacingHost : public TCvHeadlessHost {
+public:
+    bool SchedulesPlayback() const override { return true; }
+};
+
+TEST(Player, ARepeatWithNothingToPlayEndsTheRunInsteadOfTurningOnTheSpot)
+{
+    for (bool emptyScore : {false, true})
+        for (bool hostPaced : {false, true}) {
+            SCOPED_TRACE(std::string(emptyScore ? "no measure to play" : "an empty selection range") +
+                         (hostPaced ? ", paced by the host" : ", on the play thread"));
+            TPlayedScore t;
+            TPacingHost host;
+            if (hostPaced) t.View.SetHost(&host);
+            if (!emptyScore) {
+                WholeNotes(t, 3);
+                t.Format();
+                // Two counted adds whose range starts and ends at one place.
+                t.View.FSelCount = 2;
+                t.View.FSelStartPiece = 0;
+                t.View.FSelStartMeasure = 1;
+                t.View.FSelStartTime = 0;
+                t.View.FSelEndMeasure = 1;
+                t.View.FSelEndTime = 0;
+            } else {
+                t.Format();
+                ASSERT_EQ(t.Piece->PlayCount, 0);
+            }
+            t.View.FLoopPlay = true;
+            // Play itself may run ticks (paced by the host): on a thread of
+            // its own, released by clearing the flag if it never returns.
+            std::atomic<bool> returned{false};
+            std::thread player([&] {
+                t.View.Play();
+                returned = true;
+            });
+            for (int i = 0; i < 10000 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const bool playReturned = returned;
+            if (!playReturned) t.View.FPlay.FPlaying = false;
+            player.join();
+            EXPECT_TRUE(playReturned);
+            if (hostPaced) {
+                EXPECT_FALSE(t.View.FPlay.FPlaying);
+                EXPECT_FALSE(t.View.PumpPlayback(t.Clock->Now() + 1000));
+                t.View.Stop();
+                t.View.ProcessPosted();
+            } else {
+                EXPECT_TRUE(EndsByItself(t));
+            }
+            EXPECT_TRUE(t.Fake.Sleeps().empty()); // not one tick was paced
+            EXPECT_EQ(t.StopCount, 1);
+            EXPECT_TRUE(t.Sink.Entries().empty() || emptyScore);
+            t.View.SetHost(nullptr);
+        }
+}
+
+// Two pieces on two pages: the second begins on the page where the first
+// ends, so that page ends in another piece than it begins with.
+struct TSharedPage : TViewedLayout {
+    TCvPiece* Second;
+    int First = 0; // the first measure of page 1
+    TSharedPage()
+    {
+        for (int m = 0; m < 400 && Score.PageCount < 2; m += 8) {
+            for (int k = m; k < m + 8; ++k) Note(k, 0, 512, 30 + k % 5);
+            Lay();
+        }
+        Second = Score.AddPiece();
+        TCvPart* part = Second->AddPart();
+        part->AddStaff()->AddVoice();
+        for (int m = 0; m < 40; ++m) {
+            TCvMeasure* measure = part->AddMeasure();
+            measure->NoRegister = true;
+            TCvItem* note = CvEditor::CreateItem(ikNote, measure);
+            measure->NoRegister = false;
+            note->PutU8(NoteBlock::Pitch, 0x24);
+            note->PutU16(NoteBlock::Length, 512);
+            note->PutU16(NoteBlock::Duration, 512);
+            measure->InsertItem(0, note);
+        }
+        Lay();
+        View.WMSize();
+    }
+    // Where the play thread would be: the entry of a measure of a piece.
+    void PlayAt(int PieceIndex, int Measure, int Tick)
+    {
+        const TCvPiece& piece = *Score.GetPiece(PieceIndex);
+        int entry = 0;
+        while (entry < piece.PlayCount && piece.PlayOrder[entry].Measure != Measure) ++entry;
+        View.FPlay.FPlaying = true;
+        View.FPlay.FPlayPiece = PieceIndex;
+        View.FPlay.FPlayEntry = entry;
+        View.FPlay.FPlayTick = Tick;
+        View.FollowPlayPosition();
+        View.FPlay.FPlaying = false;
+    }
+    // Where the record thread would be, in the cursor's piece.
+    void RecordAt(int Measure, int Tick)
+    {
+        View.FRecording = true;
+        View.FRecordMeasure = Measure;
+        View.FRecordTime = Tick;
+        View.FollowPlayPosition();
+        View.FRecording = false;
+    }
+};
+
+TEST(Player, TheFollowerTurnsToThePageWhereThePlayedMeasureStands)
+{
+    TSharedPage t;
+    ASSERT_EQ(t.Score.PageCount, 2);
+    const TCvLayoutPage& shared = t.Page(1);
+    ASSERT_EQ(shared.RestartPiece, 0);
+    ASSERT_EQ(shared.PieceIndex, 1);
+    const int first = shared.FirstMeasure;
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(t.Second->MeasureLayouts.at(0)->System->Page, &shared);
+    struct {
+        int Piece, Measure, Page;
+    } const cases[] = {{0, first - 1, 0}, {0, first, 1}, {0, first + 1, 1}, {1, 0, 1}, {1, 39, 1}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        t.PlayAt(c.Piece, c.Measure, 0);
+        EXPECT_EQ(t.View.FCursorPage, c.Page) << c.Piece << ":" << c.Measure;
+        EXPECT_EQ(t.View.FCursorMeasure, c.Measure);
+    }
+}
+
+TEST(Player, TheFollowerKeepsTheScrollWhileThePlayedSystemIsInView)
+{
+    TSharedPage t;
+    t.Host.Resize(t.View, 800, 300);
+    const int first = t.Page(1).FirstMeasure;
+    t.PlayAt(0, first, 0);
+    ASSERT_EQ(t.View.FCursorPage, 1);
+    // Scroll the played system to near the window's top.
+    const TCvMeasureLayout& r = *t.Piece->MeasureLayouts.at(first);
+    const int top =
+        t.View.FPageRects.at(1).Top + t.View.Model8ToScreen(t.Page(1).Rows.at(r.System->FirstRow)->UpperBound);
+    t.View.ScrollTo(t.View.HorzScrollBar().Position(), top - 40);
+    const int v = t.View.VertScrollBar().Position();
+    ASSERT_EQ(v, top - 40);
+    for (int tick : {128, 256, 384}) {
+        t.PlayAt(0, first, tick);
+        EXPECT_EQ(t.View.FCursorTime, tick);
+        EXPECT_EQ(t.View.VertScrollBar().Position(), v) << tick;
+    }
+    // A system of the second piece out of view below is scrolled into view.
+    auto y = [&](int Row, bool Bottom) {
+        const TCvLayoutRow& row = *t.Page(1).Rows.at(Row);
+        return t.View.FPageRects.at(1).Top + t.View.Model8ToScreen(Bottom ? row.LowerBound : row.UpperBound);
+    };
+    const int height = t.View.GetPageArea().Bottom - t.View.GetPageArea().Top;
+    int measure = 0;
+    while (measure < 39 && y(t.Second->MeasureLayouts.at(measure)->System->LastRow, true) <= v + height) ++measure;
+    const TCvLayoutSystem& below = *t.Second->MeasureLayouts.at(measure)->System;
+    ASSERT_GT(y(below.LastRow, true), v + height);
+    t.PlayAt(1, measure, 0);
+    const int after = t.View.VertScrollBar().Position();
+    EXPECT_GE(y(below.FirstRow, false), after);
+    EXPECT_LE(y(below.LastRow, true), after + height);
+    // The record position is followed in the same way.
+    t.View.FCursorPiece = 0;
+    t.View.ScrollTo(t.View.HorzScrollBar().Position(), v);
+    for (int tick : {128, 256}) {
+        t.RecordAt(first, tick);
+        EXPECT_EQ(t.View.FCursorPage, 1);
+        EXPECT_EQ(t.View.FCursorTime, tick);
+        EXPECT_EQ(t.View.VertScrollBar().Position(), v) << tick;
+    }
 }
 
 } // namespace PlayerTestCases

@@ -525,11 +525,10 @@ TEST(EngravingCheck, TheFilesPagesHoldTheirSystemsByBringingTheStavesCloser)
 }
 
 // A file's page of six systems on a page that holds four even squeezed:
-// the two left over go to the next page, which then goes on with the file's
-// next page of two systems rather than holding them alone; the file's break
-// after that, on a page that ends at it, stands. Before, four pages: the
-// two systems over stood alone on one.
-TEST(EngravingCheck, APageFullBeforeTheFilesBreakCarriesItsSystemsOverToTheFilesNextPage)
+// the two left over go to the next page, and the file's break after them
+// still ends that page; the file's next page of two systems and the one
+// after it are pages of their own.
+TEST(EngravingCheck, TheFilesPageBreakEndsThePageAfterAPageTheMusicFilled)
 {
     std::string measures;
     for (int m = 1; m <= 48; ++m)
@@ -538,21 +537,24 @@ TEST(EngravingCheck, APageFullBeforeTheFilesBreakCarriesItsSystemsOverToTheFiles
                                      : m == 25 || m == 33 ? "<print new-page=\"yes\"/>"
                                                           : "<print new-system=\"yes\"/>");
     TCvScore s;
-    OpenMusicXML(s, "file-pages-carried", measures, PageDefaults(1200));
+    OpenMusicXML(s, "file-pages-overflowed", measures, PageDefaults(1200));
     const Engraving::TCounts n =
-        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-pages-carried.png");
-    ASSERT_EQ(n.Pages, 3) << Row("carried", n);
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-pages-overflowed.png");
+    ASSERT_EQ(n.Pages, 4) << Row("overflowed", n);
     auto systems = [&](int Page) { return static_cast<int>(s.PageRecords()[Page]->SystemCount); };
     auto first = [&](int Page) { return static_cast<int>(s.PageRecords()[Page]->Systems[0]->FirstMeasure); };
+    auto last = [&](int Page) { return static_cast<int>(s.PageRecords()[Page]->LastMeasure); };
     EXPECT_EQ(systems(0), 4);
-    // The two systems over, then the file's page of measures 25 to 32.
-    EXPECT_EQ(systems(1), 4);
+    // The two systems over, up to the file's break after measure 24.
     EXPECT_EQ(first(1), 16);
-    // The file's break after measure 32 ends the page that reached it.
-    EXPECT_EQ(first(2), 32);
-    EXPECT_EQ(systems(2), 4);
-    EXPECT_EQ(n.ThinPages, 0) << Row("carried", n);
-    ExpectInkApart(n, "carried");
+    EXPECT_EQ(last(1), 23);
+    // The file's page of measures 25 to 32, then the rest.
+    EXPECT_EQ(first(2), 24);
+    EXPECT_EQ(last(2), 31);
+    EXPECT_EQ(first(3), 32);
+    EXPECT_EQ(systems(3), 4);
+    EXPECT_EQ(n.ThinPages, 0) << Row("overflowed", n);
+    ExpectInkApart(n, "overflowed");
 }
 
 // Triplets of the left hand whose brackets the file sets under the lower

@@ -122,7 +122,9 @@ TEST(ViewMouseQt, SelectDragDeleteUndoAndRedo)
     const std::vector<TCvItem*> m1 = notes(1);
     const TRect first = box(m1.front()), last = box(m1.back());
     t.Drag(QPoint(first.Left - 3, first.Top - 40), QPoint(last.Right + 3, last.Bottom + 40));
-    EXPECT_EQ(v.FSelCount, 4);
+    // The band meets each note's head and stem, and each add of a note counts.
+    EXPECT_EQ(v.FSelCount, 8);
+    EXPECT_EQ(v.SelectedMusicItems(), 4);
     for (TCvItem* n : m1) EXPECT_TRUE(v.IsSelected(n->Placement()));
 
     // Click the first note again and drag it a staff space (two steps) up.

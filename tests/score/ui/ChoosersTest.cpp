@@ -1,16 +1,22 @@
 // The controller chooser: its rows, the selection by number, Enter.
 
 #include "score/ui/ChooseControl.h"
+#include "score/ui/FormSkin.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace ChoosersTestCases {
 
@@ -44,6 +50,30 @@ TEST(ChooseControl, RowsOfTheNamedControllers)
     QApplication::sendEvent(chooser.LBControls, &enter);
     EXPECT_EQ(chooser.result(), QDialog::Accepted);
     EXPECT_EQ(chooser.GetControl(), 10);
+}
+
+// The chooser wears the small skin and stands in the middle of the screen,
+// not over the window that opened it.
+TEST(ChooseControl, SmallSkinCentredOnTheScreen)
+{
+    std::vector<int> kinds;
+    ScoreUi::SetFormSkinHook([&](QWidget*, int Kind) -> TECFormDesigner* {
+        kinds.push_back(Kind);
+        return nullptr;
+    });
+    QWidget owner;
+    owner.setGeometry(0, 0, 200, 150);
+    owner.show();
+    {
+        TFChooseControl chooser(&owner);
+        chooser.show();
+        QApplication::processEvents();
+        EXPECT_EQ(kinds, std::vector<int>{ScoreUi::skSmall});
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_NEAR(chooser.geometry().center().x(), area.center().x(), 1);
+        EXPECT_NEAR(chooser.geometry().center().y(), area.center().y(), 1);
+    }
+    ScoreUi::SetFormSkinHook(nullptr);
 }
 
 } // namespace
