@@ -209,6 +209,31 @@ TEST(MusicXMLOrchestra, ReadTranspositionsSoundAsWritten)
     }
 }
 
+// The corpus's transposing instruments: each part of one file plays what the
+// others play, written in its own transposition (an octave change too).
+TEST(MusicXMLOrchestra, CorpusTransposingInstrumentsSoundAlike)
+{
+    for (const char* file : {"72a-TransposingInstruments.xml", "72b-TransposingInstruments-Full.xml"}) {
+        SCOPED_TRACE(file);
+        TCvScore score;
+        score.LoadFromFile(CorpusFile(file));
+        const TCvPiece* piece = score.GetPiece(0);
+        ASSERT_GE(piece->PartCount(), 3);
+        // Each part's keys in play order, beside those of the last part (untransposed).
+        std::vector<std::vector<int>> keys(static_cast<size_t>(piece->PartCount()));
+        for (int e = 0; e < piece->PlayCount; ++e)
+            for (const TCvPart* part : piece->Parts())
+                if (const TCvMeasure* m = part->GetMeasure(piece->PlayOrder[static_cast<size_t>(e)].Measure))
+                    for (const TCvItem* item : m->Items())
+                        if (item->Kind() == ikNote)
+                            keys[static_cast<size_t>(part->Index)].push_back(
+                                static_cast<const TCvNote*>(item)->MidiPitch);
+        ASSERT_FALSE(keys.back().empty());
+        for (int p = 0; p + 1 < piece->PartCount(); ++p)
+            EXPECT_EQ(keys[static_cast<size_t>(p)], keys.back()) << piece->GetPart(p)->Name();
+    }
+}
+
 // A score as the wizard leaves it: the parts have their first measure, only
 // the flute has notes, and that in its first two measures. Every measure of
 // every part rests whole on each of its staves for the time of its measure.
