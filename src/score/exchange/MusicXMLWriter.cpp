@@ -838,11 +838,12 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bo
     }
     // A measure with nothing in time rests whole, on each staff in its first
     // voice (a voice may write on another staff: only an empty measure is known empty).
-    const bool empty = std::none_of(M->Items().begin(), M->Items().end(), [](const TCvItem* Item) {
-        return Item->Kind() == ikNote || Item->Kind() == ikPause || Item->Kind() == ikGraceGroup ||
-            Item->Kind() == ikSlash || Item->Kind() == ikMeasureRepeat;
-    });
-    if (FirstOfStaff && empty) WriteMeasureRest(Key);
+    if (!FirstOfStaff) return;
+    for (const TCvItem* item : M->Items())
+        if (item->Kind() == ikNote || item->Kind() == ikPause || item->Kind() == ikGraceGroup ||
+            item->Kind() == ikSlash || item->Kind() == ikMeasureRepeat)
+            return;
+    WriteMeasureRest(Key);
 }
 
 // A rest for the whole measure in a voice, from the measure's start.
