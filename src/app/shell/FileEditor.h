@@ -316,6 +316,7 @@ public:
     QWidget* FocusedControl() const { return FFocusedControl; }
     void LyricStripFocused(QWidget* Sender);
     void LyricStripSelected();
+    // The lyric strip has been freed (called by the closer once it is gone).
     void LyricStripDestroyed();
     void UpdateTextStyleControls();
     // The main window's commands, to a focused lyric strip or else the view.

@@ -7,6 +7,7 @@
 #include "score/model/items/MIDIEvent.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/Routins.h"
 #include "score/render/Window.h"
 #include "score/ui/EventEditor.h"
 #include "score/ui/EventProperties.h"
@@ -243,11 +244,13 @@ void TFFileEditor::PlaybackStripNote(int Measure, int Key, int Offset)
             break;
         }
     if (duration == 0) return;
-    // The note sounds as entered: clamped, and a white key altered as the key and the measure say.
+    // The key pressed is the key entered: a white key whose step the key or
+    // the measure alters takes a natural. Past the entry's range the note is
+    // clamped, and sounds as entered.
     int enteredOctave = octave, enteredStep = step;
     CvRoutins::ClampPitch(enteredOctave, enteredStep);
-    const int alteration = raise ? raise : view->AccidentalAtCursor(static_cast<uint8_t>(enteredStep));
+    if (!raise && view->AccidentalAtCursor(static_cast<uint8_t>(enteredStep)) != 0) accidentals.push_back(54);
     if (!CvScore.InsertNote(octave, step, duration, &accidentals, static_cast<uint8_t>(bracket), head, false)) return;
     if (FProgramModule->BoolSetting(psPlayMouse))
-        PlayCursorNote(CvRoutins::EnteredKey(enteredOctave, enteredStep, alteration), 64, 0);
+        PlayCursorNote(CvRoutins::EnteredKey(enteredOctave, enteredStep, raise), 64, 0);
 }

@@ -210,7 +210,6 @@ QWidget* TFFileEditor::CreateStrip(TStripKind Kind)
         };
         lane->OnSetFocus = [this](TObject*) { LyricStripFocused(FLyricStrip); };
         lane->OnSelected = [this](TObject*) { LyricStripSelected(); };
-        lane->OnDestroy = [this](TObject*) { LyricStripDestroyed(); };
         control = std::move(lane);
         break;
     }
@@ -271,18 +270,23 @@ void TFFileEditor::DestroyStrip(QWidget* Strip, bool Later)
     }
     if (FFocusedControl == Strip) FFocusedControl = nullptr;
     delete Strip;
-    // The helper's topics name the open lane strips; a closing document leaves that to the main window.
-    if (FProgramModule && !FTearingDown && (kind == skVelocity || kind == skPlayback || kind == skEvent))
-        FProgramModule->UpdateHelperContext();
-    if (!host) return;
-    host->DocumentWindow = nullptr;
-    // A host closing itself is freed once its close is over.
-    if (Later) {
-        host->hide();
-        host->deleteLater();
-    } else {
-        delete host;
+    if (host) {
+        host->DocumentWindow = nullptr;
+        // A host closing itself is freed once its close is over.
+        if (Later) {
+            host->hide();
+            host->deleteLater();
+        } else {
+            delete host;
+        }
     }
+    // What the closing changes is told once the strip and its host are gone (their
+    // destructors tell nothing); a closing document leaves that to the main window.
+    if (FTearingDown) return;
+    if (kind == skLyric) LyricStripDestroyed();
+    // The helper's topics name the open lane strips.
+    if (FProgramModule && (kind == skVelocity || kind == skPlayback || kind == skEvent))
+        FProgramModule->UpdateHelperContext();
 }
 
 // Docking and floating -----------------------------------------------------------------

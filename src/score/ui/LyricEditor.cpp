@@ -21,11 +21,6 @@ TCvLyricEditor::TCvLyricEditor()
     FHorz.SetBounds(0, 0, 0, 0);
 }
 
-TCvLyricEditor::~TCvLyricEditor()
-{
-    if (OnDestroy) OnDestroy(this);
-}
-
 void TCvLyricEditor::SetHost(TCvWindowHost* Host)
 {
     FHost = Host;

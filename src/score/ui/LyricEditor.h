@@ -23,7 +23,6 @@ public:
     static constexpr TColor SelectionColor = 0x00B59284;
 
     TCvLyricEditor();
-    ~TCvLyricEditor() override;
 
     void SetHost(TCvWindowHost* Host) override;
 
@@ -55,7 +54,6 @@ public:
     TColor CaretColor = clYellow;
     TNotifyEvent OnSetFocus;
     TNotifyEvent OnSelected;
-    TNotifyEvent OnDestroy;
 
     void WMSize() override;
     void WMSetFocus() override;

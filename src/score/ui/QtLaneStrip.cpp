@@ -15,9 +15,9 @@
 
 TQtLaneStrip::TQtLaneStrip(std::unique_ptr<TCvStripControl> Control, QWidget* parent)
     : QWidget(parent),
-      FStrip(std::move(Control)),
       FHorz(new QScrollBar(Qt::Horizontal, this)),
-      FVert(new QScrollBar(Qt::Vertical, this))
+      FVert(new QScrollBar(Qt::Vertical, this)),
+      FStrip(std::move(Control))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);

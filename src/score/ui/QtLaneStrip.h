@@ -72,7 +72,6 @@ private:
     void FrameChanged();
     void MouseButton(QMouseEvent* event, bool Press);
 
-    std::unique_ptr<TCvStripControl> FStrip;
     QScrollBar* FHorz;
     QScrollBar* FVert;
     QImage FImage;
@@ -82,4 +81,6 @@ private:
     TPanelBevel FBevelInner = bvLowered;
     TPanelBevel FBevelOuter = bvLowered;
     int FBevelWidth = 1;
+    // The strip paints into the image: declared last, it goes first.
+    std::unique_ptr<TCvStripControl> FStrip;
 };

@@ -221,7 +221,7 @@ TEST_F(EnteredPitch, EveryPaletteSoundsWhatItEnters)
              if (!notes.Down(notes.CBNote4)) Click("CBNote4", 6);
              Editor->PlaybackStripNote(0, 65, 0);
          },
-         {66}},
+         {65}},
     };
     ASSERT_FALSE(notes.Down(notes.CBBecarreBemol));
     for (const auto& r : rows) {
