@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,13 +73,14 @@ std::string Lines(const TCvScore& Score, int Part, int Measure)
 
 } // namespace
 
-// A flute, a clarinet in B flat, a horn in F and a piano: the clarinet and the
-// horn are written a tone and a fifth above what they sound, the flute plays
-// an octave higher under an 8va line across a barline, the piano's left hand
-// an octave lower under an 8vb line that ends inside a measure; a rehearsal
-// mark stands at the second measure. Written and read back, the transposing
-// parts keep their transpositions, the lines and the mark stand where they
-// stood, and every note sounds as before.
+// A flute, a clarinet in B flat, a horn in F, a piano and an untouched
+// trumpet in B flat: the clarinet and the horn are written a tone and a fifth
+// above what they sound, the flute plays an octave higher under an 8va line
+// across a barline, the piano's left hand an octave lower under an 8vb line
+// that ends inside a measure; a rehearsal mark stands at the second measure.
+// Written and read back, the transposing parts keep their transpositions, the
+// lines and the mark stand where they stood, and every note sounds as before.
+// The document and the MIDI file stay in the test output for other readers.
 TEST(MusicXMLOrchestra, TranspositionsOctaveLinesAndRehearsalMarksSurvive)
 {
     TLayoutScore t;
@@ -85,9 +88,12 @@ TEST(MusicXMLOrchestra, TranspositionsOctaveLinesAndRehearsalMarksSurvive)
     t.AddPart(1)->SetName("Clarinet in Bb");
     t.AddPart(1)->SetName("Horn in F");
     t.AddPart(2)->SetName("Piano");
+    t.AddPart(1)->SetName("Trumpet in Bb");
     const uint32_t clarinet[] = {Step(-2)}, horn[] = {Step(-7)};
     t.Part(1)->Transport.assign(std::begin(clarinet), std::end(clarinet));
     t.Part(2)->Transport.assign(std::begin(horn), std::end(horn));
+    t.Part(4)->Transport.assign(std::begin(clarinet), std::end(clarinet));
+    t.Measure(0, 4); // the trumpet untouched
     t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
     constexpr int C4 = 5 * 7; // middle C in diatonic steps of the stored octaves
     for (int m = 0; m < 3; ++m)
@@ -113,7 +119,7 @@ TEST(MusicXMLOrchestra, TranspositionsOctaveLinesAndRehearsalMarksSurvive)
     EXPECT_EQ(WellFormedness(xml, "orchestra.xml"), "");
     auto x = [&](const std::string& Expression) { return XPathText(xml, "orchestra.xml", Expression); };
     // The transpositions stand in the first attributes of their parts only.
-    EXPECT_EQ(x("count(//transpose)"), "2");
+    EXPECT_EQ(x("count(//transpose)"), "3");
     EXPECT_EQ(x("concat(//part[2]/measure[1]/attributes/transpose/diatonic, \" \", "
                 "//part[2]/measure[1]/attributes/transpose/chromatic)"),
               "-1 -2");
@@ -129,13 +135,23 @@ TEST(MusicXMLOrchestra, TranspositionsOctaveLinesAndRehearsalMarksSurvive)
     EXPECT_EQ(x("string(//part[1]/measure[2]//rehearsal)"), "A");
     EXPECT_EQ(x("string(//part[1]/measure[2]//rehearsal/@enclosure)"), "square");
     EXPECT_EQ(x("count(//rehearsal)"), "1");
+    EXPECT_EQ(x("count(//part[5]/measure/note/rest[@measure=\"yes\"])"), "3");
+    // The MIDI file beside the document, for other programs to show.
+    {
+        TMemoryStream midi;
+        t.Score.WriteMidiFile(midi);
+        const auto& bytes = midi.Bytes();
+        std::ofstream(std::filesystem::path(CV_TEST_OUTPUT_DIR) / "musicxml" / "orchestra.mid", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
 
     TCvScore back;
     Load(back, xml);
-    ASSERT_EQ(back.GetPiece(0)->PartCount(), 4);
+    ASSERT_EQ(back.GetPiece(0)->PartCount(), 5);
     EXPECT_EQ(back.GetPiece(0)->GetPart(0)->Transport, std::vector<uint32_t>{});
     EXPECT_EQ(back.GetPiece(0)->GetPart(1)->Transport, t.Part(1)->Transport);
     EXPECT_EQ(back.GetPiece(0)->GetPart(2)->Transport, t.Part(2)->Transport);
+    EXPECT_EQ(back.GetPiece(0)->GetPart(4)->Transport, t.Part(4)->Transport);
     EXPECT_EQ(Lines(back, 0, 1), Lines(t.Score, 0, 1));
     EXPECT_EQ(Lines(back, 3, 0), Lines(t.Score, 3, 0));
     EXPECT_EQ(Pitches(back, 0, 1), Pitches(t.Score, 0, 1));
