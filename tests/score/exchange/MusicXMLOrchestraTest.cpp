@@ -94,6 +94,11 @@ TEST(MusicXMLOrchestra, TranspositionsOctaveLinesAndRehearsalMarksSurvive)
     t.Part(2)->Transport.assign(std::begin(horn), std::end(horn));
     t.Part(4)->Transport.assign(std::begin(clarinet), std::end(clarinet));
     t.Measure(0, 4); // the trumpet untouched
+    const uint8_t programs[] = {73, 71, 60, 0, 56};
+    for (int p = 0; p < 5; ++p) {
+        t.Part(p)->SetChannel(static_cast<uint8_t>(p));
+        t.Part(p)->SetInstrument(programs[p]);
+    }
     t.ColumnMark(0, ikTimeSignature, 0, 0, 0x0404);
     constexpr int C4 = 5 * 7; // middle C in diatonic steps of the stored octaves
     for (int m = 0; m < 3; ++m)
