@@ -20,8 +20,10 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -188,11 +190,17 @@ bool TFFileEditor::InsertSymbolsItem(bool FromViewClick)
     if (FromViewClick && symbols->InputMode() == TFPalette::imQuick) return true;
     ApplyTextStyle();
     auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
+    auto down = [&](TECCharButton* TFSymbols::*Button) { return symbols->Down(symbols->*Button); };
+    // A dynamic or hairpin clicked between two staves belongs to the staff
+    // whose notes it stands under, however near the lower staff's lines.
+    const bool dynamic = std::any_of(std::begin(MarkRows), std::end(MarkRows),
+                                     [&](const TMarkRow& r) { return r.Kind == 110 && down(r.Button); });
+    if (FromViewClick && dynamic && view && view->MovePointerToStaffAbove())
+        view->SetCursorAtPointer(view->FPointerPoint);
     const int staffOffset = view ? view->FPointerStaffY : 0;
     const int partOffset = view ? view->FPointerPartY : 0;
     const int systemOffset = view ? view->FPointerSystemY : 0;
     const int len = FProgramModule->IntSetting(psDefaultDuration);
-    auto down = [&](TECCharButton* TFSymbols::*Button) { return symbols->Down(symbols->*Button); };
     auto column = [&](int Kind, int Value, int Word, int Flags, int Offset, const std::string& Text) {
         CvScore.InsertColumnMark(static_cast<uint8_t>(Kind), static_cast<uint8_t>(Value), static_cast<uint16_t>(Word),
                                  static_cast<uint8_t>(Flags), static_cast<int16_t>(Offset), Text);

@@ -8,6 +8,9 @@
 #include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TFTerms* ActiveTerms()
@@ -29,6 +32,8 @@ bool TFFileEditor::InsertTermsItem(bool FromViewClick)
     const TECTermDescription* term = terms->ChosenTerm();
     auto* view = dynamic_cast<TCvWindow*>(CvScore.ActiveWindow());
     if (term && view) {
+        // A term clicked between two staves stands over the lower one's notes.
+        if (FromViewClick && view->MovePointerToStaffBelow()) view->SetCursorAtPointer(view->FPointerPoint);
         const std::vector<std::string> lines{term->Text};
         const uint8_t flags = FProgramModule->BoolSetting(psInvertText) ? 168 : 128;
         CvScore.AddLyric(34, &lines, false, flags, view->FPointerRowOffset,

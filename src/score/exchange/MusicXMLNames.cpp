@@ -190,6 +190,7 @@ const char* const MusicXMLNames[MusicXMLAllNameCount] = {
     "halign",
     "staccatissimo",
     "spiccato",
+    "transpose",
 };
 
 const char* const NoteTypeNames[NoteTypeCount] = {"whole", "half", "quarter", "eighth", "16th",

@@ -11,9 +11,9 @@ constexpr int MusicXMLNameCount = 149;
 // The table, then the names of unpitched notes and of keys by their steps,
 // which both directions use beyond it, and the note marks, rehearsal marks,
 // octave shifts, segni, codas, ornaments, tremolos, fingerings, accidentals,
-// tuplets, octave clefs, breath marks, melisma lines and wedges both directions take
-// beyond it, and the credits' horizontal alignment the reader takes.
-constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 33;
+// tuplets, octave clefs, breath marks, melisma lines, wedges and transpositions both
+// directions take beyond it, and the credits' horizontal alignment the reader takes.
+constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 34;
 extern const char* const MusicXMLNames[MusicXMLAllNameCount];
 
 // Index of each name in MusicXMLNames.
@@ -200,8 +200,9 @@ enum TMusicXMLName : uint8_t {
     xnHalign,
     xnStaccatissimo,
     xnSpiccato,
+    xnTranspose,
 };
-static_assert(xnSpiccato + 1 == MusicXMLAllNameCount, "every name has its code");
+static_assert(xnTranspose + 1 == MusicXMLAllNameCount, "every name has its code");
 
 // Note type names by the power of two below a whole note (0 whole .. 8 256th).
 // Entry 5 is the standard "32nd".

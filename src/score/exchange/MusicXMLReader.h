@@ -356,6 +356,7 @@ private:
     std::unordered_map<const TCvVoice*, int> Bindings;
     std::unordered_map<std::string, TCvPart*> PartIds;   // folded id: the first part of that id
     std::unordered_map<const TCvPart*, int> KeysInForce; // fifths * 2 + minor of the last key read
+    std::unordered_set<const TCvPart*> TransposedParts;  // parts whose transposition has been read
     TPointerMap<const TCvMeasure*, int> Lengths;
     TPointerMap<const TCvLiga*, TSlurState> Slurs;
     std::vector<TCvLiga*> OpenSlurs;

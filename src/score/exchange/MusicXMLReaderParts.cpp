@@ -462,6 +462,24 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
                 ClefMark->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>((staff - 1) * 16));
         }
         break;
+    case xnTranspose:
+        // A transposing part sounds its semitones and octaves away from its
+        // written notes: one transposition step for every note, as the
+        // library's transpositions are. The part keeps the first it is given.
+        if (Is(Parent, xnAttributes) && Part && TransposedParts.insert(Part).second) {
+            int chromatic = 0, octaves = 0;
+            for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].Level > tag.Level; ++k) {
+                const TCvTag& t = (*Doc)[k];
+                if (t.IsAttribute || t.Level != tag.Level + 1) continue;
+                if (SameText(Trimmed(t.Name), "chromatic")) chromatic = std::clamp(IntOf(t.Text, 0), -127, 127);
+                if (SameText(Trimmed(t.Name), "octave-change")) octaves = std::clamp(IntOf(t.Text, 0), -10, 10);
+            }
+            const int shift = std::clamp(chromatic + 12 * octaves, -127, 127);
+            constexpr uint32_t EveryNote = 0xFF; // the step's note selector
+            if (shift != 0)
+                Part->Transport.assign(1, EveryNote | static_cast<uint32_t>(static_cast<uint16_t>(shift)) << 16);
+        }
+        break;
     case xnStaffDetails:
         // The details apply to the staff their number attribute names (the first by default).
         if (!Is(Parent, xnAttributes)) break;

@@ -19,6 +19,7 @@
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
+#include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
@@ -169,6 +170,11 @@ void TMusicXMLWriter::Write()
     if (Piece) {
         DivisionsPerTick = FindDivisionsPerTick();
         FindLengths();
+        long long tick = 0;
+        for (int length : Lengths) {
+            MeasureStarts.push_back(tick);
+            tick += length;
+        }
     }
     // Where each volta ends: the last measure it spans.
     if (Piece)
@@ -177,6 +183,24 @@ void TMusicXMLWriter::Write()
                 if (item->Kind() == ikVolta)
                     VoltaEnds[column->Index + std::max<int>(item->GetU16(MarkBlock::Length), 1) - 1] =
                         static_cast<const TCvMark*>(item);
+    // What each rehearsal mark shows: its own count, else one more than the
+    // mark before; letters unless it counts in numbers.
+    if (Piece) {
+        int counter = 0;
+        for (const TCvColumn* column : Piece->Columns())
+            for (const TCvItem* item : column->Items())
+                if (item->Kind() == ikRehearsal) {
+                    const int own = item->GetU16(MarkBlock::Length);
+                    counter = own != 0 ? own : counter + 1;
+                    const int flags = item->GetU8(MarkBlock::Flags);
+                    const int frame = (flags >> 2) & 3;
+                    Rehearsals[column->Index] = {((flags >> 6) & 3) == 2 ? std::to_string(counter)
+                                                                         : CvRoutins::IntToLetters(counter - 1),
+                                                 frame == 0       ? "none"
+                                                     : frame == 2 ? "circle"
+                                                                  : "square"};
+                }
+    }
     Line(R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)", 0);
     Line(R"(<!DOCTYPE score-partwise PUBLIC "-//Recordare//DTD MusicXML 1.1 Partwise//EN" )"
          R"("http://www.musicxml.org/dtds/partwise.dtd">)",
@@ -267,21 +291,46 @@ void TMusicXMLWriter::WritePartList()
             groups.push_back(group);
         }
     }
-    // Parts joined by their barlines outside such groups: a group without a sign.
-    std::vector<bool> written(static_cast<size_t>(Piece->PartCount()), false);
-    for (const TGroup& g : groups)
-        if (g.Barline)
-            for (int p = g.First + 1; p <= g.Last; ++p) written[static_cast<size_t>(p)] = true;
-    for (int p = 1; p < Piece->PartCount();) {
-        if (!joined(p) || written[static_cast<size_t>(p)]) {
-            ++p;
-            continue;
-        }
+    // Parts joined by their barlines: a group without a sign for each run of
+    // them that a group with its barlines does not say already. Groups nest
+    // or follow each other: a run is cut where a group crosses it, and a join
+    // no nesting group can hold (a part of a group with the part after the
+    // group) is left out.
+    const size_t withSign = groups.size();
+    auto crosses = [](int First, int Last, const TGroup& G) {
+        return (First < G.First && G.First <= Last && Last < G.Last) ||
+            (G.First < First && First <= G.Last && G.Last < Last);
+    };
+    for (int p = 1; p < Piece->PartCount(); ++p) {
+        if (!joined(p)) continue;
         const int first = p - 1;
-        while (p < Piece->PartCount() && joined(p) && !written[static_cast<size_t>(p)]) ++p;
-        groups.push_back({first, p - 1, static_cast<int>(groups.size()) + 1, "none", true});
+        while (p + 1 < Piece->PartCount() && joined(p + 1)) ++p;
+        std::vector<std::pair<int, int>> runs{{first, p}}, pieces;
+        while (!runs.empty()) {
+            const auto [a, b] = runs.back();
+            runs.pop_back();
+            if (b <= a) continue;
+            const auto cross = std::find_if(groups.begin(), groups.begin() + static_cast<long>(withSign),
+                                            [&](const TGroup& G) { return crosses(a, b, G); });
+            if (cross == groups.begin() + static_cast<long>(withSign)) {
+                pieces.emplace_back(a, b);
+                continue;
+            }
+            const int cut = cross->First > a ? cross->First : cross->Last + 1;
+            runs.emplace_back(a, cut - 1);
+            runs.emplace_back(cut, b);
+        }
+        for (const auto& [a, b] : pieces) {
+            const bool said = std::any_of(groups.begin(), groups.begin() + static_cast<long>(withSign),
+                                          [&](const TGroup& G) { return G.Barline && G.First == a && G.Last == b; });
+            if (!said) groups.push_back({a, b, 0, "none", true});
+        }
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const TGroup& A, const TGroup& B) { return A.First < B.First; });
+    // Outer groups first; numbered in the order they start.
+    std::stable_sort(groups.begin(), groups.end(), [](const TGroup& A, const TGroup& B) {
+        return A.First != B.First ? A.First < B.First : A.Last > B.Last;
+    });
+    for (size_t g = 0; g < groups.size(); ++g) groups[g].Number = static_cast<int>(g) + 1;
     for (int n = 1; n <= Piece->PartCount(); ++n) {
         const TCvPart* part = Piece->GetPart(n - 1);
         const std::string id = "P" + std::to_string(n);
@@ -352,6 +401,7 @@ void TMusicXMLWriter::WritePart(int Number)
     KeyTable = {};
     TempoInForce = Piece->Tempo();
     FindLyricLinks();
+    FindOctaveLines();
     StaffClefs.assign(static_cast<size_t>(std::max(Part->StaffCount(), 0)), 1);
     // Every measure, also those past the pages the layout reached.
     for (MeasureIndex = 0; MeasureIndex < static_cast<int>(Lengths.size()); ++MeasureIndex) {
@@ -394,6 +444,15 @@ void TMusicXMLWriter::WriteMeasure(int Index)
                 else
                     TempoInForce = TempoQuarters(*item);
             }
+    // A rehearsal mark belongs to the score, written once, in the first part.
+    if (const auto mark = Rehearsals.find(Index); tempi && mark != Rehearsals.end() && !mark->second.first.empty()) {
+        Line(Open(xnDirection) + R"( placement="above">)", 3);
+        Line(Tag(xnDirectionType), 4);
+        Line(Open(xnRehearsal) + " enclosure=\"" + mark->second.second + "\">" + mark->second.first + End(xnRehearsal),
+             5);
+        Line(End(xnDirectionType), 4);
+        Line(End(xnDirection), 3);
+    }
     // The left barline: a start repeat or heavy-light bar, and the start of an ending.
     {
         const TCvItem* bar = nullptr;
@@ -414,6 +473,7 @@ void TMusicXMLWriter::WriteMeasure(int Index)
             Line(End(xnBarline), 3);
         }
     }
+    FindOctaveEvents();
     if (m) {
         FindAlterations(m);
         Cursor = CursorTicks = 0;
@@ -433,7 +493,17 @@ void TMusicXMLWriter::WriteMeasure(int Index)
                 first = false;
             }
             CloseWedges(s * 16, ColumnLength());
+            WriteOctaveEvents(s, INT_MAX, CursorKey);
         }
+    } else {
+        // A measure the part has no notes in (nor a measure of its own) rests
+        // whole on each staff.
+        Cursor = CursorTicks = 0;
+        for (int s = 0; s < Part->StaffCount(); ++s)
+            if (Part->GetStaff(s)->VoiceCount() > 0) {
+                WriteMeasureRest(s * 16);
+                WriteOctaveEvents(s, INT_MAX, s * 16);
+            }
     }
     // Barlines at the end (or, for bars placed there, the start), the end of
     // an ending in the last right one.
@@ -589,6 +659,23 @@ void TMusicXMLWriter::WriteAttributeContent(int Index, const TCvMeasure* M, cons
             if (item->Kind() == ikClef && item->GetU16(MarkBlock::Position) == 0)
                 WriteClef(*static_cast<const TCvMark*>(item), 4);
     WriteStaffDetails();
+    if (Index == 0) WriteTranspose();
+}
+
+// A transposing part sounds its transposition away from its written notes: the
+// octaves apart, the semitones within the octave and the steps they span.
+void TMusicXMLWriter::WriteTranspose()
+{
+    const int shift = Part->TransportShift();
+    if (shift == 0) return;
+    const int octaves = shift / 12, chromatic = shift % 12;
+    static const int steps[12] = {0, 1, 1, 2, 2, 3, 3, 4, 5, 5, 6, 6};
+    const int diatonic = chromatic < 0 ? -steps[-chromatic] : steps[chromatic];
+    Line(Tag(xnTranspose), 4);
+    Line("<diatonic>" + std::to_string(diatonic) + "</diatonic>", 5);
+    Line("<chromatic>" + std::to_string(chromatic) + "</chromatic>", 5);
+    if (octaves != 0) Line("<octave-change>" + std::to_string(octaves) + "</octave-change>", 5);
+    Line(End(xnTranspose), 4);
 }
 
 // The clef code in force on a staff of the measure in hand at a time: its
@@ -706,6 +793,7 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bo
         Line(End(xnBackup), 3);
     }
     Cursor = CursorTicks = 0;
+    CursorKey = Key;
     OpenBeams.fill(false);
     PrevChordNote = nullptr;
     // The voice's items by time; at one time what stands before the notes in
@@ -728,6 +816,8 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bo
             kind == ikDynamic || kind == ikPedal;
         const int key = CvEditor::ItemVoiceKey(*item);
         if (direction && CvEditor::ItemTime(*item) > CursorTicks) MoveTo(CvEditor::ItemTime(*item), key);
+        if (kind == ikNote || kind == ikPause || kind == ikGraceGroup)
+            WriteOctaveEvents(key / 16, CvEditor::ItemTime(*item), key);
         switch (kind) {
         case ikNote: WriteNote(static_cast<TCvNote*>(item), key); break;
         case ikPause: WriteRest(item, key); break;
@@ -748,6 +838,12 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bo
         if (item->Kind() == ikNote || item->Kind() == ikPause || item->Kind() == ikGraceGroup ||
             item->Kind() == ikSlash || item->Kind() == ikMeasureRepeat)
             return;
+    WriteMeasureRest(Key);
+}
+
+// A rest for the whole measure in a voice, from the measure's start.
+void TMusicXMLWriter::WriteMeasureRest(int Key)
+{
     if (Cursor != 0) {
         Line(Tag(xnBackup), 3);
         Line(Element(xnDuration, std::to_string(Cursor)), 4);
@@ -763,6 +859,7 @@ void TMusicXMLWriter::WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bo
     Line(End(xnNote), 3);
     Cursor = Divisions(ColumnLength());
     CursorTicks = ColumnLength();
+    CursorKey = Key;
 }
 
 // A key or clef change inside the measure stands where it applies, in an

@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class TCvColumn;
@@ -70,9 +71,11 @@ private:
     bool FirstUncounted() const;
     void WriteKey(const TCvItem& Key, int Tabs);
     void WriteStaffDetails();
+    void WriteTranspose();
     // The items of a voice (of its keys on both staves when it is placed in two);
     // an empty measure rests whole in the first voice written on its staff.
     void WriteVoice(const TCvMeasure* M, int Key, int SecondKey, bool FirstOfStaff);
+    void WriteMeasureRest(int Key);
     int ColumnLength() const;
     int ClefAt(int Staff, int Position) const;
     // Each measure's length in ticks: the layout's where it placed the
@@ -103,6 +106,14 @@ private:
     void WriteAccidental(const TCvNote* Note);
     void WriteDots(const std::vector<TCvItem*>& Attached);
     void MoveTo(int Start, int Key);
+    // Octave lines: the octaves the notes of a staff at a time are written
+    // away from what the score shows; the starts and stops of the lines in the
+    // measure in hand, and those of a staff that stand at Time (INT_MAX: all
+    // that are left), written where the voice Key has got to.
+    int OctavesAt(int Key, int Position) const;
+    void FindOctaveLines();
+    void FindOctaveEvents();
+    void WriteOctaveEvents(int Staff, int Time, int Key);
     void WriteMidMeasureAttribute(const TCvItem* Item, int Key);
     int DurationOf(const TCvItem* Item, bool Grace);
     void OpenSpanner(TCvItem* Item);
@@ -132,6 +143,7 @@ private:
     const TCvMeasure* Measure = nullptr;
     std::vector<int> StaffClefs; // the clef code in force on each staff of the part where the measure starts
     int Cursor = 0;              // divisions the document has reached in the measure
+    int CursorKey = 0;           // the voice key written last
     int CursorTicks = 0;         // the same time in ticks, where the last note or rest ended
     int EndTicks = 0;            // where the duration last worked out ends, in ticks
     // Divisions per tick: 3 times the factor that makes every tuplet member's
@@ -144,6 +156,26 @@ private:
         int Number = 1, Key = 0, Measure = 0, End = 0;
     };
     std::vector<TOpenTrill> OpenTrills;
+    // The octave lines of the part in hand: the staff each shifts, from and to
+    // which tick of the piece (and measure and tick of the measure), by how
+    // many octaves (up positive); the number it is written with while open.
+    struct TOctaveLine {
+        int Staff = 0, Octaves = 0, Size = 8, Key = 0;
+        long long Start = 0, End = 0;
+        int FromMeasure = 0, From = 0, ToMeasure = 0, To = 0;
+        int Number = 0;
+        bool Open = false;
+    };
+    std::vector<TOctaveLine> OctaveLines;
+    std::vector<long long> MeasureStarts; // the tick of the piece where each measure starts
+    // A start or stop of a line in the measure in hand: the time it stands at
+    // (where a note or rest of its staff starts, or the measure's end), its own time.
+    struct TOctaveEvent {
+        int At = 0, Time = 0;
+        bool Stop = false, Written = false;
+        size_t Line = 0;
+    };
+    std::vector<TOctaveEvent> OctaveEvents;
     std::vector<TCvLiga*> Notations;
     std::unordered_set<const TCvItem*> WrittenLyrics;
     // The measure in hand's items and syllables by time, the voice keys and
@@ -162,6 +194,8 @@ private:
     std::unordered_map<const TCvItem*, bool> LyricJoined; // joined to the one before
     std::unordered_map<int, const TCvMark*> VoltaEnds;    // by the index of the last measure
     double TempoInForce = 0;                              // quarters per minute where the writing stands
+    // The text and enclosure of the rehearsal mark of each measure that has one.
+    std::unordered_map<int, std::pair<std::string, std::string>> Rehearsals;
 };
 
 } // namespace CvExchange

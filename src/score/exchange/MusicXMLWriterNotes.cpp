@@ -26,6 +26,7 @@
 #include "score/model/Voice.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -201,6 +202,7 @@ int TMusicXMLWriter::DurationOf(const TCvItem* Item, bool Grace)
 // divisions round odd ticks, so the comparison is made in ticks.
 void TMusicXMLWriter::MoveTo(int Start, int Key)
 {
+    CursorKey = Key;
     const int target = Divisions(Start);
     if (Start > CursorTicks && target > Cursor) {
         Line(Tag(xnForward), 3);
@@ -329,18 +331,20 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
         PrevChordNote = nullptr;
     }
     // Octaves 0..9 are what the format holds. The notes of a drum part stand
-    // where they are drawn: unpitched, by their display step and octave.
+    // where they are drawn: unpitched, by their display step and octave;
+    // other notes under an octave line at the octave they sound.
     const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
     const std::string step(1, StepLetters[(pitch & 0x0F) % 7]);
     // A pitch beyond them is refused, not moved by octaves without a word; a
     // drum's place on the staff is kept within them.
     const bool drum = Part->Channel() == PercussionChannel;
-    if (!drum && (pitch / 16 - 1 < 0 || pitch / 16 - 1 > 9)) {
+    const int written = pitch / 16 - 1 + (drum ? 0 : OctavesAt(Key, Position));
+    if (!drum && (written < 0 || written > 9)) {
         const TCvMeasure* at = Note->GetMeasure();
         throw ScoreMessages::Error(ScoreMessages::smMusicXMLPitchRange,
                                    {Text::AnsiToUtf8(Part->Name()), std::to_string(at ? at->Index + 1 : 0)});
     }
-    const std::string octave = std::to_string(std::clamp(pitch / 16 - 1, 0, 9));
+    const std::string octave = std::to_string(std::clamp(written, 0, 9));
     if (drum) {
         Line(Tag(xnUnpitched), 4);
         Line(Element(xnDisplayStep, step), 5);
@@ -734,6 +738,123 @@ void TMusicXMLWriter::CloseWedges(int Key, int Position)
         Line(End(xnDirectionType), 4);
         Line(End(xnDirection), 3);
         OpenSpanners.erase(OpenSpanners.begin() + static_cast<long>(i));
+    }
+}
+
+// Octave lines -------------------------------------------------------------------------
+
+void TMusicXMLWriter::FindOctaveLines()
+{
+    OctaveLines.clear();
+    static constexpr int Octaves[4] = {1, -1, 2, -2}; // 8va, 8vb, 15ma, 15mb
+    for (const TCvMeasure* m : Part->Measures()) {
+        if (m->Index < 0 || static_cast<size_t>(m->Index) >= MeasureStarts.size()) continue;
+        for (const TCvItem* item : m->Items()) {
+            const int value = item->GetU8(MarkBlock::Value);
+            // A line over nothing shifts nothing.
+            if (item->Kind() != ikOctaveLine || value >= 4 || item->GetU16(MarkBlock::Length) == 0 ||
+                KeyOf(item) / 16 >= Part->StaffCount())
+                continue;
+            TOctaveLine line;
+            line.Staff = KeyOf(item) / 16;
+            line.Key = KeyOf(item);
+            line.Octaves = Octaves[value];
+            line.Size = value < 2 ? 8 : 15;
+            line.FromMeasure = m->Index;
+            line.From = Start(item);
+            line.Start = MeasureStarts[static_cast<size_t>(m->Index)] + line.From;
+            line.End = line.Start + item->GetU16(MarkBlock::Length);
+            // Where it ends, counted on through the measures after this one; a
+            // line past the last measure ends with it.
+            size_t to = static_cast<size_t>(m->Index);
+            int end = line.From + item->GetU16(MarkBlock::Length);
+            while (to + 1 < Lengths.size() && end > Lengths[to]) end -= Lengths[to++];
+            line.ToMeasure = static_cast<int>(to);
+            line.To = std::min(end, Lengths[to]);
+            OctaveLines.push_back(line);
+        }
+    }
+}
+
+// A note sounds shifted by every line of its staff in force where it starts
+// (in a measure of all voices as one, by the lines of the first staff), and
+// MusicXML gives it at that pitch.
+int TMusicXMLWriter::OctavesAt(int Key, int Position) const
+{
+    if (OctaveLines.empty() || !Measure || static_cast<size_t>(MeasureIndex) >= MeasureStarts.size()) return 0;
+    const bool allVoices = (Measure->Block()[TCvMeasure::TSettings::Flags] & TCvMeasure::mfAllVoices) != 0;
+    const int staff = allVoices ? 0 : Key / 16;
+    const long long at = MeasureStarts[static_cast<size_t>(MeasureIndex)] + Position;
+    int octaves = 0;
+    for (const TOctaveLine& line : OctaveLines)
+        if (line.Staff == staff && at >= line.Start && at < line.End) octaves += line.Octaves;
+    return octaves;
+}
+
+// Which notes a line shifts is said by the notes that start from its start
+// to its stop: each is written where the first note or rest of its staff at
+// or after its time starts (the measure's end without one), so that a voice
+// reaches it without passing over its own notes.
+void TMusicXMLWriter::FindOctaveEvents()
+{
+    OctaveEvents.clear();
+    for (size_t i = 0; i < OctaveLines.size(); ++i) {
+        const TOctaveLine& line = OctaveLines[i];
+        if (line.FromMeasure == MeasureIndex) OctaveEvents.push_back({0, line.From, false, false, i});
+        if (line.ToMeasure == MeasureIndex) OctaveEvents.push_back({0, line.To, true, false, i});
+    }
+    if (OctaveEvents.empty()) return;
+    for (TOctaveEvent& e : OctaveEvents) {
+        e.At = ColumnLength();
+        if (Measure)
+            for (const TCvItem* item : Measure->Items()) {
+                const uint8_t kind = item->Kind();
+                const int time = Start(item);
+                if ((kind == ikNote || kind == ikPause || kind == ikGraceGroup) &&
+                    KeyOf(item) / 16 == OctaveLines[e.Line].Staff && time >= e.Time && time < e.At)
+                    e.At = time;
+            }
+    }
+    std::stable_sort(OctaveEvents.begin(), OctaveEvents.end(), [](const TOctaveEvent& A, const TOctaveEvent& B) {
+        if (A.At != B.At) return A.At < B.At;
+        if (A.Time != B.Time) return A.Time < B.Time;
+        return A.Stop && !B.Stop;
+    });
+}
+
+// Notes an octave up are written an octave down from their pitch, so an 8va
+// line shifts down.
+void TMusicXMLWriter::WriteOctaveEvents(int Staff, int Time, int Key)
+{
+    for (TOctaveEvent& e : OctaveEvents) {
+        TOctaveLine& line = OctaveLines[e.Line];
+        if (e.Written || line.Staff != Staff || (Time != INT_MAX && e.At != Time)) continue;
+        // A stop waits for its start.
+        if (e.Stop && !line.Open) continue;
+        e.Written = true;
+        std::string type;
+        if (e.Stop) {
+            type = "stop";
+            line.Open = false;
+        } else {
+            type = line.Octaves > 0 ? "down" : "up";
+            line.Number = 1;
+            for (bool used = true; used;) {
+                used = false;
+                for (const TOctaveLine& other : OctaveLines) used = used || (other.Open && other.Number == line.Number);
+                if (used) ++line.Number;
+            }
+            line.Open = true;
+        }
+        MoveTo(e.At, Key);
+        Line(Open(xnDirection) + (line.Octaves > 0 ? R"( placement="above">)" : R"( placement="below">)"), 3);
+        Line(Tag(xnDirectionType), 4);
+        Line(Open(xnOctaveShift) + " type=\"" + type + "\" size=\"" + std::to_string(line.Size) + "\" number=\"" +
+                 std::to_string(line.Number) + "\"/>",
+             5);
+        Line(End(xnDirectionType), 4);
+        if (Part->StaffCount() >= 2) Line(Element(xnStaff, std::to_string(line.Staff + 1)), 4);
+        Line(End(xnDirection), 3);
     }
 }
 

@@ -245,27 +245,48 @@ void TCvWindow::ShowPointerHint(const std::string& Text)
     FHost->ShowHintAt(FPointerPoint, Text);
 }
 
-bool TCvWindow::MovePointerToStaffAbove()
+bool TCvWindow::MovePointerToStaffAbove() { return MovePointerToNeighbourStaff(true); }
+
+bool TCvWindow::MovePointerToStaffBelow() { return MovePointerToNeighbourStaff(false); }
+
+bool TCvWindow::MovePointerToNeighbourStaff(bool Above)
 {
-    if (!FScore || !FPointerRow || !FPointerBesideStaff || FPointerStaffY >= 0 || !FPointerRow->System) return false;
+    if (!FScore || !FPointerRow || !FPointerBesideStaff || !FPointerRow->System) return false;
     const auto& records = FScore->PageRecords();
-    const int pages = std::min({FPageCount, FScore->PageCount, static_cast<int>(records.size())});
+    const int pages = std::min(
+        {FPageCount, FScore->PageCount, static_cast<int>(records.size()), static_cast<int>(FPageRects.size())});
     if (FPointerPage >= pages) return false;
+    const TRect area = GetPageArea();
+    const int x = FPointerPoint.X - area.Left + FHorzScrollBar.Position();
+    const int y = FPointerPoint.Y - area.Top + FVertScrollBar.Position();
+    // Only a point on that side of the pointer's staff moves.
+    const int yp = y - FPageRects[FPointerPage].Top;
+    if (Above ? yp >= Model8ToScreen(FPointerRow->TopLine) : yp <= Model8ToScreen(FPointerRow->BottomLine))
+        return false;
     const TCvLayoutPage& page = *records[FPointerPage];
     const int rows = std::min<int>(page.RowCount, static_cast<int>(page.Rows.size()));
-    // The shown row above the pointer's in its system.
-    TCvLayoutRow* above = nullptr;
+    // The nearest shown row on that side in the pointer's system.
+    TCvLayoutRow* neighbour = nullptr;
+    bool passed = false;
     for (int r = 0; r < rows; ++r) {
         TCvLayoutRow* row = page.Rows[r].get();
-        if (row == FPointerRow) break;
-        if ((row->Flags & lrShown) && row->System == FPointerRow->System) above = row;
+        if (row == FPointerRow) {
+            if (Above) break;
+            passed = true;
+            continue;
+        }
+        if (!(row->Flags & lrShown) || row->System != FPointerRow->System) continue;
+        if (Above) {
+            neighbour = row;
+        } else if (passed) {
+            neighbour = row;
+            break;
+        }
     }
-    if (!above) return false;
-    FPointerRow = above;
-    FPointerStaff = static_cast<uint16_t>(above->Staff ? above->Staff->Index : 0);
-    const TRect area = GetPageArea();
-    PointerFromRow(FPointerPoint.X - area.Left + FHorzScrollBar.Position(),
-                   FPointerPoint.Y - area.Top + FVertScrollBar.Position(), FNoteEntryArmed);
+    if (!neighbour) return false;
+    FPointerRow = neighbour;
+    FPointerStaff = static_cast<uint16_t>(neighbour->Staff ? neighbour->Staff->Index : 0);
+    PointerFromRow(x, y, FNoteEntryArmed);
     return true;
 }
 

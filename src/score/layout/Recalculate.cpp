@@ -20,11 +20,13 @@ namespace {
 
 // Formats measure From, From + 1 ... of a piece until the formatter finds no
 // more; both measure counts of the piece take the index it stopped at.
-void FormatPiece(TCvScore& Score, TCvPiece& Piece, int PieceIndex, int From)
+// Formats the piece's measures from From on, each at least up to Until (the
+// formatter makes an empty measure where the formatted parts have none).
+void FormatPiece(TCvScore& Score, TCvPiece& Piece, int PieceIndex, int From, int Until = 0)
 {
     Piece.OutdatedRecords = false;
     int m = From;
-    while (Score.FormatMeasure(PieceIndex, m)) ++m;
+    while (Score.FormatMeasure(PieceIndex, m) || m < Until) ++m;
     Piece.MeasureCount = m;
     Piece.RealMeasureCount = m;
 }
@@ -171,7 +173,12 @@ bool FormatAndLayOut(TCvScore& Score, int FromPage)
             piece->MeasureCount = 0;
             piece->RealMeasureCount = 0;
         } else {
-            FormatPiece(Score, *piece, piece->Index, 0);
+            // A part shown alone has the score's measures: those after its
+            // own are its rests, on the screen and on paper.
+            TCvPart* shown = Score.ActivePart();
+            if (shown && shown->Piece() != piece) shown = piece->GetPart(shown->Index);
+            const int until = shown && shown->StaffCount() > 0 ? MeasureCountFrom(*piece, 0) : 0;
+            FormatPiece(Score, *piece, piece->Index, 0, until);
         }
     } else {
         int firstPiece = 0, firstMeasure = 0;

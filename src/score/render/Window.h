@@ -569,8 +569,12 @@ public:
     // none, FPointerOffStaves is set and the pointer fields stay.
     void PositionAtPoint(TPoint P, bool VoiceOnly);
     // A pointer beside its staff and above it moves to the staff above it in
-    // the system (words under a staff belong to it); false when there is none.
+    // the system (words and dynamics under a staff belong to it); false when
+    // there is none.
     bool MovePointerToStaffAbove();
+    // A pointer beside its staff and below it moves to the staff below it in
+    // the system (a text over a staff belongs to it); false when there is none.
+    bool MovePointerToStaffBelow();
     // Shows Text as the view's hint at the last pointer point.
     void ShowPointerHint(const std::string& Text);
     // Staff steps the clef in force shifts a staff position by; -1 stands for the cursor's value.
@@ -822,6 +826,7 @@ public:
 private:
     // The pointer fields of FPointerRow at view point (X, Y), the page FPointerPage's.
     void PointerFromRow(int X, int Y, bool VoiceOnly);
+    bool MovePointerToNeighbourStaff(bool Above);
     void FinishCursorMove(bool PageMayChange);
     void DeleteCursorNotes(bool& Changed);
     bool StepToPreviousMeasure();

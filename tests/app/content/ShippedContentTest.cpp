@@ -24,6 +24,7 @@
 #include "platform/CaseFold.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/Stream.h"
 #include "score/model/Drums.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/items/Chord.h"
@@ -33,6 +34,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
+#include "score/model/Voice.h"
 #include "score/ui/TermList.h"
 #include "services/BrevantInterface.h"
 #include "services/ShippedDefaults.h"
@@ -172,6 +174,37 @@ TEST(ShippedContent, TheLibrariesReadWithoutAMessageAndHoldTheirTables)
         if (name != "aug") {
             EXPECT_EQ(caption, "X" + name) << name;
         }
+    }
+}
+
+// A part with a shipped transposition written as MusicXML and read back has
+// the library's entry again, which the part dialogs name.
+TEST(ShippedContent, TranspositionsSurviveMusicXMLByTheirLibraryNames)
+{
+    TCvTransports transports;
+    ASSERT_NO_THROW(ReadTemplate(Defaults / "Templates/Default.trn", transports));
+    for (int i = 0; i < transports.Count(); ++i) {
+        const TCvTransportDescription& d = *transports.Get(i);
+        SCOPED_TRACE(d.Name);
+        TCvScore score;
+        TCvPiece* piece = score.AddPiece();
+        TCvPart* part = piece->AddPart();
+        part->AddStaff()->AddVoice();
+        part->AddMeasure();
+        piece->AddColumn();
+        for (const TCvTransportEntry& e : d.Entries())
+            part->Transport.push_back(static_cast<uint32_t>(e[0]) | static_cast<uint32_t>(e[1]) << 8 |
+                                      static_cast<uint32_t>(e[2]) << 16 | static_cast<uint32_t>(e[3]) << 24);
+        TMemoryStream written;
+        score.WriteMusicXML(written);
+        written.SetPosition(0);
+        TCvScore back;
+        back.Bracketed([&] { back.ReadMusicXML(written); });
+        std::vector<TCvTransportEntry> entries;
+        for (uint32_t step : back.GetPiece(0)->GetPart(0)->Transport)
+            entries.push_back({static_cast<uint8_t>(step), static_cast<uint8_t>(step >> 8),
+                               static_cast<uint8_t>(step >> 16), static_cast<uint8_t>(step >> 24)});
+        EXPECT_EQ(transports.IndexOfOffsets(static_cast<uint16_t>(entries.size()), entries.data()), i);
     }
 }
 

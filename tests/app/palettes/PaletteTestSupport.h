@@ -40,12 +40,14 @@ protected:
     ~TPaletteFixture() override { Main.reset(); }
     TFNotes& Notes() { return *Main->Notes(); }
     void Click(const char* Name, int X = -1) { PaletteTest::Click(*Notes().PClient, Name, X); }
-    // A new document from the wizard's defaults: one part, empty measures.
-    TFFileEditor& NewDocument()
+    // A new document from the wizard's defaults: one part (and Added more of
+    // the wizard's chosen instrument), empty measures.
+    TFFileEditor& NewDocument(int Added = 0)
     {
-        QTimer::singleShot(0, [] {
+        QTimer::singleShot(0, [Added] {
             auto* wizard = dynamic_cast<TFNewComposition*>(QApplication::activeModalWidget());
             ASSERT_NE(wizard, nullptr);
+            for (int k = 0; k < Added; ++k) wizard->AddSelected();
             wizard->BBOk->click();
         });
         EXPECT_TRUE(NewDocumentFromWizard(*Main));

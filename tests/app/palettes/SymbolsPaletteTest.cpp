@@ -22,6 +22,7 @@
 #include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
+#include "shell/CommandLine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include <QSpinBox>
 
 #include <map>
+#include <utility>
 
 using namespace PaletteTest;
 
@@ -333,6 +335,89 @@ TEST_F(SymbolsPalette, AMarkClickedBesideAStaffGoesToTheNoteThere)
     EXPECT_EQ(f->GetU16(MarkBlock::Position), 128);
     // Below the staff, by less than its height.
     EXPECT_GT(f->GetI16(MarkBlock::OffsetY), 0);
+}
+
+// Between the flute and the oboe, nearer the oboe's lines than the flute's,
+// a dynamic and a hairpin go to the flute, whose notes they stand under: its
+// measure holds them, MusicXML writes them in its part, and they change its
+// playback, not the oboe's. A click on the oboe's lines stays with the oboe.
+TEST_F(SymbolsPalette, ADynamicClickedBetweenStavesGoesToTheStaffAboveIt)
+{
+    Main->resize(1000, 700);
+    Main->show();
+    QApplication::processEvents();
+    TFFileEditor& editor = NewDocument(1);
+    Main->PCTools->SetActivePage(Main->ToolSheets[TFProgramModule::tpSymbols]);
+    TCvScore& score = editor.CvScore;
+    TCvWindow& view = View(editor);
+    TCvPiece& piece = *score.GetPiece(0);
+    ASSERT_EQ(piece.PartCount(), 2);
+    for (int p = 0; p < 2; ++p) {
+        view.FCursorPart = p;
+        for (int k = 0; k < 8; ++k) {
+            view.SetCursorMeasure(k / 4, k % 4 * 128, false);
+            score.InsertNote(4, k % 7, 128, nullptr, 0, 0, false);
+        }
+    }
+    const TCvMeasureLayout& first = *piece.MeasureLayouts.at(0);
+    const TCvLayoutPage& page = *first.System->Page;
+    const TCvLayoutRow& upper = *page.Rows.at(first.System->FirstRow);
+    const TCvLayoutRow& lower = *page.Rows.at(first.System->FirstRow + 1);
+    ASSERT_EQ(lower.Staff->Part()->Index, 1);
+    // A third of the gap above the oboe's top line: nearer the oboe, off its lines.
+    const int gap = lower.TopLine - upper.BottomLine;
+    ASSERT_GT(gap / 3, (upper.LastLine - upper.FirstLine) / 4);
+    auto at = [&](int Tick, int Y) { return view.ElementPointToClient(nullptr, {first.SlotX(Tick), Y}, 0); };
+    const int y = lower.TopLine - gap / 3;
+    auto click = [&](TPoint P) {
+        view.MouseDown(mbLeft, 0, P.X, P.Y);
+        view.MouseUp(mbLeft, 0, P.X, P.Y);
+    };
+    auto mark = [&](int Part, int Value) { return Find(piece.GetPart(Part)->GetMeasure(0), 110, Value); };
+
+    ClickSymbol("CBPointSymbols");
+    ClickSymbol("CBForte", 6);
+    click(at(128, y));
+    // The hairpin pressed there and dragged on along the gap.
+    ClickSymbol("CBPointSymbols");
+    ClickSymbol("CBCrechendo", 6);
+    const TPoint from = at(256, y), to = at(384, y);
+    view.MouseDown(mbLeft, 0, from.X, from.Y);
+    view.MouseMove(0, to.X, to.Y);
+    view.MouseUp(mbLeft, 0, to.X, to.Y);
+    ClickSymbol("CBPointSymbols");
+    ClickSymbol("CBPiano", 6);
+    click(at(128, lower.TopLine));
+    for (auto [value, position] : {std::pair{6, 128}, std::pair{50, 256}}) {
+        SCOPED_TRACE(value);
+        ASSERT_NE(mark(0, value), nullptr);
+        EXPECT_EQ(mark(1, value), nullptr);
+        EXPECT_EQ(mark(0, value)->GetU16(MarkBlock::Position), position);
+        // Below the flute's staff.
+        EXPECT_GT(mark(0, value)->GetI16(MarkBlock::OffsetY), 0);
+    }
+    EXPECT_EQ(mark(0, 50)->GetU16(MarkBlock::Length), 128);
+    EXPECT_NE(mark(1, 0), nullptr);
+    EXPECT_EQ(mark(0, 0), nullptr);
+
+    // Heard in the flute: f from its second beat; the oboe is p there.
+    EXPECT_GT(piece.VelocityAt(piece.GetPart(0)->GetMeasure(0), 128),
+              piece.VelocityAt(piece.GetPart(0)->GetMeasure(0), 0));
+    EXPECT_LT(piece.VelocityAt(piece.GetPart(1)->GetMeasure(0), 128),
+              piece.VelocityAt(piece.GetPart(0)->GetMeasure(0), 128));
+
+    TMemoryStream xml;
+    score.WriteMusicXML(xml);
+    const std::string text(xml.Bytes().begin(), xml.Bytes().end());
+    const size_t second = text.find("<part id=\"P2\"");
+    ASSERT_NE(second, std::string::npos);
+    const size_t forte = text.find("<f/>"), wedge = text.find("<wedge type=\"crescendo\""), piano = text.find("<p/>");
+    ASSERT_NE(forte, std::string::npos);
+    ASSERT_NE(wedge, std::string::npos);
+    ASSERT_NE(piano, std::string::npos);
+    EXPECT_LT(forte, second);
+    EXPECT_LT(wedge, second);
+    EXPECT_GT(piano, second);
 }
 
 TEST_F(SymbolsPalette, DialogToolsInsertWhatTheDialogGives)

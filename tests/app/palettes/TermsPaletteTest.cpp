@@ -11,8 +11,11 @@
 #include "platform/ScreenCursors.h"
 #include "score/model/CalcItem.h"
 #include "score/model/items/Lyric.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
+#include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
+#include "score/model/Piece.h"
 #include "score/model/Score.h"
 #include "score/render/Window.h"
 #include "score/ui/TermList.h"
@@ -135,6 +138,56 @@ TEST_F(TermsPalette, ATermGoesInAsAnInscriptionInEveryInputMode)
     const size_t count = Inscriptions(editor).size();
     editor.CvWindowScoreClick();
     EXPECT_EQ(Inscriptions(editor).size(), count);
+}
+
+// A term clicked between two staves, nearer the upper staff's lines than the
+// lower's, stands over the lower staff's notes and belongs to its part; a
+// click on the upper staff's lines keeps it there.
+TEST_F(TermsPalette, ATermClickedBetweenStavesGoesToTheStaffBelowIt)
+{
+    {
+        TIniFile file(TECTermList::DefaultFileName());
+        file.WriteInteger("Terms", "TermMax", 1);
+        file.WriteString("Terms", "Term0", "Allegro,2,120,0,");
+    }
+    Terms().LoadTerms();
+    Terms().RebuildButtons(1024);
+    Main->resize(1000, 700);
+    Main->show();
+    QApplication::processEvents();
+    TFFileEditor& editor = NewDocument(1);
+    Page();
+    TCvScore& score = editor.CvScore;
+    TCvWindow& view = editor.CvWindow();
+    const TCvPiece& piece = *score.GetPiece(0);
+    ASSERT_EQ(piece.PartCount(), 2);
+    const TCvMeasureLayout& first = *piece.MeasureLayouts.at(0);
+    const TCvLayoutRow& upper = *first.System->Page->Rows.at(first.System->FirstRow);
+    const TCvLayoutRow& lower = *first.System->Page->Rows.at(first.System->FirstRow + 1);
+    ASSERT_EQ(lower.Staff->Part()->Index, 1);
+    const int gap = lower.TopLine - upper.BottomLine;
+    ASSERT_GT(gap / 3, (upper.LastLine - upper.FirstLine) / 4);
+    auto click = [&](int Y) {
+        const TPoint p = view.ElementPointToClient(nullptr, {first.SlotX(0), Y}, 0);
+        view.MouseDown(mbLeft, 0, p.X, p.Y);
+        view.MouseUp(mbLeft, 0, p.X, p.Y);
+    };
+    auto inscriptions = [&](int Part) {
+        std::vector<const TCvItem*> found;
+        for (const TCvMeasure* m : piece.GetPart(Part)->Measures())
+            for (const TCvItem* item : m->Items())
+                if (item->Kind() == 34) found.push_back(item);
+        return found;
+    };
+    Terms().ShowInputMode(TFPalette::imMultiple);
+    BP::Click(Button(0));
+    click(upper.BottomLine + gap / 3);
+    ASSERT_EQ(inscriptions(1).size(), 1u);
+    EXPECT_TRUE(inscriptions(0).empty());
+    EXPECT_LT(inscriptions(1)[0]->GetI16(LyricBlock::OffsetY), 0); // over the lower staff
+    click(upper.BottomLine);
+    EXPECT_EQ(inscriptions(0).size(), 1u);
+    EXPECT_EQ(inscriptions(1).size(), 1u);
 }
 
 // Erase deletes the element clicked; the keys choose the tools and the modes.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -432,6 +433,38 @@ TEST(PageBreaking, AFileWithNothingToLayOutPrintsOneEmptyPage)
     t.Score.EndUpdate();
     t.Format();
     EXPECT_EQ(Shape(t.Score), "0:[0-1]");
+}
+
+// A part shown alone has the score's measures: an untouched part (its first
+// measure only) and one whose measures end early lay out all thirteen as
+// measures of the music, which paper prints, with nothing after them.
+TEST(PageBreaking, APartAloneHasTheScoresMeasures)
+{
+    TLayoutScore t;
+    t.AddPart(1);
+    t.AddPart(1);
+    t.Column(0);
+    Rests(t, 13, 0); // the part with the most measures
+    t.Measure(0, 1); // untouched
+    Rests(t, 9, 2);  // ends at the ninth
+    TCvWindow view;
+    view.SetScore(&t.Score);
+    t.Score.SetViewStyle(vsPart);
+    for (int p = 0; p < 3; ++p) {
+        SCOPED_TRACE("part " + std::to_string(p));
+        view.FCursorPart = p;
+        t.Format();
+        EXPECT_EQ(t.Piece->MeasureCount, 13);
+        EXPECT_EQ(t.Score.RealMeasures, 13);
+        EXPECT_EQ(t.Score.LaidOutMeasures, 13);
+        EXPECT_EQ(Shape(t.Score), "0:[0-4][5-9][10-12]");
+    }
+    // A part without staves still lays out nothing.
+    t.AddPart(0);
+    view.FCursorPart = 3;
+    t.Format();
+    EXPECT_EQ(t.Piece->MeasureCount, 0);
+    view.SetScore(nullptr);
 }
 
 } // namespace PageBreakingTestCases

@@ -10,8 +10,10 @@
 #include "platform/qt/QtPrinter.h"
 #include "platform/RecordingCanvas.h"
 #include "platform/Stream.h"
+#include "score/layout/LayoutFixture.h"
 #include "score/render/HeadlessHost.h"
 #include "score/render/ViewFixture.h"
+#include "score/render/Window.h"
 #include "TestSupport.h"
 
 #include <QImage>
@@ -321,6 +323,37 @@ std::vector<int> PagesPrinted(const TFakePrinter& Printer)
         pages.push_back(page);
     }
     return pages;
+}
+
+// A part printed alone has the score's thirteen measures, each with its whole
+// rest (a filled block on paper): the untouched part (its first measure only)
+// and the one whose measures end at the ninth alike.
+TEST(Print, APartAlonePrintsTheScoresMeasures)
+{
+    TLayoutScore t;
+    t.AddPart(1);
+    t.AddPart(1);
+    t.Column(0);
+    for (int m = 0; m < 13; ++m) t.Rest(m, 0, 512, 0, 0);
+    t.Measure(0, 1);
+    for (int m = 0; m < 9; ++m) t.Rest(m, 0, 512, 0, 2);
+    TCvWindow view;
+    view.SetScore(&t.Score);
+    t.Score.SetViewStyle(vsPart);
+    for (int p : {1, 2}) {
+        SCOPED_TRACE("part " + std::to_string(p));
+        view.FCursorPart = p;
+        t.Format();
+        TFakePrinter printer;
+        TPrinter* previous = SetPrinter(&printer);
+        view.Print(TPrintDialog{});
+        SetPrinter(previous);
+        int rests = 0;
+        for (const auto& sheet : printer.Sheets)
+            for (const TCanvasCall& c : sheet) rests += c.Name == "FillRect";
+        EXPECT_EQ(rests, 13);
+    }
+    view.SetScore(nullptr);
 }
 
 TEST(Print, RangeAndCopiesInOrder)
