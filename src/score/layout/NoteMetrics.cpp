@@ -1074,12 +1074,20 @@ void TCvMeasureFormatter::GroupMark(TCvMark& Mark)
 // Second pass of a flush: the group's elements that stand left of the chord.
 void TCvMeasureFormatter::FinishGroup(int M)
 {
+    // A clef change stands before the grace notes of its chord: it is placed
+    // after them, left of the room they take.
+    int clefAt = M;
+    for (PCvCalcItem e : FGroup)
+        if (e->Item && e->Item->Kind() == ikGraceGroup) {
+            PlaceGrace(e, M);
+            clefAt = std::max<int>(clefAt, e->LeftWidth);
+        }
     for (PCvCalcItem e : FGroup) {
         TCvItem* item = e->Item;
         if (!item) continue;
         switch (item->Kind()) {
-        case ikClef: ClefInGroup(e, M); break;
-        case ikGraceGroup: PlaceGrace(e, M); break;
+        case ikClef: ClefInGroup(e, clefAt); break;
+        case ikGraceGroup: break;
         case ikArpeggio:
         case ikCornerHook:
         case ikChordBracket: {

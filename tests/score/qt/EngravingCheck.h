@@ -349,6 +349,9 @@ struct TCounts {
     // another of them; rests on note heads: those the layout places, and
     // those standing where the file puts them (display step and octave).
     int SignsOnSigns = 0, RestsOnHeads = 0, FileRestsOnHeads = 0;
+    // Clef changes within a measure whose ink meets a head, a grace note, a
+    // stem, a beam, an accidental or a dynamic.
+    int ClefsOnNotes = 0;
     // Stems of beams on one staff longer than five line spaces, of every such stem.
     int LongStems = 0, BeamedStems = 0;
     std::vector<int> PageFill; // each page's ink height, per cent of its printable height
@@ -370,6 +373,7 @@ struct TCounts {
         SystemsPastMargin += O.SystemsPastMargin;
         PastPage += O.PastPage, TextsOnSystems += O.TextsOnSystems, LoneMeasures += O.LoneMeasures;
         SignsOnSigns += O.SignsOnSigns, RestsOnHeads += O.RestsOnHeads, FileRestsOnHeads += O.FileRestsOnHeads;
+        ClefsOnNotes += O.ClefsOnNotes;
         LongStems += O.LongStems, BeamedStems += O.BeamedStems;
         PageFill.insert(PageFill.end(), O.PageFill.begin(), O.PageFill.end());
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
@@ -922,6 +926,26 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                     ++n.NotesOnSigns;
                     n.Notes.push_back("page " + std::to_string(p + 1) + ": note touching a signature");
                 }
+            }
+        }
+
+        // Clef changes within a measure on what stands at its note.
+        for (const auto& [e, inks] : byElement) {
+            if (KindOf(e) != ikClef || e->Role != prItem || !e->Item || CvPlaced::Position(*e->Item) <= 0) continue;
+            bool hit = false;
+            for (const auto& [o, oinks] : byElement) {
+                const int k = KindOf(o);
+                // Heads and stems (of grace notes too), accidentals, beams, dynamics.
+                if (k != ikNote && k != ikAccidental && k != ikDynamic && o->Role != prBeam) continue;
+                if (systemOf(o) != systemOf(e)) continue;
+                for (const TInk* a : inks)
+                    for (const TInk* b : oinks)
+                        if (Meets(Grow(a->Box, -1), Grow(b->Box, -1))) hit = true;
+            }
+            if (hit) {
+                ++n.ClefsOnNotes;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": a clef change on notes in measure " +
+                                  std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
             }
         }
 

@@ -96,8 +96,8 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", ink past the page " << n.PastPage
       << ", page texts on systems " << n.TextsOnSystems << ", lone measures cut from the file's system "
       << n.LoneMeasures << ", signs on signs " << n.SignsOnSigns << ", rests on heads " << n.RestsOnHeads
-      << ", rests the file places on heads " << n.FileRestsOnHeads << ", long stems " << n.LongStems << "/"
-      << n.BeamedStems << ", page fill";
+      << ", rests the file places on heads " << n.FileRestsOnHeads << ", clef changes on notes " << n.ClefsOnNotes
+      << ", long stems " << n.LongStems << "/" << n.BeamedStems << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -128,6 +128,7 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"lone measures cut from the file's system", n.LoneMeasures},
         {"signs on signs", n.SignsOnSigns},
         {"rests on heads", n.RestsOnHeads},
+        {"clef changes on notes", n.ClefsOnNotes},
     };
     std::string found;
     for (const std::string& note : n.Notes) found += "\n    " + note;
@@ -3241,6 +3242,50 @@ TEST(EngravingCheck, SignsAreDrawnToTheFilesStaffSize)
             EXPECT_GE(r.Height(), 0.85 * space);
             EXPECT_LE(r.Height(), 1.25 * space);
         }
+    }
+}
+
+// A clef change before grace notes and their chord: the clef stands before
+// the grace notes, the grace notes before the chord, and the chord's dynamic
+// clear of all of them, as the clef alone and the grace notes alone do.
+TEST(EngravingCheck, AClefChangeStandsBeforeTheGraceNotesOfItsChord)
+{
+    auto note = [](const char* Step, int Octave, const std::string& Extra, bool Grace = false, bool Chord = false) {
+        return std::string("<note>") + (Grace ? "<grace slash=\"yes\"/>" : "") + (Chord ? "<chord/>" : "") +
+            "<pitch><step>" + Step + "</step><octave>" + std::to_string(Octave) + "</octave></pitch>" +
+            (Grace ? "" : "<duration>2</duration>") + "<voice>1</voice><type>" + (Grace ? "16th" : "quarter") +
+            "</type>" + Extra + "</note>";
+    };
+    const std::string clef = "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>";
+    const std::string graces = note("D", 3, "<stem>up</stem><beam number=\"1\">begin</beam>", true) +
+        note("E", 3, "<stem>up</stem><beam number=\"1\">end</beam>", true);
+    const std::string forte =
+        "<direction placement=\"below\"><direction-type><dynamics><f/></dynamics></direction-type></direction>";
+    struct TCase {
+        const char* Name;
+        std::string Before; // what stands before the chord on beat 3
+    } const cases[] = {
+        {"a clef, grace notes and a chord", clef + graces + forte},
+        {"a clef and a chord", clef + forte},
+        {"grace notes and a chord", graces + forte},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string m = "<measure number=\"1\"><attributes><divisions>2</divisions><time><beats>4</beats>"
+                        "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
+            note("C", 4, "<stem>up</stem>") + note("D", 4, "<stem>up</stem>") + c.Before +
+            note("F", 3, "<stem>down</stem>") + note("A", 3, "<stem>down</stem>", false, true) +
+            note("C", 4, "<stem>down</stem>", false, true) + note("G", 3, "<stem>down</stem>") + "</measure>";
+        for (int k = 2; k <= 8; ++k)
+            m += "<measure number=\"" + std::to_string(k) +
+                "\"><note><pitch><step>G</step><octave>3</octave></pitch><duration>8</duration><voice>1</voice>"
+                "<type>whole</type></note></measure>";
+        TCvScore s;
+        OpenMusicXML(s, "clef-before-grace-notes", m);
+        const Engraving::TCounts n =
+            Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-clef-before-grace-notes.png");
+        ExpectInkApart(n, c.Name);
+        EXPECT_EQ(n.HeadsDrawn, (c.Before.find("grace") != std::string::npos ? 2 : 0) + 6 + 7);
     }
 }
 
