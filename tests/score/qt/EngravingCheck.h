@@ -892,7 +892,8 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         }
 
         // Grace notes (head, stem, flag, beam) on a main note's head; notes
-        // and their accidentals touching a clef, key or time signature.
+        // and their accidentals touching a clef, key or time signature or a
+        // begin repeat within the measure.
         auto grace = [](const TCvCalcItem* E) {
             const TCvItemOwner* owner = E->Item ? E->Item->Owner() : nullptr;
             const TCvItem* group = owner ? owner->AsItem() : nullptr;
@@ -914,9 +915,14 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                 bool hit = false;
                 for (const auto& [sign, signInks] : byElement) {
                     const int k = KindOf(sign);
-                    if (sign->Role != prItem || (k != ikClef && k != ikKeySignature && k != ikTimeSignature)) continue;
-                    // A clef change within the measure stands at its note on purpose.
-                    if (sign->Item && CvPlaced::Position(*sign->Item) > 0) continue;
+                    if (sign->Role != prItem ||
+                        (k != ikClef && k != ikKeySignature && k != ikTimeSignature && k != ikBeginRepeat))
+                        continue;
+                    // A clef change within the measure stands at its note on
+                    // purpose (counted apart); a begin repeat at a measure's
+                    // start stands with the signatures.
+                    const bool inside = sign->Item && CvPlaced::Position(*sign->Item) > 0;
+                    if (inside == (k != ikBeginRepeat)) continue;
                     if (systemOf(sign) != systemOf(e)) continue;
                     for (const TInk* ink : inks)
                         for (const TInk* q : signInks)

@@ -3289,4 +3289,35 @@ TEST(EngravingCheck, AClefChangeStandsBeforeTheGraceNotesOfItsChord)
     }
 }
 
+// A begin repeat put within a measure stands before the note at its place,
+// clear of the note's head and accidental and of the note before it.
+TEST(EngravingCheck, ABeginRepeatWithinAMeasureStandsBeforeItsNote)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    OpenSmallPage(t);
+    for (int m = 0; m < 8; ++m)
+        for (int k = 0; k < 4; ++k) {
+            TCvNote* note = t.Note(m, 128 * k, 128, 32 + (k + m) % 5);
+            if (m == 3 && k == 1) TLayoutScore::Attach(note, ikAccidental, 2);
+        }
+    t.ColumnMark(1, ikBeginRepeat, 256);
+    t.ColumnMark(3, ikBeginRepeat, 128);
+    s.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-repeat-within-a-measure.png");
+    ExpectInkApart(n, "begin repeats within measures");
+    // Each repeat's ink stands between the heads before and after its place.
+    const TFirstPageInk page(s);
+    std::vector<TRect> repeats, heads;
+    for (const Engraving::TInk& ink : page.Inks) {
+        if (Engraving::KindOf(ink.Element) == ikBeginRepeat) repeats.push_back(ink.Box);
+        if (Engraving::KindOf(ink.Element) == ikNote && ink.Element->Role == prItem && ink.Pass == 1)
+            heads.push_back(ink.Box);
+    }
+    ASSERT_FALSE(repeats.empty());
+    for (const TRect& r : repeats)
+        for (const TRect& h : heads) EXPECT_FALSE(Engraving::Meets(r, h)) << "a repeat on a head at x " << h.Left;
+}
+
 } // namespace EngravingCheckQtTestCases
