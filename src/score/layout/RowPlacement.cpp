@@ -383,7 +383,8 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale, int L
                     reach.AddLines(element.Box.Top, element.Box.Bottom);
                 break;
             default:
-                if (element.Flags == 1) {
+                // (A lyric's flag 1 marks it a lyric: its x is its slot's.)
+                if (element.Flags == 1 && item.Kind() != ikLyric) {
                     // A piece over a system break: x on the system.
                     reach.AddMark(element.Box.Top, element.Box.Bottom, element.Box.Left,
                                   std::max(element.Box.Right, element.Box.Left + 32));

@@ -352,6 +352,9 @@ struct TCounts {
     // Clef changes within a measure whose ink meets a head, a grace note, a
     // stem, a beam, an accidental or a dynamic.
     int ClefsOnNotes = 0;
+    // Lyrics, words, tempo marks and texts of the staves whose ink comes
+    // within a quarter space of a stem, a beam or a ledger line.
+    int TextsOnStems = 0;
     // Stems of beams on one staff longer than five line spaces, of every such stem.
     int LongStems = 0, BeamedStems = 0;
     std::vector<int> PageFill; // each page's ink height, per cent of its printable height
@@ -373,7 +376,7 @@ struct TCounts {
         SystemsPastMargin += O.SystemsPastMargin;
         PastPage += O.PastPage, TextsOnSystems += O.TextsOnSystems, LoneMeasures += O.LoneMeasures;
         SignsOnSigns += O.SignsOnSigns, RestsOnHeads += O.RestsOnHeads, FileRestsOnHeads += O.FileRestsOnHeads;
-        ClefsOnNotes += O.ClefsOnNotes;
+        ClefsOnNotes += O.ClefsOnNotes, TextsOnStems += O.TextsOnStems;
         LongStems += O.LongStems, BeamedStems += O.BeamedStems;
         PageFill.insert(PageFill.end(), O.PageFill.begin(), O.PageFill.end());
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
@@ -932,6 +935,26 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                     ++n.NotesOnSigns;
                     n.Notes.push_back("page " + std::to_string(p + 1) + ": note touching a signature");
                 }
+            }
+        }
+
+        // Texts of the staves on stems or beams.
+        for (const auto& [e, inks] : byElement) {
+            const int kind = KindOf(e);
+            if (e->Role != prItem || !e->Layout ||
+                (kind != ikLyric && kind != ikInscription && kind != ikTempo && kind != ikText))
+                continue;
+            bool hit = false;
+            // A note's first pass draws its stem and ledger lines.
+            for (const auto& [o, oinks] : byElement)
+                if (KindOf(o) == ikNote || o->Role == prBeam)
+                    for (const TInk* b : oinks)
+                        if (b->Pass == 0 || o->Role != prItem)
+                            for (const TInk* a : inks) hit = hit || Meets(Grow(a->Box, space / 4), b->Box);
+            if (hit) {
+                ++n.TextsOnStems;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": kind " + std::to_string(kind) +
+                                  " on a stem or beam in measure " + std::to_string(e->Layout->Index + 1));
             }
         }
 

@@ -97,7 +97,8 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << ", page texts on systems " << n.TextsOnSystems << ", lone measures cut from the file's system "
       << n.LoneMeasures << ", signs on signs " << n.SignsOnSigns << ", rests on heads " << n.RestsOnHeads
       << ", rests the file places on heads " << n.FileRestsOnHeads << ", clef changes on notes " << n.ClefsOnNotes
-      << ", long stems " << n.LongStems << "/" << n.BeamedStems << ", page fill";
+      << ", texts on stems " << n.TextsOnStems << ", long stems " << n.LongStems << "/" << n.BeamedStems
+      << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -129,6 +130,7 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"signs on signs", n.SignsOnSigns},
         {"rests on heads", n.RestsOnHeads},
         {"clef changes on notes", n.ClefsOnNotes},
+        {"texts on stems or beams", n.TextsOnStems},
     };
     std::string found;
     for (const std::string& note : n.Notes) found += "\n    " + note;
@@ -3318,6 +3320,64 @@ TEST(EngravingCheck, ABeginRepeatWithinAMeasureStandsBeforeItsNote)
     ASSERT_FALSE(repeats.empty());
     for (const TRect& r : repeats)
         for (const TRect& h : heads) EXPECT_FALSE(Engraving::Meets(r, h)) << "a repeat on a head at x " << h.Left;
+}
+
+// A voice's lyrics under its dynamics over a piano whose chords stand high
+// with their stems up: the piano's staff moves down until its stems clear
+// the lyrics; and the
+// shipped example's page keeps every ink apart.
+TEST(EngravingCheck, LyricsClearTheStemsOfTheStaffBelow)
+{
+    auto note = [](const char* Step, int Octave, int Staff, const std::string& Extra, bool Chord = false) {
+        return std::string("<note>") + (Chord ? "<chord/>" : "") + "<pitch><step>" + Step + "</step><octave>" +
+            std::to_string(Octave) + "</octave></pitch><duration>1</duration><voice>" +
+            std::to_string(std::max(Staff, 1)) + "</voice><type>quarter</type><stem>up</stem>" +
+            (Staff ? "<staff>" + std::to_string(Staff) + "</staff>" : "") + Extra + "</note>";
+    };
+    const char* words[] = {"Qui", "et", "the", "eve", "ning", "comes,", "light", "on"};
+    std::string voice, piano;
+    for (int m = 1; m <= 2; ++m) {
+        voice += "<measure number=\"" + std::to_string(m) + "\">";
+        piano += "<measure number=\"" + std::to_string(m) + "\">";
+        if (m == 1) {
+            voice += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                     "<clef><sign>G</sign><line>2</line></clef></attributes>";
+            piano += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                     "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                     "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+        }
+        voice += "<direction placement=\"below\"><direction-type><dynamics><mp/></dynamics></direction-type>"
+                 "</direction>";
+        for (int k = 0; k < 4; ++k) {
+            voice += note("D", 4, 0,
+                          std::string("<lyric number=\"1\"><syllabic>single</syllabic><text>") +
+                              words[(m - 1) * 4 + k] + "</text></lyric>");
+            piano +=
+                note("E", 4, 1, {}) + note("G", 4, 1, {}, true) + note("B", 4, 1, {}, true) + note("E", 5, 1, {}, true);
+        }
+        piano += "<backup><duration>4</duration></backup><note><pitch><step>C</step><octave>3</octave></pitch>"
+                 "<duration>4</duration><voice>5</voice><type>whole</type><staff>2</staff></note>";
+        voice += "</measure>";
+        piano += "</measure>";
+    }
+    const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/lyrics-over-stems.xml";
+    std::ofstream(path, std::ios::binary)
+        << R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>)"
+        << R"(<score-part id="P1"><part-name>Voice</part-name></score-part>)"
+        << R"(<score-part id="P2"><part-name>Piano</part-name></score-part></part-list>)"
+        << "<part id=\"P1\">" << voice << "</part><part id=\"P2\">" << piano << "</part></score-partwise>";
+    TCvScore s;
+    s.LoadFromFile(path);
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-lyrics-over-stems.png");
+    EXPECT_EQ(n.HeadsDrawn, 4 * 8 + 2 + 8);
+    ExpectInkApart(n, "lyrics over stems");
+
+    TCvScore example;
+    example.LoadFromFile(std::string(CV_RESOURCES_DIR) + "/DemoFiles/examples.sfd");
+    const Engraving::TCounts e = Engraving::Check(example, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-example.png");
+    EXPECT_EQ(e.HeadsDrawn, 84);
+    ExpectInkApart(e, "the example");
 }
 
 } // namespace EngravingCheckQtTestCases
