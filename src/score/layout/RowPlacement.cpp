@@ -1523,11 +1523,13 @@ void TCvPageLayouter::VoltasAboveNotes()
                 const TCvMeasureLayout* end = FSystem->Measures[std::clamp(m + e.Reach, m, count - 1)];
                 right = end ? end->Right : record->Right;
             }
-            int top = INT_MAX;
+            // The staff's top line (y 0) is under it as its notes are,
+            // with half a space more.
+            int top = -clearance;
             for (const TRowMarkInk& o : ink)
                 if (o.Row == e.FirstRow && o.Left < right && left < o.Right && !o.Hairpin)
                     top = std::min(top, o.Element->Box.Top);
-            if (top != INT_MAX) e.Box.Top = std::min(e.Box.Top, top - clearance - depth);
+            e.Box.Top = std::min(e.Box.Top, top - clearance - depth);
             voltas.push_back(&e);
         }
     }

@@ -3380,4 +3380,64 @@ TEST(EngravingCheck, LyricsClearTheStemsOfTheStaffBelow)
     ExpectInkApart(e, "the example");
 }
 
+// First and second endings of a file with a title, a composer and a tempo
+// mark: over notes within the staff the brackets stand just above it, under
+// the tempo mark's height, and over a high note just above that note.
+TEST(EngravingCheck, VoltasOfAFileStandJustAboveTheirStaff)
+{
+    for (const bool high : {false, true}) {
+        SCOPED_TRACE(high ? "a high note" : "notes within the staff");
+        std::string m;
+        for (int k = 1; k <= 8; ++k) {
+            m += "<measure number=\"" + std::to_string(k) + "\">";
+            if (k == 1)
+                m += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                     "<clef><sign>G</sign><line>2</line></clef></attributes><direction placement=\"above\">"
+                     "<direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>100</per-minute>"
+                     "</metronome></direction-type><sound tempo=\"100\"/></direction>";
+            if (k == 3 || k == 4)
+                m += "<barline location=\"left\"><ending number=\"" + std::to_string(k - 2) + "\" type=\"start\">" +
+                    std::to_string(k - 2) + ".</ending></barline>";
+            for (const char* step : {"G", "G", "B", "D"})
+                m += std::string("<note><pitch><step>") + step + "</step><octave>" + (*step == 'D' ? "5" : "4") +
+                    "</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type></note>";
+            if (k == 4 && high) m.replace(m.rfind("<step>D</step><octave>5"), 23, "<step>C</step><octave>6");
+            if (k == 3)
+                m += "<barline location=\"right\"><bar-style>light-heavy</bar-style><ending number=\"1\" "
+                     "type=\"stop\"/><repeat direction=\"backward\"/></barline>";
+            if (k == 4) m += "<barline location=\"right\"><ending number=\"2\" type=\"discontinue\"/></barline>";
+            m += "</measure>";
+        }
+        TCvScore s;
+        OpenMusicXML(s, "voltas-of-a-file", m,
+                     "<work><work-title>Song</work-title></work><identification><creator type=\"composer\">"
+                     "A. Composer</creator></identification>");
+        const Engraving::TCounts n = Engraving::Check(
+            s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-voltas-of-a-file-" + (high ? "high" : "low") + ".png");
+        ExpectInkApart(n, "voltas of a file");
+        const TFirstPageInk page(s);
+        int line = INT_MAX, tempo = INT_MAX, voltaBottom = INT_MIN, highest = INT_MAX;
+        std::vector<int> lines;
+        for (const Engraving::TInk& ink : page.Inks) {
+            const int kind = Engraving::KindOf(ink.Element);
+            // The bracket and its number (a closing hook reaches down to the staff).
+            const bool hook = ink.Ends.size() == 2 && ink.Ends[0].X == ink.Ends[1].X;
+            if (kind == ikVolta && !hook)
+                line = std::min(line, ink.Box.Top), voltaBottom = std::max(voltaBottom, ink.Box.Bottom);
+            if (kind == ikTempo) tempo = std::min(tempo, ink.Box.Top);
+            if (kind == ikNote && ink.Element->Layout && ink.Element->Layout->Index == 3)
+                highest = std::min(highest, ink.Box.Top);
+            if (!ink.Element && ink.Horizontal) lines.push_back((ink.Box.Top + ink.Box.Bottom) / 2);
+        }
+        ASSERT_NE(line, INT_MAX);
+        ASSERT_NE(tempo, INT_MAX);
+        ASSERT_FALSE(lines.empty());
+        const int top = *std::min_element(lines.begin(), lines.end());
+        const int ink = std::min(top, highest); // what the brackets stand over
+        EXPECT_GT(line, tempo) << "a bracket above the tempo mark";
+        EXPECT_LE(ink - line, 3 * page.Space) << "a bracket far over its staff";
+        EXPECT_LT(voltaBottom, ink) << "a bracket on its staff or notes";
+    }
+}
+
 } // namespace EngravingCheckQtTestCases
