@@ -3440,4 +3440,59 @@ TEST(EngravingCheck, VoltasOfAFileStandJustAboveTheirStaff)
     }
 }
 
+// Rests of a second voice that the file places on the first voice's half
+// notes (quarter rests at G4 and E4 where the half notes G4 and E4 stand):
+// each goes on its way, below, until clear of the heads; a rest the file
+// places clear stays where it is.
+TEST(EngravingCheck, RestsTheFilePlacesOnAnotherVoicesNotesMoveClear)
+{
+    auto note = [](const char* Step, int Voice, const char* Type, int Duration) {
+        return std::string("<note><pitch><step>") + Step + "</step><octave>4</octave></pitch><duration>" +
+            std::to_string(Duration) + "</duration><voice>" + std::to_string(Voice) + "</voice><type>" + Type +
+            "</type><stem>" + (Voice == 1 ? "up" : "down") + "</stem></note>";
+    };
+    auto rest = [](const char* Step, int Octave) {
+        return std::string("<note><rest><display-step>") + Step + "</display-step><display-octave>" +
+            std::to_string(Octave) +
+            "</display-octave></rest><duration>1</duration><voice>2</voice><type>quarter</type></note>";
+    };
+    std::string m;
+    for (int k = 1; k <= 4; ++k) {
+        m += "<measure number=\"" + std::to_string(k) + "\">";
+        if (k == 1)
+            m += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                 "<clef><sign>G</sign><line>2</line></clef></attributes>";
+        m += note("G", 1, "half", 2) + note("E", 1, "half", 2) + "<backup><duration>4</duration></backup>" +
+            (k < 4 ? rest("G", 4) + note("C", 2, "quarter", 1) + rest("E", 4)
+                   : rest("G", 3) + note("C", 2, "quarter", 1) + rest("G", 3)) +
+            note("C", 2, "quarter", 1) + "</measure>";
+    }
+    TCvScore s;
+    OpenMusicXML(s, "file-rests-on-notes", m);
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-rests-on-notes.png");
+    EXPECT_EQ(n.FileRestsOnHeads, 0) << Row("file rests on notes", n);
+    ExpectInkApart(n, "file rests on notes");
+    // Each below the head of the half note at its place; those placed clear
+    // stand at their G3.
+    const TFirstPageInk page(s);
+    std::vector<TRect> rests, heads;
+    for (const Engraving::TInk& ink : page.Inks) {
+        if (Engraving::KindOf(ink.Element) == ikPause && ink.Element->Role == prItem) rests.push_back(ink.Box);
+        if (Engraving::KindOf(ink.Element) == ikNote && ink.Element->Role == prItem && ink.Pass == 1 &&
+            VoiceOf(ink.Element) == 0)
+            heads.push_back(ink.Box);
+    }
+    ASSERT_EQ(rests.size(), 8u);
+    std::sort(rests.begin(), rests.end(), [](const TRect& A, const TRect& B) { return A.Left < B.Left; });
+    for (const TRect& r : rests) {
+        int over = INT_MIN;
+        for (const TRect& h : heads)
+            if (h.Left < r.Right && r.Left < h.Right) over = std::max(over, h.Bottom);
+        EXPECT_NE(over, INT_MIN) << "no half note over the rest at x " << r.Left;
+        EXPECT_GE(r.Top, over) << "a rest through the half note at x " << r.Left;
+    }
+    EXPECT_EQ(rests[6].Top, rests[7].Top);
+}
+
 } // namespace EngravingCheckQtTestCases
