@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Time from page load to the first page drawn, in headless Chromium.
 
-    bench/web/run-web-bench.py [--runs 5] [--measures 1240]
+    bench/web/run-web-bench.py [--runs 5] [--measures 1240] [--score FILE ...]
 
 Serves the web bundle (build/web/bundle; built by the "web" preset) and a
-generated MusicXML score of about twenty pages from a loopback server, loads
-a page that shows the score with the web score control, and the same page
-with the npm package verovio rendering the same file to SVG (installed into
-bench/web/node_modules on first use), each in a fresh headless Chromium, and
-prints the median times and the size of the bundle's WebAssembly file.
+generated MusicXML score of about twenty pages (or the MusicXML files given
+with --score, each in turn) from a loopback server, loads a page that shows
+the score with the web score control, and the same page with the npm package
+verovio rendering the same file to SVG (installed into bench/web/node_modules
+on first use), each in a fresh headless Chromium, and prints the median times,
+the longest task the page saw until then (the longest the reader could not
+scroll or click) and the size of the bundle's WebAssembly file.
 
     bench/web/run-web-bench.py --print [--runs 3] [--measures 6200]
 
@@ -16,6 +18,13 @@ prints, for the control's Print of a score of about a hundred pages, the time
 until its pages are ready, the longest task the page saw meanwhile and the
 browser's memory growth over its memory at the start of the print (the
 resident memory of all its processes).
+
+    bench/web/run-web-bench.py --refusal [--runs 5]
+
+prints how long a 10 ms timer of the page waits at most while the control
+refuses a body without length far past its "max-bytes" (200 MB sent as fast
+as the server can, refused at 32 MB), against its longest wait on the idle
+page over as long.
 """
 import argparse
 import os
@@ -33,7 +42,7 @@ BUNDLE = os.environ.get("CV_WEB_BUNDLE", os.path.join(ROOT, "build", "web", "bun
 VEROVIO = os.path.join(HERE, "node_modules", "verovio", "dist")
 sys.path.insert(0, os.path.join(ROOT, "tests", "webcontrol", "browser"))
 from chromium_pipe import Browser  # noqa: E402
-from loopback import Server, make_handler, piano_score  # noqa: E402
+from loopback import Server, fast, make_handler, piano_score, three_notes  # noqa: E402
 
 
 def tree_rss(pid):
@@ -57,6 +66,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--measures", type=int, default=None)
     parser.add_argument("--print", action="store_true", dest="print_mode")
+    parser.add_argument("--refusal", action="store_true")
+    parser.add_argument("--score", action="append", default=[], help="a MusicXML file to show (repeatable)")
     args = parser.parse_args()
     if args.measures is None:
         args.measures = 6200 if args.print_mode else 1240
@@ -64,11 +75,33 @@ def main():
     if not browser or not os.path.isfile(os.path.join(BUNDLE, "corvantideweb.wasm")):
         print("needs chromium and the web bundle (cmake --preset web && cmake --build --preset web)")
         return 1
-    if not args.print_mode and not os.path.isdir(VEROVIO):
+    comparing = not args.print_mode and not args.refusal
+    if comparing and not os.path.isdir(VEROVIO):
         subprocess.run(["npm", "install", "--no-save", "--prefix", HERE, "verovio@6.3.0"], check=True)
+    if not comparing or not args.score:
+        scores = [("generated %d measures" % args.measures, piano_score(args.measures, 4, "Twenty pages"))]
+    else:
+        scores = []
+        for path in args.score:
+            with open(path, "rb") as f:
+                scores.append((os.path.basename(path), f.read()))
+    for label, score in scores:
+        if len(scores) > 1 or args.score:
+            print("%s (%d bytes):" % (label, len(score)))
+        bench(browser, args, score, comparing)
+    wasm = os.path.getsize(os.path.join(BUNDLE, "corvantideweb.wasm"))
+    js = os.path.getsize(os.path.join(BUNDLE, "corvantideweb.js"))
+    fonts = sum(os.path.getsize(os.path.join(BUNDLE, "fonts", f)) for f in os.listdir(os.path.join(BUNDLE, "fonts")))
+    if comparing:
+        print("bundle: corvantideweb.wasm %d bytes, corvantideweb.js %d bytes, fonts %d bytes" % (wasm, js, fonts))
+    return 0
 
+
+def bench(browser, args, score, comparing):
+    """Runs the page of each mode args.runs times on score and prints the figures."""
     results = []
-    routes = {"/scores/bench.xml": piano_score(args.measures, 4, "Twenty pages")}
+    sent = {}
+    routes = {"/scores/bench.xml": score}
     folders = {"/bundle/": BUNDLE, "/verovio/": VEROVIO, "/page/": HERE}
 
     marks = []
@@ -77,10 +110,11 @@ def main():
         marks.append(time.time())
         handler.send(200, b"ok", "text/plain")
 
-    server = Server(("127.0.0.1", 0), make_handler(routes, folders, results, {"/mark": mark}))
+    special = {"/mark": mark, "/scores/huge.mid": fast(three_notes(), 200 * 1024 * 1024, sent, "huge")}
+    server = Server(("127.0.0.1", 0), make_handler(routes, folders, results, special))
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    times = {"print": []} if args.print_mode else {"ours": [], "verovio": []}
-    longest, growth = [], []
+    times = {"ours": [], "verovio": []} if comparing else {"print" if args.print_mode else "refusal": []}
+    longest, growth, idle = {mode: [] for mode in times}, [], []
     pages = {}
     for run in range(args.runs):
         for mode in times:
@@ -113,26 +147,29 @@ def main():
                 print("%s: no time reported %s" % (mode, got))
                 continue
             times[mode].append(got[-1]["ms"])
-            if "longest" in got[-1]:
-                longest.append(got[-1]["longest"])
+            longest[mode].append(got[-1].get("longest", 0))
+            if "idle" in got[-1]:
+                idle.append(got[-1]["idle"])
             pages[mode] = got[-1].get("pages")
     server.shutdown()
-    wasm = os.path.getsize(os.path.join(BUNDLE, "corvantideweb.wasm"))
-    js = os.path.getsize(os.path.join(BUNDLE, "corvantideweb.js"))
-    fonts = sum(os.path.getsize(os.path.join(BUNDLE, "fonts", f)) for f in os.listdir(os.path.join(BUNDLE, "fonts")))
     if args.print_mode:
         if times["print"]:
             print("print of %s pages: ready after %.0f ms, longest task %.0f ms, memory growth %.0f MB "
                   "(medians of %d; longest task at most %.0f ms, growth at most %.0f MB)" %
-                  (pages.get("print"), statistics.median(times["print"]), statistics.median(longest),
-                   statistics.median(growth), len(longest), max(longest), max(growth)))
-        return 0
+                  (pages.get("print"), statistics.median(times["print"]), statistics.median(longest["print"]),
+                   statistics.median(growth), len(longest["print"]), max(longest["print"]), max(growth)))
+        return
+    if args.refusal:
+        if times["refusal"]:
+            print("a body past max-bytes refused after %.0f ms; a 10 ms timer waited at most %.1f ms meanwhile, "
+                  "%.1f ms on the idle page (medians of %d; at most %.1f ms and %.1f ms)" %
+                  (statistics.median(times["refusal"]), statistics.median(longest["refusal"]), statistics.median(idle),
+                   len(idle), max(longest["refusal"]), max(idle)))
+        return
     for mode, values in times.items():
         if values:
-            print("%-8s first page drawn after %7.1f ms (median of %d; %s pages)" %
-                  (mode, statistics.median(values), len(values), pages.get(mode)))
-    print("bundle: corvantideweb.wasm %d bytes, corvantideweb.js %d bytes, fonts %d bytes" % (wasm, js, fonts))
-    return 0
+            print("%-8s first page drawn after %7.1f ms, longest task until then %7.1f ms (medians of %d; %s pages)" %
+                  (mode, statistics.median(values), statistics.median(longest[mode]), len(values), pages.get(mode)))
 
 
 if __name__ == "__main__":

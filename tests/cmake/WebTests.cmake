@@ -72,3 +72,12 @@ add_test(NAME web.control_use_in_headless_chromium
                  --data "${CMAKE_CURRENT_SOURCE_DIR}/data" --corpus "${CV_CORPUS_DIR}" --out "${CMAKE_BINARY_DIR}/test-output"
                  --html use-test.html)
 set_tests_properties(web.control_use_in_headless_chromium PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+# Two controls as scripts/web-view.py publishes them, on a phone's screen:
+# a finger's drags pan a view to its end and then scroll the page on.
+add_test(NAME web.control_on_a_phone_in_headless_chromium
+         COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/browser/run-browser-test.py"
+                 --bundle "${CV_WEB_BUNDLE}" --page "${CMAKE_CURRENT_SOURCE_DIR}/webcontrol/browser"
+                 --data "${CMAKE_CURRENT_SOURCE_DIR}/data" --corpus "${CV_CORPUS_DIR}" --out "${CMAKE_BINARY_DIR}/test-output"
+                 --html phone-test.html --phone)
+set_tests_properties(web.control_on_a_phone_in_headless_chromium PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

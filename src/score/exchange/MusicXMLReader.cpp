@@ -32,6 +32,20 @@ namespace {
 
 constexpr size_t ProgressTags = 4096; // tags walked between two progress reports
 
+// Whether the root element at Root holds a part: a part element with its id,
+// whose measures the walk reads into a part. The tags read on to find one
+// stay for the walk.
+bool HoldsPart(TCvTagStream& Tags, size_t Root)
+{
+    const int level = Tags[Root].Level;
+    for (size_t i = Root + 1; Tags.Has(i) && Tags[i].Level > level; ++i) {
+        if (Tags[i].IsAttribute || !SameText(Tags[i].Name, "part")) continue;
+        for (size_t k = i + 1; Tags.Has(k) && Tags[k].IsAttribute; ++k)
+            if (SameText(Tags[k].Name, "id")) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TMusicXMLReader::TMusicXMLReader(TCvScore& S) : Score(S) {}
@@ -114,6 +128,8 @@ void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeB
         for (const std::string& problem : Doc->Problems()) report += problem + "\n";
         if (!Score.OnDamagedFile(&Score, report)) throw EAbort();
     }
+    // Nor is a document without a part: it holds no score.
+    if (!HoldsPart(*Doc, first)) throw ScoreMessages::Error(ScoreMessages::smMusicXMLNoPart);
     if (BeforeBuild) BeforeBuild();
 
     Score.Settings()[TCvScore::TSettings::VertAlign] = 0;

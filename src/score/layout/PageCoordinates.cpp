@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -670,6 +671,51 @@ void TCvPageLayouter::SlursClearOfNotes()
                              kind == ikAccidental});
         }
     }
+    // The boxes by row, each row's by left edge, so that a slur visits only
+    // those of its row that reach between its ends; they are then taken in
+    // the order gathered, as the arch's passes expect them.
+    std::vector<size_t> byRow(under.size());
+    for (size_t k = 0; k < byRow.size(); ++k) byRow[k] = k;
+    std::sort(byRow.begin(), byRow.end(), [&](size_t A, size_t B) {
+        return under[A].Row != under[B].Row          ? under[A].Row < under[B].Row
+            : under[A].Box.Left != under[B].Box.Left ? under[A].Box.Left < under[B].Box.Left
+                                                     : A < B;
+    });
+    std::map<int, std::pair<size_t, int>> rows; // row -> first of byRow, widest box
+    for (size_t k = 0; k < byRow.size(); ++k) {
+        const TUnder& u = under[byRow[k]];
+        auto [at, added] = rows.try_emplace(u.Row, k, 0);
+        at->second.second = std::max(at->second.second, u.Box.Right - u.Box.Left);
+    }
+    std::vector<size_t> near;
+    // The boxes of Row that reach into (Left, Right), in the order gathered.
+    auto reaching = [&](int Row, int Left, int Right) {
+        near.clear();
+        const auto found = rows.find(Row);
+        if (found == rows.end()) return;
+        const size_t first = found->second.first;
+        const int widest = found->second.second;
+        size_t k = first;
+        {
+            // The first box whose left edge could still reach past Left.
+            size_t count = byRow.size() - first;
+            while (count > 0) {
+                const size_t half = count / 2;
+                const TUnder& u = under[byRow[k + half]];
+                if (u.Row == Row && u.Box.Left <= Left - widest) {
+                    k += half + 1;
+                    count -= half + 1;
+                } else {
+                    count = half;
+                }
+            }
+        }
+        for (; k < byRow.size() && under[byRow[k]].Row == Row && under[byRow[k]].Box.Left < Right; ++k)
+            if (under[byRow[k]].Box.Right > Left) near.push_back(byRow[k]);
+        std::sort(near.begin(), near.end());
+    };
+    // The notes of the record a slur ends in, gathered once per record.
+    std::optional<CvPlaced::TSlurEndNotes> endNotes;
     for (const TSlur& s : slurs) {
         TCvCalcItem& E = *s.E;
         const TCvItem& item = *E.Item;
@@ -684,8 +730,10 @@ void TCvPageLayouter::SlursClearOfNotes()
         const TCvLayoutRow* row = ElementRow(system, E.FirstRow);
         if (!row || (row->Staff && row->Staff->Tablature())) continue;
         int left = E.Box2.Left, right = E.Box2.Right;
-        CvPlaced::SlurEndsX(*s.M, E, left, right);
+        if (!endNotes || &endNotes->Record() != s.M) endNotes.emplace(*s.M);
+        CvPlaced::SlurEndsX(*s.M, E, left, right, &*endNotes);
         right = std::max(right, left + 32);
+        reaching(E.FirstRow, left, right);
         const bool below = (item.GetU8(LigaBlock::Flags) & lfStemUp) != 0;
         // The end stands over (under) the accidentals of its note, which lie
         // left of the head where the curve comes in, by at most a space from
@@ -700,10 +748,12 @@ void TCvPageLayouter::SlursClearOfNotes()
                 U.Box.Right > left;
         };
         int heads = below ? INT_MIN : INT_MAX;
-        for (const TUnder& u : under)
-            if (u.Head && atEnd(u)) heads = below ? std::max(heads, u.Box.Bottom) : std::min(heads, u.Box.Top);
+        for (const size_t k : near)
+            if (const TUnder& u = under[k]; u.Head && atEnd(u))
+                heads = below ? std::max(heads, u.Box.Bottom) : std::min(heads, u.Box.Top);
         std::vector<TRect> accidentals;
-        for (const TUnder& u : under) {
+        for (const size_t k : near) {
+            const TUnder& u = under[k];
             if (!u.Accidental || !atEnd(u) || heads == INT_MIN || heads == INT_MAX ||
                 std::abs(E.Box2.Bottom - heads) > space * 3 / 2)
                 continue;
@@ -738,9 +788,8 @@ void TCvPageLayouter::SlursClearOfNotes()
         }
         // The notes at either end carry the slur; those between are in its way.
         std::vector<TRect> obstacles;
-        for (const TUnder& u : under)
-            if (u.Row == E.FirstRow && std::abs(u.Slot - left) > space / 2 && std::abs(u.Slot - right) > space / 2 &&
-                u.Box.Right > left && u.Box.Left < right)
+        for (const size_t k : near)
+            if (const TUnder& u = under[k]; std::abs(u.Slot - left) > space / 2 && std::abs(u.Slot - right) > space / 2)
                 obstacles.push_back(u.Box);
         obstacles.insert(obstacles.end(), accidentals.begin(), accidentals.end());
         int raised[4] = {controls[0], controls[1], controls[2], controls[3]};

@@ -292,9 +292,13 @@ bool ClearSlurControls(const TPoint& From, const TPoint& To, bool Below, int Sca
     };
     auto shorts = [&](const double(&C)[4]) {
         const double x1 = x0 + C[0], y1 = y0 + C[1], x2 = x3 + C[2], y2 = y3 + C[3];
+        // The curve stays within its control points' heights: a box farther
+        // than Gap beyond them on the curve's inner side is clear.
+        const double lowest = std::max({y0, y1, y2, y3}), highest = std::min({y0, y1, y2, y3});
         std::vector<TShort> found;
         for (const TRect& r : Obstacles) {
             if (r.Right <= x0 || r.Left >= x3) continue;
+            if (Below ? r.Bottom + Gap <= highest : r.Top - Gap >= lowest) continue;
             for (const double x : {double(r.Left), (r.Left + r.Right) / 2.0, double(r.Right)}) {
                 if (x <= x0 || x >= x3) continue;
                 // x(t) rises along the curve: the t over x by halving.

@@ -272,8 +272,9 @@ public:
     // position, from the layout as it stands.
     void WriteMidiFile(TStream& Stream);
     // ReadMusicXML raises "This is not MusicXML file!" for what is no partwise
-    // document before it changes anything; BeforeBuild runs once the document
-    // is known to be one, before the score is touched.
+    // document, and refuses one without a part, before it changes anything;
+    // BeforeBuild runs once the document is known to hold a part, before the
+    // score is touched.
     void ReadMusicXML(TStream& Stream, const std::function<void()>& BeforeBuild = nullptr);
     void WriteMusicXML(TStream& Stream);
 

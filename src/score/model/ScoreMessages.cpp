@@ -35,6 +35,7 @@ const std::array<const char*, smCount> Texts = {
     "The score is too long: only the first 1000 pages are shown.",
     "The score is too long: only its first 1000 pages were laid out, so the music after them is missing from what "
     "was printed or exported.",
+    "The MusicXML file has no part: there is no score in it",
 };
 
 } // namespace

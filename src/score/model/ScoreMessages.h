@@ -38,6 +38,7 @@ enum TMessage {
     smMidiNotesLeftOut,
     smLayoutCutShown,
     smLayoutCutOutput,
+    smMusicXMLNoPart,
     smCount
 };
 

@@ -59,7 +59,8 @@ export interface CorvantideScoreEvents {
 // the context menu (as a right click or a long press of a finger does); in it
 // Up and Down choose an item, Right and Enter open a sub-menu, Left and
 // Escape close one, Enter and Space run the item. A one-finger drag pans the
-// view; the browser's pinch zoom stays.
+// view and, once the view is at its end that way, scrolls the page (the
+// nearest box that scrolls); the browser's pinch zoom stays.
 export interface CorvantideScoreElement extends HTMLElement {
   Visible: boolean;
   // Kept for compatibility only: stored and read back, no effect in a page.
@@ -99,13 +100,16 @@ export interface CorvantideScoreElement extends HTMLElement {
   // Kept for compatibility only: stored and read back, no effect in a page.
   HelpKeyword: string;
   // An http(s) address relative to the page, or of an origin listed in the
-  // element's "allowed-origins" attribute (space-separated origins), whose
+  // element's "allowed-origins" attribute (space-separated origins, each as
+  // the address bar shows it: scheme, host and port in any case, a trailing
+  // slash or path ignored; a word that is no origin is named in the message
+  // of a score refused for its origin), whose
   // server must also send CORS headers (Access-Control-Allow-Origin naming
   // the page's origin, or *) for the page to read it; a redirect may lead
   // only to such an origin. Reads back the address of the
   // score shown. A score larger than the element's "max-bytes" attribute
   // (default 32 MB), or whose first bytes are not of the kind its extension
-  // names, is refused.
+  // names, is refused; so is a MusicXML document without a part.
   FileName: string;
   // The "max-bytes" attribute, or its default.
   readonly maxBytes: number;

@@ -640,6 +640,39 @@
     }
   }
 
+  // The origins of an "allowed-origins" attribute: each word read as an
+  // address (scheme, host and port, in any case, the scheme's own port
+  // left out; a path ignored), and the words that are no http or https
+  // origin, to be named where a score is refused.
+  function allowedOrigins(value) {
+    const origins = [], others = [];
+    for (const word of String(value || '').split(/\s+/).filter(Boolean)) {
+      let url = null;
+      try {
+        url = new URL(word);
+      } catch (e) {
+        url = null;
+      }
+      if (url && (url.protocol === 'http:' || url.protocol === 'https:') && url.host) origins.push(url.origin);
+      else others.push(word);
+    }
+    return {
+      origins, others,
+      allows(origin) { return origin === location.origin || origins.includes(origin); },
+    };
+  }
+
+  // The refusal of an origin the page does not allow, naming the words of
+  // "allowed-origins" that are no origin.
+  function notAllowed(text, allowed) {
+    if (!allowed.others.length) return new Error(text);
+    const words = allowed.others.map((w) => '"' + w + '"');
+    const list = words.length > 1 ? words.slice(0, -1).join(', ') + ' and ' + words[words.length - 1] : words[0];
+    return new Error(text + ' The page\'s "allowed-origins" holds ' + list + ', which ' +
+                     (words.length > 1 ? 'are no origins' : 'is no origin') + ': an origin is written as ' +
+                     'http://host or https://host, with a port where it is not the scheme\'s own.');
+  }
+
   // Only http and https addresses, relative to the page or of an origin the
   // page allows; nothing local and no other scheme.
   function resolveAddress(value, allowed) {
@@ -651,8 +684,8 @@
     }
     if (url.protocol !== 'http:' && url.protocol !== 'https:')
       throw new Error('Only http and https addresses can be loaded, not "' + url.protocol + '".');
-    if (url.origin !== location.origin && !allowed.includes(url.origin))
-      throw new Error('The page does not allow scores from ' + url.origin + '.');
+    if (!allowed.allows(url.origin))
+      throw notAllowed('The page does not allow scores from ' + url.origin + '.', allowed);
     return url;
   }
 
@@ -679,15 +712,29 @@
     });
   }
 
-  function megabytes(bytes) {
-    const mb = bytes / MEGABYTE;
-    return (mb >= 10 || Number.isInteger(mb) ? Math.round(mb) : mb.toFixed(1)) + ' MB';
+  // The part of a drag by Wanted pixels along a scroll bar that the view did
+  // not follow (Before and After: the bar's states around the move): none
+  // unless the view stands at its end in that direction, or cannot scroll.
+  function beyondView(wanted, before, after) {
+    if (!wanted) return 0;
+    if (!before || !after || after.max <= after.page) return wanted;
+    const moved = after.position - before.position;
+    const atEnd = wanted > 0 ? after.position >= after.max - after.page : after.position <= 0;
+    return atEnd ? wanted - moved : 0;
+  }
+
+  // A size for the reader: in MB from a megabyte on, in KB from a kilobyte,
+  // else in bytes.
+  function sizeText(bytes) {
+    if (bytes < 1024) return bytes + ' bytes';
+    const [n, unit] = bytes < MEGABYTE ? [bytes / 1024, ' KB'] : [bytes / MEGABYTE, ' MB'];
+    return (n >= 10 || Number.isInteger(n) ? Math.round(n) : n.toFixed(1)) + unit;
   }
 
   function tooLarge(url, limit, size) {
-    return new Error('The score at ' + url.href + ' is larger than the limit of ' + megabytes(limit) +
-                     ' (' + limit + ' bytes, the control\'s "max-bytes"' + (size ? '; it has ' + size + ' bytes' : '') +
-                     ').');
+    return new Error('The score at ' + url.href + ' is larger than the limit of ' + sizeText(limit) + ' (' +
+                     (limit >= 1024 ? limit + ' bytes, ' : '') + 'the control\'s "max-bytes"' +
+                     (size ? '; it has ' + size + ' bytes' : '') + ').');
   }
 
   // Why fetch refused an address: an address that answers with a redirect
@@ -1020,7 +1067,8 @@
             self._updateTools();
           }, 0);
         },
-        focus() { self.focus(); },
+        // The reader's own press: the page stays where the reader has it.
+        focus() { self.focus({ preventScroll: true }); },
         cursor(shape) {
           self._shape = shape;
           self._showCursor();
@@ -1095,6 +1143,8 @@
       const live = () => this._control && this.Enabled;
       // A finger: a drag pans the view (as Shift and the left button do), a
       // tap is a click, a long press opens the context menu where it is.
+      // A drag is measured from where the control stood when the finger came
+      // down: the page it scrolls on does not count as a move of the finger.
       let touch = null;
       const TOUCH_SLOP = 8, LONG_PRESS_MS = 500;
       const endTouch = () => {
@@ -1108,7 +1158,8 @@
           if (touch) return; // one finger at a time; the browser's pinch zoom stays
           c.setPointerCapture(e.pointerId);
           const [x, y] = point(e);
-          touch = { id: e.pointerId, x, y, panning: false, timer: 0 };
+          const r = c.getBoundingClientRect();
+          touch = { id: e.pointerId, x, y, left: r.left, top: r.top, panning: false, timer: 0 };
           const pressed = touch;
           touch.timer = setTimeout(() => {
             if (touch !== pressed || !live()) return;
@@ -1124,27 +1175,38 @@
         this._control.mouseDown(button(e.button), shift(e, e.detail === 2 ? DOUBLE : 0), x, y);
         this._afterInput();
       });
+      const touchPoint = (e) => [Math.round(e.clientX - touch.left), Math.round(e.clientY - touch.top)];
       c.addEventListener('pointermove', (e) => {
         if (!live()) return;
-        const [x, y] = point(e);
         if (e.pointerType === 'touch') {
           if (!touch || touch.id !== e.pointerId) return;
+          const [x, y] = touchPoint(e);
           if (!touch.panning) {
             if (Math.abs(x - touch.x) < TOUCH_SLOP && Math.abs(y - touch.y) < TOUCH_SLOP) return;
             clearTimeout(touch.timer);
             touch.panning = true;
             this._control.mouseDown(0, SHIFT | LEFT, touch.x, touch.y);
+            touch.lastX = touch.x;
+            touch.lastY = touch.y;
           }
+          const h = this._barState(false), v = this._barState(true);
           this._control.mouseMove(SHIFT | LEFT, x, y);
+          // What the view cannot follow, at its end in that direction,
+          // scrolls the page on, as the wheel does.
+          this._scrollOn(beyondView(touch.lastX - x, h, this._barState(false)),
+                         beyondView(touch.lastY - y, v, this._barState(true)));
+          touch.lastX = x;
+          touch.lastY = y;
           return;
         }
+        const [x, y] = point(e);
         this._control.mouseMove(shift(e), x, y);
       });
       c.addEventListener('pointerup', (e) => {
         if (!live()) return;
-        const [x, y] = point(e);
         if (e.pointerType === 'touch') {
           if (!touch || touch.id !== e.pointerId) return;
+          const [x, y] = touchPoint(e);
           const panned = touch.panning;
           endTouch();
           if (panned) {
@@ -1156,6 +1218,7 @@
           this._afterInput();
           return;
         }
+        const [x, y] = point(e);
         this._control.mouseUp(button(e.button), shift(e), x, y);
         this._afterInput();
       });
@@ -1217,12 +1280,12 @@
       tools.querySelector('.play').addEventListener('click', () => {
         if (!live()) return;
         this.Play();
-        this.focus();
+        this.focus({ preventScroll: true });
       });
       tools.querySelector('.stop').addEventListener('click', () => {
         if (!live()) return;
         this.Stop();
-        this.focus();
+        this.focus({ preventScroll: true });
       });
       this.shadowRoot.querySelectorAll('.bar').forEach((bar) => this._wireBar(bar));
     }
@@ -1276,6 +1339,31 @@
       Object.assign(thumb.style, vertical
         ? { left: '1px', width: (b.width - 2) + 'px', top: at + 'px', height: size + 'px' }
         : { top: '1px', height: (b.height - 2) + 'px', left: at + 'px', width: size + 'px' });
+    }
+
+    // The scroll bar's state as the view last reported it ({position, max, page}).
+    _barState(vertical) {
+      const s = this.shadowRoot.querySelector(vertical ? '.bar.v' : '.bar.h')._state;
+      return s ? { position: s.position, max: s.max, page: s.page } : null;
+    }
+
+    // Scrolls what holds the control by what the view could not follow: the
+    // nearest box that scrolls that way, else the page, as the browser hands
+    // on a turn of the wheel.
+    _scrollOn(dx, dy) {
+      if (!dx && !dy) return;
+      const scrolls = (overflow) => overflow === 'auto' || overflow === 'scroll';
+      const outer = (el) => el.parentElement || (el.parentNode && el.parentNode.host) || null;
+      for (let el = outer(this); el && el !== document.documentElement && (dx || dy); el = outer(el)) {
+        const style = getComputedStyle(el);
+        const left = el.scrollLeft, top = el.scrollTop;
+        const x = scrolls(style.overflowX) ? dx : 0, y = scrolls(style.overflowY) ? dy : 0;
+        if (!x && !y) continue;
+        el.scrollBy({ left: x, top: y, behavior: 'instant' });
+        dx -= el.scrollLeft - left;
+        dy -= el.scrollTop - top;
+      }
+      if (dx || dy) window.scrollBy({ left: dx, top: dy, behavior: 'instant' });
     }
 
     _wireBar(el) {
@@ -1359,7 +1447,7 @@
       const run = (i) => {
         this._closePopups();
         this._command(i.name);
-        this.focus();
+        this.focus({ preventScroll: true });
       };
       // An item's sub-menu beside it; deeper menus than its own close.
       const openSub = (menu, row, i, level) => {
@@ -1448,7 +1536,7 @@
           if (parent) parent.querySelectorAll('.row.open').forEach((r) => r.classList.remove('open'));
         } else if (e.key === 'Escape' || e.key === 'Tab') {
           this._closePopups();
-          this.focus();
+          this.focus({ preventScroll: true });
         }
       };
       document.addEventListener('pointerdown', close, true);
@@ -1488,7 +1576,7 @@
         button.addEventListener('click', () => {
           this._control.choosePage(i);
           this._closePopups();
-          this.focus();
+          this.focus({ preventScroll: true });
         });
         panel.appendChild(button);
       }
@@ -1509,7 +1597,7 @@
         e.stopPropagation();
         if (e.key === 'Escape') {
           this._closePopups();
-          this.focus();
+          this.focus({ preventScroll: true });
         }
       });
       // Losing the focus, also to another window, closes it once the event
@@ -1547,7 +1635,7 @@
         <div class="l link" data-mail="1" style="left:18px;top:130px">${ABOUT.support}</div>
         <div class="l link" data-mail="2" style="left:18px;top:148px">${ABOUT.sales}</div>
         <button>Close</button>`;
-      const close = () => { shade.remove(); this.focus(); };
+      const close = () => { shade.remove(); this.focus({ preventScroll: true }); };
       box.addEventListener('keydown', (e) => { e.stopPropagation(); e.preventDefault(); close(); });
       box.addEventListener('pointerdown', (e) => {
         e.stopPropagation();
@@ -1747,7 +1835,7 @@
       const partial = this.hasAttribute('partial-scores');
       let name = address;
       try {
-        const allowed = (this.getAttribute('allowed-origins') || '').split(/\s+/).filter(Boolean);
+        const allowed = allowedOrigins(this.getAttribute('allowed-origins'));
         const url = resolveAddress(address, allowed);
         name = fileNameOf(url);
         this._showStatus('loading', name, 0);
@@ -1887,8 +1975,9 @@
               if (m.redirected && m.url) {
                 const to = new URL(m.url);
                 origin = to.origin;
-                if (to.origin !== location.origin && !allowed.includes(to.origin))
-                  throw new Error('The address ' + url.href + ' was redirected to ' + to.origin + ', which the page does not allow.');
+                if (!allowed.allows(to.origin))
+                  throw notAllowed('The address ' + url.href + ' was redirected to ' + to.origin +
+                                   ', which the page does not allow.', allowed);
               }
               if (!m.ok)
                 throw new Error('The server answered ' + m.status + (m.statusText ? ' ' + m.statusText : '') + ' for ' + url.href + '.');
@@ -1965,8 +2054,9 @@
         if (response.redirected && response.url) {
           const to = new URL(response.url);
           origin = to.origin;
-          if (to.origin !== location.origin && !allowed.includes(to.origin))
-            throw new Error('The address ' + url.href + ' was redirected to ' + to.origin + ', which the page does not allow.');
+          if (!allowed.allows(to.origin))
+            throw notAllowed('The address ' + url.href + ' was redirected to ' + to.origin +
+                             ', which the page does not allow.', allowed);
         }
         if (!response.ok) {
           throw new Error('The server answered ' + response.status + (response.statusText ? ' ' + response.statusText : '') +

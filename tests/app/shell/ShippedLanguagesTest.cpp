@@ -352,6 +352,8 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
     ASSERT_NE(sectionRow, nullptr);
     const std::string notMusicXML = (Folder / "page.xml").string(), notMidi = (Folder / "song.mid").string();
     std::ofstream(notMusicXML) << "<?xml version=\"1.0\"?>\n<html></html>\n";
+    const std::string partless = (Folder / "partless.musicxml").string();
+    std::ofstream(partless) << "<?xml version=\"1.0\"?>\n<score-partwise version=\"3.1\"/>\n";
     std::ofstream(notMidi) << "RIFF....";
     const std::string damaged = (std::filesystem::path(CV_TEST_DATA_DIR) / "musicxml" / "damaged.xml").string();
     auto chooserTitle = [](const QWidget& Chooser) { return Chooser.windowTitle().toStdString(); };
@@ -374,6 +376,13 @@ TEST_F(MainWindowLanguage, EngineMessagesPopupsAndNamesShowTheChosenLanguage)
          [&] { return LastLine(BoxText([&] { main.OpenFileReporting(notMusicXML, false); })); },
          "This is not MusicXML file!", "Dies ist keine MusicXML-Datei!",
          "\u042d\u0442\u043e \u043d\u0435 \u0444\u0430\u0439\u043b MusicXML!"},
+        {"a MusicXML file without a part",
+         [&] { return LastLine(BoxText([&] { main.OpenFileReporting(partless, false); })); },
+         "The MusicXML file has no part: there is no score in it",
+         "Die MusicXML-Datei hat keine Stimme: sie enth\u00e4lt keine Partitur",
+         "\u0412 \u0444\u0430\u0439\u043b\u0435 MusicXML \u043d\u0435\u0442 \u043d\u0438 "
+         "\u043e\u0434\u043d\u043e\u0439 \u043f\u0430\u0440\u0442\u0438\u0438: \u0432 "
+         "\u043d\u0451\u043c \u043d\u0435\u0442 \u043f\u0430\u0440\u0442\u0438\u0442\u0443\u0440\u044b"},
         {"a file that is not MIDI", [&] { return FailureText([&] { TCvScore().LoadFromFile(notMidi); }); },
          "This is not a MIDI file", "Dies ist keine MIDI-Datei",
          "\u042d\u0442\u043e \u043d\u0435 \u0444\u0430\u0439\u043b MIDI"},

@@ -341,7 +341,7 @@ TEST(MusicXMLImportPage, CreditsPlaceTheTitlesOnTheDocumentsPage)
 <credit page="1"><credit-words default-x="597" default-y="1410" justify="center" valign="top">Subtitle</credit-words></credit>
 <credit page="1"><credit-words default-x="70" default-y="1380">Low</credit-words></credit>
 <credit page="2"><credit-words default-x="10" default-y="10">Page two</credit-words></credit>
-<part-list/></score-partwise>)");
+<part-list/><part id="P1"/></score-partwise>)");
     const int height = Units(1545 * mm);
     ASSERT_EQ(score.ScoreItemCount(), 4); // title, composer, subtitle, low
     EXPECT_EQ(TextOf(score, "Page two"), nullptr);
@@ -377,7 +377,7 @@ TEST(MusicXMLImportPage, HeaderTextsWithoutCredits)
     TCvScore score;
     MusicXMLTest::ReadText(score, R"(<?xml version="1.0"?><score-partwise>
 <identification><creator type="poet">Anon</creator><rights>Free
-to copy</rights></identification><part-list/></score-partwise>)");
+to copy</rights></identification><part-list/><part id="P1"/></score-partwise>)");
     const TCvPage& page = *score.Page();
     EXPECT_EQ(TextOf(score, "Anon")->GetI16(TextBlock::X), Units(page.Tenths(TCvPage::diLeftMargin)));
     const TCvText* rights = TextOf(score, "Free");
@@ -398,7 +398,7 @@ TEST(MusicXMLImportPage, ACreditOfSeveralLinesIsTheRights)
 <identification><rights>Copyright 2012
 Licensed to all</rights></identification>
 <credit page="1"><credit-words default-x="600" default-y="113" justify="center" valign="bottom" font-size="8">Copyright 2012
-Licensed to all</credit-words></credit><part-list/></score-partwise>)");
+Licensed to all</credit-words></credit><part-list/><part id="P1"/></score-partwise>)");
     ASSERT_EQ(score.ScoreItemCount(), 1);
     const TCvText* rights = TextOf(score, "Copyright 2012");
     ASSERT_NE(rights, nullptr);
@@ -418,7 +418,7 @@ TEST(MusicXMLImportPage, CreditLinesStandByTheirJustification)
 in a-moll, a long second line</credit-words></credit>
 <credit page="1"><credit-words default-x="1120" default-y="1400" justify="right" valign="top">Allegro</credit-words></credit>
 <credit page="1"><credit-words default-x="1120" default-y="1400" justify="right" valign="top">Mozart</credit-words></credit>
-<part-list/></score-partwise>)");
+<part-list/><part id="P1"/></score-partwise>)");
     const TCvText* title = TextOf(score, "Sonate");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ((title->GetU8(TextBlock::Flags) >> 4) & 3, 1); // each line centred
@@ -451,7 +451,7 @@ the evening's dusk and the fire</credit-words></credit>
 the evening's dusk and the fire</credit-words></credit>
 <credit page="1"><credit-words default-x="80" default-y="1300" justify="center" halign="left" valign="top">To my teacher
 with thanks</credit-words></credit>
-<part-list/></score-partwise>)");
+<part-list/><part id="P1"/></score-partwise>)");
     const TCvText* epigraph = TextOf(score, "A quiet corner,");
     const TCvText* dedication = TextOf(score, "To my teacher");
     ASSERT_NE(epigraph, nullptr);
@@ -474,7 +474,7 @@ TEST(MusicXMLImportPage, RightsStackAtTheFoot)
     TCvScore score;
     MusicXMLTest::ReadText(score, R"(<?xml version="1.0"?><score-partwise>
 <identification><rights>First rights</rights><rights>Second rights</rights></identification>
-<part-list/></score-partwise>)");
+<part-list/><part id="P1"/></score-partwise>)");
     const TCvText* first = TextOf(score, "First rights");
     const TCvText* second = TextOf(score, "Second rights");
     ASSERT_NE(first, nullptr);

@@ -98,6 +98,54 @@ TEST(MusicXMLReader, RefusesWhatIsNoPartwiseDocumentAndLeavesTheScore)
     }
 }
 
+// A document without a part holds no score: it is refused with its sentence,
+// before the score changes, whatever else it holds; one part, even an empty
+// one, is a score.
+TEST(MusicXMLReader, ADocumentWithoutAPartIsRefusedAndLeavesTheScore)
+{
+    const std::filesystem::path dir = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "musicxml-partless";
+    std::filesystem::create_directories(dir);
+    auto write = [&](const std::string& Name, const std::string& Text) {
+        std::ofstream(dir / Name, std::ios::binary) << Text;
+        return (dir / Name).string();
+    };
+    std::string unknown;
+    for (int i = 0; i < 200000; ++i) unknown += "<x/>";
+    const std::string declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+    const std::string partless[] = {
+        declaration + R"(<score-partwise version="3.1"/>)",
+        declaration +
+            R"(<score-partwise version="3.1"><part-list><score-part id="P1"><part-name>One</part-name>)"
+            "</score-part></part-list></score-partwise>",
+        declaration + "<score-partwise>" + unknown + "</score-partwise>",
+        // A part without its id is none.
+        declaration + R"(<score-partwise><part-list><score-part id="P1"/></part-list><part>)" +
+            Measure(Start + NoteXml("C4", 4)) + "</part></score-partwise>",
+    };
+    for (const std::string& text : partless) {
+        SCOPED_TRACE(text.substr(0, 160));
+        TCvScore score;
+        score.LoadFromFile(write("good.musicxml", Doc(Measure(Start + NoteXml("C4", 4)))));
+        score.Composer = "Mine";
+        try {
+            score.LoadFromFile(write("partless.musicxml", text));
+            ADD_FAILURE() << "not refused";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "The MusicXML file has no part: there is no score in it");
+        }
+        ASSERT_EQ(score.PieceCount(), 1);
+        EXPECT_EQ(score.GetPiece(0)->PartCount(), 1);
+        EXPECT_EQ(ItemsOf(score, 0, 0, ikNote).size(), 1u);
+        EXPECT_EQ(score.Composer, "Mine");
+        EXPECT_FALSE(score.Importing);
+    }
+    TCvScore empty;
+    empty.LoadFromFile(
+        write("empty-part.musicxml", declaration + R"(<score-partwise><part id="P1"/></score-partwise>)"));
+    ASSERT_EQ(empty.PieceCount(), 1);
+    EXPECT_EQ(empty.GetPiece(0)->PartCount(), 1);
+}
+
 // A part of more measures than a score file stores is refused as soon as the
 // count passes, not imported into a score that cannot be saved.
 TEST(MusicXMLReader, MorePartMeasuresThanAScoreStoresAreRefused)
@@ -970,7 +1018,7 @@ TEST(MusicXMLReader, TitlesAndPageDefaults)
 <page-margins><left-margin>80</left-margin></page-margins></page-layout>
 <system-layout><system-distance>120</system-distance></system-layout>
 <staff-layout><staff-distance>80</staff-distance></staff-layout></defaults>
-<part-list/></score-partwise>)");
+<part-list/><part id="P1"/></score-partwise>)");
     EXPECT_EQ(score.Composer, "Bach");
     EXPECT_EQ(score.Rights, "\xA9 X"); // a byte string of the model
     // Fixed metrics: a character of Arial at size 12 (96 px) advances 64, at 10 53.
@@ -1046,7 +1094,7 @@ TEST(MusicXMLReader, TitlesAndPageDefaults)
     try {
         Read(bad,
              R"(<?xml version="1.0"?><score-partwise><defaults><scaling><millimeters>7,5</millimeters>)"
-             "</scaling></defaults></score-partwise>");
+             "</scaling></defaults><part id=\"P1\"/></score-partwise>");
         ADD_FAILURE() << "a length that is no number was read";
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "'7,5' is not a valid floating point value");

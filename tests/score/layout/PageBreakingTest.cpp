@@ -344,13 +344,13 @@ TEST(PageBreaking, ARecalculationFromAPageKeepsThePagesBeforeIt)
 
 TEST(PageBreaking, AFileWithNothingToLayOutPrintsOneEmptyPage)
 {
-    // A MIDI file of one empty track and a MusicXML document without parts:
-    // nothing to lay out, one page, not a second empty one after it.
+    // A MIDI file of one empty track: nothing to lay out, one page, not a
+    // second empty one after it. (A MusicXML document without parts is
+    // refused.)
     const std::filesystem::path dir = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "page-breaking";
     std::filesystem::create_directories(dir);
     const std::pair<const char*, std::string> files[] = {
         {"empty.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0", 26)},
-        {"empty.xml", R"(<?xml version="1.0"?><score-partwise><part-list/></score-partwise>)"},
     };
     for (const auto& [name, bytes] : files) {
         const std::filesystem::path file = dir / name;

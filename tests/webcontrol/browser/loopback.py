@@ -4,6 +4,38 @@ import http.server
 import json
 import os
 import socketserver
+import struct
+
+
+def three_notes():
+    """A type-0 MIDI file: C, D, E quarter notes at 120 beats per minute."""
+    track = bytes([0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20])
+    for key in (60, 62, 64):
+        track += bytes([0x00, 0x90, key, 100, 0x83, 0x60, 0x80, key, 0])
+    track += bytes([0x00, 0xFF, 0x2F, 0x00])
+    return b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(track)) + track
+
+
+def fast(head, total, sent, key):
+    """A route that sends head and then zeros up to total bytes as fast as
+    it can, in pieces of a megabyte, without a Content-Length."""
+    def route(handler):
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/octet-stream")
+        handler.send_header("Access-Control-Allow-Origin", "*")
+        handler.end_headers()
+        sent[key] = 0
+        piece = bytes(1024 * 1024)
+        try:
+            handler.wfile.write(head)
+            sent[key] = len(head)
+            while sent[key] < total:
+                handler.wfile.write(piece)
+                sent[key] += len(piece)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        handler.close_connection = True
+    return route
 
 
 def piano_score(measures, notes, title="Published score", landscape=False):

@@ -15,22 +15,12 @@ import json
 import os
 import shutil
 import socketserver
-import struct
 import sys
 import threading
 import time
 
 from chromium_pipe import Browser, chromium_for_bundle
-from loopback import Server, make_handler, piano_score
-
-
-def three_notes():
-    """A type-0 MIDI file: C, D, E quarter notes at 120 beats per minute."""
-    track = bytes([0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20])
-    for key in (60, 62, 64):
-        track += bytes([0x00, 0x90, key, 100, 0x83, 0x60, 0x80, key, 0])
-    track += bytes([0x00, 0xFF, 0x2F, 0x00])
-    return b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(track)) + track
+from loopback import Server, fast, make_handler, piano_score, three_notes
 
 
 def streamed(head, total, sent, key):
@@ -79,28 +69,6 @@ def one_byte_a_second(head, sent, key, pause):
     return route
 
 
-def fast(head, total, sent, key):
-    """A route that sends head and then zeros up to total bytes as fast as
-    it can, in pieces of a megabyte, without a Content-Length."""
-    def route(handler):
-        handler.send_response(200)
-        handler.send_header("Content-Type", "application/octet-stream")
-        handler.send_header("Access-Control-Allow-Origin", "*")
-        handler.end_headers()
-        sent[key] = 0
-        piece = bytes(1024 * 1024)
-        try:
-            handler.wfile.write(head)
-            sent[key] = len(head)
-            while sent[key] < total:
-                handler.wfile.write(piece)
-                sent[key] += len(piece)
-        except (BrokenPipeError, ConnectionResetError):
-            pass
-        handler.close_connection = True
-    return route
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bundle", required=True)
@@ -109,6 +77,7 @@ def main():
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--html", default="control-test.html", help="the test page in the page folder")
+    parser.add_argument("--phone", action="store_true", help="a phone's screen (390 x 844) with touch input")
     args = parser.parse_args()
 
     browser, refused = chromium_for_bundle(args.bundle)
@@ -143,6 +112,12 @@ def main():
         "/scores/two.xml": piano_score(60, 8),
         "/scores/hundred.xml": piano_score(4300, 8),
         "/scores/known-size.sfd": bytes(300000),
+        # MusicXML documents without a part.
+        "/scores/empty.xml": b'<?xml version="1.0" encoding="UTF-8"?>\n<score-partwise version="3.1"/>\n',
+        "/scores/part-list.xml": b'<?xml version="1.0"?>\n<score-partwise version="3.1"><part-list><score-part id="P1">'
+                                 b'<part-name>Piano</part-name></score-part></part-list></score-partwise>\n',
+        "/scores/unknown.xml": b'<?xml version="1.0"?>\n<score-partwise version="3.1">' + b"<x/>" * 200000 +
+                               b"</score-partwise>\n",
     }
     sent = {}
     cdp = {}
@@ -251,8 +226,13 @@ def main():
         target = chrome.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = chrome.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         cdp.update(browser=chrome, session=session)
-        chrome.call("Emulation.setDeviceMetricsOverride",
-                    {"width": 1000, "height": 820, "deviceScaleFactor": 1, "mobile": False}, session)
+        if args.phone:
+            chrome.call("Emulation.setDeviceMetricsOverride",
+                        {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True}, session)
+            chrome.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5}, session)
+        else:
+            chrome.call("Emulation.setDeviceMetricsOverride",
+                        {"width": 1000, "height": 820, "deviceScaleFactor": 1, "mobile": False}, session)
         chrome.call("Runtime.enable", {}, session)
         # The browser's own warnings to the page's console (canvas read-backs ...).
         chrome.call("Log.enable", {}, session)
