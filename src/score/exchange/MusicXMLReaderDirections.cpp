@@ -178,8 +178,7 @@ void TMusicXMLReader::Ending(size_t Index)
         Volta->SetPassList(Text::Utf8ToAnsi(passes + "."));
         Volta->PutU8(MarkBlock::Value, static_cast<uint8_t>(std::clamp(first, 0, 255)));
         Volta->PutU16(MarkBlock::Length, 1);
-        const TCvPage& page = *Score.Page();
-        Volta->PutI16(MarkBlock::OffsetY, ToI16(-PageUnits(4 * page.Tenths(TCvPage::diLineSpace))));
+        // No offset of its own: the layout sets it just above its staff's notes.
     } else if ((SameText(type, "stop") || SameText(type, "discontinue")) && Volta) {
         Volta->PutU16(MarkBlock::Length, ToU16(std::max(Measure->Index - VoltaStart + 1, 1)));
         // A discontinued ending (a last one) stays open at its end.

@@ -503,6 +503,19 @@ void TCvMeasureFormatter::EndBarline(TCvMark& Mark)
     Mark.PutI16(MarkBlock::OffsetX, static_cast<int16_t>(x));
     const int kind = Mark.Kind();
     const int e = Scaled(kind == ikBeginRepeat || kind == ikEndRepeat ? 8 : kind == ikDoubleBar ? 4 : 5);
+    // A begin repeat within the measure stands before what stands at its
+    // note (accidentals, a clef, grace notes), half a space from them.
+    int before = 0;
+    const int position = Position(Mark);
+    if (kind == ikBeginRepeat && position > 0 && position < R->Length) {
+        int taken = 0;
+        for (int k = 0; k < R->CalcCount && k < static_cast<int>(R->CalcItems.size()); ++k) {
+            const TCvCalcItem& o = R->CalcItems[k];
+            if (o.Role == prItem && o.Item && o.Item->GetMeasure() && CvPlaced::Position(*o.Item) == position)
+                taken = std::max<int>(taken, o.LeftWidth);
+        }
+        before = taken + 8 + 4;
+    }
     Mark.SetPlacement(nullptr);
     TCvStaff* current = FStaff;
     PCvCalcItem last = nullptr;
@@ -512,7 +525,8 @@ void TCvMeasureFormatter::EndBarline(TCvMark& Mark)
         last->Next = Mark.Placement();
         Mark.SetPlacement(last);
         last->LastRow = FStaves[end]->RowIndex;
-        last->Box = {ByScale(x), 0, 8 * e, 0};
+        last->Box = {ByScale(x - 8 * before), 0, 8 * e, 0};
+        last->LeftWidth = static_cast<uint16_t>(before);
     }
     if (last) last->Reach = static_cast<int16_t>(FStaves.back()->Part()->Index);
     FStaff = current;

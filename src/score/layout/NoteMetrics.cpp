@@ -648,11 +648,11 @@ int TCvMeasureFormatter::DrumKey(int DiatonicValue, int Instrument, int Fallback
 int TCvMeasureFormatter::RestShift(const TCvItem& Rest, int Length, bool Whole)
 {
     const int given = ByScale(Rest.GetI16(PauseBlock::Offset));
-    // Moved by hand (anything but the model's one step of a voice among
-    // others) or not drawn, a rest stands where its offset puts it.
-    if ((given != 0 && std::abs(given) != std::abs(ByScale(96))) || (Rest.GetU8(PauseBlock::Flags) & 0x80) ||
-        FStaff->Tablature())
-        return given;
+    // Moved by hand or by its file (anything but the model's one step of a
+    // voice among others), a rest stands where its offset puts it unless it
+    // stands there on another voice's note; not drawn, it stays.
+    const bool placed = given != 0 && std::abs(given) != std::abs(ByScale(96));
+    if ((Rest.GetU8(PauseBlock::Flags) & 0x80) || FStaff->Tablature()) return given;
     const int key = Rest.GetU8(PauseBlock::VoiceKey);
     const int start = Rest.GetU16(PauseBlock::Position);
     // The notes of the other voices of its staff, and its own voice's
@@ -677,9 +677,11 @@ int TCvMeasureFormatter::RestShift(const TCvItem& Rest, int Length, bool Whole)
     }
     if (!other) return given;
     // It goes up or down as its voice's stems go, those of its notes
-    // nearest in time; a voice with no notes here goes against the others'.
-    const bool up =
-        own ? (own->GetU8(NoteBlock::Flags) & nfStemDown) == 0 : (other->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
+    // nearest in time; a voice with no notes here goes against the others';
+    // a rest placed above or below the middle line goes on that way.
+    const bool up = placed ? given < 0
+        : own              ? (own->GetU8(NoteBlock::Flags) & nfStemDown) == 0
+                           : (other->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
     // Distances from the top line as the painter draws them: its lines stand
     // Space apart, D rounds that. The rest's ink, unmoved: a whole rest
     // hangs from the second line, a half rest sits on the middle one (off
@@ -707,8 +709,10 @@ int TCvMeasureFormatter::RestShift(const TCvItem& Rest, int Length, bool Whole)
     // ink clears the heads of the other voices standing at its place and
     // the stems that reach its way from them.
     const double gap = Scaled(12), head = Scaled(27);
-    double reach = 2 * space;
-    if (restBeside) reach = std::max(reach, up ? bottom + gap / 2 - 2 * space : 2 * space + gap / 2 - top);
+    // A placed rest keeps its place where that is clear of the others'
+    // heads and stems at its place, else it goes on by whole line spaces.
+    double reach = placed ? std::abs(given) : 2 * space;
+    if (restBeside && !placed) reach = std::max(reach, up ? bottom + gap / 2 - 2 * space : 2 * space + gap / 2 - top);
     const bool percussion = FPercussion;
     for (const TCvItem* item : others) {
         const int from = item->GetU16(NoteBlock::Position);
@@ -722,9 +726,16 @@ int TCvMeasureFormatter::RestShift(const TCvItem& Rest, int Length, bool Whole)
             else
                 inkTop = std::min(inkTop, centre - stem);
         }
-        reach = std::max(reach, up ? bottom + gap - inkTop : inkBottom + gap - top);
+        const bool clear = bottom + given + gap <= inkTop || top + given >= inkBottom + gap;
+        if (!placed || !clear) reach = std::max(reach, up ? bottom + gap - inkTop : inkBottom + gap - top);
     }
     FPercussion = percussion;
+    if (placed) {
+        const double further = reach - std::abs(given);
+        if (further <= 0) return given;
+        const int shift = static_cast<int>(std::lround(std::ceil(further / space - 1e-6) * space));
+        return up ? given - shift : given + shift;
+    }
     // By whole line spaces, so that it keeps to its lines.
     const int shift = static_cast<int>(std::lround(std::ceil(reach / space - 1e-6) * space));
     return up ? -shift : shift;
@@ -1074,12 +1085,20 @@ void TCvMeasureFormatter::GroupMark(TCvMark& Mark)
 // Second pass of a flush: the group's elements that stand left of the chord.
 void TCvMeasureFormatter::FinishGroup(int M)
 {
+    // A clef change stands before the grace notes of its chord: it is placed
+    // after them, left of the room they take.
+    int clefAt = M;
+    for (PCvCalcItem e : FGroup)
+        if (e->Item && e->Item->Kind() == ikGraceGroup) {
+            PlaceGrace(e, M);
+            clefAt = std::max<int>(clefAt, e->LeftWidth);
+        }
     for (PCvCalcItem e : FGroup) {
         TCvItem* item = e->Item;
         if (!item) continue;
         switch (item->Kind()) {
-        case ikClef: ClefInGroup(e, M); break;
-        case ikGraceGroup: PlaceGrace(e, M); break;
+        case ikClef: ClefInGroup(e, clefAt); break;
+        case ikGraceGroup: break;
         case ikArpeggio:
         case ikCornerHook:
         case ikChordBracket: {

@@ -383,7 +383,8 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale, int L
                     reach.AddLines(element.Box.Top, element.Box.Bottom);
                 break;
             default:
-                if (element.Flags == 1) {
+                // (A lyric's flag 1 marks it a lyric: its x is its slot's.)
+                if (element.Flags == 1 && item.Kind() != ikLyric) {
                     // A piece over a system break: x on the system.
                     reach.AddMark(element.Box.Top, element.Box.Bottom, element.Box.Left,
                                   std::max(element.Box.Right, element.Box.Left + 32));
@@ -1691,11 +1692,13 @@ void TCvPageLayouter::VoltasAboveNotes()
                 const TCvMeasureLayout* end = FSystem->Measures[std::clamp(m + e.Reach, m, count - 1)];
                 right = end ? end->Right : record->Right;
             }
-            int top = INT_MAX;
+            // The staff's top line (y 0) is under it as its notes are,
+            // with half a space more.
+            int top = -clearance;
             for (const TRowMarkInk& o : ink)
                 if (o.Row == e.FirstRow && o.Left < right && left < o.Right && !o.Hairpin)
                     top = std::min(top, o.Element->Box.Top);
-            if (top != INT_MAX) e.Box.Top = std::min(e.Box.Top, top - clearance - depth);
+            e.Box.Top = std::min(e.Box.Top, top - clearance - depth);
             voltas.push_back(&e);
         }
     }

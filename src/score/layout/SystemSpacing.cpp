@@ -153,6 +153,7 @@ void TCvPageLayouter::MeasureWidth()
             case ikGraceGroup: RaiseSlot(CvPlaced::Position(item), e.LeftWidth, e.RightWidth); break;
             case ikAccidental:
             case ikClef:
+            case ikBeginRepeat:
             case ikArpeggio:
             case ikCornerHook:
             case ikChordBracket: RaiseSlot(CvPlaced::Position(item), e.LeftWidth, 0); break;

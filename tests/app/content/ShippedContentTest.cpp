@@ -29,6 +29,7 @@
 #include "score/model/ItemKinds.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/Mark.h"
+#include "score/model/items/Text.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -59,6 +60,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
 
 namespace ShippedContentTestCases {
@@ -298,6 +300,12 @@ TEST(ShippedContent, TheExampleScoreAndTheTestFileOpen)
     EXPECT_EQ(names, "GDCGEmAm7D7G");
     EXPECT_GE(kinds[ikInscription], 2);
     EXPECT_GE(example.PageRecords().size(), 1u);
+    // The heading names the song and its maker, each once.
+    std::multiset<std::string> heading;
+    for (const TCvItem* item : example.ScoreItems())
+        if (item->Kind() == ikText && !static_cast<const TCvText*>(item)->Lines().empty())
+            heading.insert(static_cast<const TCvText*>(item)->Lines().front());
+    EXPECT_EQ(heading, (std::multiset<std::string>{"Evening Song", "Corvantide5 examples"}));
 
     TCvScore test;
     ASSERT_NO_THROW(test.LoadFromFile((Resources / "Templates/test.mid").string()));

@@ -352,6 +352,12 @@ struct TCounts {
     // another of them; rests on note heads: those the layout places, and
     // those standing where the file puts them (display step and octave).
     int SignsOnSigns = 0, RestsOnHeads = 0, FileRestsOnHeads = 0;
+    // Clef changes within a measure whose ink meets a head, a grace note, a
+    // stem, a beam, an accidental or a dynamic.
+    int ClefsOnNotes = 0;
+    // Lyrics, words, tempo marks and texts of the staves whose ink comes
+    // within a quarter space of a stem, a beam or a ledger line.
+    int TextsOnStems = 0;
     // Stems of beams on one staff longer than five line spaces, of every such stem.
     int LongStems = 0, BeamedStems = 0;
     // Seconds in the chords of a voice (two heads a step apart on one staff),
@@ -379,6 +385,7 @@ struct TCounts {
         SystemsPastMargin += O.SystemsPastMargin;
         PastPage += O.PastPage, TextsOnSystems += O.TextsOnSystems, LoneMeasures += O.LoneMeasures;
         SignsOnSigns += O.SignsOnSigns, RestsOnHeads += O.RestsOnHeads, FileRestsOnHeads += O.FileRestsOnHeads;
+        ClefsOnNotes += O.ClefsOnNotes, TextsOnStems += O.TextsOnStems;
         LongStems += O.LongStems, BeamedStems += O.BeamedStems;
         Seconds += O.Seconds, SecondsInOneColumn += O.SecondsInOneColumn;
         CrossStaffBeams += O.CrossStaffBeams, CrossStaffBeamsBroken += O.CrossStaffBeamsBroken;
@@ -942,7 +949,8 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         }
 
         // Grace notes (head, stem, flag, beam) on a main note's head; notes
-        // and their accidentals touching a clef, key or time signature.
+        // and their accidentals touching a clef, key or time signature or a
+        // begin repeat within the measure.
         auto grace = [](const TCvCalcItem* E) {
             const TCvItemOwner* owner = E->Item ? E->Item->Owner() : nullptr;
             const TCvItem* group = owner ? owner->AsItem() : nullptr;
@@ -964,9 +972,14 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                 bool hit = false;
                 for (const auto& [sign, signInks] : byElement) {
                     const int k = KindOf(sign);
-                    if (sign->Role != prItem || (k != ikClef && k != ikKeySignature && k != ikTimeSignature)) continue;
-                    // A clef change within the measure stands at its note on purpose.
-                    if (sign->Item && CvPlaced::Position(*sign->Item) > 0) continue;
+                    if (sign->Role != prItem ||
+                        (k != ikClef && k != ikKeySignature && k != ikTimeSignature && k != ikBeginRepeat))
+                        continue;
+                    // A clef change within the measure stands at its note on
+                    // purpose (counted apart); a begin repeat at a measure's
+                    // start stands with the signatures.
+                    const bool inside = sign->Item && CvPlaced::Position(*sign->Item) > 0;
+                    if (inside == (k != ikBeginRepeat)) continue;
                     if (systemOf(sign) != systemOf(e)) continue;
                     for (const TInk* ink : inks)
                         for (const TInk* q : signInks)
@@ -976,6 +989,46 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                     ++n.NotesOnSigns;
                     n.Notes.push_back("page " + std::to_string(p + 1) + ": note touching a signature");
                 }
+            }
+        }
+
+        // Texts of the staves on stems or beams.
+        for (const auto& [e, inks] : byElement) {
+            const int kind = KindOf(e);
+            if (e->Role != prItem || !e->Layout ||
+                (kind != ikLyric && kind != ikInscription && kind != ikTempo && kind != ikText))
+                continue;
+            bool hit = false;
+            // A note's first pass draws its stem and ledger lines.
+            for (const auto& [o, oinks] : byElement)
+                if (KindOf(o) == ikNote || o->Role == prBeam)
+                    for (const TInk* b : oinks)
+                        if (b->Pass == 0 || o->Role != prItem)
+                            for (const TInk* a : inks) hit = hit || Meets(Grow(a->Box, space / 4), b->Box);
+            if (hit) {
+                ++n.TextsOnStems;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": kind " + std::to_string(kind) +
+                                  " on a stem or beam in measure " + std::to_string(e->Layout->Index + 1));
+            }
+        }
+
+        // Clef changes within a measure on what stands at its note.
+        for (const auto& [e, inks] : byElement) {
+            if (KindOf(e) != ikClef || e->Role != prItem || !e->Item || CvPlaced::Position(*e->Item) <= 0) continue;
+            bool hit = false;
+            for (const auto& [o, oinks] : byElement) {
+                const int k = KindOf(o);
+                // Heads and stems (of grace notes too), accidentals, beams, dynamics.
+                if (k != ikNote && k != ikAccidental && k != ikDynamic && o->Role != prBeam) continue;
+                if (systemOf(o) != systemOf(e)) continue;
+                for (const TInk* a : inks)
+                    for (const TInk* b : oinks)
+                        if (Meets(Grow(a->Box, -1), Grow(b->Box, -1))) hit = true;
+            }
+            if (hit) {
+                ++n.ClefsOnNotes;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": a clef change on notes in measure " +
+                                  std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
             }
         }
 

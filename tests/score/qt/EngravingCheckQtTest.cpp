@@ -100,8 +100,9 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", ink past the page " << n.PastPage
       << ", page texts on systems " << n.TextsOnSystems << ", lone measures cut from the file's system "
       << n.LoneMeasures << ", signs on signs " << n.SignsOnSigns << ", rests on heads " << n.RestsOnHeads
-      << ", rests the file places on heads " << n.FileRestsOnHeads << ", long stems " << n.LongStems << "/"
-      << n.BeamedStems << ", seconds in one column " << n.SecondsInOneColumn << "/" << n.Seconds
+      << ", rests the file places on heads " << n.FileRestsOnHeads << ", clef changes on notes " << n.ClefsOnNotes
+      << ", texts on stems " << n.TextsOnStems << ", long stems " << n.LongStems << "/" << n.BeamedStems
+      << ", seconds in one column " << n.SecondsInOneColumn << "/" << n.Seconds
       << ", beams across the staves not joining their stems " << n.CrossStaffBeamsBroken << "/" << n.CrossStaffBeams
       << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
@@ -135,6 +136,8 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"signs on signs", n.SignsOnSigns},
         {"rests on heads", n.RestsOnHeads},
         {"seconds in one column", n.SecondsInOneColumn},
+        {"clef changes on notes", n.ClefsOnNotes},
+        {"texts on stems or beams", n.TextsOnStems},
     };
     std::string found;
     for (const std::string& note : n.Notes) found += "\n    " + note;
@@ -3351,6 +3354,254 @@ TEST(EngravingCheck, SignsAreDrawnToTheFilesStaffSize)
             EXPECT_LE(r.Height(), 1.25 * space);
         }
     }
+}
+
+// A clef change before grace notes and their chord: the clef stands before
+// the grace notes, the grace notes before the chord, and the chord's dynamic
+// clear of all of them, as the clef alone and the grace notes alone do.
+TEST(EngravingCheck, AClefChangeStandsBeforeTheGraceNotesOfItsChord)
+{
+    auto note = [](const char* Step, int Octave, const std::string& Extra, bool Grace = false, bool Chord = false) {
+        return std::string("<note>") + (Grace ? "<grace slash=\"yes\"/>" : "") + (Chord ? "<chord/>" : "") +
+            "<pitch><step>" + Step + "</step><octave>" + std::to_string(Octave) + "</octave></pitch>" +
+            (Grace ? "" : "<duration>2</duration>") + "<voice>1</voice><type>" + (Grace ? "16th" : "quarter") +
+            "</type>" + Extra + "</note>";
+    };
+    const std::string clef = "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>";
+    const std::string graces = note("D", 3, "<stem>up</stem><beam number=\"1\">begin</beam>", true) +
+        note("E", 3, "<stem>up</stem><beam number=\"1\">end</beam>", true);
+    const std::string forte =
+        "<direction placement=\"below\"><direction-type><dynamics><f/></dynamics></direction-type></direction>";
+    struct TCase {
+        const char* Name;
+        std::string Before; // what stands before the chord on beat 3
+    } const cases[] = {
+        {"a clef, grace notes and a chord", clef + graces + forte},
+        {"a clef and a chord", clef + forte},
+        {"grace notes and a chord", graces + forte},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string m = "<measure number=\"1\"><attributes><divisions>2</divisions><time><beats>4</beats>"
+                        "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
+            note("C", 4, "<stem>up</stem>") + note("D", 4, "<stem>up</stem>") + c.Before +
+            note("F", 3, "<stem>down</stem>") + note("A", 3, "<stem>down</stem>", false, true) +
+            note("C", 4, "<stem>down</stem>", false, true) + note("G", 3, "<stem>down</stem>") + "</measure>";
+        for (int k = 2; k <= 8; ++k)
+            m += "<measure number=\"" + std::to_string(k) +
+                "\"><note><pitch><step>G</step><octave>3</octave></pitch><duration>8</duration><voice>1</voice>"
+                "<type>whole</type></note></measure>";
+        TCvScore s;
+        OpenMusicXML(s, "clef-before-grace-notes", m);
+        const Engraving::TCounts n =
+            Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-clef-before-grace-notes.png");
+        ExpectInkApart(n, c.Name);
+        EXPECT_EQ(n.HeadsDrawn, (c.Before.find("grace") != std::string::npos ? 2 : 0) + 6 + 7);
+    }
+}
+
+// A begin repeat put within a measure stands before the note at its place,
+// clear of the note's head and accidental and of the note before it.
+TEST(EngravingCheck, ABeginRepeatWithinAMeasureStandsBeforeItsNote)
+{
+    TLayoutScore t;
+    TCvScore& s = t.Score;
+    OpenSmallPage(t);
+    for (int m = 0; m < 8; ++m)
+        for (int k = 0; k < 4; ++k) {
+            TCvNote* note = t.Note(m, 128 * k, 128, 32 + (k + m) % 5);
+            if (m == 3 && k == 1) TLayoutScore::Attach(note, ikAccidental, 2);
+        }
+    t.ColumnMark(1, ikBeginRepeat, 256);
+    t.ColumnMark(3, ikBeginRepeat, 128);
+    s.EndUpdate();
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-repeat-within-a-measure.png");
+    ExpectInkApart(n, "begin repeats within measures");
+    // Each repeat's ink stands between the heads before and after its place.
+    const TFirstPageInk page(s);
+    std::vector<TRect> repeats, heads;
+    for (const Engraving::TInk& ink : page.Inks) {
+        if (Engraving::KindOf(ink.Element) == ikBeginRepeat) repeats.push_back(ink.Box);
+        if (Engraving::KindOf(ink.Element) == ikNote && ink.Element->Role == prItem && ink.Pass == 1)
+            heads.push_back(ink.Box);
+    }
+    ASSERT_FALSE(repeats.empty());
+    for (const TRect& r : repeats)
+        for (const TRect& h : heads) EXPECT_FALSE(Engraving::Meets(r, h)) << "a repeat on a head at x " << h.Left;
+}
+
+// A voice's lyrics under its dynamics over a piano whose chords stand high
+// with their stems up: the piano's staff moves down until its stems clear
+// the lyrics; and the
+// shipped example's page keeps every ink apart.
+TEST(EngravingCheck, LyricsClearTheStemsOfTheStaffBelow)
+{
+    auto note = [](const char* Step, int Octave, int Staff, const std::string& Extra, bool Chord = false) {
+        return std::string("<note>") + (Chord ? "<chord/>" : "") + "<pitch><step>" + Step + "</step><octave>" +
+            std::to_string(Octave) + "</octave></pitch><duration>1</duration><voice>" +
+            std::to_string(std::max(Staff, 1)) + "</voice><type>quarter</type><stem>up</stem>" +
+            (Staff ? "<staff>" + std::to_string(Staff) + "</staff>" : "") + Extra + "</note>";
+    };
+    const char* words[] = {"Qui", "et", "the", "eve", "ning", "comes,", "light", "on"};
+    std::string voice, piano;
+    for (int m = 1; m <= 2; ++m) {
+        voice += "<measure number=\"" + std::to_string(m) + "\">";
+        piano += "<measure number=\"" + std::to_string(m) + "\">";
+        if (m == 1) {
+            voice += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                     "<clef><sign>G</sign><line>2</line></clef></attributes>";
+            piano += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                     "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                     "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+        }
+        voice += "<direction placement=\"below\"><direction-type><dynamics><mp/></dynamics></direction-type>"
+                 "</direction>";
+        for (int k = 0; k < 4; ++k) {
+            voice += note("D", 4, 0,
+                          std::string("<lyric number=\"1\"><syllabic>single</syllabic><text>") +
+                              words[(m - 1) * 4 + k] + "</text></lyric>");
+            piano +=
+                note("E", 4, 1, {}) + note("G", 4, 1, {}, true) + note("B", 4, 1, {}, true) + note("E", 5, 1, {}, true);
+        }
+        piano += "<backup><duration>4</duration></backup><note><pitch><step>C</step><octave>3</octave></pitch>"
+                 "<duration>4</duration><voice>5</voice><type>whole</type><staff>2</staff></note>";
+        voice += "</measure>";
+        piano += "</measure>";
+    }
+    const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/lyrics-over-stems.xml";
+    std::ofstream(path, std::ios::binary)
+        << R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>)"
+        << R"(<score-part id="P1"><part-name>Voice</part-name></score-part>)"
+        << R"(<score-part id="P2"><part-name>Piano</part-name></score-part></part-list>)"
+        << "<part id=\"P1\">" << voice << "</part><part id=\"P2\">" << piano << "</part></score-partwise>";
+    TCvScore s;
+    s.LoadFromFile(path);
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-lyrics-over-stems.png");
+    EXPECT_EQ(n.HeadsDrawn, 4 * 8 + 2 + 8);
+    ExpectInkApart(n, "lyrics over stems");
+
+    TCvScore example;
+    example.LoadFromFile(std::string(CV_RESOURCES_DIR) + "/DemoFiles/examples.sfd");
+    const Engraving::TCounts e = Engraving::Check(example, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-example.png");
+    EXPECT_EQ(e.HeadsDrawn, 84);
+    ExpectInkApart(e, "the example");
+}
+
+// First and second endings of a file with a title, a composer and a tempo
+// mark: over notes within the staff the brackets stand just above it, under
+// the tempo mark's height, and over a high note just above that note.
+TEST(EngravingCheck, VoltasOfAFileStandJustAboveTheirStaff)
+{
+    for (const bool high : {false, true}) {
+        SCOPED_TRACE(high ? "a high note" : "notes within the staff");
+        std::string m;
+        for (int k = 1; k <= 8; ++k) {
+            m += "<measure number=\"" + std::to_string(k) + "\">";
+            if (k == 1)
+                m += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                     "<clef><sign>G</sign><line>2</line></clef></attributes><direction placement=\"above\">"
+                     "<direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>100</per-minute>"
+                     "</metronome></direction-type><sound tempo=\"100\"/></direction>";
+            if (k == 3 || k == 4)
+                m += "<barline location=\"left\"><ending number=\"" + std::to_string(k - 2) + "\" type=\"start\">" +
+                    std::to_string(k - 2) + ".</ending></barline>";
+            for (const char* step : {"G", "G", "B", "D"})
+                m += std::string("<note><pitch><step>") + step + "</step><octave>" + (*step == 'D' ? "5" : "4") +
+                    "</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type></note>";
+            if (k == 4 && high) m.replace(m.rfind("<step>D</step><octave>5"), 23, "<step>C</step><octave>6");
+            if (k == 3)
+                m += "<barline location=\"right\"><bar-style>light-heavy</bar-style><ending number=\"1\" "
+                     "type=\"stop\"/><repeat direction=\"backward\"/></barline>";
+            if (k == 4) m += "<barline location=\"right\"><ending number=\"2\" type=\"discontinue\"/></barline>";
+            m += "</measure>";
+        }
+        TCvScore s;
+        OpenMusicXML(s, "voltas-of-a-file", m,
+                     "<work><work-title>Song</work-title></work><identification><creator type=\"composer\">"
+                     "A. Composer</creator></identification>");
+        const Engraving::TCounts n = Engraving::Check(
+            s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-voltas-of-a-file-" + (high ? "high" : "low") + ".png");
+        ExpectInkApart(n, "voltas of a file");
+        const TFirstPageInk page(s);
+        int line = INT_MAX, tempo = INT_MAX, voltaBottom = INT_MIN, highest = INT_MAX;
+        std::vector<int> lines;
+        for (const Engraving::TInk& ink : page.Inks) {
+            const int kind = Engraving::KindOf(ink.Element);
+            // The bracket and its number (a closing hook reaches down to the staff).
+            const bool hook = ink.Ends.size() == 2 && ink.Ends[0].X == ink.Ends[1].X;
+            if (kind == ikVolta && !hook)
+                line = std::min(line, ink.Box.Top), voltaBottom = std::max(voltaBottom, ink.Box.Bottom);
+            if (kind == ikTempo) tempo = std::min(tempo, ink.Box.Top);
+            if (kind == ikNote && ink.Element->Layout && ink.Element->Layout->Index == 3)
+                highest = std::min(highest, ink.Box.Top);
+            if (!ink.Element && ink.Horizontal) lines.push_back((ink.Box.Top + ink.Box.Bottom) / 2);
+        }
+        ASSERT_NE(line, INT_MAX);
+        ASSERT_NE(tempo, INT_MAX);
+        ASSERT_FALSE(lines.empty());
+        const int top = *std::min_element(lines.begin(), lines.end());
+        const int ink = std::min(top, highest); // what the brackets stand over
+        EXPECT_GT(line, tempo) << "a bracket above the tempo mark";
+        EXPECT_LE(ink - line, 3 * page.Space) << "a bracket far over its staff";
+        EXPECT_LT(voltaBottom, ink) << "a bracket on its staff or notes";
+    }
+}
+
+// Rests of a second voice that the file places on the first voice's half
+// notes (quarter rests at G4 and E4 where the half notes G4 and E4 stand):
+// each goes on its way, below, until clear of the heads; a rest the file
+// places clear stays where it is.
+TEST(EngravingCheck, RestsTheFilePlacesOnAnotherVoicesNotesMoveClear)
+{
+    auto note = [](const char* Step, int Voice, const char* Type, int Duration) {
+        return std::string("<note><pitch><step>") + Step + "</step><octave>4</octave></pitch><duration>" +
+            std::to_string(Duration) + "</duration><voice>" + std::to_string(Voice) + "</voice><type>" + Type +
+            "</type><stem>" + (Voice == 1 ? "up" : "down") + "</stem></note>";
+    };
+    auto rest = [](const char* Step, int Octave) {
+        return std::string("<note><rest><display-step>") + Step + "</display-step><display-octave>" +
+            std::to_string(Octave) +
+            "</display-octave></rest><duration>1</duration><voice>2</voice><type>quarter</type></note>";
+    };
+    std::string m;
+    for (int k = 1; k <= 4; ++k) {
+        m += "<measure number=\"" + std::to_string(k) + "\">";
+        if (k == 1)
+            m += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                 "<clef><sign>G</sign><line>2</line></clef></attributes>";
+        m += note("G", 1, "half", 2) + note("E", 1, "half", 2) + "<backup><duration>4</duration></backup>" +
+            (k < 4 ? rest("G", 4) + note("C", 2, "quarter", 1) + rest("E", 4)
+                   : rest("G", 3) + note("C", 2, "quarter", 1) + rest("G", 3)) +
+            note("C", 2, "quarter", 1) + "</measure>";
+    }
+    TCvScore s;
+    OpenMusicXML(s, "file-rests-on-notes", m);
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-rests-on-notes.png");
+    EXPECT_EQ(n.FileRestsOnHeads, 0) << Row("file rests on notes", n);
+    ExpectInkApart(n, "file rests on notes");
+    // Each below the head of the half note at its place; those placed clear
+    // stand at their G3.
+    const TFirstPageInk page(s);
+    std::vector<TRect> rests, heads;
+    for (const Engraving::TInk& ink : page.Inks) {
+        if (Engraving::KindOf(ink.Element) == ikPause && ink.Element->Role == prItem) rests.push_back(ink.Box);
+        if (Engraving::KindOf(ink.Element) == ikNote && ink.Element->Role == prItem && ink.Pass == 1 &&
+            VoiceOf(ink.Element) == 0)
+            heads.push_back(ink.Box);
+    }
+    ASSERT_EQ(rests.size(), 8u);
+    std::sort(rests.begin(), rests.end(), [](const TRect& A, const TRect& B) { return A.Left < B.Left; });
+    for (const TRect& r : rests) {
+        int over = INT_MIN;
+        for (const TRect& h : heads)
+            if (h.Left < r.Right && r.Left < h.Right) over = std::max(over, h.Bottom);
+        EXPECT_NE(over, INT_MIN) << "no half note over the rest at x " << r.Left;
+        EXPECT_GE(r.Top, over) << "a rest through the half note at x " << r.Left;
+    }
+    EXPECT_EQ(rests[6].Top, rests[7].Top);
 }
 
 } // namespace EngravingCheckQtTestCases
