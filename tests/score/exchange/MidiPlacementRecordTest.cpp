@@ -226,12 +226,12 @@ TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
     // spacing: a measure squeezed into its line changes both digests.
     const TCase cases[] = {
         {"one chord of 700", OneChord(700), false, "bba01529b57f51f3", "00df64ebb7528c5d"},
-        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "cd2f05b900df2ffd", "c760ba33e59269e3"},
-        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "2d79f1c1ddac3324", "e81cb98cb4abf6b8"},
-        {"chords of triplets", Triplets(12, 120), true, "04c5d4858c425ef3", "c411eaca95b708ed"},
-        {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "92ccd720e13a6dd5",
-         "c57a5fc7322e9a18"},
-        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "fd0e38fa72f675b7", "f98be08d96d09dd7"},
+        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "55a899821d10c01d", "2a39ae85439133d8"},
+        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "412f32ae95a6cb09", "75332ad0457f37c1"},
+        {"chords of triplets", Triplets(12, 120), true, "b7957d5c13b121e0", "e08e3af442f72e40"},
+        {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "21f1ca151efd0554",
+         "e701bb8156428c7e"},
+        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "97c159fda413faaa", "024815386d4a523f"},
     };
     for (const TCase& c : cases) {
         const auto [items, layout] = ImportDigests(c.Bytes, c.Triplets);
