@@ -236,10 +236,7 @@ QString TFFileEditor::DocumentCaption() const
     return QString::fromStdString(ChangeFileExt(ExtractFileName(FFileName), ""));
 }
 
-std::string TFFileEditor::OfferedName() const
-{
-    return ChangeFileExt(FFileName, "");
-}
+std::string TFFileEditor::OfferedName() const { return ChangeFileExt(FFileName, ""); }
 
 void TFFileEditor::ShowCaption()
 {
