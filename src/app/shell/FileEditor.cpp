@@ -236,7 +236,10 @@ QString TFFileEditor::DocumentCaption() const
     return QString::fromStdString(ChangeFileExt(ExtractFileName(FFileName), ""));
 }
 
-std::string TFFileEditor::OfferedName() const { return ChangeFileExt(FFileName, ""); }
+std::string TFFileEditor::OfferedName() const
+{
+    return Untitled() ? DocumentCaption().toStdString() : ChangeFileExt(FFileName, "");
+}
 
 void TFFileEditor::ShowCaption()
 {

@@ -539,7 +539,7 @@ private:
     // Puts DocumentCaption on the window, its tab and its Windows menu entry.
     void ShowCaption();
     // The name the save and export dialogs offer: the file's without its
-    // extension, "Untitled" for a new document.
+    // extension; a new document's as its tab shows it.
     std::string OfferedName() const;
 
     // The name of a new document until it is saved.
