@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,9 +17,9 @@ public:
 private:
     struct TEntry {
         int Key, Start;
-        int64_t End;   // past the span's last tick
-        int64_t Reach; // the latest End of the voice's marks up to this one
-        size_t Order;  // in the list
+        int64_t End;       // past the span's last tick
+        int64_t Reach;     // the latest End of the voice's marks up to this one
+        std::size_t Order; // in the list
         TCvItem* Item;
     };
     std::vector<TEntry> FEntries; // by voice key, then start
