@@ -307,7 +307,7 @@ void TMusicXMLWriter::WritePartList()
         while (p + 1 < Piece->PartCount() && joined(p + 1)) ++p;
         std::vector<std::pair<int, int>> runs{{first, p}}, pieces;
         while (!runs.empty()) {
-            const auto [a, b] = runs.back();
+            const int a = runs.back().first, b = runs.back().second;
             runs.pop_back();
             if (b <= a) continue;
             const auto cross = std::find_if(groups.begin(), groups.begin() + static_cast<long>(withSign),
@@ -320,7 +320,8 @@ void TMusicXMLWriter::WritePartList()
             runs.emplace_back(a, cut - 1);
             runs.emplace_back(cut, b);
         }
-        for (const auto& [a, b] : pieces) {
+        for (const auto& piece : pieces) {
+            const int a = piece.first, b = piece.second;
             const bool said = std::any_of(groups.begin(), groups.begin() + static_cast<long>(withSign),
                                           [&](const TGroup& G) { return G.Barline && G.First == a && G.Last == b; });
             if (!said) groups.push_back({a, b, 0, "none", true});
