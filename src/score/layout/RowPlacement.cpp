@@ -993,22 +993,8 @@ void TCvPageLayouter::ChordSymbolsClear()
         return;
     std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
     // Octave lines, from their sign to their end, as the symbols clear them.
-    const int count = std::min<int>(FSystem->MeasureCount, static_cast<int>(FSystem->Measures.size()));
-    for (int m = 0; m < count; ++m) {
-        TCvMeasureLayout* record = FSystem->Measures[m];
-        if (!record) continue;
-        const int n = std::min<int>(record->Length, record->SlotCapacity());
-        for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
-            TCvCalcItem& e = record->CalcItems[k];
-            if (!e.Item || e.Role != prItem || e.Item->Kind() != ikOctaveLine || e.Box.Bottom <= e.Box.Top) continue;
-            int left = e.Box.Left, right = e.Box.Right;
-            if (e.Flags != 1) {
-                left += record->SlotX(CvPlaced::Position(*e.Item));
-                right = e.Reach >= n ? HairpinEndX(*FSystem, m, e.Reach) : record->SlotX(e.Reach);
-            }
-            ink.push_back({&e, ikOctaveLine, e.FirstRow, left, std::max(right, left + 32), false});
-        }
-    }
+    const std::vector<TRowMarkInk> lines = OctaveLineInk(*FSystem);
+    ink.insert(ink.end(), lines.begin(), lines.end());
     const int clearance = LineSpace8 / 4;
     auto move = [](TRect& B, int Dy) {
         B.Top += Dy;
