@@ -1089,15 +1089,17 @@
           if (port.request) {
             // The reader plays with the MIDI item chosen: the browser is asked
             // now, and playing starts on the first of its outputs.
+            const wanted = self._wantPlay();
             self._askMidi(true).then((got) => {
-              if (got && self._control && !self._control.playing()) self.Play();
+              if (got && self._stillWanted(wanted)) self.Play();
             });
             return false;
           }
           if (port instanceof Synthesizer && !port.ready) {
             // Not open until it has loaded; then Play runs again.
+            const wanted = self._wantPlay();
             port.load().then(() => {
-              if (self._control && self._outputs[index] === port && !self._control.playing()) self.Play();
+              if (self._outputs[index] === port && self._stillWanted(wanted)) self.Play();
             }, (e) => console.warn(e.message));
             return false;
           }
@@ -1859,6 +1861,7 @@
         // Into the engine's memory once; it reads the bytes in place.
         // The score changes under a print job: it ends.
         this._cancelPrint();
+        this._playWanted = (this._playWanted || 0) + 1; // a Play waiting for its output was for the score before
         this._control.receive(score.length).set(score);
         this._fire('progress', { FileName: address, phase: 'read', loaded: total, total });
         const outcome = this._control.loadReceived(name, !!native, partial);
@@ -2274,8 +2277,13 @@
     get Title() { return this._control ? this._control.title() : ''; }
     get Language() { return this._control ? this._control.language() : 'ENU'; }
     Command(name) { return this._command(name); }
+    // A Play that waits for its output (the browser's MIDI answer, the
+    // synthesizer loading) starts only if no Stop or other score came since.
+    _wantPlay() { return (this._playWanted = (this._playWanted || 0) + 1); }
+    _stillWanted(wanted) { return this._playWanted === wanted && !!this._control && !this._control.playing(); }
     _command(name) {
       if (!this._control || !this.Enabled) return false;
+      if (name === 'AStop' || name === 'MITStop' || name === 'MIStop') this._playWanted = (this._playWanted || 0) + 1;
       // Choosing the MIDI item asks the browser for its outputs.
       const device = /^MIDevice(\d+)$/.exec(name);
       if (device && this._outputs[+device[1]] && this._outputs[+device[1]].request) {
