@@ -147,6 +147,15 @@ private:
     TCvStaff* EnsureStaff(int Index);
     void ClaimVoice(int Key);
     int MapVoiceKey(int Key) const;
+    // The voice number a note or rest (or a Forward's rest) of document voice
+    // Voice takes on staff StaffIndex in the stretch of the measure in hand
+    // (see TPartVoices); Index is the element that gives its staff.
+    int StretchVoice(TCvItem* Item, size_t Index, int StaffIndex, int Voice, bool Forward);
+    // The times (start, end) of the notes and rests of document voice Voice
+    // the stretch holds after element Index of a note or rest.
+    std::vector<std::pair<int, int>> StretchSpans(size_t Index, int Voice);
+    // A new stretch of the measure begins (at its start and at each backup).
+    void NewStretch(bool NewMeasure);
     void JoinOpenBeam();
     int Binding(const TCvVoice* Voice) const;
     void MatchSlur();
@@ -325,6 +334,24 @@ private:
     std::unordered_set<const TCvPart*> AccidentalParts; // parts with an accidental element
     TPointerMap<const TCvLiga*, bool> SidesGiven;       // ties and slurs whose side the document gives
     std::vector<int> ClefCodes;                         // the clef in force on each staff of the part in hand
+    // A document voice written in two stretches of a measure (between
+    // backups) that sound at once, but as chords across the staves, is two
+    // lines of music, as when a file gives both hands voice 1: in each
+    // stretch a document voice takes one number, its own or a further number
+    // of the part for each further line. A line takes the number its staff
+    // took first where that number is free.
+    struct TPartVoices {
+        uint16_t Used = 1;                             // numbers the document or a further line took
+        std::map<std::pair<int, int>, int> Numbers;    // by document voice and line (1..): the number taken
+        std::map<std::pair<int, int>, int> FirstLines; // by document voice and staff: the line taken first
+    };
+    std::unordered_map<const TCvPart*, TPartVoices> PartVoices;
+    struct TVoiceSpan {
+        int Number, Start, End;
+    };
+    std::vector<TVoiceSpan> MeasureSpans;                 // notes and rests of the measure by the number they took
+    std::map<int, int> StretchVoices;                     // the stretch in hand's document voices: the number taken
+    std::vector<std::pair<TCvItem*, int>> UndecidedRests; // forwards of the stretch before a note of their voice
     bool Above = false;
     bool SlurStart = true;
     bool SlurTypeSeen = false;

@@ -141,6 +141,129 @@ int TMusicXMLReader::MapVoiceKey(int Key) const
     return Key;
 }
 
+void TMusicXMLReader::NewStretch(bool NewMeasure)
+{
+    StretchVoices.clear();
+    UndecidedRests.clear();
+    if (NewMeasure) MeasureSpans.clear();
+}
+
+std::vector<std::pair<int, int>> TMusicXMLReader::StretchSpans(size_t Index, int Voice)
+{
+    std::vector<std::pair<int, int>> spans;
+    const int level = (*Doc)[Index].Level - 1; // the measure's children
+    long long at = TimeDivs, lastStart = LastStartDivs;
+    auto ticks = [this](long long Divs) { return static_cast<int>(std::clamp<long long>(TicksAt(Divs), 0, 0xFFFF)); };
+    for (size_t k = Index + 1; Doc->Has(k);) {
+        const TCvTag& tag = (*Doc)[k];
+        if (tag.Level < level || (tag.Level == level && SameText(tag.Name, "backup"))) break;
+        const bool note = tag.Level == level && SameText(tag.Name, "note");
+        const bool forward = tag.Level == level && SameText(tag.Name, "forward");
+        ++k;
+        if (!note && !forward) continue;
+        bool chord = false, grace = false;
+        int voice = 1;
+        long long divs = 0;
+        for (; Doc->Has(k) && (*Doc)[k].Level > level; ++k) {
+            const TCvTag& child = (*Doc)[k];
+            if (child.Level != level + 1 || child.IsAttribute) continue;
+            if (SameText(child.Name, "chord")) chord = true;
+            if (SameText(child.Name, "grace")) grace = true;
+            // Another number leaves the voice as it is (voice 1 for a note of its own).
+            if (SameText(child.Name, "voice") && IntOf(child.Text, 1) >= 1 && IntOf(child.Text, 1) <= MaxVoices)
+                voice = IntOf(child.Text, 1);
+            if (SameText(child.Name, "duration")) divs = std::clamp<long long>(IntOf(child.Text, 0), 0, MaxDivs);
+        }
+        if (forward) {
+            at = std::min(at + divs, MaxDivs);
+            continue;
+        }
+        if (grace) continue;
+        const long long start = chord ? lastStart : at;
+        if (!chord) {
+            lastStart = at;
+            at = std::min(at + divs, MaxDivs);
+        }
+        if (voice == Voice + 1 && divs > 0) spans.emplace_back(ticks(start), ticks(start + divs));
+    }
+    return spans;
+}
+
+int TMusicXMLReader::StretchVoice(TCvItem* Item, size_t Index, int StaffIndex, int Voice, bool Forward)
+{
+    if (!Part || !Item || Voice < 0 || Voice >= MaxVoices) return Voice;
+    TPartVoices& voices = PartVoices[Part];
+    voices.Used = static_cast<uint16_t>(voices.Used | 1 << Voice);
+    const bool note = Item->Kind() == ikNote;
+    const TReadFlags* read = Flags.Find(Item);
+    // A forward says nothing of the line it belongs to: it takes the number
+    // its voice's next note or rest of the stretch takes.
+    auto taken = StretchVoices.find(Voice);
+    if (taken == StretchVoices.end() && Forward) {
+        UndecidedRests.emplace_back(Item, Voice);
+        return Voice;
+    }
+    const int start = note ? Item->GetU16(NoteBlock::Position) : Item->GetU16(PauseBlock::Position);
+    const int end = start +
+        (read && read->Grace ? 0
+             : note          ? Item->GetU16(NoteBlock::Duration)
+                             : Item->GetU16(PauseBlock::Duration));
+    int number = Voice;
+    if (taken != StretchVoices.end()) {
+        number = taken->second;
+    } else {
+        // Whether no note or rest of the measure with number N sounds while
+        // one of the voice's in the stretch does, but as one chord with it
+        // (a line written on two staves at once).
+        std::vector<std::pair<int, int>> spans = StretchSpans(Index, Voice);
+        spans.emplace_back(start, end);
+        auto free = [&](int N) {
+            for (const auto& [from, to] : spans)
+                for (const TVoiceSpan& span : MeasureSpans)
+                    if (span.Number == N && span.Start < std::max(to, from + 1) && from < span.End &&
+                        (span.Start != from || span.End != to))
+                        return false;
+            return true;
+        };
+        // The number of a line of the voice, -1 when all sixteen are taken.
+        auto numberOf = [&](int Line) {
+            if (Line == 0) return Voice;
+            const auto found = voices.Numbers.find({Voice, Line});
+            if (found != voices.Numbers.end()) return found->second;
+            for (int n = MaxVoices - 1; n >= 0; --n)
+                if (!(voices.Used >> n & 1)) {
+                    voices.Used = static_cast<uint16_t>(voices.Used | 1 << n);
+                    voices.Numbers[{Voice, Line}] = n;
+                    return n;
+                }
+            return -1;
+        };
+        int line = -1;
+        const auto first = voices.FirstLines.find({Voice, StaffIndex});
+        if (first != voices.FirstLines.end() && free(numberOf(first->second))) line = first->second;
+        for (int l = 0; line < 0; ++l) {
+            const int n = numberOf(l);
+            if (n < 0)
+                line = 0;
+            else if (free(n))
+                line = l;
+        }
+        voices.FirstLines.emplace(std::make_pair(Voice, StaffIndex), line);
+        number = numberOf(line);
+        StretchVoices[Voice] = number;
+        for (auto k = UndecidedRests.begin(); k != UndecidedRests.end();)
+            if (k->second == Voice) {
+                k->first->PutU8(PauseBlock::VoiceKey,
+                                static_cast<uint8_t>((k->first->GetU8(PauseBlock::VoiceKey) & 0xF0) | number));
+                k = UndecidedRests.erase(k);
+            } else {
+                ++k;
+            }
+    }
+    if (!Forward && end > start) MeasureSpans.push_back({number, start, end});
+    return number;
+}
+
 // A note of a voice whose beam is open joins it until its own beam element
 // says otherwise.
 void TMusicXMLReader::JoinOpenBeam()
@@ -167,6 +290,9 @@ void TMusicXMLReader::Forget(TCvItem* Item)
     if (held(MarkInHand)) MarkInHand = nullptr;
     FileOffsets.erase(Item);
     TextSides.erase(Item);
+    UndecidedRests.erase(std::remove_if(UndecidedRests.begin(), UndecidedRests.end(),
+                                        [Item](const std::pair<TCvItem*, int>& Rest) { return Rest.first == Item; }),
+                         UndecidedRests.end());
     if (held(KeyMark)) KeyMark = nullptr;
     if (held(ClefMark)) ClefMark = nullptr;
     if (held(WedgeMark)) WedgeMark = nullptr;
@@ -550,7 +676,10 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         break;
     }
     case xnBackup:
-    case xnForward: Open = Is(Parent, xnMeasure); break;
+    case xnForward:
+        Open = Is(Parent, xnMeasure);
+        if (Open && Name == xnBackup) NewStretch(false);
+        break;
     case xnType:
         if (NoteTypeTicks(tag.Text) == 0) break;
         // The type is what is drawn; the time stays what the duration gave.
@@ -570,6 +699,10 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         // Voices 1..16; another number leaves the voice key as it is.
         const int v = IntOf(tag.Text, 1);
         if (v < 1 || v > MaxVoices) break;
+        if (Part) {
+            uint16_t& used = PartVoices[Part].Used;
+            used = static_cast<uint16_t>(used | 1 << (v - 1));
+        }
         if (inNote) {
             Note->PutU8(NoteBlock::VoiceKey, static_cast<uint8_t>((Note->GetU8(NoteBlock::VoiceKey) & 0xF0) | (v - 1)));
             JoinOpenBeam();
@@ -586,11 +719,14 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         if (inNote || inRest) {
             TCvItem* item = inNote ? static_cast<TCvItem*>(Note) : static_cast<TCvItem*>(Rest);
             const size_t at = inNote ? NoteBlock::VoiceKey : PauseBlock::VoiceKey;
-            const int key = ((s - 1) * 16) | (item->GetU8(at) & 15);
+            const int key = ((s - 1) * 16) | StretchVoice(item, Index, s - 1, item->GetU8(at) & 15, false);
             item->PutU8(at, static_cast<uint8_t>(key));
             ClaimVoice(key);
+            if (inNote) JoinOpenBeam();
         } else if (Is(Parent, xnForward) && Rest) {
-            OrU8(Rest, PauseBlock::VoiceKey, static_cast<uint8_t>((s - 1) * 16));
+            const int number = StretchVoice(Rest, Index, s - 1, Rest->GetU8(PauseBlock::VoiceKey) & 15, true);
+            Rest->PutU8(PauseBlock::VoiceKey,
+                        static_cast<uint8_t>(((Rest->GetU8(PauseBlock::VoiceKey) | (s - 1) * 16) & 0xF0) | number));
         }
         break;
     }

@@ -286,6 +286,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
         LastStart = 0; // nothing of the measure before starts here
         LastStartDivs = 0;
         OpenBeams.clear();
+        NewStretch(true);
         if (Measure) Lengths[Measure] = MeasureLen;
         Tracker.Start = 0;
         break;

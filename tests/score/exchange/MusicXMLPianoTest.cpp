@@ -13,12 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <iterator>
 #include <map>
 #include <regex>
 #include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace MusicXMLPianoTestCases {
 
@@ -790,6 +794,73 @@ TEST(MusicXMLPiano, ABeamAcrossTheStavesRunsBetweenThem)
             EXPECT_LE(bottom - top, 32); // one band: the stems meet it
         }
     EXPECT_EQ(beams, 2);
+}
+
+// The left hand's figures reaching into the right hand's staff read alike
+// whether the file gives the left hand a voice number of its own or, after
+// the backup, the right hand's: each figure is one beam group across the
+// staves (no group of the left hand's staff alone), the left hand one voice
+// placed in two staves beside the right hand's, and every note sounds where
+// and when it did.
+TEST(MusicXMLPiano, HandsWithOneVoiceNumberKeepTheirVoicesApart)
+{
+    // Every note's measure, time, length and key, in order.
+    auto sound = [](const TCvScore& Score) {
+        std::vector<std::tuple<int, int, int, int>> notes;
+        for (const TCvMeasure* m : Score.GetPiece(0)->GetPart(0)->Measures())
+            for (const TCvItem* item : m->Items())
+                if (item->Kind() == ikNote)
+                    notes.emplace_back(m->Index, item->GetU16(NoteBlock::Position), item->GetU16(NoteBlock::Duration),
+                                       static_cast<const TCvNote*>(item)->MidiPitch);
+        std::sort(notes.begin(), notes.end());
+        return notes;
+    };
+    TCvScore own, shared;
+    own.LoadFromFile(Fixture("cross-staff-figures.xml"));
+    shared.LoadFromFile(Fixture("cross-staff-figures-one-voice.xml"));
+    const std::vector<std::vector<std::string>> groups{{"C3/2 G3/2 E4/1 G4/1", "C3/2 G3/2 E4/1 G4/1"},
+                                                       {"A2/2 E4/1 C5/1 A4/1", "A2/2 E4/1 C5/1 A4/1"},
+                                                       {"E4/1 C5/1 A2/2 A3/2", "E4/1 C5/1 A2/2 A3/2"},
+                                                       {"A2/2 E3/2 C4/1 A4/1", "A2/2 E3/2 C4/1 A4/1"}};
+    for (const TCvScore* score : {&own, &shared}) {
+        SCOPED_TRACE(score == &own ? "voice 5" : "voice 1");
+        EXPECT_EQ(VoiceLayout(*score), "staff1: own two staves;staff2: from above;");
+        for (int m = 0; m < 4; ++m)
+            EXPECT_EQ(BeamGroups(*score, m), groups[static_cast<size_t>(m)]) << "measure " << m + 1;
+    }
+    EXPECT_EQ(sound(shared), sound(own));
+    EXPECT_EQ(sound(own).size(), 37u);
+}
+
+// A voice written again after a backup on the other staff in the rhythm it
+// had (chords across the staves, as the writer writes a voice placed in two
+// staves) stays one voice; in a rhythm of its own it is the other hand's.
+TEST(MusicXMLPiano, AVoiceWrittenAgainAfterABackupInItsRhythmStaysOneVoice)
+{
+    const std::string head =
+        R"(<?xml version="1.0"?><score-partwise version="3.1"><part-list><score-part id="P1"><part-name>P</part-name>)"
+        R"(</score-part></part-list><part id="P1"><measure number="1"><attributes><divisions>1</divisions>)"
+        R"(<time><beats>2</beats><beat-type>4</beat-type></time><staves>2</staves><clef number="1"><sign>G</sign>)"
+        R"(<line>2</line></clef><clef number="2"><sign>F</sign><line>4</line></clef></attributes>)"
+        R"(<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type><staff>1</staff></note>)"
+        R"(<note><pitch><step>D</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type><staff>1</staff></note>)"
+        R"(<backup><duration>2</duration></backup>)";
+    const std::string tail = "</measure></part></score-partwise>";
+    const std::string chords =
+        R"(<note><pitch><step>C</step><octave>3</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type><staff>2</staff></note>)"
+        R"(<note><pitch><step>D</step><octave>3</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type><staff>2</staff></note>)";
+    const std::string half =
+        R"(<note><pitch><step>C</step><octave>3</octave></pitch><duration>2</duration><voice>1</voice><type>half</type><staff>2</staff></note>)";
+    const std::pair<std::string, std::string> cases[] = {
+        {chords, "staff1: two staves;staff2: from above;"},
+        {half, "staff1: own;staff2: own;"},
+    };
+    for (const auto& [lower, layout] : cases) {
+        TCvScore score;
+        ReadText(score, head + lower + tail);
+        EXPECT_EQ(VoiceLayout(score), layout);
+        EXPECT_EQ(Pitches(score, 0, 0), lower == half ? "C5 C3 D5" : "C5 C3 D5 D3");
+    }
 }
 
 } // namespace MusicXMLPianoTestCases

@@ -3608,13 +3608,22 @@ TEST(EngravingCheck, RestsTheFilePlacesOnAnotherVoicesNotesMoveClear)
 
 // A voice of the left hand reaching into the right hand's staff: each of its
 // beamed groups is drawn as one beam that every stem of both staves meets,
-// whichever staff the group starts on and whatever stems the file gives.
+// whichever staff the group starts on, whatever stems the file gives, and
+// whether the file numbers the left hand's voice apart from the right hand's
+// or alike: no beam joins one staff's notes alone.
 TEST(EngravingCheck, EachBeamAcrossTheStavesJoinsAllItsStems)
 {
-    TCvScore score;
-    score.LoadFromFile(std::string(CV_TEST_DATA_DIR) + "/musicxml/cross-staff-figures.xml");
-    const Engraving::TCounts n = Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/cross-staff-figures.png");
-    EXPECT_EQ(n.CrossStaffBeams, 8);
-    EXPECT_EQ(n.CrossStaffBeamsBroken, 0);
-    for (const std::string& note : n.Notes) ADD_FAILURE() << note;
+    for (const std::string name : {"cross-staff-figures", "cross-staff-figures-one-voice"}) {
+        SCOPED_TRACE(name);
+        TCvScore score;
+        score.LoadFromFile(std::string(CV_TEST_DATA_DIR) + "/musicxml/" + name + ".xml");
+        const Engraving::TCounts n = Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/" + name + ".png");
+        EXPECT_EQ(n.CrossStaffBeams, 8);
+        EXPECT_EQ(n.CrossStaffBeamsBroken, 0);
+        for (const std::string& note : n.Notes) ADD_FAILURE() << note;
+        int beams = 0;
+        for (const auto& record : score.GetPiece(0)->MeasureLayouts)
+            for (int k = 0; k < record->CalcCount; ++k) beams += record->CalcItems[k].Role == prBeam ? 1 : 0;
+        EXPECT_EQ(beams, 8);
+    }
 }
