@@ -346,10 +346,18 @@ private:
         std::map<std::pair<int, int>, int> FirstLines; // by document voice and staff: the line taken first
     };
     std::unordered_map<const TCvPart*, TPartVoices> PartVoices;
-    struct TVoiceSpan {
-        int Number, Start, End;
+    // The spans (start, end; start < end) of the notes and rests of the
+    // measure that took one number, for questions in log time: the least and
+    // greatest end of the spans starting at each time, and the union of the
+    // open spans as disjoint runs (start -> end).
+    struct TNumberSpans {
+        std::map<int, std::pair<int, int>> Ends;
+        std::map<int, int> Runs;
+        void Add(int Start, int End);
+        // Whether a span sounds during (From, To), or from From but not as one chord with it.
+        bool Meets(int From, int To) const;
     };
-    std::vector<TVoiceSpan> MeasureSpans;                 // notes and rests of the measure by the number they took
+    std::map<int, TNumberSpans> MeasureSpans;             // by number
     std::map<int, int> StretchVoices;                     // the stretch in hand's document voices: the number taken
     std::vector<std::pair<TCvItem*, int>> UndecidedRests; // forwards of the stretch before a note of their voice
     bool Above = false;

@@ -148,6 +148,34 @@ void TMusicXMLReader::NewStretch(bool NewMeasure)
     if (NewMeasure) MeasureSpans.clear();
 }
 
+void TMusicXMLReader::TNumberSpans::Add(int Start, int End)
+{
+    const auto [at, added] = Ends.try_emplace(Start, End, End);
+    if (!added) at->second = {std::min(at->second.first, End), std::max(at->second.second, End)};
+    // Runs that share a time inside with the new span join it; runs that
+    // only touch it stay apart (their common end sounds in neither).
+    auto run = Runs.upper_bound(Start);
+    if (run != Runs.begin() && std::prev(run)->second > Start) --run;
+    while (run != Runs.end() && run->first < End) {
+        Start = std::min(Start, run->first);
+        End = std::max(End, run->second);
+        run = Runs.erase(run);
+    }
+    Runs.emplace(Start, End);
+}
+
+bool TMusicXMLReader::TNumberSpans::Meets(int From, int To) const
+{
+    // A span starting inside (From, To), or at From with another end.
+    const auto later = Ends.upper_bound(From);
+    if (later != Ends.end() && later->first < std::max(To, From + 1)) return true;
+    const auto same = Ends.find(From);
+    if (same != Ends.end() && (same->second.first != To || same->second.second != To)) return true;
+    // A span sounding at From that started before it.
+    const auto run = Runs.lower_bound(From);
+    return run != Runs.begin() && std::prev(run)->second > From;
+}
+
 std::vector<std::pair<int, int>> TMusicXMLReader::StretchSpans(size_t Index, int Voice)
 {
     std::vector<std::pair<int, int>> spans;
@@ -218,11 +246,10 @@ int TMusicXMLReader::StretchVoice(TCvItem* Item, size_t Index, int StaffIndex, i
         std::vector<std::pair<int, int>> spans = StretchSpans(Index, Voice);
         spans.emplace_back(start, end);
         auto free = [&](int N) {
+            const auto found = MeasureSpans.find(N);
+            if (found == MeasureSpans.end()) return true;
             for (const auto& [from, to] : spans)
-                for (const TVoiceSpan& span : MeasureSpans)
-                    if (span.Number == N && span.Start < std::max(to, from + 1) && from < span.End &&
-                        (span.Start != from || span.End != to))
-                        return false;
+                if (found->second.Meets(from, to)) return false;
             return true;
         };
         // The number of a line of the voice, -1 when all sixteen are taken.
@@ -260,7 +287,7 @@ int TMusicXMLReader::StretchVoice(TCvItem* Item, size_t Index, int StaffIndex, i
                 ++k;
             }
     }
-    if (!Forward && end > start) MeasureSpans.push_back({number, start, end});
+    if (!Forward && end > start) MeasureSpans[number].Add(start, end);
     return number;
 }
 
