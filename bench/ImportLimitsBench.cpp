@@ -1,7 +1,8 @@
 // Importing the constructed files that once lost work or stalled the readers:
 // texts too long to store, parts times measures past the budget, a measure of
-// 40,000 directions, a chord of 10,001 notes. Each is read into a fresh
-// score with the import's recalculation, as a load reads it (or refused).
+// 40,000 directions, a chord of 10,001 notes, 30,000 backups in one measure.
+// Each is read into a fresh score with the import's recalculation, as a load
+// reads it (or refused).
 
 #include "MidiFiles.h"
 #include "QtBench.h"
@@ -72,6 +73,17 @@ std::vector<uint8_t> Chord()
     return OneMeasure(body);
 }
 
+// Two hands with one voice number, each note written again after a backup:
+// every stretch of the measure asks which line its voice takes.
+std::vector<uint8_t> Stretches()
+{
+    std::string body = "<attributes><staves>2</staves></attributes>";
+    for (int i = 0; i < 30000; ++i)
+        body += "<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration><voice>1</voice><staff>" +
+            std::to_string(1 + i % 2) + "</staff></note><backup><duration>1</duration></backup>";
+    return OneMeasure(body);
+}
+
 std::vector<uint8_t> MidiTracks()
 {
     using namespace MidiFiles;
@@ -124,6 +136,7 @@ void BM_MusicXMLLongTexts(benchmark::State& State) { Import(State, LongTexts(), 
 void BM_MusicXML2000Parts(benchmark::State& State) { Import(State, ManyParts(), false); }
 void BM_MusicXML40000Directions(benchmark::State& State) { Import(State, Directions(), false); }
 void BM_MusicXMLChordOf10001(benchmark::State& State) { Import(State, Chord(), false); }
+void BM_MusicXML30000Stretches(benchmark::State& State) { Import(State, Stretches(), false); }
 void BM_Midi2000Tracks(benchmark::State& State) { Import(State, MidiTracks(), true); }
 void BM_MidiLongTexts(benchmark::State& State) { Import(State, MidiTexts(), true); }
 
@@ -133,5 +146,6 @@ BENCHMARK(BM_MusicXMLLongTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MusicXML2000Parts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MusicXML40000Directions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MusicXMLChordOf10001)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MusicXML30000Stretches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Midi2000Tracks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MidiLongTexts)->Unit(benchmark::kMillisecond);
