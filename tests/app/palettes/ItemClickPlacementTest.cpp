@@ -12,6 +12,7 @@
 #include "platform/Geometry.h"
 #include "platform/IniFile.h"
 #include "score/model/CalcItem.h"
+#include "score/model/Column.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Line.h"
 #include "score/model/items/Mark.h"
@@ -41,10 +42,15 @@ class ItemClickPlacement : public TPaletteFixture {
 protected:
     void Sheet(int Page) { Main->PCTools->SetActivePage(Main->ToolSheets[Page]); }
     TFTerms& Terms() { return *dynamic_cast<TFTerms*>(Main->Palettes[TFProgramModule::tpTerms]); }
-    // Every item of the piece's measures, by part.
+    // Every item of a part's measures; past the last part, of the piece's columns.
     static std::set<const TCvItem*> Items(const TCvPiece& Piece, int Part)
     {
         std::set<const TCvItem*> found;
+        if (Part >= Piece.PartCount()) {
+            for (const TCvColumn* c : Piece.Columns())
+                for (const TCvItem* item : c->Items()) found.insert(item);
+            return found;
+        }
         for (const TCvMeasure* m : Piece.GetPart(Part)->Measures())
             for (const TCvItem* item : m->Items()) found.insert(item);
         return found;
@@ -140,35 +146,36 @@ TEST_F(ItemClickPlacement, WhatAToolPutsInOnAnElementIsDrawnWhereItWasClicked)
     ASSERT_GT(at.Y, (rows.Top + rows.Bottom) / 2);
     const int tolerance = view.ElementToClientRect(nullptr, Rect(0, 0, 0, 2 * space), 0).Height();
 
-    // The clicked forte's staff takes what goes in; a term stands over the
-    // notes of the staff below it.
+    // The cursor goes to the clicked forte's staff, and what goes in with it;
+    // a term stands over the notes of the staff below it. Owner 2: the columns.
     const struct {
         const char* Road;
         int Sheet;
         std::function<void()> Arm;
-        int Part;
+        int Cursor, Owner;
     } roads[] = {
-        {"crescendo", TFProgramModule::tpSymbols, [&] { symbols("CBCrechendo"); }, 0},
-        {"trill", TFProgramModule::tpSymbols, [&] { symbols("CBTrill"); }, 0},
+        {"crescendo", TFProgramModule::tpSymbols, [&] { symbols("CBCrechendo"); }, 0, 0},
+        {"trill", TFProgramModule::tpSymbols, [&] { symbols("CBTrill"); }, 0, 0},
+        {"rehearsal mark", TFProgramModule::tpSymbols, [&] { symbols("CBRehearsal"); }, 0, 2},
         {"user symbol", TFProgramModule::tpExpanded,
-         [&] { ButtonProbe::Click(expanded.SymbolButton(expanded.Library.front().get())); }, 0},
+         [&] { ButtonProbe::Click(expanded.SymbolButton(expanded.Library.front().get())); }, 0, 0},
         {"term", TFProgramModule::tpTerms,
-         [&] { ButtonProbe::Click(Terms().TermButton(&Terms().Library()->Items(0))); }, 1},
-        {"note", TFProgramModule::tpNotes, [&] { Click("CBNote4", 6); }, 0},
+         [&] { ButtonProbe::Click(Terms().TermButton(&Terms().Library()->Items(0))); }, 1, 1},
+        {"note", TFProgramModule::tpNotes, [&] { Click("CBNote4", 6); }, 0, 0},
     };
     for (const auto& r : roads) {
         SCOPED_TRACE(r.Road);
         Sheet(r.Sheet);
         r.Arm();
         ASSERT_NE(view.FInsertKind, 0);
-        const std::set<const TCvItem*> before[] = {Items(piece, 0), Items(piece, 1)};
+        const std::set<const TCvItem*> before[] = {Items(piece, 0), Items(piece, 1), Items(piece, 2)};
         const int undo = score.GetUndoCount();
         click(at);
         ASSERT_EQ(score.GetUndoCount(), undo + 1);
         // The one item added, in the staff the cursor stands on.
         const TCvItem* added = nullptr;
         int part = -1;
-        for (int p = 0; p < 2; ++p)
+        for (int p = 0; p < 3; ++p)
             for (const TCvItem* item : Items(piece, p))
                 if (!before[p].count(item)) {
                     EXPECT_EQ(added, nullptr);
@@ -176,8 +183,8 @@ TEST_F(ItemClickPlacement, WhatAToolPutsInOnAnElementIsDrawnWhereItWasClicked)
                     part = p;
                 }
         ASSERT_NE(added, nullptr);
-        EXPECT_EQ(part, r.Part);
-        EXPECT_EQ(view.FCursorPart, r.Part);
+        EXPECT_EQ(part, r.Owner);
+        EXPECT_EQ(view.FCursorPart, r.Cursor);
         const PCvCalcItem e = Placed(score, added);
         ASSERT_NE(e, nullptr);
         const TRect drawn = view.ElementToClientRect(e, e->Box, 0);
