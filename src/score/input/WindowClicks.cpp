@@ -16,6 +16,7 @@
 #include "score/model/Staff.h"
 #include "score/render/Window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -285,6 +286,18 @@ bool TCvWindow::SelectAtPoint(TPoint P, bool Select, bool Exclusive, bool Alt)
                 }
             }
             FPointerMeasure = hitRecord->Index;
+            // What the click puts in goes to the staff the cursor goes to:
+            // its offsets and pitch are measured from that staff's row, not
+            // from the row nearest the click.
+            const TCvLayoutPage* page = system ? system->Page : nullptr;
+            if (!page || page->PageIndex >= FPageRects.size()) return;
+            const int rows = std::min<int>(page->RowCount, static_cast<int>(page->Rows.size()));
+            const TCvLayoutRow* row = hit->Row;
+            if (FPointerPart < system->Parts.size() && system->Parts[FPointerPart]) {
+                const int r = system->Parts[FPointerPart]->FirstRow + FPointerStaff;
+                if (r < rows && page->Rows[r]->System == system) row = page->Rows[r].get();
+            }
+            if (row) PointerHeightsFromRow(*page, *row, v.Y - FPageRects[page->PageIndex].Top, FPointerTime);
         },
         [&] {
             FSelectBatch = false;

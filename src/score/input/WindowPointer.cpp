@@ -156,12 +156,7 @@ void TCvWindow::PositionAtPoint(TPoint P, bool VoiceOnly)
 void TCvWindow::PointerFromRow(int X, int Y, bool VoiceOnly)
 {
     const auto& records = FScore->PageRecords();
-    const double ppi = FPixelsPerInch, lineSpace = FScore->Page()->Tenths(TCvPage::diLineSpace);
-    const double scale = FScore->Scale();
     auto px = [this](int V) { return Model8ToScreen(V); };
-    auto shownRows = [&](const TCvLayoutPage& Page) {
-        return std::min<int>(Page.RowCount, static_cast<int>(Page.Rows.size()));
-    };
     const TCvLayoutRow& row = *FPointerRow;
     const TCvPageRect& pr = FPageRects[FPointerPage];
     const TCvLayoutPage& page = *records[FPointerPage];
@@ -171,31 +166,6 @@ void TCvWindow::PointerFromRow(int X, int Y, bool VoiceOnly)
     if (system && system->Piece) FPointerPiece = static_cast<uint16_t>(system->Piece->Index);
     const TCvStaff* staff = row.Staff;
     if (staff && staff->Part()) FPointerPart = static_cast<uint16_t>(staff->Part()->Index);
-
-    const double staffScale = staff && staff->Scale() ? staff->Scale() : 100;
-    double ef = ppi * lineSpace * scale * staffScale * FZoom * ppi / 96 / 254000000;
-    if (staff && staff->Tablature()) ef = ef * 13 / 10;
-    const int e = Nearest(ef);
-    int step = FPointerStep;
-    if (e != 0) {
-        step = Nearest(2.0 * (px(row.TopLine) + 5 * e - yp) / e) + 60;
-        const int lines = staff ? staff->LineCount() : 0;
-        const int string = Nearest(static_cast<double>(px(row.FirstLine) + e * (lines - 1) - yp) / e);
-        // Below the lowest string is the lowest string, above the highest the highest.
-        FPointerString = static_cast<uint16_t>(std::clamp(string, 0, std::max(lines - 1, 0)));
-    }
-
-    if (system && system->FirstRow < shownRows(page)) {
-        auto below = [&](const TCvLayoutRow& R) {
-            return static_cast<int>(static_cast<int64_t>(ScreenToModel8(yp - px(R.TopLine))) * 100 /
-                                    std::max<int64_t>(FScore->Scale(), 1));
-        };
-        FPointerSystemY = below(*page.Rows[system->FirstRow]);
-        if (FPointerPart < system->Parts.size() && system->Parts[FPointerPart] &&
-            system->Parts[FPointerPart]->FirstRow < shownRows(page))
-            FPointerPartY = below(*page.Rows[system->Parts[FPointerPart]->FirstRow]);
-        FPointerStaffY = below(row);
-    }
 
     int tick = 0;
     const int measures = system ? std::min<int>(system->MeasureCount, static_cast<int>(system->Measures.size())) : 0;
@@ -230,9 +200,44 @@ void TCvWindow::PointerFromRow(int X, int Y, bool VoiceOnly)
             FPointerTime = static_cast<uint16_t>(best);
         }
     }
+    PointerHeightsFromRow(page, row, yp, tick);
+}
+
+void TCvWindow::PointerHeightsFromRow(const TCvLayoutPage& Page, const TCvLayoutRow& Row, int Yp, int Tick)
+{
+    const double ppi = FPixelsPerInch, lineSpace = FScore->Page()->Tenths(TCvPage::diLineSpace);
+    const double scale = FScore->Scale();
+    auto px = [this](int V) { return Model8ToScreen(V); };
+    const int rows = std::min<int>(Page.RowCount, static_cast<int>(Page.Rows.size()));
+    const TCvLayoutSystem* system = Row.System;
+    const TCvStaff* staff = Row.Staff;
+    const double staffScale = staff && staff->Scale() ? staff->Scale() : 100;
+    double ef = ppi * lineSpace * scale * staffScale * FZoom * ppi / 96 / 254000000;
+    if (staff && staff->Tablature()) ef = ef * 13 / 10;
+    const int e = Nearest(ef);
+    int step = FPointerStep;
+    if (e != 0) {
+        step = Nearest(2.0 * (px(Row.TopLine) + 5 * e - Yp) / e) + 60;
+        const int lines = staff ? staff->LineCount() : 0;
+        const int string = Nearest(static_cast<double>(px(Row.FirstLine) + e * (lines - 1) - Yp) / e);
+        // Below the lowest string is the lowest string, above the highest the highest.
+        FPointerString = static_cast<uint16_t>(std::clamp(string, 0, std::max(lines - 1, 0)));
+    }
+
+    if (system && system->FirstRow < rows) {
+        auto below = [&](const TCvLayoutRow& R) {
+            return static_cast<int>(static_cast<int64_t>(ScreenToModel8(Yp - px(R.TopLine))) * 100 /
+                                    std::max<int64_t>(FScore->Scale(), 1));
+        };
+        FPointerSystemY = below(*Page.Rows[system->FirstRow]);
+        if (FPointerPart < system->Parts.size() && system->Parts[FPointerPart] &&
+            system->Parts[FPointerPart]->FirstRow < rows)
+            FPointerPartY = below(*Page.Rows[system->Parts[FPointerPart]->FirstRow]);
+        FPointerStaffY = below(Row);
+    }
     // The pitch range holds with the clef in force at the pointer.
     const TCvPiece* piece = system ? system->Piece : nullptr;
-    const int g = piece ? CvInput::ClefOffsetAt(*piece, FPointerPart, FPointerStaff, FPointerMeasure, tick) : 0;
+    const int g = piece ? CvInput::ClefOffsetAt(*piece, FPointerPart, FPointerStaff, FPointerMeasure, Tick) : 0;
     FPointerStep = static_cast<uint16_t>(std::clamp(step, 37 - g, 89 - g));
 }
 

@@ -34,6 +34,7 @@ class TCvStaff;
 class TCvVoice;
 class TCvTimelinePanel;
 class TCvWindowHost;
+struct TCvLayoutPage;
 struct TCvLayoutRow;
 struct TCvLayoutSystem;
 struct TCvMeasureLayout;
@@ -826,6 +827,10 @@ public:
 private:
     // The pointer fields of FPointerRow at view point (X, Y), the page FPointerPage's.
     void PointerFromRow(int X, int Y, bool VoiceOnly);
+    // The pitch step, string and vertical offsets of the pointer at height Yp
+    // of Page, measured from Row; the clef at Tick of the pointer's measure
+    // bounds the step.
+    void PointerHeightsFromRow(const TCvLayoutPage& Page, const TCvLayoutRow& Row, int Yp, int Tick);
     bool MovePointerToNeighbourStaff(bool Above);
     void FinishCursorMove(bool PageMayChange);
     void DeleteCursorNotes(bool& Changed);

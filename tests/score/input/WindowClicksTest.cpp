@@ -278,13 +278,21 @@ TEST(SelectAtPoint, ClickScenarios)
 TEST(SelectAtPoint, AMusicHitSetsThePointerFields)
 {
     TClickScore t;
+    // The step and the offsets are those of the point on the hit's staff,
+    // whatever the pointer held before.
+    t.View.PositionAtPoint(t.Centre(t.N[2]), false);
+    ASSERT_EQ(t.View.FPointerRow, t.E(t.N[2])->Row);
+    const int step = t.View.FPointerStep, staffY = t.View.FPointerStaffY, partY = t.View.FPointerPartY;
     t.View.FPointerStep = 44;
+    t.View.FPointerStaffY = t.View.FPointerPartY = -999;
     ASSERT_TRUE(t.View.SelectAtPoint(t.Centre(t.N[2]), true, true, false));
     EXPECT_EQ(t.View.FPointerMeasureRec, &t.Record(0));
     EXPECT_EQ(t.View.FPointerRow, t.E(t.N[2])->Row);
     EXPECT_EQ(t.View.FPointerTime, 256);
     EXPECT_EQ(t.View.FPointerMeasure, 0);
-    EXPECT_EQ(t.View.FPointerStep, 44);
+    EXPECT_EQ(t.View.FPointerStep, step);
+    EXPECT_EQ(t.View.FPointerStaffY, staffY);
+    EXPECT_EQ(t.View.FPointerPartY, partY);
     ASSERT_TRUE(t.View.SelectAtPoint(t.Centre(t.R[3]), true, true, false));
     EXPECT_EQ(t.View.FPointerMeasureRec, &t.Record(3));
     EXPECT_EQ(t.View.FPointerMeasure, 3);
