@@ -140,6 +140,7 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"clef changes on notes", n.ClefsOnNotes},
         {"texts on stems or beams", n.TextsOnStems},
         {"measure numbers on notes", n.NumbersOnNotes},
+        {"tuplets away from their notes", n.TupletsAway},
     };
     std::string found;
     for (const std::string& note : n.Notes) found += "\n    " + note;
@@ -3633,6 +3634,30 @@ TEST(EngravingCheck, MeasureNumbersStandClearOfTheNotesUnderThem)
             EXPECT_FALSE(Engraving::Meets(Engraving::Grow(number->Box, 3), note->Box))
                 << "the number of measure " << number->Element->Layout->Number << " touches kind "
                 << Engraving::KindOf(note->Element);
+}
+
+// Triplets whose stems end beyond the far side of their staff (stems down
+// from notes high over the right hand's staff, stems up from notes low under
+// the left hand's): each bracket or number stands by its notes' stems, not
+// across the staff from them.
+TEST(EngravingCheck, TupletsBeyondTheStaffStandByTheirNotes)
+{
+    TCvScore score;
+    score.LoadFromFile(std::string(CV_TEST_DATA_DIR) + "/musicxml/tuplets-beyond-staff.xml");
+    std::vector<Engraving::TInk> inks;
+    const Engraving::TCounts n =
+        Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/tuplets-beyond-staff.png", 200, &inks);
+    EXPECT_EQ(n.Tuplets, 4) << Row("tuplets beyond the staff", n);
+    ExpectInkApart(n, "tuplets beyond the staff");
+    // Between the staff and the stems' ends: no tuplet's ink meets a staff line.
+    for (const Engraving::TInk& ink : inks) {
+        if (Engraving::KindOf(ink.Element) != ikTuplet) continue;
+        const TCvLayoutRow& row = *ink.Element->Row;
+        const bool over = ink.Element->Item->GetU8(MarkBlock::VoiceKey) < 16;
+        SCOPED_TRACE(std::string(over ? "right" : "left") + " hand's tuplet at " +
+                     std::to_string(ink.Element->Item->GetU16(MarkBlock::Position)));
+        EXPECT_LT(over ? ink.Element->Box.Bottom : row.BottomLine, over ? row.TopLine : ink.Element->Box.Top);
+    }
 }
 
 } // namespace EngravingCheckQtTestCases
