@@ -364,6 +364,7 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.SecondsInOneColumn, 0);
     EXPECT_EQ(total.HeadsDrawn, total.Heads);
     EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
+    EXPECT_EQ(total.NumbersOnNotes, 0);
 }
 
 namespace {
@@ -686,6 +687,7 @@ TEST(EngravingCheck, PianoCorpus)
     EXPECT_EQ(total.SignsOnSigns, 0);
     EXPECT_EQ(total.RestsOnHeads, 0);
     EXPECT_EQ(total.SecondsInOneColumn, 0);
+    EXPECT_EQ(total.NumbersOnNotes, 0);
 }
 
 // Chords of a piano file with seconds: A3 B3 D4 E4 in the left hand (stems
