@@ -16,10 +16,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -156,22 +158,44 @@ void TCvPageLayouter::HairpinsClearOfDynamics(TCvLayoutSystem& System) const
 }
 
 // A measure number placed over the key signature of its row (at a system
-// start, after the clef) moves up clear of it. The boxes are the
-// formatter's, x from the measure's left, so that the passes placing the
-// system's marks see the number where it is drawn.
-void TCvPageLayouter::NumbersClearOfKeys()
+// start, after the clef) moves up clear of it, and over the notes at its
+// place: their heads with the ledger lines down to the staff, stems and
+// accidentals. The boxes are the formatter's, so that the passes placing
+// the system's marks see the number where it is drawn.
+void TCvPageLayouter::NumbersClearOfKeysAndNotes()
 {
+    const int clearance = LineSpace8 / 4;
     for (int m = 0; m < FSystem->MeasureCount && m < static_cast<int>(FSystem->Measures.size()); ++m) {
         TCvMeasureLayout* record = FSystem->Measures[m];
         if (!record) continue;
         TCvMeasureLayout& M = *record;
         std::vector<const TCvCalcItem*> keys;
         std::vector<TCvCalcItem*> numbers;
+        // The notes' ink by row, x on the page, y from the staff's top line.
+        std::vector<std::pair<int, TRect>> notes;
         for (int e = 0; e < M.CalcCount && e < static_cast<int>(M.CalcItems.size()); ++e) {
             TCvCalcItem& el = M.CalcItems[e];
-            if (el.Role != prItem || !el.Item) continue;
-            if (el.Item->Kind() == ikKeySignature) keys.push_back(&el);
-            if (el.Item->Kind() == ikMeasureNumber) numbers.push_back(&el);
+            if (!el.Item || el.Flags == pfPageX) continue;
+            const int kind = el.Item->Kind();
+            if (el.Role == prStem && kind == ikNote) {
+                const int left = M.SlotX(CvPlaced::NotePosition(*el.Item)) + el.Box.Left;
+                notes.push_back({el.FirstRow, {left, el.Box.Top, left + el.Box.Right, el.Box.Bottom}});
+                continue;
+            }
+            if (el.Role != prItem) continue;
+            if (kind == ikKeySignature) keys.push_back(&el);
+            if (kind == ikMeasureNumber) numbers.push_back(&el);
+            if (kind != ikNote && kind != ikAccidental) continue;
+            const int left = M.SlotX(CvPlaced::Position(*el.Item)) + el.Box.Left;
+            TRect box{left, el.Box.Top, left + el.Box.Right, el.Box.Bottom};
+            // A head over the staff stands on its ledger lines, which reach
+            // past it on both sides.
+            if (kind == ikNote && box.Bottom < -LineSpace8 / 4) {
+                const int p = el.StaffScale ? el.StaffScale : 100;
+                const int reach = static_cast<int>(static_cast<int64_t>(16) * S * p / 10000);
+                box = {box.Left - reach, box.Top, box.Right + reach, 0};
+            }
+            notes.push_back({el.FirstRow, box});
         }
         for (TCvCalcItem* n : numbers) {
             const TCvLayoutRow* row = ElementRow(*FSystem, n->FirstRow);
@@ -185,6 +209,19 @@ void TCvPageLayouter::NumbersClearOfKeys()
                 if (left >= keyLeft + key->Box.Right || keyLeft >= right) continue;
                 const int limit = key->Box.Top + KeyDrop(M, *row, LineSpace8) - LineSpace8 / 4;
                 if (n->Box.Bottom > limit) MoveY(n->Box, limit - n->Box.Bottom);
+            }
+            // Up past each note's ink it meets, until it meets none. The
+            // number is drawn a size larger than it is measured (7 points
+            // to 6): its ink reaches a sixth of its width further right.
+            const int inkLeft = M.Left + left - clearance, inkRight = M.Left + right + (right - left) / 6 + clearance;
+            for (bool again = true; again;) {
+                again = false;
+                for (const auto& [at, b] : notes)
+                    if (at == n->FirstRow && b.Left < inkRight && inkLeft < b.Right &&
+                        b.Top < n->Box.Bottom + clearance && n->Box.Top < b.Bottom + clearance) {
+                        MoveY(n->Box, b.Top - clearance - n->Box.Bottom);
+                        again = true;
+                    }
             }
         }
     }

@@ -661,7 +661,7 @@ void TCvPageLayouter::PlaceMeasure()
 bool TCvPageLayouter::FinishSystem()
 {
     Justify();
-    NumbersClearOfKeys();
+    NumbersClearOfKeysAndNotes();
     Spanners(true);
     PlaceSystemMarks();
     // A system past the floor goes on to the next page, also on the import's
@@ -794,7 +794,7 @@ void TCvPageLayouter::LayoutSeparatedPieces()
             X += Width;
         }
         separated->MeasureCount = I;
-        NumbersClearOfKeys();
+        NumbersClearOfKeysAndNotes();
         Spanners(true);
         PlaceSystemMarks();
         const int half = Rnd(Interval * 8 * 96 / 254 / 2);

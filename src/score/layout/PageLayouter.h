@@ -391,9 +391,9 @@ private:
 
     // Page coordinates (PageCoordinates.cpp).
     void PageCoordinates();
-    // Measure numbers of the system move up clear of the key signatures of
-    // their rows, before the passes that place the system's marks.
-    void NumbersClearOfKeys();
+    // Measure numbers of the system move up clear of the key signatures and
+    // the notes under them, before the passes that place the system's marks.
+    void NumbersClearOfKeysAndNotes();
     // A segno or coda on a measure number moves before it.
     void SignsClearOfNumbers(TCvMeasureLayout& M) const;
     // A slur from a grace note to its main note runs between their heads.

@@ -478,9 +478,16 @@ TRect TupletBracketEnds(const TCvMeasureLayout& M, const TCvCalcItem& E, int Top
     // A line space beyond the ends and at least one outside the staff, so
     // that the number centred on the bracket stands on no beam and no line;
     // the line from the first end to the last moves out until it clears the
-    // members between them.
+    // members between them. Ends that all stand beyond the staff's other
+    // side (stems down from notes high over it) keep the bracket there, a
+    // line space clear of the staff, rather than across it from its notes.
+    bool beyond = !targets.empty();
+    for (const auto& [at, y] : targets)
+        beyond = beyond && (below ? y + 2 * LineSpace <= Top : y - 2 * LineSpace >= Bottom);
     for (auto& [at, y] : targets)
-        y = below ? std::max(y + LineSpace, Bottom + LineSpace) : std::min(y - LineSpace, Top - LineSpace);
+        y = beyond  ? y + (below ? LineSpace : -LineSpace)
+            : below ? std::max(y + LineSpace, Bottom + LineSpace)
+                    : std::min(y - LineSpace, Top - LineSpace);
     TRect ends = E.Box2;
     const int offset = ends.Bottom - Top;
     if (!targets.empty()) {

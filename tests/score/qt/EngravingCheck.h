@@ -11,8 +11,9 @@
 // the others of the system stand on, rehearsal marks on measure numbers,
 // systems short of the right margin, systems whose ink reaches into the
 // bottom margin, pages left thin while the next system would fit, the two
-// heads of a second in a chord drawn in one column, and note heads and chord
-// symbols drawn.
+// heads of a second in a chord drawn in one column, measure numbers on the
+// notes or signatures under them, tuplets away from their notes, and note
+// heads and chord symbols drawn.
 
 #include "platform/qt/QtCanvas.h"
 #include "score/layout/PageLayouter.h"
@@ -29,6 +30,7 @@
 #include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
 #include "score/model/Piece.h"
+#include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/render/Window.h"
@@ -370,6 +372,13 @@ struct TCounts {
     int Heads = 0, HeadsDrawn = 0;
     int ChordSymbols = 0, ChordSymbolsDrawn = 0;
     std::vector<std::string> Notes; // what was found, for the report
+    // Measure numbers drawn, and those whose ink meets the ink of a note at
+    // their place (head, stem, ledger line, accidental, beam) or of a key or
+    // time signature.
+    int Numbers = 0, NumbersOnNotes = 0;
+    // Tuplets drawn (bracket or number), and those whose ink stands more
+    // than three line spaces from the nearest ink (head, stem) of their notes.
+    int Tuplets = 0, TupletsAway = 0;
 
     TCounts& operator+=(const TCounts& O)
     {
@@ -392,6 +401,8 @@ struct TCounts {
         PageFill.insert(PageFill.end(), O.PageFill.begin(), O.PageFill.end());
         ShortSystems += O.ShortSystems, Heads += O.Heads, HeadsDrawn += O.HeadsDrawn;
         ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
+        Numbers += O.Numbers, NumbersOnNotes += O.NumbersOnNotes;
+        Tuplets += O.Tuplets, TupletsAway += O.TupletsAway;
         return *this;
     }
 };
@@ -1028,6 +1039,66 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
             if (hit) {
                 ++n.ClefsOnNotes;
                 n.Notes.push_back("page " + std::to_string(p + 1) + ": a clef change on notes in measure " +
+                                  std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
+            }
+        }
+
+        // Measure numbers on the notes, accidentals, beams or signatures under
+        // them (a clef's ink box is too coarse for its curl).
+        for (const auto& [e, inks] : byElement) {
+            if (KindOf(e) != ikMeasureNumber || e->Role != prItem || inks.empty()) continue;
+            ++n.Numbers;
+            const TCvCalcItem* hit = nullptr;
+            for (const auto& [o, oinks] : byElement) {
+                const int k = KindOf(o);
+                if (k != ikNote && k != ikAccidental && k != ikKeySignature && k != ikTimeSignature &&
+                    o->Role != prBeam)
+                    continue;
+                if (systemOf(o) != systemOf(e)) continue;
+                for (const TInk* a : inks)
+                    for (const TInk* b : oinks)
+                        if (Meets(Grow(a->Box, -1), Grow(b->Box, -1))) hit = o;
+            }
+            if (hit) {
+                ++n.NumbersOnNotes;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": a measure number on kind " +
+                                  std::to_string(KindOf(hit)) + (hit->Role == prBeam ? " (a beam)" : "") +
+                                  " in measure " + std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
+            }
+        }
+
+        // Tuplets away from their notes: the gap between the tuplet's ink and
+        // the ink of its notes (heads, stems, ledger lines) on the tuplet's
+        // side, the side its ink's middle stands on.
+        for (const auto& [e, inks] : byElement) {
+            if (KindOf(e) != ikTuplet || e->Role != prItem || inks.empty() || !e->Item) continue;
+            const TCvItem& tuplet = *e->Item;
+            const int start = tuplet.GetU16(MarkBlock::Position);
+            const int end =
+                start + CvRoutins::TupletSpan(tuplet.GetU8(MarkBlock::Value), tuplet.GetU16(MarkBlock::Length));
+            TRect t{INT_MAX, INT_MAX, INT_MIN, INT_MIN}, notes = t;
+            auto join = [](TRect& R, const TRect& B) {
+                R = {std::min(R.Left, B.Left), std::min(R.Top, B.Top), std::max(R.Right, B.Right),
+                     std::max(R.Bottom, B.Bottom)};
+            };
+            for (const TInk* ink : inks) join(t, ink->Box);
+            for (const auto& [o, oinks] : byElement) {
+                if (KindOf(o) != ikNote || !o->Item || o->Layout != e->Layout) continue;
+                const TCvItem& note = *o->Item;
+                const int at = note.GetU16(NoteBlock::Position);
+                if (note.GetU8(NoteBlock::VoiceKey) != tuplet.GetU8(MarkBlock::VoiceKey) ||
+                    note.Owner() != tuplet.Owner() || at < start || at >= end)
+                    continue;
+                for (const TInk* b : oinks) join(notes, b->Box);
+            }
+            if (Empty(t) || Empty(notes)) continue;
+            ++n.Tuplets;
+            const bool above = t.Top + t.Bottom < notes.Top + notes.Bottom;
+            const int gap = above ? notes.Top - t.Bottom : t.Top - notes.Bottom;
+            if (gap > 3 * space) {
+                ++n.TupletsAway;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": a tuplet " + std::to_string(gap / space) +
+                                  " spaces from its notes in measure " +
                                   std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
             }
         }

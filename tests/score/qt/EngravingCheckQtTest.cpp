@@ -104,7 +104,8 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << ", texts on stems " << n.TextsOnStems << ", long stems " << n.LongStems << "/" << n.BeamedStems
       << ", seconds in one column " << n.SecondsInOneColumn << "/" << n.Seconds
       << ", beams across the staves not joining their stems " << n.CrossStaffBeamsBroken << "/" << n.CrossStaffBeams
-      << ", page fill";
+      << ", measure numbers on notes " << n.NumbersOnNotes << "/" << n.Numbers << ", tuplets away from their notes "
+      << n.TupletsAway << "/" << n.Tuplets << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -138,6 +139,8 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"seconds in one column", n.SecondsInOneColumn},
         {"clef changes on notes", n.ClefsOnNotes},
         {"texts on stems or beams", n.TextsOnStems},
+        {"measure numbers on notes", n.NumbersOnNotes},
+        {"tuplets away from their notes", n.TupletsAway},
     };
     std::string found;
     for (const std::string& note : n.Notes) found += "\n    " + note;
@@ -361,6 +364,7 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.SecondsInOneColumn, 0);
     EXPECT_EQ(total.HeadsDrawn, total.Heads);
     EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
+    EXPECT_EQ(total.NumbersOnNotes, 0);
 }
 
 namespace {
@@ -683,6 +687,7 @@ TEST(EngravingCheck, PianoCorpus)
     EXPECT_EQ(total.SignsOnSigns, 0);
     EXPECT_EQ(total.RestsOnHeads, 0);
     EXPECT_EQ(total.SecondsInOneColumn, 0);
+    EXPECT_EQ(total.NumbersOnNotes, 0);
 }
 
 // Chords of a piano file with seconds: A3 B3 D4 E4 in the left hand (stems
@@ -3602,6 +3607,59 @@ TEST(EngravingCheck, RestsTheFilePlacesOnAnotherVoicesNotesMoveClear)
         EXPECT_GE(r.Top, over) << "a rest through the half note at x " << r.Left;
     }
     EXPECT_EQ(rests[6].Top, rests[7].Top);
+}
+
+// Systems that begin with a sharp high over the staff, with a chord on
+// ledger lines and a flat on its top, and with stems up from a high chord:
+// the number over each system's first measure stands clear of them.
+TEST(EngravingCheck, MeasureNumbersStandClearOfTheNotesUnderThem)
+{
+    TCvScore score;
+    score.LoadFromFile(std::string(CV_TEST_DATA_DIR) + "/musicxml/measure-numbers-high-notes.xml");
+    std::vector<Engraving::TInk> inks;
+    const Engraving::TCounts n =
+        Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/measure-numbers-high-notes.png", 200, &inks);
+    EXPECT_EQ(n.Systems, 5) << Row("measure numbers", n);
+    EXPECT_EQ(n.Numbers, 5) << Row("measure numbers", n);
+    ExpectInkApart(n, "measure numbers");
+    // Not touching either: a gap of a few pixels (at 200 %) between each
+    // number and the heads, ledger lines, stems and accidentals below it.
+    std::vector<const Engraving::TInk*> numbers, notes;
+    for (const Engraving::TInk& ink : inks) {
+        const int kind = Engraving::KindOf(ink.Element);
+        if (kind == ikMeasureNumber) numbers.push_back(&ink);
+        if (kind == ikNote || kind == ikAccidental) notes.push_back(&ink);
+    }
+    ASSERT_EQ(numbers.size(), 5u);
+    for (const Engraving::TInk* number : numbers)
+        for (const Engraving::TInk* note : notes)
+            EXPECT_FALSE(Engraving::Meets(Engraving::Grow(number->Box, 3), note->Box))
+                << "the number of measure " << number->Element->Layout->Number << " touches kind "
+                << Engraving::KindOf(note->Element);
+}
+
+// Triplets whose stems end beyond the far side of their staff (stems down
+// from notes high over the right hand's staff, stems up from notes low under
+// the left hand's): each bracket or number stands by its notes' stems, not
+// across the staff from them.
+TEST(EngravingCheck, TupletsBeyondTheStaffStandByTheirNotes)
+{
+    TCvScore score;
+    score.LoadFromFile(std::string(CV_TEST_DATA_DIR) + "/musicxml/tuplets-beyond-staff.xml");
+    std::vector<Engraving::TInk> inks;
+    const Engraving::TCounts n =
+        Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/tuplets-beyond-staff.png", 200, &inks);
+    EXPECT_EQ(n.Tuplets, 4) << Row("tuplets beyond the staff", n);
+    ExpectInkApart(n, "tuplets beyond the staff");
+    // Between the staff and the stems' ends: no tuplet's ink meets a staff line.
+    for (const Engraving::TInk& ink : inks) {
+        if (Engraving::KindOf(ink.Element) != ikTuplet) continue;
+        const TCvLayoutRow& row = *ink.Element->Row;
+        const bool over = ink.Element->Item->GetU8(MarkBlock::VoiceKey) < 16;
+        SCOPED_TRACE(std::string(over ? "right" : "left") + " hand's tuplet at " +
+                     std::to_string(ink.Element->Item->GetU16(MarkBlock::Position)));
+        EXPECT_LT(over ? ink.Element->Box.Bottom : row.BottomLine, over ? row.TopLine : ink.Element->Box.Top);
+    }
 }
 
 } // namespace EngravingCheckQtTestCases
