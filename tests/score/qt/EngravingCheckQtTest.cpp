@@ -3604,6 +3604,20 @@ TEST(EngravingCheck, RestsTheFilePlacesOnAnotherVoicesNotesMoveClear)
     EXPECT_EQ(rests[6].Top, rests[7].Top);
 }
 
+// Texts where another voice's stems or a slur reach: a tempo word over the
+// note where a slur starts above goes up clear of the slur, a word under the
+// upper staff goes down clear of the other voice's beamed stems, a word over
+// the lower staff goes up clear of its upper voice's stems; each stays on its
+// side of its staff.
+TEST(EngravingCheck, TextsClearTheStemsAndSlursWhereTheyStand)
+{
+    TCvScore score;
+    score.LoadFromFile(std::string(CV_TEST_DATA_DIR) + "/musicxml/texts-through-stems-and-slurs.xml");
+    const Engraving::TCounts n =
+        Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/texts-through-stems-and-slurs.png");
+    ExpectInkApart(n, "texts through stems and slurs");
+}
+
 } // namespace EngravingCheckQtTestCases
 
 // A voice of the left hand reaching into the right hand's staff: each of its
