@@ -113,6 +113,8 @@ private:
     // A D.C. or D.S. of the sound Index in place of the direction's words,
     // when those are the jump's own.
     void Jump(size_t Index);
+    // The sign the words in hand name beside them takes its place from theirs.
+    void KeepSignBesideWords();
     void OctaveShift(size_t Index);
     void HarmonyElement(size_t Index, int Name, int Parent, bool& Open);
     // The note level (notes, rests, backup and forward).
@@ -370,6 +372,10 @@ private:
     bool DirectionMetronome = false;    // the direction being read shows a metronome mark
     bool SoundInDirection = false;      // the sound being read stands in a direction
     TCvLyric* DirectionWords = nullptr; // the words of the direction being read
+    // The dynamic sign the words in hand name beside their other words, and
+    // its x from theirs.
+    TCvMark* WordsSign = nullptr;
+    int WordsSignX = 0;
     std::string CreatorText;
     // The document's scaling as read, and as used once both its values are
     // taken: that of the score's line distance for a staff size no page shows.

@@ -299,6 +299,14 @@ void TMusicXMLReader::PlaceTitles()
                         : PageUnits(page.Tenths(TCvPage::diLeftMargin));
         if (centre) x -= width / 2;
         if (right) x -= width;
+        // Within the page's margins; one wider than the room between them
+        // is centred on it.
+        const int leftMargin = PageUnits(page.Tenths(TCvPage::diLeftMargin)),
+                  rightMargin = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin));
+        if (width > rightMargin - leftMargin)
+            x = leftMargin + (rightMargin - leftMargin - width) / 2;
+        else
+            x = std::clamp(x, leftMargin, rightMargin - width);
         const int lineAlign = SameText(credit.Justify, "center") ? 0x10 : SameText(credit.Justify, "right") ? 0x20 : 0;
         text->PutU8(TextBlock::Flags, static_cast<uint8_t>((text->GetU8(TextBlock::Flags) & ~0x30) | lineAlign));
         TextWidth(lines.front(), size); // selects the text's font for its metrics

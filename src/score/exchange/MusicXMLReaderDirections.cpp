@@ -27,6 +27,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 using namespace CvTypes;
 
@@ -396,6 +399,33 @@ bool OnlySymbols(const std::string& Words)
     return any;
 }
 
+// Words that name one run of a dynamic's symbols beside other words
+// ("sempre <sym>dynamicPiano</sym>", "<sym>dynamicMF</sym> dolce"): the
+// dynamic's value, the other words, and whether they stand before the
+// symbols; -1 for other words.
+int DynamicBesideWords(const std::string& Words, std::string& Rest, bool& Before)
+{
+    const size_t open = Words.find("<sym>");
+    if (open == std::string::npos) return -1;
+    std::string letters;
+    size_t end = open;
+    for (size_t at = open; at != std::string::npos;) {
+        const size_t close = Words.find("</sym>", at + 5);
+        if (close == std::string::npos) return -1;
+        const std::string sign = SymbolLetters(Trimmed(Words.substr(at + 5, close - at - 5)));
+        if (sign.empty()) return -1;
+        letters += sign;
+        end = close + 6;
+        const size_t next = Words.find_first_not_of(" \t\r\n", end);
+        at = next != std::string::npos && Words.compare(next, 5, "<sym>") == 0 ? next : std::string::npos;
+    }
+    const std::string before = Trimmed(Words.substr(0, open)), after = Trimmed(Words.substr(end));
+    if (before.empty() == after.empty() || after.find("<sym>") != std::string::npos) return -1;
+    Rest = before.empty() ? after : before;
+    Before = !before.empty();
+    return DynamicSignValue(letters);
+}
+
 } // namespace
 
 void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool& Open)
@@ -425,6 +455,7 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
     case xnDirection:
         Open = Is(Parent, xnMeasure);
         DirectionItems.clear();
+        WordsSign = nullptr;
         Above = false;
         DirectionSide = 0;
         DirectionStaffNumber = Open ? DirectionStaff(Index) : 1;
@@ -568,15 +599,47 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
             MarkInHand->PutU8(MarkBlock::Value, static_cast<uint8_t>(dynamic));
             break;
         }
-        if (Part && Part->Index == 0 && Measure && !Trimmed(text).empty()) {
+        // A dynamic's symbols beside other words are that dynamic sign, on
+        // the words' line after them or before them: the text fonts have no
+        // glyph for it.
+        std::string rest;
+        bool wordsFirst = false;
+        const int beside = DynamicBesideWords(Tag.Text, rest, wordsFirst);
+        const std::string shown = beside >= 0 ? PrintableWords(rest) : text;
+        if (Part && Part->Index == 0 && Measure && !Trimmed(shown).empty()) {
             Open = true;
             LyricInHand = DirectionWords = NewItem<TCvLyric>(ikInscription, Measure);
             DirectionItems.push_back(LyricInHand);
-            LyricInHand->Lines().push_back(text);
+            LyricInHand->Lines().push_back(shown);
             LyricInHand->PutU16(LyricBlock::Position, ToU16(CurrentTime));
             LyricInHand->PutI16(LyricBlock::OffsetY, static_cast<int16_t>(Above ? -160 : below));
             if (DirectionSide != 0) TextSides[LyricInHand] = DirectionSide > 0;
             MarkInHand = nullptr;
+            WordsSign = nullptr;
+            if (beside >= 0) {
+                TCvLyric* words = LyricInHand;
+                if (markInHand(ikDynamic)) {
+                    MarkInHand->PutU8(MarkBlock::Value, static_cast<uint8_t>(beside));
+                    // The sign's middle at the words' top (its glyph reaches
+                    // down as far as theirs), half a line space from their
+                    // end, or their start as far from it: the words at their
+                    // size (as the file gives it, 8 points without), whose
+                    // width the score's scale leaves, and the sign about a
+                    // line space wide for each letter.
+                    int size = 8;
+                    for (size_t k = Index + 1; Doc->Has(k) && (*Doc)[k].IsAttribute; ++k)
+                        if (SameText((*Doc)[k].Name, "font-size"))
+                            size = static_cast<int>(Round(std::clamp(DecimalOr((*Doc)[k].Text, 8), 1.0, 255.0)));
+                    const int64_t scale = Score.Scale() > 0 ? Score.Scale() : 100;
+                    const int half = space / 2 + space * static_cast<int>(std::strlen(DynamicSigns[beside]));
+                    WordsSignX =
+                        wordsFirst ? static_cast<int>(int64_t{TextWidth(shown, size)} * 100 / scale) + half : -half;
+                    WordsSign = MarkInHand;
+                    KeepSignBesideWords();
+                }
+                LyricInHand = words;
+                MarkInHand = nullptr;
+            }
         }
         break;
     }
@@ -608,9 +671,11 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
         break;
     case xnDefaultX:
     case xnDefaultY:
-        if (Is(Parent, xnWords) && LyricInHand)
+        if (Is(Parent, xnWords) && LyricInHand) {
             LyricInHand->PutI16(Name == xnDefaultX ? LyricBlock::OffsetX : LyricBlock::OffsetY,
                                 ToI16(-static_cast<long long>(IntOf(Tag.Text, 0)) * 24 / 5));
+            KeepSignBesideWords();
+        }
         // The height of a mark's baseline above the top line of its staff:
         // its middle half a line space higher.
         if (Name == xnDefaultY && (Is(Parent, xnDynamics) || Is(Parent, xnPedal)) && MarkInHand) {
@@ -634,8 +699,10 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
         else if ((Is(Parent, xnDynamics) || (y && Is(Parent, xnPedal))) && MarkInHand) {
             AddToI16(MarkInHand, y ? MarkBlock::OffsetY : MarkBlock::OffsetX, amount);
             if (y) FileOffsets.insert(MarkInHand);
-        } else if (Is(Parent, xnWords) && LyricInHand)
+        } else if (Is(Parent, xnWords) && LyricInHand) {
             AddToI16(LyricInHand, y ? LyricBlock::OffsetY : LyricBlock::OffsetX, amount);
+            KeepSignBesideWords();
+        }
         break;
     }
     case xnDirective:
@@ -715,6 +782,14 @@ TCvMark* TMusicXMLReader::ColumnSign(size_t Index, uint8_t Kind)
     if (Kind == ikCoda) mark->PutU8(MarkBlock::Value, position >= MeasureLen ? 3 : 2);
     mark->PutI16(MarkBlock::OffsetY, ToI16(given ? Round(-height * 24 / 5) : -48));
     return mark;
+}
+
+void TMusicXMLReader::KeepSignBesideWords()
+{
+    if (!WordsSign || LyricInHand != DirectionWords || !LyricInHand) return;
+    WordsSign->PutI16(MarkBlock::OffsetX,
+                      ToI16(static_cast<long long>(LyricInHand->GetI16(LyricBlock::OffsetX)) + WordsSignX));
+    WordsSign->PutI16(MarkBlock::OffsetY, LyricInHand->GetI16(LyricBlock::OffsetY));
 }
 
 void TMusicXMLReader::Jump(size_t Index)

@@ -327,6 +327,7 @@ void TMusicXMLReader::Forget(TCvItem* Item)
     if (held(Volta)) Volta = nullptr;
     if (held(LyricInHand)) LyricInHand = nullptr;
     if (held(DirectionWords)) DirectionWords = nullptr;
+    if (held(WordsSign)) WordsSign = nullptr;
     if (held(ChordInHand)) ChordInHand = nullptr;
     if (Item->Kind() == ikChordSymbol) ChordTexts.erase(static_cast<const TCvChord*>(Item));
     if (held(SlurInHand)) SlurInHand = nullptr;

@@ -25,6 +25,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -223,10 +224,10 @@ void TCvMeasureFormatter::StackAtNotes(int First)
 }
 
 // Dynamics and texts that would be drawn on the staff, on its notes or on an
-// earlier of them at their time position leave that ink: dynamics go below
-// it unless they stand well above the staff, texts above it when their
-// top stands above the staff's middle, else below; texts at one place thus
-// stack.
+// earlier of them at their time position across their width leave that ink:
+// dynamics go below it unless they stand well above the staff, texts above
+// it when their top stands above the staff's middle, else below; texts at
+// one place thus stack, a sign beside words stays on their line.
 void TCvMeasureFormatter::ClearOfNotes(int First)
 {
     // The ink by row and time position: its highest top and lowest bottom.
@@ -257,6 +258,9 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
             add(e.FirstRow, std::max(CvEditor::ItemTime(*e.Item), 0), e.Box.Top, e.Box.Bottom);
         }
     }
+    // The dynamics and texts placed so far, by row and time position: one
+    // stands clear of those whose width it shares.
+    std::vector<std::pair<std::pair<int, int>, TRect>> placed;
     for (int k = First; k < R->CalcCount; ++k) {
         PCvCalcItem e = &R->CalcItems[k];
         if (e->Role != prItem || !e->Item) continue;
@@ -273,6 +277,12 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
                 high = std::min(high, at->second.first);
                 low = std::max(low, at->second.second);
             }
+            for (const auto& [at, b] : placed)
+                if (at.first == e->FirstRow && at.second == position && b.Left < e->Box.Left + e->Box.Right &&
+                    e->Box.Left < b.Left + b.Right) {
+                    high = std::min(high, b.Top);
+                    low = std::max(low, b.Bottom);
+                }
             const int gap = D / 4;
             if (e->Box.Bottom > high - gap && e->Box.Top < low + gap) {
                 // The text's top, where its offset puts it, decides: its
@@ -286,7 +296,7 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
                 e->Box.Bottom += dy;
             }
         }
-        if (e->Box.Bottom > e->Box.Top && e->Box.Right > 0) add(e->FirstRow, position, e->Box.Top, e->Box.Bottom);
+        if (e->Box.Bottom > e->Box.Top && e->Box.Right > 0) placed.push_back({{e->FirstRow, position}, e->Box});
     }
 }
 

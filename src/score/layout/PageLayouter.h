@@ -256,9 +256,11 @@ private:
     void StackTexts();
     // Texts move off the articulations at the notes they stand over or under.
     void TextsClearOfArticulations();
-    // Texts above a staff stand half a line space over the notes, stems and
-    // beams of their row under them.
-    void TextsAboveClearOfNotes();
+    // Texts above a staff stand half a line space over the stems and beams
+    // of their row under them, texts below it a quarter of one under the
+    // notes, stems and beams of their row over them: of every voice, across
+    // the text's width.
+    void TextsClearOfNotes();
     // Texts move away from their staff past the slurs and the tuplet
     // brackets and numbers of their row where they stand, as the page
     // coordinates will draw them (a slur past its measure as it will arch

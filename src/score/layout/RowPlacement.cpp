@@ -973,7 +973,7 @@ void TCvPageLayouter::PlaceSystemMarks()
     DynamicsBelowNotes();
     LyricLines();
     TextsClearOfArticulations();
-    TextsAboveClearOfNotes();
+    TextsClearOfNotes();
     TextsClearOfSlursAndTuplets();
     StackTexts();
     TempoAfterTexts();
@@ -1524,16 +1524,21 @@ void TCvPageLayouter::TextsClearOfArticulations()
                      [](const TRowMarkInk&, bool) { return true; });
 }
 
-void TCvPageLayouter::TextsAboveClearOfNotes()
+void TCvPageLayouter::TextsClearOfNotes()
 {
     if (!SystemPlaces(*FSystem, IsLevelText)) return;
     const std::vector<TRowMarkInk> ink = RowMarkInk(*FSystem, FMarkAnchors);
-    // The stems by the height of their tops.
-    const TInkByX notes(ink,
-                        [](const TRowMarkInk& O) { return O.Element->Role == prStem ? -O.Element->Box.Top : INT_MIN; });
-    // The beams over their stems: the line from the first stem's end to the last's.
+    // The stems by the height of their tops; the notes and stems by their
+    // bottoms, a down stem's with the beam's thickness below it.
+    const int beam = LineSpace8 / 2;
+    const TInkByX tops(ink,
+                       [](const TRowMarkInk& O) { return O.Element->Role == prStem ? -O.Element->Box.Top : INT_MIN; });
+    const TInkByX bottoms(ink, NoteBottom(beam));
+    // The beams along their stems' ends: the line from the first stem's end
+    // to the last's, over up stems or under down stems.
     struct TBeamLine {
         int Row, X1, Y1, X2, Y2;
+        bool Down;
     };
     std::vector<TBeamLine> beams;
     auto stemX = [](const TCvCalcItem& Stem) {
@@ -1547,29 +1552,47 @@ void TCvPageLayouter::TextsAboveClearOfNotes()
             if (e.Role != prBeam || e.Refs().size() < 2) continue;
             const TCvCalcItem& first = *e.Refs().front();
             const TCvCalcItem& last = *e.Refs().back();
-            if (!first.Item || !last.Item || !first.Layout || !last.Layout || first.FirstRow != last.FirstRow ||
-                (first.Item->GetU8(NoteBlock::Flags) & nfStemDown) || (last.Item->GetU8(NoteBlock::Flags) & nfStemDown))
-                continue;
-            beams.push_back({first.FirstRow, stemX(first), first.Box.Top, stemX(last), last.Box.Top});
+            if (!first.Item || !last.Item || !first.Layout || !last.Layout || first.FirstRow != last.FirstRow) continue;
+            const bool down = first.Item->GetU8(NoteBlock::Flags) & nfStemDown;
+            if (down != static_cast<bool>(last.Item->GetU8(NoteBlock::Flags) & nfStemDown)) continue;
+            if (down)
+                beams.push_back(
+                    {first.FirstRow, stemX(first), first.Box.Bottom + beam, stemX(last), last.Box.Bottom + beam, true});
+            else
+                beams.push_back({first.FirstRow, stemX(first), first.Box.Top, stemX(last), last.Box.Top, false});
         }
     }
-    const int clearance = LineSpace8 / 2;
+    // The beam's height over the text at X.
+    auto beamAt = [](const TBeamLine& L, int X) {
+        return L.Y1 + static_cast<int>(static_cast<int64_t>(L.Y2 - L.Y1) * (X - L.X1) / (L.X2 - L.X1));
+    };
     for (const TRowMarkInk& t : ink) {
         if (!IsMovableText(t)) continue;
         TRect& b = t.Element->Box;
-        if (b.Top >= 2 * LineSpace8) continue;
-        const int most = notes.Most(t.Row, t.Left, t.Right);
-        int top = most == INT_MIN ? INT_MAX : -most;
-        for (const TBeamLine& l : beams) {
-            if (l.Row != t.Row || l.X2 <= t.Left || t.Right <= l.X1 || l.X2 <= l.X1) continue;
-            // The line's highest point over the text is at one of its ends there.
-            for (const int x : {std::max(l.X1, t.Left), std::min(l.X2, t.Right)})
-                top = std::min(top,
-                               l.Y1 + static_cast<int>(static_cast<int64_t>(l.Y2 - l.Y1) * (x - l.X1) / (l.X2 - l.X1)));
+        const bool above = b.Top < 2 * LineSpace8;
+        int dy = 0;
+        if (above) {
+            const int most = tops.Most(t.Row, t.Left, t.Right);
+            int top = most == INT_MIN ? INT_MAX : -most;
+            for (const TBeamLine& l : beams) {
+                if (l.Down || l.Row != t.Row || l.X2 <= t.Left || t.Right <= l.X1 || l.X2 <= l.X1) continue;
+                // The line's highest point over the text is at one of its ends there.
+                for (const int x : {std::max(l.X1, t.Left), std::min(l.X2, t.Right)}) top = std::min(top, beamAt(l, x));
+            }
+            if (top == INT_MAX) continue;
+            // Half a line space over them.
+            dy = std::min(0, top - LineSpace8 / 2 - b.Bottom);
+        } else {
+            int bottom = bottoms.Most(t.Row, t.Left, t.Right);
+            for (const TBeamLine& l : beams) {
+                if (!l.Down || l.Row != t.Row || l.X2 <= t.Left || t.Right <= l.X1 || l.X2 <= l.X1) continue;
+                for (const int x : {std::max(l.X1, t.Left), std::min(l.X2, t.Right)})
+                    bottom = std::max(bottom, beamAt(l, x));
+            }
+            if (bottom == INT_MIN) continue;
+            // A quarter line space under them.
+            dy = std::max(0, bottom + LineSpace8 / 4 - b.Top);
         }
-        if (top == INT_MAX) continue;
-        const int dy = top - clearance - b.Bottom;
-        if (dy >= 0) continue;
         b.Top += dy;
         b.Bottom += dy;
     }

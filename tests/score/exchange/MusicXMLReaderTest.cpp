@@ -792,8 +792,9 @@ TEST(MusicXMLReader, DirectionsOfASecondStaffStandOnIt)
     EXPECT_EQ(words[0]->GetU8(LyricBlock::VoiceKey), 0x10);
 }
 
-// Words keep their size in points, and a music font's dynamic named in them
-// ("<sym>dynamicPiano</sym>") is its letters; other named symbols go.
+// Words keep their size in points; a music font's dynamic named beside
+// them ("<sym>dynamicPiano</sym> dolce") is that dynamic sign, named among
+// other symbols its letters; other named symbols go.
 TEST(MusicXMLReader, WordsKeepTheirSizeAndNamedDynamics)
 {
     const std::string doc =
@@ -810,8 +811,11 @@ TEST(MusicXMLReader, WordsKeepTheirSizeAndNamedDynamics)
     EXPECT_EQ(static_cast<const TCvLyric*>(words[0])->Lines().at(0), "Sonate");
     EXPECT_EQ(words[0]->GetU8(LyricBlock::FontSize), 14);
     EXPECT_EQ(words[1]->GetU8(LyricBlock::FontSize), 0); // the default size
-    EXPECT_EQ(static_cast<const TCvLyric*>(words[1])->Lines().at(0), "p dolce");
+    EXPECT_EQ(static_cast<const TCvLyric*>(words[1])->Lines().at(0), "dolce");
     EXPECT_EQ(static_cast<const TCvLyric*>(words[2])->Lines().at(0), "mf cresc.<sym>");
+    const std::vector<TCvItem*> signs = ItemsOf(score, 0, 0, ikDynamic);
+    ASSERT_EQ(signs.size(), 1u);
+    EXPECT_EQ(signs[0]->GetU8(MarkBlock::Value), 0);
 }
 
 // Offsets of the file that carry a pedal or dynamic mark far from its staff

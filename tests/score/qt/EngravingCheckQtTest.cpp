@@ -3662,6 +3662,76 @@ TEST(EngravingCheck, TupletsBeyondTheStaffStandByTheirNotes)
     }
 }
 
+// Texts where another voice's stems or a slur reach: a tempo word over the
+// note where a slur starts above goes up clear of the slur, a word under the
+// upper staff goes down clear of the other voice's beamed stems, a word over
+// the lower staff goes up clear of its upper voice's stems; each stays on its
+// side of its staff.
+TEST(EngravingCheck, TextsClearTheStemsAndSlursWhereTheyStand)
+{
+    TCvScore score;
+    score.LoadFromFile(std::string(CV_TEST_DATA_DIR) + "/musicxml/texts-through-stems-and-slurs.xml");
+    const Engraving::TCounts n =
+        Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/texts-through-stems-and-slurs.png");
+    ExpectInkApart(n, "texts through stems and slurs");
+}
+
+// A credit stands within the page's margins wherever its file puts it: a
+// subtitle hung from an x in the left margin or off the page, and one wider
+// than the room between the margins; one centred on the page stays there.
+TEST(EngravingCheck, CreditsStandWithinThePagesMargins)
+{
+    const std::string title =
+        "<credit page=\"1\"><credit-words default-x=\"600\" default-y=\"1620\" "
+        "justify=\"center\" valign=\"top\" font-size=\"22\">Venezia e Napoli</credit-words></credit>";
+    auto subtitle = [](const std::string& Place, const std::string& Words) {
+        return "<credit page=\"1\"><credit-type>subtitle</credit-type><credit-words " + Place +
+            " default-y=\"1540\" valign=\"top\" font-size=\"16\">" + Words + "</credit-words></credit>";
+    };
+    const std::string wide = "Gondoliera: la biondina in gondoletta, canzone del Cavaliere Peruchini";
+    const struct {
+        const char* Name;
+        std::string Credit, Words;
+        bool Centred;
+    } cases[] = {
+        {"credit-centred", subtitle("default-x=\"600\" justify=\"center\"", "Gondoliera"), "Gondoliera", true},
+        {"credit-in-the-margin", subtitle("default-x=\"30\" justify=\"left\"", "Gondoliera"), "Gondoliera", false},
+        {"credit-off-the-page", subtitle("default-x=\"-60\" halign=\"center\" justify=\"center\"", "Gondoliera"),
+         "Gondoliera", false},
+        {"credit-wider-than-the-room", subtitle("default-x=\"600\" justify=\"center\"", wide), wide, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCvScore s;
+        OpenMusicXML(s, c.Name, QuarterMeasure(1, ""), PageDefaults(1700) + title + c.Credit);
+        std::vector<Engraving::TInk> inks;
+        const std::string picture = std::string(CV_TEST_OUTPUT_DIR) + "/engraving-" + c.Name + ".png";
+        const Engraving::TCounts n = Engraving::Check(s, picture, 200, &inks);
+        EXPECT_EQ(n.PastPage, 0) << Row(c.Name, n);
+        // The page's width in the picture; its margins are 80 of its 1200
+        // (a text's ink may start a few pixels left of its x).
+        const int width = QImage(QString::fromStdString(picture)).width();
+        ASSERT_GT(width, 0);
+        const int margin = width * 80 / 1200;
+        std::map<std::string, TRect> drawn;
+        for (const Engraving::TInk& ink : inks) {
+            if (!ink.Element || !ink.Element->Item || ink.Element->Item->Kind() != ikText) continue;
+            const std::string words = static_cast<const TCvText*>(ink.Element->Item)->Lines().at(0);
+            auto [at, added] = drawn.try_emplace(words, ink.Box);
+            if (!added)
+                at->second = {std::min(at->second.Left, ink.Box.Left), std::min(at->second.Top, ink.Box.Top),
+                              std::max(at->second.Right, ink.Box.Right), std::max(at->second.Bottom, ink.Box.Bottom)};
+        }
+        ASSERT_EQ(drawn.count(c.Words), 1u);
+        const TRect& b = drawn[c.Words];
+        if (c.Words != wide) {
+            EXPECT_GE(b.Left, margin - 5);
+            EXPECT_LE(b.Right, width - margin + 5);
+        }
+        if (c.Centred) EXPECT_NEAR((b.Left + b.Right) / 2, width / 2, 3);
+    }
+}
+
 } // namespace EngravingCheckQtTestCases
 
 // A voice of the left hand reaching into the right hand's staff: each of its

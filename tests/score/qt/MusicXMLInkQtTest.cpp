@@ -249,30 +249,70 @@ TEST(MusicXMLInk, WordsNamingADynamicsSymbolsDrawTheSign)
         return "<direction placement=\"below\"><direction-type><words>" + Text + "</words></direction-type><staff>" +
             std::to_string(Staff) + "</staff></direction>";
     };
-    const std::string measure = "<measure number=\"1\">" + PianoAttributes +
+    // Symbols alone, symbols after words, symbols before words, and a
+    // symbol between words (no one side: its letters stay in the text).
+    const std::string measures = "<measure number=\"1\">" + PianoAttributes +
         words("&lt;sym&gt;dynamicPiano&lt;/sym&gt;", 1) + Note("G", 4, 2, "half", 1) +
         words(" &lt;sym&gt;dynamicForte&lt;/sym&gt;&lt;sym&gt;dynamicForte&lt;/sym&gt;", 1) +
         Note("G", 4, 2, "half", 1) + "<backup><duration>4</duration></backup>" +
-        words("&lt;sym&gt;dynamicMF&lt;/sym&gt; dolce", 2) + Note("C", 3, 4, "whole", 2) + "</measure>";
+        words("&lt;sym&gt;dynamicMF&lt;/sym&gt; dolce", 2) + Note("C", 3, 4, "whole", 2) + "</measure>" +
+        "<measure number=\"2\">" + words("sempre &lt;sym&gt;dynamicPiano&lt;/sym&gt;", 1) +
+        Note("G", 4, 4, "whole", 1) + "<backup><duration>4</duration></backup>" +
+        words("poco &lt;sym&gt;dynamicForte&lt;/sym&gt; cresc.", 2) + Note("C", 3, 4, "whole", 2) + "</measure>" +
+        "<measure number=\"3\">" +
+        words("dolce &lt;sym&gt;dynamicPiano&lt;/sym&gt; &lt;sym&gt;dynamicPiano&lt;/sym&gt;", 1) +
+        Note("G", 4, 4, "whole", 1) + "<backup><duration>4</duration></backup>" + Note("C", 3, 4, "whole", 2) +
+        "</measure>";
     TCvScore s;
-    OpenPiano(s, "words-with-symbols", measure);
-    std::vector<std::string> signs;
-    for (const TCvItem* item : MusicXMLTest::ItemsOf(s, 0, 0, ikDynamic))
-        signs.push_back(std::to_string(item->GetU16(MarkBlock::Position)) + ":" +
-                        std::to_string(item->GetU8(MarkBlock::Value)) + "@" +
-                        std::to_string(item->GetU8(MarkBlock::VoiceKey) / 16));
-    EXPECT_EQ(signs, (std::vector<std::string>{"0:0@0", "256:7@0"}));
-    const std::vector<TCvItem*> texts = MusicXMLTest::ItemsOf(s, 0, 0, ikInscription);
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(static_cast<const TCvLyric*>(texts[0])->Lines().at(0), "mf dolce");
+    OpenPiano(s, "words-with-symbols", measures);
+    // Measure, position, value and staff of each sign; each text.
+    std::vector<std::string> signs, texts;
+    for (int m = 0; m < 3; ++m) {
+        for (const TCvItem* item : MusicXMLTest::ItemsOf(s, 0, m, ikDynamic))
+            signs.push_back(std::to_string(m + 1) + ":" + std::to_string(item->GetU16(MarkBlock::Position)) + ":" +
+                            std::to_string(item->GetU8(MarkBlock::Value)) + "@" +
+                            std::to_string(item->GetU8(MarkBlock::VoiceKey) / 16));
+        for (const TCvItem* item : MusicXMLTest::ItemsOf(s, 0, m, ikInscription))
+            texts.push_back(static_cast<const TCvLyric*>(item)->Lines().at(0));
+    }
+    for (int m = 0; m < 3; ++m) {}
+    std::sort(signs.begin(), signs.end());
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(signs, (std::vector<std::string>{"1:0:0@0", "1:0:5@1", "1:256:7@0", "2:0:0@0", "3:0:1@0"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"dolce", "dolce", "poco f cresc.", "sempre"}));
 
+    // Each sign drawn beside its words on their line, after them or before
+    // them, and clear of the other signs.
     std::vector<TInk> inks;
     Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/words-with-symbols.png", 200, &inks);
-    std::map<const TCvItem*, TRect> drawn;
-    for (const TInk& ink : inks)
-        if (Engraving::KindOf(ink.Element) == ikDynamic)
-            Join(drawn.try_emplace(ink.Element->Item, None).first->second, ink.Box);
-    EXPECT_EQ(drawn.size(), 2u);
+    std::map<const TCvItem*, TRect> drawn, written;
+    for (const TInk& ink : inks) {
+        const int kind = Engraving::KindOf(ink.Element);
+        if (kind == ikDynamic || kind == ikInscription)
+            Join((kind == ikDynamic ? drawn : written).try_emplace(ink.Element->Item, None).first->second, ink.Box);
+    }
+    EXPECT_EQ(drawn.size(), 5u);
+    ASSERT_EQ(written.size(), 4u);
+    for (const auto& [text, box] : written) {
+        const std::string line = static_cast<const TCvLyric*>(text)->Lines().at(0);
+        if (line == "poco f cresc.") continue;
+        const int staff = text->GetU8(LyricBlock::VoiceKey) / 16;
+        const TRect* sign = nullptr;
+        for (const auto& [d, b] : drawn)
+            if (d->Owner() == text->Owner() && d->GetU16(MarkBlock::Position) == text->GetU16(LyricBlock::Position) &&
+                d->GetU8(MarkBlock::VoiceKey) / 16 == staff)
+                sign = &b;
+        SCOPED_TRACE(line);
+        ASSERT_NE(sign, nullptr);
+        EXPECT_LT(sign->Top, box.Bottom);
+        EXPECT_GT(sign->Bottom, box.Top);
+        if (staff == 1)
+            EXPECT_LE(sign->Right, box.Left);
+        else
+            EXPECT_GE(sign->Left, box.Right);
+        for (const auto& [d, b] : drawn)
+            if (&b != sign) EXPECT_FALSE(Engraving::Meets(b, *sign));
+    }
 }
 
 } // namespace MusicXMLInkQtTestCases
