@@ -553,6 +553,21 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         for (const auto& [e, inks] : byElement)
             if (const TCvLayoutSystem* s = systemOf(e))
                 for (const TInk* ink : inks) systemInk[s].push_back(Grow(ink->Box, -1));
+        // Staff lines, drawn without an element, are the ink of the system
+        // whose shown rows they lie within.
+        for (int k = 0; k < systems; ++k) {
+            const TCvLayoutSystem& s = *page.Systems[k];
+            for (int r = s.FirstRow; r <= s.LastRow && r < static_cast<int>(page.Rows.size()); ++r) {
+                const TCvLayoutRow* row = page.Rows[r].get();
+                if (!row || !(row->Flags & lrShown)) continue;
+                const int last = device(row->LastLine) + row->PaintedOffset;
+                const int top = device(row->TopLine);
+                for (const TInk* line : lines) {
+                    const int y = (line->Box.Top + line->Box.Bottom) / 2;
+                    if (y >= top - 1 && y <= last + 1) systemInk[&s].push_back(Grow(line->Box, -1));
+                }
+            }
+        }
         TPageInk fill;
         for (const TInk& ink : canvas.Inks) {
             fill.Top = std::min(fill.Top, ink.Box.Top);
