@@ -1837,9 +1837,10 @@ void TCvPageLayouter::RowPlacement()
                     shareBounds();
                 }
             }
-            // The page's first row keeps its ink within the page's margins.
+            // The page's first row keeps its ink on the page, a line space
+            // from its edge.
             if (!previous && !separated) {
-                const int down = ToEighths(TopMM) - (row.TopLine - ownAll.Above(row, nullptr));
+                const int down = clearance - (row.TopLine - ownAll.Above(row, nullptr));
                 if (down > 0) {
                     MoveRow(row, down);
                     Y += ToTenths(down);
