@@ -636,8 +636,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         if (Is(Parent, xnPitch) && Note) PutStep(Note, StepIndex(tag.Text));
         break;
     case xnAlter:
-        if (Is(Parent, xnPitch) && Note)
-            Flags[Note].Alter = static_cast<int8_t>(std::clamp(IntOf(tag.Text, 0), -63, 63));
+        if (Is(Parent, xnPitch) && Note) Flags[Note].Alter = static_cast<int8_t>(AlterOf(tag.Text));
         break;
     case xnOctave:
         if (Is(Parent, xnPitch) && Note) {

@@ -346,7 +346,7 @@ void TMusicXMLReader::MeasureElement(size_t Index, int Name, int Parent, bool& O
                 table[static_cast<size_t>(KeySteps++)] = static_cast<uint16_t>(StepIndex(tag.Text) << 8 | 5);
             } else if (KeySteps > 0) {
                 uint16_t& word = table[static_cast<size_t>(KeySteps - 1)];
-                word = static_cast<uint16_t>((word & 0xFF00) | OwnKeyAlterationCode(IntOf(tag.Text, 0)));
+                word = static_cast<uint16_t>((word & 0xFF00) | OwnKeyAlterationCode(AlterOf(tag.Text)));
             }
         }
         break;

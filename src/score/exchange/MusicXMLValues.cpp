@@ -11,6 +11,7 @@
 
 #include "platform/Exception.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -89,6 +90,11 @@ double DecimalOr(const std::string& Text, double Default)
     } catch (const Exception&) {
         return Default;
     }
+}
+
+int AlterOf(const std::string& Text)
+{
+    return static_cast<int>(std::clamp(std::trunc(DecimalOr(Text, 0)), -63.0, 63.0));
 }
 
 int DisplayStepIndex(const std::string& Text)

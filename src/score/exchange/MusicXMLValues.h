@@ -41,6 +41,11 @@ double DecimalOf(const std::string& Text);
 // The same, Default when the text is no finite decimal number.
 double DecimalOr(const std::string& Text, double Default);
 
+// An alteration in semitones ("1", "-1.0", "1.5"), whole semitones toward
+// zero (a microtone keeps the accidental it goes beyond), within -63..63; 0
+// when the text is no number.
+int AlterOf(const std::string& Text);
+
 // The same text without regard to the case of ASCII letters; nothing trimmed.
 bool SameText(const std::string& A, const char* B);
 

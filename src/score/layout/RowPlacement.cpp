@@ -152,10 +152,12 @@ struct TInkReach {
 // line, x by x: the ink below Upper and the ink above Lower add up only
 // where their x ranges come within Margin of each other (in columns of
 // Column); ink without an x reaches across. Below(Upper) + Above(Lower) at
-// most, as the two alone ask.
+// most, as the two alone ask. Lower's marks stand on Upper's lines on
+// purpose only within a system (Apart: the rows are of two systems).
 int InkBetween(const TInkReach& Upper, const TCvLayoutRow& UpperRow, const TInkReach& Lower,
-               const TCvLayoutRow& LowerRow, int Margin, int Column)
+               const TCvLayoutRow& LowerRow, int Margin, int Column, bool Apart = false)
 {
+    const TCvLayoutRow* onPurpose = Apart ? nullptr : &UpperRow;
     const int height = UpperRow.BottomLine - UpperRow.TopLine;
     int left = INT_MAX, right = INT_MIN;
     for (const TInkReach* reach : {&Upper, &Lower})
@@ -164,7 +166,7 @@ int InkBetween(const TInkReach& Upper, const TCvLayoutRow& UpperRow, const TInkR
                 left = std::min(left, p.Left - Margin);
                 right = std::max(right, p.Right + Margin);
             }
-    if (left > right || Column <= 0) return Upper.Below(UpperRow) + Lower.Above(LowerRow, &UpperRow);
+    if (left > right || Column <= 0) return Upper.Below(UpperRow) + Lower.Above(LowerRow, onPurpose);
     const int64_t span = static_cast<int64_t>(right) - left;
     const int count = static_cast<int>(std::min<int64_t>(span / Column + 1, 4096));
     const int64_t width = span / count + 1;
@@ -181,7 +183,7 @@ int InkBetween(const TInkReach& Upper, const TCvLayoutRow& UpperRow, const TInkR
         if (bottom > height) each(p, [&](int C) { below[C] = std::max(below[C], bottom - height); });
     }
     for (const TInkReach::TPiece& p : Lower.Pieces) {
-        if (p.Side == TInkReach::isMark) {
+        if (p.Side == TInkReach::isMark && !Apart) {
             // A mark set on the upper row's lines moves with its own row:
             // where it meets the upper row's ink below, the two rows' reaches
             // keep their room, as they did before the row moved.
@@ -1842,15 +1844,30 @@ void TCvPageLayouter::RowPlacement()
                 // Within the system the two rows' ink meets only where it
                 // stands at one x; tuplets, which this ink lacks, keep the
                 // room the two rows' reaches ask.
+                // A mark of a system's first row that meets the lines of the
+                // system above was not set there: it stands where the rows
+                // stood before they were kept apart.
                 const TInkReach upper = reach(*previous);
-                const int between = previous->System == FSystem && !separated && !upper.Tuplets && !own.Tuplets
+                const bool within = previous->System == FSystem;
+                const int between = within && !separated && !upper.Tuplets && !own.Tuplets
                     ? InkBetween(upper, *previous, own, row, LineSpace8 / 2, 2 * LineSpace8)
-                    : upper.WithTuplets().Below(*previous) + ownAll.Above(row, previous);
+                    : upper.WithTuplets().Below(*previous) + ownAll.Above(row, within ? previous : nullptr);
                 const int need = previous->BottomLine + between + clearance - row.TopLine;
                 if (need > 0) {
                     MoveRow(row, need);
                     Y += ToTenths(need);
                     row.Height += ToTenths(need);
+                    shareBounds();
+                }
+            }
+            // The page's first row keeps its ink on the page, a line space
+            // from its edge.
+            if (!previous && !separated) {
+                const int down = clearance - (row.TopLine - ownAll.Above(row, nullptr));
+                if (down > 0) {
+                    MoveRow(row, down);
+                    Y += ToTenths(down);
+                    row.Height += ToTenths(down);
                     shareBounds();
                 }
             }
@@ -1972,8 +1989,8 @@ bool TCvPageLayouter::SqueezeSystemsUp(int Deficit)
                     // A page text between the two systems keeps them where
                     // they are. Their ink meets only where it stands at one x.
                     const int top = previous->BottomLine + upper.Below(*previous);
-                    const int bottom = row.TopLine - lower.Above(row, previous);
-                    const int need = InkBetween(upper, *previous, lower, row, LineSpace8 / 2, 2 * LineSpace8);
+                    const int bottom = row.TopLine - lower.Above(row, nullptr);
+                    const int need = InkBetween(upper, *previous, lower, row, LineSpace8 / 2, 2 * LineSpace8, true);
                     if (!textWithin(top, bottom)) gap.Room = std::max(distance - need - leastSystems, 0);
                     between += gap.Room;
                 } else if (!CvPlaced::Separated(FPiece)) {

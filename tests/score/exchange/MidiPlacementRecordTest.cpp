@@ -228,7 +228,7 @@ TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
         {"one chord of 700", OneChord(700), false, "bba01529b57f51f3", "00df64ebb7528c5d"},
         {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "55a899821d10c01d", "2a39ae85439133d8"},
         {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "412f32ae95a6cb09", "75332ad0457f37c1"},
-        {"chords of triplets", Triplets(12, 120), true, "b7957d5c13b121e0", "e08e3af442f72e40"},
+        {"chords of triplets", Triplets(12, 120), true, "b7957d5c13b121e0", "f1d6589bfc4a5d87"},
         {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "21f1ca151efd0554",
          "e701bb8156428c7e"},
         {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "97c159fda413faaa", "024815386d4a523f"},

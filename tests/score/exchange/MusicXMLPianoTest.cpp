@@ -163,6 +163,20 @@ TEST(MusicXMLPiano, AccidentalsOfEveryVoiceAndStaffSound)
     for (size_t m = 0; m < written.size(); ++m) EXPECT_EQ(sounding[m], written[m]) << "measure " << m + 1;
 }
 
+// Alterations written as decimals ("1.0", "-2.0") sound as the whole
+// semitones they are, in the notes and in a key of its own; a microtone keeps
+// the accidental it goes beyond.
+TEST(MusicXMLPiano, AlterationsWrittenAsDecimalsSound)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("alterations-decimal.xml"));
+    EXPECT_EQ(SoundingKeys(score), (std::vector<std::vector<int>>{{66, 70, 73, 74}, {66, 70, 73, 74}}));
+    const auto* own = static_cast<const TCvMark*>(ItemsOf(score, 0, 1, ikKeySignature).at(0));
+    ASSERT_GE(own->Table().size(), 2u);
+    EXPECT_EQ(own->Table()[0], 3 << 8 | 3);
+    EXPECT_EQ(own->Table()[1], 6 << 8 | 1);
+}
+
 // Accidentals stand where the file prints them (a courtesy one in its
 // parentheses too) and count per step and octave; every note sounds its
 // pitch. Where the layout's rule, one alteration per step of a staff for the

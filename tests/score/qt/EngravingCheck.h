@@ -563,7 +563,33 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         std::map<const TCvLayoutSystem*, std::vector<TRect>> systemInk;
         for (const auto& [e, inks] : byElement)
             if (const TCvLayoutSystem* s = systemOf(e))
-                for (const TInk* ink : inks) systemInk[s].push_back(Grow(ink->Box, -1));
+                for (const TInk* ink : inks) {
+                    // A curve's ink is along its outline, not the box under its arch.
+                    if (ink->Outline.size() < 2) {
+                        systemInk[s].push_back(Grow(ink->Box, -1));
+                        continue;
+                    }
+                    for (size_t k = 0; k + 1 < ink->Outline.size(); ++k) {
+                        const TPoint &a = ink->Outline[k], &b = ink->Outline[k + 1];
+                        systemInk[s].push_back(
+                            {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X) + 1, std::max(a.Y, b.Y) + 1});
+                    }
+                }
+        // Staff lines, drawn without an element, are the ink of the system
+        // whose shown rows they lie within.
+        for (int k = 0; k < systems; ++k) {
+            const TCvLayoutSystem& s = *page.Systems[k];
+            for (int r = s.FirstRow; r <= s.LastRow && r < static_cast<int>(page.Rows.size()); ++r) {
+                const TCvLayoutRow* row = page.Rows[r].get();
+                if (!row || !(row->Flags & lrShown)) continue;
+                const int last = device(row->LastLine) + row->PaintedOffset;
+                const int top = device(row->TopLine);
+                for (const TInk* line : lines) {
+                    const int y = (line->Box.Top + line->Box.Bottom) / 2;
+                    if (y >= top - 1 && y <= last + 1) systemInk[&s].push_back(Grow(line->Box, -1));
+                }
+            }
+        }
         TPageInk fill;
         for (const TInk& ink : canvas.Inks) {
             fill.Top = std::min(fill.Top, ink.Box.Top);

@@ -624,6 +624,24 @@ TEST(EngravingCheck, TupletBracketsUnderASystemKeepClearOfTheNextSystem)
     ExpectInkApart(n, "tuplets over the next system");
 }
 
+// A piano file of large staves (6.5 mm) with small system and staff
+// distances, three systems a page by its own breaks: the right hand's notes
+// stand on seven ledger lines under a slur and a text, the left hand's on
+// five under them with a dynamic. Each system's ink keeps clear of the
+// next system's (its staff lines included), and the first system of the
+// second page keeps its text and slur on the page.
+TEST(EngravingCheck, SystemsOfHighAndLowNotesKeepTheirInkApart)
+{
+    TCvScore score;
+    score.LoadFromFile(std::string(CV_TEST_DATA_DIR) + "/musicxml/systems-high-and-low.xml");
+    const Engraving::TCounts n =
+        Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-systems-high-and-low.png");
+    ASSERT_EQ(n.Pages, 2) << Row("high and low", n);
+    ASSERT_EQ(n.Systems, 6) << Row("high and low", n);
+    EXPECT_EQ(n.SystemOverlaps, 0) << Row("high and low", n);
+    EXPECT_EQ(n.PastPage, 0) << Row("high and low", n);
+}
+
 // Where the dynamics and hairpins of a laid-out score stand: each one's box,
 // its top and bottom from its staff's top line.
 std::vector<int> DynamicsOnTheirStaves(TCvScore& Score)
