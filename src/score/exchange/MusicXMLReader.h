@@ -297,7 +297,7 @@ private:
     struct TCredit {
         std::string Text;
         double X = 0, Y = 0;
-        bool Placed = false, HasX = false;
+        bool Placed = false, HasX = false, HasY = false;
         std::string Justify, Halign, Valign;
         int Size = 0;
     };

@@ -230,6 +230,7 @@ void TMusicXMLReader::CreditElement(const TCvTag& Tag, int Name, int Parent, boo
             (Name == xnDefaultX ? credit.X : credit.Y) = DecimalOr(Tag.Text, 0);
             credit.Placed = true;
             credit.HasX = credit.HasX || Name == xnDefaultX;
+            credit.HasY = credit.HasY || Name == xnDefaultY;
         } else if (Name == xnFontSize) {
             credit.Size = std::clamp(static_cast<int>(std::lround(DecimalOr(Tag.Text, 10))), 1, 255);
         } else {
@@ -269,73 +270,107 @@ void TMusicXMLReader::PlaceTitles()
     // texts of their own.
     std::unordered_set<const TCvText*> taken;
     std::vector<TRect> placed; // the credits' boxes so far
-    for (const TCredit& credit : Credits) {
-        if (!credit.Placed) continue;
-        // Each line of the words is a line of the text.
-        std::vector<std::string> lines = TextLines(credit.Text);
-        if (lines.empty()) continue;
-        TCvText* text = nullptr;
-        for (const TTitle& t : Titles)
-            if (!taken.count(t.Text) && !t.Text->Lines().empty() && Trimmed(t.Text->Lines().front()) == lines.front()) {
-                text = t.Text;
-                break;
-            }
-        if (!text) text = AddTitleText(lines.front(), credit.Size > 0 ? credit.Size : 10, 0, 0);
-        text->Lines() = lines;
-        taken.insert(text);
-        if (credit.Size > 0) text->PutU8(TextBlock::FontSize, static_cast<uint8_t>(credit.Size));
-        const int size = text->GetU8(TextBlock::FontSize);
-        int width = 0;
-        for (const std::string& line : lines) width = std::max(width, TextWidth(line, size));
-        // The credit stands by its horizontal alignment (its justification
-        // when it has none) about its x, or between the margins without
-        // one; each line stands within it by the justification.
-        const std::string& halign = credit.Halign.empty() ? credit.Justify : credit.Halign;
-        const bool centre = SameText(halign, "center"), right = SameText(halign, "right");
-        int x = PageUnits(credit.X * Millimeters * 10 / Tenths);
-        if (!credit.HasX)
-            x = centre  ? PageUnits(page.Tenths(TCvPage::diWidth) / 2)
-                : right ? PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin))
-                        : PageUnits(page.Tenths(TCvPage::diLeftMargin));
-        if (centre) x -= width / 2;
-        if (right) x -= width;
-        // Within the page's margins; one wider than the room between them
-        // is centred on it.
-        const int leftMargin = PageUnits(page.Tenths(TCvPage::diLeftMargin)),
-                  rightMargin = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin));
-        if (width > rightMargin - leftMargin)
-            x = leftMargin + (rightMargin - leftMargin - width) / 2;
-        else
-            x = std::clamp(x, leftMargin, rightMargin - width);
-        const int lineAlign = SameText(credit.Justify, "center") ? 0x10 : SameText(credit.Justify, "right") ? 0x20 : 0;
-        text->PutU8(TextBlock::Flags, static_cast<uint8_t>((text->GetU8(TextBlock::Flags) & ~0x30) | lineAlign));
-        TextWidth(lines.front(), size); // selects the text's font for its metrics
-        const TTextMetric metric = Canvas->GetTextMetrics();
-        const int height = metric.Height * static_cast<int>(lines.size());
-        int y = PageUnits(page.Tenths(TCvPage::diHeight) - credit.Y * Millimeters * 10 / Tenths);
-        if (SameText(credit.Valign, "middle"))
-            y -= height / 2;
-        else if (SameText(credit.Valign, "bottom"))
-            y -= height;
-        else if (!SameText(credit.Valign, "top"))
-            y -= metric.Ascent; // the first line on the baseline
-        // Credits the file puts at one spot stand one under the other.
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (const TRect& r : placed)
-                if (x < r.Right && r.Left < x + width && y < r.Bottom && r.Top < y + height) {
-                    y = r.Bottom;
-                    moved = true;
+    // Credits with a height first; those without one (no place, or only an
+    // x) then stand under what stands in the page's upper half, between the
+    // margins by their alignment. A credit without a place that repeats a
+    // header text leaves it where it stands.
+    bool placedTaken = false;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const TCredit& credit : Credits) {
+            if (credit.HasY != (pass == 0)) continue;
+            // Each line of the words is a line of the text.
+            std::vector<std::string> lines = TextLines(credit.Text);
+            if (lines.empty()) continue;
+            TCvText* text = nullptr;
+            for (const TTitle& t : Titles)
+                if (!taken.count(t.Text) && !t.Text->Lines().empty() &&
+                    Trimmed(t.Text->Lines().front()) == lines.front()) {
+                    text = t.Text;
+                    break;
                 }
+            if (text && !credit.Placed) {
+                taken.insert(text);
+                continue;
+            }
+            if (pass == 1 && placed.empty() && !placedTaken) {
+                // Under the header's texts, which stay.
+                for (const TTitle& t : Titles) {
+                    if (t.Anchor == taFoot || t.Text->Lines().empty()) continue;
+                    const int size = t.Text->GetU8(TextBlock::FontSize);
+                    int w = 0;
+                    for (const std::string& line : t.Text->Lines()) w = std::max(w, TextWidth(line, size));
+                    TextWidth(t.Text->Lines().front(), size); // selects its font
+                    const int x0 = t.Text->GetI16(TextBlock::X), y0 = t.Text->GetI16(TextBlock::Y);
+                    placed.push_back({x0, y0, x0 + w,
+                                      y0 + Canvas->GetTextMetrics().Height * static_cast<int>(t.Text->Lines().size())});
+                }
+            }
+            placedTaken = placedTaken || credit.Placed;
+            if (!text) text = AddTitleText(lines.front(), credit.Size > 0 ? credit.Size : 10, 0, 0);
+            text->Lines() = lines;
+            taken.insert(text);
+            if (credit.Size > 0) text->PutU8(TextBlock::FontSize, static_cast<uint8_t>(credit.Size));
+            const int size = text->GetU8(TextBlock::FontSize);
+            int width = 0;
+            for (const std::string& line : lines) width = std::max(width, TextWidth(line, size));
+            // The credit stands by its horizontal alignment (its justification
+            // when it has none) about its x, or between the margins without
+            // one; each line stands within it by the justification.
+            const std::string& halign = credit.Halign.empty() ? credit.Justify : credit.Halign;
+            // Words with no place nor alignment stand as the titles do, centred.
+            const bool centre = SameText(halign, "center") || (!credit.Placed && halign.empty()),
+                       right = SameText(halign, "right");
+            int x = PageUnits(credit.X * Millimeters * 10 / Tenths);
+            if (!credit.HasX)
+                x = centre  ? PageUnits(page.Tenths(TCvPage::diWidth) / 2)
+                    : right ? PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin))
+                            : PageUnits(page.Tenths(TCvPage::diLeftMargin));
+            if (centre) x -= width / 2;
+            if (right) x -= width;
+            // Within the page's margins; one wider than the room between them
+            // is centred on it.
+            const int leftMargin = PageUnits(page.Tenths(TCvPage::diLeftMargin)),
+                      rightMargin = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin));
+            if (width > rightMargin - leftMargin)
+                x = leftMargin + (rightMargin - leftMargin - width) / 2;
+            else
+                x = std::clamp(x, leftMargin, rightMargin - width);
+            const int lineAlign = SameText(credit.Justify, "center") ? 0x10
+                : SameText(credit.Justify, "right")                  ? 0x20
+                                                                     : 0;
+            text->PutU8(TextBlock::Flags, static_cast<uint8_t>((text->GetU8(TextBlock::Flags) & ~0x30) | lineAlign));
+            TextWidth(lines.front(), size); // selects the text's font for its metrics
+            const TTextMetric metric = Canvas->GetTextMetrics();
+            const int height = metric.Height * static_cast<int>(lines.size());
+            int y = PageUnits(page.Tenths(TCvPage::diHeight) - credit.Y * Millimeters * 10 / Tenths);
+            if (!credit.HasY) {
+                y = PageUnits(page.Tenths(TCvPage::diTopMargin));
+                const int half = PageUnits(page.Tenths(TCvPage::diHeight) / 2);
+                for (const TRect& r : placed)
+                    if (r.Top < half) y = std::max(y, r.Bottom);
+            } else if (SameText(credit.Valign, "middle"))
+                y -= height / 2;
+            else if (SameText(credit.Valign, "bottom"))
+                y -= height;
+            else if (!SameText(credit.Valign, "top"))
+                y -= metric.Ascent; // the first line on the baseline
+            // Credits the file puts at one spot stand one under the other.
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const TRect& r : placed)
+                    if (x < r.Right && r.Left < x + width && y < r.Bottom && r.Top < y + height) {
+                        y = r.Bottom;
+                        moved = true;
+                    }
+            }
+            placed.push_back({x, y, x + width, y + height});
+            text->PutI16(TextBlock::X, ToI16(x));
+            text->PutI16(TextBlock::Y, ToI16(y));
         }
-        placed.push_back({x, y, x + width, y + height});
-        text->PutI16(TextBlock::X, ToI16(x));
-        text->PutI16(TextBlock::Y, ToI16(y));
-    }
     // Where the first page's credits say what stands on it, the header's
     // texts that no credit shows are not printed: the score keeps them as its
     // composer, poet and rights.
-    if (taken.empty()) return;
+    if (!placedTaken) return;
     for (const TTitle& t : Titles)
         if (!taken.count(t.Text)) DeleteItem(t.Text);
     Titles.clear();

@@ -3750,6 +3750,57 @@ TEST(EngravingCheck, CreditsStandWithinThePagesMargins)
     }
 }
 
+// Credits the file gives no place, or only an x: each is drawn on the page,
+// under the credits placed before it, and none loses the header's title.
+TEST(EngravingCheck, CreditsWithoutAPlaceStandUnderThePlacedOnes)
+{
+    const std::string title =
+        "<credit page=\"1\"><credit-words default-x=\"600\" default-y=\"1620\" justify=\"center\" valign=\"top\" "
+        "font-size=\"22\">Venezia e Napoli</credit-words></credit>";
+    const std::string header = "<work><work-title>Venezia e Napoli</work-title></work>";
+    const struct {
+        const char* Name;
+        std::string Head;
+    } cases[] = {
+        {"credit-without-a-place",
+         title +
+             "<credit page=\"1\"><credit-type>subtitle</credit-type><credit-words>Gondoliera</credit-words></credit>"},
+        {"credit-with-only-an-x",
+         title +
+             "<credit page=\"1\"><credit-words default-x=\"600\" justify=\"center\">"
+             "Gondoliera</credit-words></credit>"},
+        {"credit-without-a-place-beside-the-header",
+         header + "<credit page=\"1\"><credit-words justify=\"center\">Gondoliera</credit-words></credit>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCvScore s;
+        const std::string head = c.Head.substr(0, 6) == "<work>" ? c.Head.substr(0, header.size()) : std::string();
+        OpenMusicXML(s, c.Name, QuarterMeasure(1, ""), head + PageDefaults(1700) + c.Head.substr(head.size()));
+        std::vector<Engraving::TInk> inks;
+        const std::string picture = std::string(CV_TEST_OUTPUT_DIR) + "/engraving-" + c.Name + ".png";
+        const Engraving::TCounts n = Engraving::Check(s, picture, 200, &inks);
+        EXPECT_EQ(n.PastPage, 0) << Row(c.Name, n);
+        EXPECT_EQ(n.TextsOnSystems, 0) << Row(c.Name, n);
+        std::map<std::string, TRect> drawn;
+        for (const Engraving::TInk& ink : inks) {
+            if (!ink.Element || !ink.Element->Item || ink.Element->Item->Kind() != ikText) continue;
+            const std::string words = static_cast<const TCvText*>(ink.Element->Item)->Lines().at(0);
+            const auto added = drawn.try_emplace(words, ink.Box);
+            TRect& b = added.first->second;
+            if (!added.second)
+                b = {std::min(b.Left, ink.Box.Left), std::min(b.Top, ink.Box.Top), std::max(b.Right, ink.Box.Right),
+                     std::max(b.Bottom, ink.Box.Bottom)};
+        }
+        ASSERT_EQ(drawn.count("Venezia e Napoli"), 1u);
+        ASSERT_EQ(drawn.count("Gondoliera"), 1u);
+        EXPECT_LE(drawn["Venezia e Napoli"].Bottom, drawn["Gondoliera"].Top);
+        const int width = QImage(QString::fromStdString(picture)).width();
+        // Centred by the words' advance: the ink may stand a few pixels off it.
+        EXPECT_NEAR((drawn["Gondoliera"].Left + drawn["Gondoliera"].Right) / 2, width / 2, 8);
+    }
+}
+
 } // namespace EngravingCheckQtTestCases
 
 // A voice of the left hand reaching into the right hand's staff: each of its
