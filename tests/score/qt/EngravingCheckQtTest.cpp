@@ -366,6 +366,7 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.HeadsDrawn, total.Heads);
     EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
     EXPECT_EQ(total.NumbersOnNotes, 0);
+    EXPECT_EQ(total.TupletsTwice, 0);
 }
 
 namespace {
@@ -689,6 +690,7 @@ TEST(EngravingCheck, PianoCorpus)
     EXPECT_EQ(total.RestsOnHeads, 0);
     EXPECT_EQ(total.SecondsInOneColumn, 0);
     EXPECT_EQ(total.NumbersOnNotes, 0);
+    EXPECT_EQ(total.TupletsTwice, 0);
 }
 
 // Chords of a piano file with seconds: A3 B3 D4 E4 in the left hand (stems
