@@ -1068,12 +1068,13 @@ void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const T
 {
     const int stem = ScaledStem();
     // The members stand placed, stems at their beams; staccato and the like
-    // stand relative to their row's top line.
+    // stand relative to their row's top line (the twin's members to theirs).
     E.Box2 = CvPlaced::TupletBracketEnds(
         M, E, Row.TopLine, Row.BottomLine, LineSpace8, stem,
         [&](const TCvCalcItem& e) {
             TRect b = e.Box;
-            if (e.RowFlags & rfRowScaled) MoveY(b, Row.TopLine);
+            const TCvLayoutRow& row = e.FirstRow != E.FirstRow && e.Row ? *e.Row : Row;
+            if (e.RowFlags & rfRowScaled) MoveY(b, row.TopLine);
             return b;
         },
         Twin);
