@@ -12,6 +12,7 @@
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
+#include "score/model/Voice.h"
 
 #include <algorithm>
 #include <climits>
@@ -122,7 +123,7 @@ void TCvPageLayouter::PageCoordinates()
     }
     // Stems first, then the beams that join them, then the tuplets over both.
     for (TCvCalcItem* beam : beams) JoinBeam(*beam);
-    for (const TPendingTuplet& t : FPendingTuplets) TupletBracket(*t.M, *t.E, *t.Row);
+    TupletBrackets();
     FPendingTuplets.clear();
     for (int k = 0; k < FPage->SystemCount; ++k) HairpinsClearOfDynamics(*FPage->Systems[k]);
 }
@@ -979,17 +980,104 @@ int TCvPageLayouter::ScaledStem() const
         (static_cast<long long>(FScore.StemLength()) * 8 + FScore.OffsetStem()) * S / 100, -0x100000, 0x100000));
 }
 
-void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const TCvLayoutRow& Row)
+namespace {
+
+// Whether Lower is the mark of Upper's tuplet on the next staff: a voice
+// placed in two staves holds a mark over the group's time on each.
+bool TwinTuplets(const TCvItem& Upper, const TCvItem& Lower)
+{
+    const TCvMeasure* m = Upper.GetMeasure();
+    const int a = Upper.GetU8(MarkBlock::VoiceKey), b = Lower.GetU8(MarkBlock::VoiceKey);
+    if (!m || Lower.GetMeasure() != m || b / 16 != a / 16 + 1 || !m->Part() ||
+        Upper.GetU16(MarkBlock::Position) != Lower.GetU16(MarkBlock::Position) ||
+        Upper.GetU8(MarkBlock::Value) != Lower.GetU8(MarkBlock::Value) ||
+        Upper.GetU16(MarkBlock::Length) != Lower.GetU16(MarkBlock::Length))
+        return false;
+    const TCvStaff* upper = m->Part()->GetStaff(a / 16);
+    const TCvStaff* lower = m->Part()->GetStaff(b / 16);
+    const TCvVoice* voice = upper && lower ? upper->GetVoice(a & 15) : nullptr;
+    return voice && voice->SecondStaff() == lower && lower->GetVoice(b & 15) == voice;
+}
+
+} // namespace
+
+// A tuplet of a voice placed in two staves is drawn once, from its members
+// on both: by the beam of stems that meet between the staves, from the staff
+// on the far side of it; over or under the beam of stems all one way, from
+// the staff on that side. The other mark draws nothing.
+void TCvPageLayouter::TupletBrackets()
+{
+    std::unordered_set<const TCvCalcItem*> placed;
+    for (size_t i = 0; i < FPendingTuplets.size(); ++i) {
+        const TPendingTuplet& t = FPendingTuplets[i];
+        if (placed.count(t.E)) continue;
+        const TPendingTuplet* upper = &t;
+        const TPendingTuplet* lower = nullptr;
+        // The marks of a record are pending side by side.
+        for (size_t j = i + 1; j < FPendingTuplets.size() && FPendingTuplets[j].M == t.M && !lower; ++j) {
+            const TPendingTuplet& u = FPendingTuplets[j];
+            if (placed.count(u.E)) continue;
+            if (TwinTuplets(*t.E->Item, *u.E->Item))
+                lower = &u;
+            else if (TwinTuplets(*u.E->Item, *t.E->Item))
+                upper = &u, lower = &t;
+        }
+        // Which way the members' stems go.
+        bool down = false, up = false;
+        if (lower) {
+            const TCvItem& mark = *t.E->Item;
+            const int from = mark.GetU16(MarkBlock::Position);
+            const int to = from + CvRoutins::TupletSpan(mark.GetU8(MarkBlock::Value), mark.GetU16(MarkBlock::Length));
+            const int keys[2] = {upper->E->Item->GetU8(MarkBlock::VoiceKey),
+                                 lower->E->Item->GetU8(MarkBlock::VoiceKey)};
+            for (const TCvItem* item : mark.GetMeasure()->Items()) {
+                if (item->Kind() != ikNote) continue;
+                const int key = item->GetU8(NoteBlock::VoiceKey), at = item->GetU16(NoteBlock::Position);
+                if ((key != keys[0] && key != keys[1]) || at < from || at >= to) continue;
+                const bool stemDown = (item->GetU8(NoteBlock::Flags) & nfStemDown) != 0;
+                down = down || stemDown, up = up || !stemDown;
+            }
+        }
+        // The mark whose side faces the beam: stems meeting between the
+        // staves take the upper mark's bracket under the beam or the lower
+        // one's over it; stems all up the upper one's over it, all down the
+        // lower one's under it. Marks facing away keep a bracket each.
+        auto under = [](const TPendingTuplet* T) { return (T->E->Item->GetU8(MarkBlock::Flags) & 0x10) != 0; };
+        const TPendingTuplet* shown = nullptr;
+        if (lower && down && up)
+            shown = under(upper) ? upper : !under(lower) ? lower : nullptr;
+        else if (lower && up)
+            shown = !under(upper) ? upper : nullptr;
+        else if (lower && down)
+            shown = under(lower) ? lower : nullptr;
+        if (!shown) {
+            TupletBracket(*t.M, *t.E, *t.Row);
+            continue;
+        }
+        const TPendingTuplet* hidden = shown == upper ? lower : upper;
+        placed.insert(hidden->E);
+        placed.insert(shown->E);
+        TupletBracket(*shown->M, *shown->E, *shown->Row, hidden->E);
+        const TRect& at = shown->E->Box2;
+        hidden->E->Box2 = hidden->E->Box = TRect{at.Left, at.Top, at.Left, at.Top};
+    }
+}
+
+void TCvPageLayouter::TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const TCvLayoutRow& Row,
+                                    const TCvCalcItem* Twin)
 {
     const int stem = ScaledStem();
     // The members stand placed, stems at their beams; staccato and the like
-    // stand relative to their row's top line.
-    E.Box2 =
-        CvPlaced::TupletBracketEnds(M, E, Row.TopLine, Row.BottomLine, LineSpace8, stem, [&](const TCvCalcItem& e) {
+    // stand relative to their row's top line (the twin's members to theirs).
+    E.Box2 = CvPlaced::TupletBracketEnds(
+        M, E, Row.TopLine, Row.BottomLine, LineSpace8, stem,
+        [&](const TCvCalcItem& e) {
             TRect b = e.Box;
-            if (e.RowFlags & rfRowScaled) MoveY(b, Row.TopLine);
+            const TCvLayoutRow& row = e.FirstRow != E.FirstRow && e.Row ? *e.Row : Row;
+            if (e.RowFlags & rfRowScaled) MoveY(b, row.TopLine);
             return b;
-        });
+        },
+        Twin);
     E.Box = CvPlaced::TupletBox(E.Box2, (E.Item->GetU8(MarkBlock::Flags) & 0x10) != 0);
 }
 

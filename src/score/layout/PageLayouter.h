@@ -413,7 +413,8 @@ private:
     // A slur's end on another staff of its part, moved to that staff.
     void OtherStaffEnd(const TCvMeasureLayout& M, TCvCalcItem& E) const;
     void PlaceLine(TCvMeasureLayout& M, TCvCalcItem& E, int Top);
-    void TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const TCvLayoutRow& Row);
+    void TupletBrackets();
+    void TupletBracket(TCvMeasureLayout& M, TCvCalcItem& E, const TCvLayoutRow& Row, const TCvCalcItem* Twin = nullptr);
     // Puts the middle stems of a beam on the line between its outer stems.
     void JoinBeam(TCvCalcItem& Beam);
     void BeamAcrossRows(TCvCalcItem& Beam);

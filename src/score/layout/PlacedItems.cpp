@@ -22,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace CvPlaced {
 
@@ -428,7 +429,7 @@ bool MarkAtNote(int Kind)
 } // namespace
 
 TRect TupletBracketEnds(const TCvMeasureLayout& M, const TCvCalcItem& E, int Top, int Bottom, int LineSpace, int Stem,
-                        const std::function<TRect(const TCvCalcItem&)>& Ink)
+                        const std::function<TRect(const TCvCalcItem&)>& Ink, const TCvCalcItem* Twin)
 {
     const TCvItem& tuplet = *E.Item;
     const int start = tuplet.GetU16(MarkBlock::Position);
@@ -447,27 +448,45 @@ TRect TupletBracketEnds(const TCvMeasureLayout& M, const TCvCalcItem& E, int Top
         if (At < firstAt || (At == firstAt && Box.Left < firstLeft)) firstAt = At, firstLeft = Box.Left;
         if (At > lastAt || (At == lastAt && Box.Right > lastRight)) lastAt = At, lastRight = Box.Right;
     };
+    // With the twin's members, on the other staff, a stem reaches with its
+    // beam's end whichever way it points, and a head only without a stem:
+    // the bracket stands by the beam between the staves, not beyond the
+    // heads on the far side of it.
+    const int twinVoice = Twin ? Twin->Item->GetU8(MarkBlock::VoiceKey) : -1;
+    auto ours = [&](const TCvCalcItem& e, int Key) {
+        return (Key == voice && e.FirstRow == E.FirstRow) || (Twin && Key == twinVoice && e.FirstRow == Twin->FirstRow);
+    };
+    std::map<int, int> heads;
+    std::set<int> stems;
     const int middle = (Top + Bottom) / 2;
     for (int k = 0; k < M.CalcCount; ++k) {
         const TCvCalcItem& e = M.CalcItems[k];
-        if ((e.Role != prItem && e.Role != prStem) || !e.Item || e.FirstRow != E.FirstRow) continue;
+        if ((e.Role != prItem && e.Role != prStem) || !e.Item) continue;
         const TCvItem& it = *e.Item;
         if (it.Kind() == ikNote) {
-            if (it.GetU8(NoteBlock::VoiceKey) != voice || it.Owner() != tuplet.Owner()) continue;
+            if (!ours(e, it.GetU8(NoteBlock::VoiceKey)) || it.Owner() != tuplet.Owner()) continue;
             const int at = it.GetU16(NoteBlock::Position);
             if (at < start || at >= end) continue;
             const TRect box = Ink(e);
-            reach(at, below ? box.Bottom : box.Top);
             if (e.Role == prItem) member(at, box);
+            if (!Twin) {
+                reach(at, below ? box.Bottom : box.Top);
+            } else if (e.Role == prStem) {
+                reach(at, (it.GetU8(NoteBlock::Flags) & nfStemDown) ? box.Bottom : box.Top);
+                stems.insert(at);
+            } else {
+                auto [head, added] = heads.emplace(at, below ? box.Bottom : box.Top);
+                if (!added) head->second = below ? std::max(head->second, box.Bottom) : std::min(head->second, box.Top);
+            }
         } else if (it.Kind() == ikPause && e.Role == prItem) {
-            if (it.GetU8(PauseBlock::VoiceKey) != voice) continue;
+            if (!ours(e, it.GetU8(PauseBlock::VoiceKey))) continue;
             const int at = it.GetU16(PauseBlock::Position);
             if (at < start || at >= end) continue;
             const TRect box = Ink(e);
             reach(at, below ? box.Bottom + Stem : box.Top - Stem);
             member(at, box);
         } else if (e.Role == prItem && MarkAtNote(it.Kind()) && it.Owner() == tuplet.Owner() &&
-                   it.GetU8(MarkBlock::VoiceKey) == voice) {
+                   it.GetU8(MarkBlock::VoiceKey) == voice && e.FirstRow == E.FirstRow) {
             // A mark at a member on the bracket's side stays inside it.
             const int at = it.GetU16(MarkBlock::Position);
             if (at < start || at >= end || e.Box.Bottom <= e.Box.Top) continue;
@@ -475,6 +494,8 @@ TRect TupletBracketEnds(const TCvMeasureLayout& M, const TCvCalcItem& E, int Top
             if (below ? box.Top >= middle : box.Bottom <= middle) reach(at, below ? box.Bottom : box.Top);
         }
     }
+    for (const auto& [at, y] : heads)
+        if (!stems.count(at)) reach(at, y);
     // A line space beyond the ends and at least one outside the staff, so
     // that the number centred on the bracket stands on no beam and no line;
     // the line from the first end to the last moves out until it clears the

@@ -116,9 +116,12 @@ bool ClearSlurControls(const TPoint& From, const TPoint& To, bool Below, int Sca
 // Bottom, moved out until it clears the members between its ends. Ink gives
 // a member's ink in the frame of Top and Bottom, x on the page; a rest
 // reaches a stem's length (Stem) further. Tuplet's Box2 holds the
-// formatter's inset and end offset (from Top).
+// formatter's inset and end offset (from Top). Twin, the mark of the same
+// tuplet on the other staff of a voice placed in two, adds its members there,
+// each stem reaching with its beam's end.
 TRect TupletBracketEnds(const TCvMeasureLayout& Record, const TCvCalcItem& Tuplet, int Top, int Bottom, int LineSpace,
-                        int Stem, const std::function<TRect(const TCvCalcItem&)>& Ink);
+                        int Stem, const std::function<TRect(const TCvCalcItem&)>& Ink,
+                        const TCvCalcItem* Twin = nullptr);
 // The ink box of a tuplet's bracket and number from the bracket's ends.
 TRect TupletBox(const TRect& Ends, bool Below);
 

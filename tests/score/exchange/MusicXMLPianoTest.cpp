@@ -370,9 +370,10 @@ TEST(MusicXMLPiano, TupletsWithoutBracketShowTheirNumberAlone)
 
 // A tuplet of one voice whose notes stand on both staves is a tuplet mark on
 // each staff over the group's time, no later; the next group of the voice on
-// the lower staff gets its own. Every bracket stands on its own staff's row
-// over its own notes only: none reaches a note of another group, a staff it
-// does not hold or a system it does not stand on.
+// the lower staff gets its own. The two marks of one group draw one bracket,
+// the other mark nothing. Every bracket stands on its own staff's row over
+// its own notes only: none reaches a note of another group, a staff it does
+// not hold or a system it does not stand on.
 TEST(MusicXMLPiano, TupletBracketsStayOnTheirStaffAndSystem)
 {
     TCvScore score;
@@ -386,10 +387,17 @@ TEST(MusicXMLPiano, TupletBracketsStayOnTheirStaffAndSystem)
     const TCvPiece& piece = *score.GetPiece(0);
     std::set<const TCvLayoutSystem*> systems;
     int brackets = 0;
+    std::string undrawn;
     for (const auto& record : piece.MeasureLayouts)
         for (int k = 0; k < record->CalcCount; ++k) {
             const TCvCalcItem& e = record->CalcItems[k];
             if (e.Role != prItem || !e.Item || e.Item->Kind() != ikTuplet || !e.Row) continue;
+            if (e.Box2.Left == e.Box2.Right) {
+                undrawn += "measure" + std::to_string(record->Index + 1) + " staff" +
+                    std::to_string(e.Item->GetU8(MarkBlock::VoiceKey) / 16 + 1) + "@" +
+                    std::to_string(e.Item->GetU16(MarkBlock::Position)) + " ";
+                continue;
+            }
             SCOPED_TRACE("measure " + std::to_string(record->Index + 1) + " tuplet at " +
                          std::to_string(e.Item->GetU16(MarkBlock::Position)));
             ++brackets;
@@ -434,7 +442,8 @@ TEST(MusicXMLPiano, TupletBracketsStayOnTheirStaffAndSystem)
             }
             EXPECT_GT(members, 0);
         }
-    EXPECT_EQ(brackets, 5);
+    EXPECT_EQ(brackets, 4);
+    EXPECT_EQ(undrawn, "measure1 staff2@0 ");
     EXPECT_EQ(systems.size(), 2u);
 }
 

@@ -27,12 +27,15 @@
 #include "score/model/items/Note.h"
 #include "score/model/items/Pause.h"
 #include "score/model/LayoutPage.h"
+#include "score/model/Measure.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Page.h"
+#include "score/model/Part.h"
 #include "score/model/Piece.h"
 #include "score/model/Routins.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
+#include "score/model/Voice.h"
 #include "score/render/Window.h"
 
 #include <QImage>
@@ -379,6 +382,9 @@ struct TCounts {
     // Tuplets drawn (bracket or number), and those whose ink stands more
     // than three line spaces from the nearest ink (head, stem) of their notes.
     int Tuplets = 0, TupletsAway = 0;
+    // Tuplets drawn again: a voice placed in two staves shows one tuplet's
+    // bracket or number on each.
+    int TupletsTwice = 0;
 
     TCounts& operator+=(const TCounts& O)
     {
@@ -403,6 +409,7 @@ struct TCounts {
         ChordSymbols += O.ChordSymbols, ChordSymbolsDrawn += O.ChordSymbolsDrawn;
         Numbers += O.Numbers, NumbersOnNotes += O.NumbersOnNotes;
         Tuplets += O.Tuplets, TupletsAway += O.TupletsAway;
+        TupletsTwice += O.TupletsTwice;
         return *this;
     }
 };
@@ -1094,14 +1101,28 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
         }
 
         // Tuplets away from their notes: the gap between the tuplet's ink and
-        // the ink of its notes (heads, stems, ledger lines) on the tuplet's
-        // side, the side its ink's middle stands on.
+        // the ink of its notes (heads, stems, ledger lines, on both staves of
+        // a voice placed in two) on the tuplet's side, the side its ink's
+        // middle stands on.
+        auto voiceOf = [](const TCvItem& Mark) -> const TCvVoice* {
+            const TCvMeasure* m = Mark.GetMeasure();
+            const TCvStaff* staff =
+                m && m->Part() ? m->Part()->GetStaff(Mark.GetU8(MarkBlock::VoiceKey) / 16) : nullptr;
+            return staff ? staff->GetVoice(Mark.GetU8(MarkBlock::VoiceKey) & 15) : nullptr;
+        };
+        std::set<std::tuple<const TCvMeasure*, const TCvVoice*, int>> tupletsDrawn;
         for (const auto& [e, inks] : byElement) {
             if (KindOf(e) != ikTuplet || e->Role != prItem || inks.empty() || !e->Item) continue;
             const TCvItem& tuplet = *e->Item;
             const int start = tuplet.GetU16(MarkBlock::Position);
             const int end =
                 start + CvRoutins::TupletSpan(tuplet.GetU8(MarkBlock::Value), tuplet.GetU16(MarkBlock::Length));
+            const TCvVoice* voice = voiceOf(tuplet);
+            if (voice && !tupletsDrawn.insert({tuplet.GetMeasure(), voice, start}).second) {
+                ++n.TupletsTwice;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": a tuplet drawn twice in measure " +
+                                  std::to_string(e->Layout ? e->Layout->Index + 1 : 0));
+            }
             TRect t{INT_MAX, INT_MAX, INT_MIN, INT_MIN}, notes = t;
             auto join = [](TRect& R, const TRect& B) {
                 R = {std::min(R.Left, B.Left), std::min(R.Top, B.Top), std::max(R.Right, B.Right),
@@ -1112,9 +1133,9 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
                 if (KindOf(o) != ikNote || !o->Item || o->Layout != e->Layout) continue;
                 const TCvItem& note = *o->Item;
                 const int at = note.GetU16(NoteBlock::Position);
-                if (note.GetU8(NoteBlock::VoiceKey) != tuplet.GetU8(MarkBlock::VoiceKey) ||
-                    note.Owner() != tuplet.Owner() || at < start || at >= end)
-                    continue;
+                const bool ours = note.GetU8(NoteBlock::VoiceKey) == tuplet.GetU8(MarkBlock::VoiceKey) ||
+                    (voice && static_cast<const TCvNote&>(note).Voice == voice);
+                if (!ours || note.Owner() != tuplet.Owner() || at < start || at >= end) continue;
                 for (const TInk* b : oinks) join(notes, b->Box);
             }
             if (Empty(t) || Empty(notes)) continue;

@@ -105,7 +105,7 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << ", seconds in one column " << n.SecondsInOneColumn << "/" << n.Seconds
       << ", beams across the staves not joining their stems " << n.CrossStaffBeamsBroken << "/" << n.CrossStaffBeams
       << ", measure numbers on notes " << n.NumbersOnNotes << "/" << n.Numbers << ", tuplets away from their notes "
-      << n.TupletsAway << "/" << n.Tuplets << ", page fill";
+      << n.TupletsAway << "/" << n.Tuplets << ", tuplets drawn twice " << n.TupletsTwice << ", page fill";
     for (int fill : n.PageFill) o << " " << fill << " %";
     return o.str();
 }
@@ -141,6 +141,7 @@ void ExpectInkApart(const Engraving::TCounts& n, const std::string& Name)
         {"texts on stems or beams", n.TextsOnStems},
         {"measure numbers on notes", n.NumbersOnNotes},
         {"tuplets away from their notes", n.TupletsAway},
+        {"tuplets drawn twice", n.TupletsTwice},
     };
     std::string found;
     for (const std::string& note : n.Notes) found += "\n    " + note;
@@ -365,6 +366,7 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.HeadsDrawn, total.Heads);
     EXPECT_EQ(total.ChordSymbolsDrawn, total.ChordSymbols);
     EXPECT_EQ(total.NumbersOnNotes, 0);
+    EXPECT_EQ(total.TupletsTwice, 0);
 }
 
 namespace {
@@ -706,6 +708,7 @@ TEST(EngravingCheck, PianoCorpus)
     EXPECT_EQ(total.RestsOnHeads, 0);
     EXPECT_EQ(total.SecondsInOneColumn, 0);
     EXPECT_EQ(total.NumbersOnNotes, 0);
+    EXPECT_EQ(total.TupletsTwice, 0);
 }
 
 // Chords of a piano file with seconds: A3 B3 D4 E4 in the left hand (stems
@@ -3799,6 +3802,43 @@ TEST(EngravingCheck, CreditsWithoutAPlaceStandUnderThePlacedOnes)
         // Centred by the words' advance: the ink may stand a few pixels off it.
         EXPECT_NEAR((drawn["Gondoliera"].Left + drawn["Gondoliera"].Right) / 2, width / 2, 8);
     }
+}
+
+// Triplets of the left hand with one note on the right hand's staff under
+// one beam (stems all up, then meeting between the staves), the hands
+// numbered apart and alike, and a triplet of one staff: each is drawn once,
+// one number, standing by its beam.
+TEST(EngravingCheck, EachTupletAcrossTheStavesIsDrawnOnceByItsBeam)
+{
+    TCvScore score;
+    score.LoadFromFile(std::string(CV_TEST_DATA_DIR) + "/musicxml/tuplets-across-staves.xml");
+    std::vector<Engraving::TInk> inks;
+    const Engraving::TCounts n =
+        Engraving::Check(score, std::string(CV_TEST_OUTPUT_DIR) + "/tuplets-across-staves.png", 200, &inks);
+    EXPECT_EQ(n.Tuplets, 5) << Row("tuplets across the staves", n);
+    EXPECT_EQ(n.TupletsTwice, 0);
+    ExpectInkApart(n, "tuplets across the staves");
+    int space = 0; // a head's height
+    for (const Engraving::TInk& ink : inks)
+        if (Engraving::KindOf(ink.Element) == ikNote && ink.Element->Role == prItem && ink.Pass == 1)
+            space = std::max(space, ink.Box.Bottom - ink.Box.Top);
+    ASSERT_GT(space, 0);
+    std::map<int, int> numbers; // by measure
+    for (const Engraving::TInk& ink : inks) {
+        if (Engraving::KindOf(ink.Element) != ikTuplet || ink.Baseline == INT_MIN) continue;
+        const TCvMeasureLayout& record = *ink.Element->Layout;
+        ++numbers[record.Index + 1];
+        SCOPED_TRACE("measure " + std::to_string(record.Index + 1) + " tuplet at " +
+                     std::to_string(ink.Element->Item->GetU16(MarkBlock::Position)));
+        // The number stands within two spaces of the beam over the same notes.
+        int gap = INT_MAX;
+        for (const Engraving::TInk& beam : inks)
+            if (beam.Element && beam.Element->Role == prBeam && beam.Element->Layout == &record &&
+                beam.Box.Left < ink.Box.Right && ink.Box.Left < beam.Box.Right)
+                gap = std::min(gap, std::max({beam.Box.Top - ink.Box.Bottom, ink.Box.Top - beam.Box.Bottom, 0}));
+        EXPECT_LE(gap, 2 * space);
+    }
+    EXPECT_EQ(numbers, (std::map<int, int>{{1, 2}, {2, 2}, {3, 1}}));
 }
 
 } // namespace EngravingCheckQtTestCases
