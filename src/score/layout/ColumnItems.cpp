@@ -400,8 +400,8 @@ void TCvMeasureFormatter::ClefInGroup(PCvCalcItem E, int M)
         g += SymbolWidth(clef.GetU8(MarkBlock::FontIndex), size, shape.Char);
     else if (clef.GetU8(MarkBlock::Value) == 13)
         g += TextWidth(FScore.TextFont, 9, 0, "B");
-    // A pixel clear of the note's stem on its left.
-    const int gap = 1;
+    // Clear of the note's stem on its left by a third of a line space.
+    const int gap = 3;
     E->LeftWidth = static_cast<uint16_t>(M + g + gap);
     E->Reach = static_cast<int16_t>(Position(clef));
     clef.SetPlacement(E);

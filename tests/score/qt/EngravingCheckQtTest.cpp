@@ -3426,6 +3426,45 @@ TEST(EngravingCheck, AClefChangeStandsBeforeTheGraceNotesOfItsChord)
     }
 }
 
+// A clef change after a rest, before a second voice's chord whose stem goes
+// down on the left of its heads (a shared unison head with the first
+// voice's up stem): the clef stands clear of that stem.
+TEST(EngravingCheck, AClefChangeStandsClearOfTheStemOnItsChordsLeft)
+{
+    // Extra: what stands before the pitch, '|', what stands after it.
+    auto note = [](const char* Step, int Octave, const std::string& Extra) {
+        return std::string("<note>") + Extra.substr(0, Extra.find('|')) + "<pitch><step>" + Step + "</step><octave>" +
+            std::to_string(Octave) + "</octave></pitch>" + Extra.substr(Extra.find('|') + 1) + "</note>";
+    };
+    const std::string rest = "<note><rest/><duration>2</duration><voice>1</voice><type>eighth</type></note>";
+    std::string m = "<measure number=\"1\"><attributes><divisions>4</divisions><time><beats>2</beats>"
+                    "<beat-type>4</beat-type></time><clef><sign>F</sign><line>4</line></clef></attributes>" +
+        rest + "<attributes><clef><sign>G</sign><line>2</line></clef></attributes>";
+    const char* steps[] = {"F", "G", "A"};
+    for (int k = 0; k < 3; ++k)
+        m += note(steps[k], 4,
+                  std::string("|<duration>2</duration><voice>1</voice><type>eighth</type><stem>up</stem>") +
+                      "<beam number=\"1\">" +
+                      (k == 0       ? "begin"
+                           : k == 2 ? "end"
+                                    : "continue") +
+                      "</beam>");
+    m += "<backup><duration>8</duration></backup>"
+         "<note><rest/><duration>2</duration><voice>2</voice><type>eighth</type></note>" +
+        note("B", 3, "|<duration>6</duration><voice>2</voice><type>quarter</type><dot/><stem>down</stem>") +
+        note("F", 4, "<chord/>|<duration>6</duration><voice>2</voice><type>quarter</type><dot/><stem>down</stem>") +
+        "</measure>";
+    for (int k = 2; k <= 6; ++k)
+        m += "<measure number=\"" + std::to_string(k) +
+            "\"><note><pitch><step>G</step><octave>4</octave></pitch><duration>8</duration><voice>1</voice>"
+            "<type>half</type></note></measure>";
+    TCvScore s;
+    OpenMusicXML(s, "clef-before-a-stem-on-the-left", m);
+    const Engraving::TCounts n =
+        Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-clef-before-a-stem-on-the-left.png", 200);
+    ExpectInkApart(n, "a clef before a stem on its chord's left");
+}
+
 // A begin repeat put within a measure stands before the note at its place,
 // clear of the note's head and accidental and of the note before it.
 TEST(EngravingCheck, ABeginRepeatWithinAMeasureStandsBeforeItsNote)
