@@ -375,7 +375,8 @@ void TECCharButton::SetDown(bool Value)
         UpdateExclusive();
     } else {
         FState = bsUp;
-        repaint();
+        // Set by commands and action states, inside edits: never a synchronous paint.
+        update();
     }
 }
 

@@ -41,7 +41,9 @@ void TECMenu::ImagesChanged() { Item()->InvalidateMenu(); }
 
 void TECMenu::InvalidateList(const TRect& R) { update(QRect(R.Left, R.Top, R.Width(), R.Height())); }
 
-void TECMenu::RepaintList(const TRect& R) { repaint(QRect(R.Left, R.Top, R.Width(), R.Height())); }
+// Scheduled, not painted now: a synchronous paint of the menu bar would paint
+// every pending region of the main window, the score view's inside an edit too.
+void TECMenu::RepaintList(const TRect& R) { update(QRect(R.Left, R.Top, R.Width(), R.Height())); }
 
 void TECMenu::paintEvent(QPaintEvent* event)
 {

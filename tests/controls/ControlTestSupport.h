@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <string>
+#include <utility>
 
 // Events sent to a control as the window system would deliver them.
 namespace TestInput {
@@ -144,4 +145,30 @@ inline QImage Render(QWidget* w)
     image.fill(Qt::white);
     w->render(&image);
     return image;
+}
+
+// A widget that counts its paints: it stands for the score view beside a
+// control whose state a command changes.
+class TPaintCounter : public QWidget {
+public:
+    using QWidget::QWidget;
+    int Paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++Paints; }
+};
+
+// Whether Change paints the window's pending regions at once: Sibling is
+// shown beside the control with an update pending; Change runs; the paints
+// of Sibling before and after the events are processed.
+template <class F> std::pair<int, int> SiblingPaints(TPaintCounter& Sibling, F&& Change)
+{
+    Sibling.show();
+    QApplication::processEvents();
+    Sibling.Paints = 0;
+    Sibling.update();
+    Change();
+    const int now = Sibling.Paints;
+    QApplication::processEvents();
+    return {now, Sibling.Paints};
 }

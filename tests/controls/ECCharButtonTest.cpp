@@ -89,6 +89,19 @@ TEST_F(CharButtonGroup, AllowAllUpPassesToTheGroupAndLetsTheLastOneUp)
     EXPECT_EQ(Buttons[2]->State(), bsUp);
 }
 
+TEST_F(CharButtonGroup, AButtonReleasedByACommandPaintsNothingElseAtOnce)
+{
+    // Palettes release their buttons from inside edits of the score.
+    Buttons[1]->SetAllowAllUp(true);
+    Buttons[1]->SetDown(true);
+    auto* view = new TPaintCounter(&Panel);
+    view->setGeometry(100, 0, 100, 40);
+    const auto [now, later] = SiblingPaints(*view, [&] { Buttons[1]->SetDown(false); });
+    EXPECT_FALSE(Buttons[1]->Down());
+    EXPECT_EQ(now, 0);
+    EXPECT_EQ(later, 1);
+}
+
 TEST(CharButton, WithoutGroupItNeverStaysDown)
 {
     TECCharButton button;

@@ -101,6 +101,17 @@ TEST_F(MenuBarWindow, ClickOpensBelowTheEntryAndASecondClickCloses)
     EXPECT_EQ(File->Window(), nullptr);
 }
 
+TEST_F(MenuBarWindow, AnEntryRepaintedByACommandPaintsNothingElseAtOnce)
+{
+    // The action states change entries inside an edit of the score: the
+    // score view beside the bar must not paint before the edit ends.
+    auto* view = new TPaintCounter(&Window);
+    view->setGeometry(0, 30, 500, 200);
+    const auto [now, later] = SiblingPaints(*view, [&] { File->Repaint(); });
+    EXPECT_EQ(now, 0);
+    EXPECT_EQ(later, 1);
+}
+
 TEST_F(MenuBarWindow, RootEntriesFollowThePointerWithinOneTick)
 {
     ClickOn(Bar->Item(), File);

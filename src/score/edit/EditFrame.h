@@ -29,6 +29,9 @@ struct TCvUndoStep;
 // each object once, and ends, also when the change raises halfway, with the
 // recalculation from the lowest page touched, the repaint and OnChanged (none
 // of them when no page was touched), then the view's follow-up when asked.
+// A recalculation starts no later than the page of anything recorded: an
+// edit made with the cursor on a later page may free items an earlier page
+// still shows, and that page must be laid out again before it paints.
 // Opening the step and writing records never raise: a change that cannot be
 // recorded is made all the same.
 class TCvEditFrame {
@@ -36,6 +39,11 @@ public:
     static constexpr int NoPage = 100000;
 
     TCvEditFrame(TCvScore& Score, uint8_t Kind, bool ClearSelections, std::string Caption = {});
+    // A frame that never ran ends quietly: it changed nothing.
+    ~TCvEditFrame()
+    {
+        if (FEditOpen) --FScore.EditDepth;
+    }
     TCvEditFrame(const TCvEditFrame&) = delete;
     TCvEditFrame& operator=(const TCvEditFrame&) = delete;
 
@@ -76,9 +84,16 @@ public:
     void RecordLayout(TCvColumn* Column, uint8_t Action);
 
     // A page whose layout the change may have altered; the lowest one is
-    // recalculated from.
+    // recalculated from, or the lowest page of a recorded object when lower.
     void Touch(int Page) { FLowestPage = std::min(FLowestPage, std::max(Page, 0)); }
     bool Touched() const { return FLowestPage < NoPage; }
+    // The page the recalculation starts from, once touched.
+    int LowestPage() const { return std::min(FLowestPage, FRecordedPage); }
+
+    // The page of the last layout that shows measure Index of a piece, or an
+    // item of a measure or column; -1 where the last layout placed none.
+    static int PageOf(const TCvPiece* Piece, int Index);
+    static int PageOf(const TCvItem* Item);
     // A change that needs no recalculation: the end of the frame still
     // repaints and fires OnChanged.
     void Repaint() { FRepaint = true; }
@@ -97,6 +112,8 @@ public:
 
 private:
     void Finish();
+    // Lowers the recorded page to measure Index of the piece's page.
+    void Recorded(const TCvPiece* Piece, int Index);
 
     TCvScore& FScore;
     TCvScoreView* FView;
@@ -105,8 +122,10 @@ private:
     TCvUndoStep* FStep = nullptr;
     bool FOpened = false;
     int FLowestPage = NoPage;
+    int FRecordedPage = NoPage;
     bool FFollow = false;
     bool FRepaint = false;
     bool FKeepSelection = false;
+    bool FEditOpen = true;
     TObject* FActive = nullptr;
 };

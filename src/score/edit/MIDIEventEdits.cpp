@@ -33,7 +33,8 @@ int TCvScore::DeleteMIDIEvents(const std::vector<TCvItem*>& Events)
             std::lock_guard<std::mutex> lock(PlayOrderLock);
             for (TCvItem* item : doomed) delete item;
         }
-        Recalculate(frame.View() ? frame.View()->FCursorPage : 0);
+        // From the first page an event stood on, wherever the cursor is.
+        Recalculate(std::min(frame.View() ? frame.View()->FCursorPage : 0, frame.LowestPage()));
     });
     return static_cast<int>(doomed.size());
 }

@@ -1,6 +1,7 @@
 // What dresses entered notes: palette symbols on notes and rests, slurs,
 // user symbols, and the erase command of the notes palette.
 
+#include "score/edit/EditFrame.h"
 #include "score/edit/Entry.h"
 #include "score/layout/PlacedItems.h"
 #include "score/model/CalcItem.h"
@@ -199,20 +200,7 @@ TCvMark* ApplyToItem(TCvScore& Score, TCvItem& Item, uint8_t Code, int Variant, 
 // The page the item stands on, -1 when it is placed nowhere: an edit of an
 // item the caller names lays out from there too, not only from the cursor's
 // page, which may lie after it.
-int ItemPage(const TCvItem* Item)
-{
-    if (!Item) return -1;
-    const TCvMeasure* measure = Item->GetMeasure();
-    const auto* column = dynamic_cast<const TCvColumn*>(Item->Owner());
-    const TCvPiece* piece = measure ? measure->Part()->Piece() : column ? column->Piece() : nullptr;
-    const int index = measure ? measure->Index : column ? column->Index : -1;
-    // Records of a piece the last layout left out are not read.
-    if (!piece || piece->OutdatedRecords || index < 0 ||
-        index >= std::min<int>(piece->MeasureCount, static_cast<int>(piece->MeasureLayouts.size())))
-        return -1;
-    const TCvMeasureLayout* record = piece->MeasureLayouts[static_cast<size_t>(index)].get();
-    return record && record->System && record->System->Page ? record->System->Page->PageIndex : -1;
-}
+int ItemPage(const TCvItem* Item) { return TCvEditFrame::PageOf(Item); }
 
 bool DesignObjectOwner(const TCvItem& Item)
 {

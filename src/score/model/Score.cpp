@@ -204,6 +204,13 @@ void TCvScore::EndUpdate()
     if (FullPassPending) RecalculateAllMeasures();
 }
 
+void TCvScore::EndEdit()
+{
+    if (EditDepth > 0) --EditDepth;
+    if (EditDepth > 0 || UpdateCount > 0) return;
+    for (TCvScoreView* w : FWindows) w->RepaintInvalid();
+}
+
 // Cursor accessors ------------------------------------------------------------
 
 TCvPiece* TCvScore::ActivePiece()

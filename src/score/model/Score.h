@@ -165,6 +165,12 @@ public:
     // Update bracket.
     void BeginUpdate() { ++UpdateCount; }
     void EndUpdate();
+    // The edit frames open: from the first item an edit frees to the end of
+    // its recalculation the views paint no page; a paint asked for meanwhile
+    // is kept and carried out when the last frame ends.
+    void BeginEdit() { ++EditDepth; }
+    void EndEdit();
+    bool PaintsDeferred() const { return UpdateCount > 0 || EditDepth > 0; }
     // Runs Body inside the update bracket, which ends on every path; BeforeEnd
     // runs just before it ends. The bracket never ends in a destructor, so what
     // a handler raises in EndUpdate reaches the caller.
@@ -957,6 +963,7 @@ public:
     std::function<void(int64_t Done, int64_t Total)> OnImportProgress;
     bool FullPassPending = false;
     int32_t UpdateCount = 0;
+    int32_t EditDepth = 0;
     int32_t UndoLockCount = 0;
     bool NoRecalcEvent = false;
     int32_t PendingPage = -1; // lowest page asked for inside a bracket, -1 = none

@@ -64,7 +64,8 @@ public:
     }
 
     // Repaint requests; inside the score's update bracket they are only
-    // recorded, and RepaintInvalid carries them out when the bracket ends.
+    // recorded, and RepaintInvalid carries them out when the bracket ends
+    // (with what was to be painted inside the bracket or an edit frame).
     virtual void InvalidatePages() = 0;
     virtual void InvalidateRules() = 0;
     virtual void RepaintInvalid() = 0;

@@ -714,6 +714,9 @@ public:
     // A ruler or page repaint was asked for while the score was inside an update.
     bool FRulesInvalid = false;
     bool FPagesInvalid = false;
+    // What the host asked to paint while the score was inside an edit or an
+    // update: painted when it ends (RepaintInvalid).
+    TRect FDeferredPaint{};
     int32_t FPixelsPerInch;
 
     // Text entry: the placement being edited (nil outside text entry) and its

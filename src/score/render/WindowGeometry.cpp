@@ -239,6 +239,11 @@ void TCvWindow::RepaintInvalid()
 {
     if (FPagesInvalid) InvalidatePages();
     if (FRulesInvalid) InvalidateRules();
+    if (!FDeferredPaint.IsEmpty() && FHost) {
+        const TRect r = FDeferredPaint;
+        FDeferredPaint = {};
+        Invalidate(r, false);
+    }
 }
 
 void TCvWindow::InvalidateAddState()

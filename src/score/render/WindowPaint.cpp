@@ -48,6 +48,11 @@ struct TCvWindow::TPaintState {
 
 void TCvWindow::Paint(TCanvas& Canvas, const TRect& R)
 {
+    // Inside an edit the layout may still place items the edit has freed.
+    if (FScore && FScore->PaintsDeferred()) {
+        FDeferredPaint = UnionRect(FDeferredPaint, R);
+        return;
+    }
     const int saved = Canvas.SaveDC();
     // The overlays taken off and put on again around the pages go onto this canvas.
     FPaintCanvas = &Canvas;

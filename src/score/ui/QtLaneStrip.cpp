@@ -87,7 +87,9 @@ void TQtLaneStrip::Update()
 {
     if (!FDirty) return;
     PaintImage();
-    repaint();
+    // Shown at the next paint: repaint() would paint the main window's other
+    // pending regions now, the score view's while an edit is under way too.
+    update();
 }
 
 QScrollBar* TQtLaneStrip::BarOf(const TScrollBar& Bar) const
