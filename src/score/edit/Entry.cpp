@@ -35,6 +35,17 @@ enum : uint8_t {
     mfMeasureMark = 0x10,
 };
 constexpr int LastPowerOfTwo = WholeNote;
+// Tuplets of 0 to 10 notes; later codes are no tuplets of entry.
+constexpr int FirstTupletCode = 85, LastTupletCode = 95;
+
+// The list's first tuplet code, 0 when none.
+int TupletCode(const std::vector<int>* Modifiers)
+{
+    if (Modifiers)
+        for (int code : *Modifiers)
+            if (code >= FirstTupletCode && code <= LastTupletCode) return code;
+    return 0;
+}
 
 const TCvMeasureLayout* OwnRecord(const TCvPiece& Piece, int Index)
 {
@@ -112,8 +123,7 @@ void FillEarlierMeasures(TEntry& E, int Index, int& Page)
     }
 }
 
-int ApplyModifiers(TEntry& E, TCvMeasure& Measure, const std::vector<int>* Modifiers, int D, int LastTupletCode,
-                   TCvMark*& Tuplet)
+int ApplyModifiers(TEntry& E, TCvMeasure& Measure, const std::vector<int>* Modifiers, int D, TCvMark*& Tuplet)
 {
     int d = D;
     if (!Modifiers) return d;
@@ -125,8 +135,8 @@ int ApplyModifiers(TEntry& E, TCvMeasure& Measure, const std::vector<int>* Modif
             d = D + D / 2 + D / 4;
         else if (code == 47)
             d = D + D / 2 + D / 4 + D / 8;
-        else if (code >= 85 && code <= LastTupletCode && !Tuplet) {
-            const auto count = static_cast<uint8_t>(code - 85);
+        else if (code >= FirstTupletCode && code <= LastTupletCode && !Tuplet) {
+            const auto count = static_cast<uint8_t>(code - FirstTupletCode);
             // The later items move on before the mark stands at the cursor,
             // so that they are not taken as the tuplet's own.
             if (E.Insert) Measure.InsertTime(E.Key, time, CvRoutins::TupletSpan(count, static_cast<uint16_t>(D)));
@@ -135,6 +145,22 @@ int ApplyModifiers(TEntry& E, TCvMeasure& Measure, const std::vector<int>* Modif
         }
     }
     return d;
+}
+
+bool TupletPastBarLine(const TCvMeasure& Measure, const std::vector<int>* Modifiers, int D, int Time)
+{
+    const int code = TupletCode(Modifiers);
+    int length = 0, beat = 1;
+    if (code == 0 || !MeasureTime(Measure, length, beat)) return false;
+    return Time + CvRoutins::TupletSpan(static_cast<uint8_t>(code - FirstTupletCode), static_cast<uint16_t>(D)) >
+        length;
+}
+
+void RefuseEntry(TEntry& E, int MeasuresBefore)
+{
+    if (E.Part->MeasureCount() == MeasuresBefore) return;
+    E.Frame.Touch(E.View.FCursorPage);
+    E.Frame.Run([] {});
 }
 
 void TupletSlot(const TCvMark& Tuplet, int Time, int& D, int& Duration, bool WidenToEnd)
@@ -168,6 +194,17 @@ int SlotIndex(const TEntry& E, const TCvMeasure& Measure, int Time)
         if (s == Time && (all || staff > E.Staff || (staff == E.Staff && voice >= E.Voice))) return x;
     }
     return Measure.ItemCount();
+}
+
+int ClearKeepingTime(TCvMeasure& Measure, int Key, int Time, int Length)
+{
+    int from = Time;
+    for (const TCvItem* item : Measure.Items())
+        if (TakesTime(item) && OfVoice(Measure, *item, Key) && Start(*item) < from && End(*item) > Time)
+            from = Start(*item);
+    const int latest = Measure.ClearRange(Key, Time, Length);
+    if (from < Time) Measure.FillGap(Key, from, Time, 0, 0);
+    return latest;
 }
 
 void DropMultiRests(TEntry& E, int Index)

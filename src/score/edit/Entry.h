@@ -54,9 +54,17 @@ bool MeasureTime(const TCvMeasure& Measure, int& Length, int& Beat);
 void FillEarlierMeasures(TEntry& E, int Index, int& Page);
 
 // The dot codes set D's duration; the first tuplet code of the list makes
-// the tuplet at the cursor unless Tuplet is set. Rests accept more tuplet codes.
-int ApplyModifiers(TEntry& E, TCvMeasure& Measure, const std::vector<int>* Modifiers, int D, int LastTupletCode,
-                   TCvMark*& Tuplet);
+// the tuplet at the cursor unless Tuplet is set.
+int ApplyModifiers(TEntry& E, TCvMeasure& Measure, const std::vector<int>* Modifiers, int D, TCvMark*& Tuplet);
+
+// Whether the tuplet that the list's first tuplet code would begin at Time
+// with unit D ends past the measure: such an entry is refused before anything
+// changes. False when the measure has no record to tell its length.
+bool TupletPastBarLine(const TCvMeasure& Measure, const std::vector<int>* Modifiers, int D, int Time);
+
+// Ends an entry that enters nothing. Measures appended for the cursor (the
+// part had MeasuresBefore) stay and are laid out; nothing else changes.
+void RefuseEntry(TEntry& E, int MeasuresBefore);
 
 // The duration and written value of the tuplet place Time stands in. A
 // shortened value that would end one tick before the place's end takes the
@@ -67,6 +75,11 @@ void TupletSlot(const TCvMark& Tuplet, int Time, int& D, int& Duration, bool Wid
 // after Time, or at Time for the cursor's voice or a later one; the item count
 // when none does.
 int SlotIndex(const TEntry& E, const TCvMeasure& Measure, int Time);
+
+// Clears [Time, Time + Length) of the voice as TCvMeasure::ClearRange does
+// and returns its latest end; an item begun before Time goes whole, so the
+// part of it before Time becomes rests and the voice keeps its time.
+int ClearKeepingTime(TCvMeasure& Measure, int Key, int Time, int Length);
 
 // The multi-measure rest marks of the column of Index go.
 void DropMultiRests(TEntry& E, int Index);

@@ -23,7 +23,6 @@ namespace {
 enum : uint8_t {
     mfTupletStemDown = 0x10,
 };
-constexpr int LastNoteTupletCode = 95;
 constexpr int MaxStemAbove = 40; // staff position up to which a lone voice's stem points up
 
 struct TDotCopy {
@@ -89,7 +88,7 @@ TCvNote* NoteStep(TEntry& E, TCvMeasure& M, int Index, int T, int D, int d, TCvM
         } else {
             const bool laterRest = slot && IsRest(slot) && Key(*slot) == E.Key && Start(*slot) > T + d;
             const int restStart = laterRest ? Start(*slot) : 0;
-            endMax = std::max(endMax, M.ClearRange(E.Key, T, d));
+            endMax = std::max(endMax, ClearKeepingTime(M, E.Key, T, d));
             if (laterRest && endMax == 0) endMax = restStart;
             // Cleared items before the slot shift it: find its place again.
             const int kept = slot ? M.IndexOfItem(slot) : -1;
@@ -195,11 +194,16 @@ TCvNote* TCvScore::InsertNote(int Octave, int Step, int Duration, std::vector<in
     std::optional<TEntry> entry = CvEntry::EntryAtCursor(*this, frame, InsertMode(*this));
     if (!entry) return nullptr;
     TEntry& E = *entry;
+    const int measures = E.Part->MeasureCount();
     TCvMeasure* M = CvEntry::NeedMeasure(E, view->FCursorMeasure);
     if (!M) return nullptr;
     int i = view->FCursorMeasure;
     int time = view->FCursorTime;
     auto* T = static_cast<TCvMark*>(M->FindTuplet(E.Key, time));
+    if (!T && TupletPastBarLine(*M, Modifiers, Duration, time)) {
+        RefuseEntry(E, measures);
+        return nullptr;
+    }
     TNoteArgs A{Octave, Step, HeadStyle, Bracket, Tablature, 0};
     TCvNote* last = nullptr;
 
@@ -209,16 +213,20 @@ TCvNote* TCvScore::InsertNote(int Octave, int Step, int Duration, std::vector<in
     FillEarlierMeasures(E, i, page);
     frame.Run([&] {
         int D = Duration;
-        int d = ApplyModifiers(E, *M, Modifiers, D, LastNoteTupletCode, T);
+        int d = ApplyModifiers(E, *M, Modifiers, D, T);
         if (T) TupletSlot(*T, time, D, d);
         A.StemDown = InitialStemDown(E, *M, A);
         FLastEntryDuration = static_cast<uint16_t>(d);
 
         int L = 0, beat = 1;
         if (!MeasureTime(*M, L, beat)) return;
-        if (T || time + d <= L)
+        if (T || time + d <= L) {
             last = NoteStep(E, *M, i, time, D, d, T, L, A, Modifiers);
-        else {
+            // Joined to a chord, the note has the chord's length: the cursor
+            // moves past the chord, not into it.
+            if (last && (NoteFlags(*last) & nfChord))
+                FLastEntryDuration = static_cast<uint16_t>(CvRhythm::Duration(*last));
+        } else {
             int rem = d;
             for (int code : {45, 46, 47, 30, 31}) RemoveCode(Modifiers, code);
             std::vector<int> none;

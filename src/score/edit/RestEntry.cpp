@@ -19,7 +19,6 @@ using namespace CvRhythm;
 
 namespace {
 
-constexpr int LastRestTupletCode = 106;
 constexpr int RestOffset = 96; // rests of two voices on one staff move apart
 
 // One rest at T into Measure (the rest step of entry); nil when a slash item
@@ -45,14 +44,15 @@ TCvPause* RestStep(TEntry& E, TCvMeasure& M, int Index, int T, int D, int d, TCv
             // With no later item the span is cleared all the same, so that
             // what reaches into it from before does not overlap the rest.
             const bool note = slot && IsNote(slot);
-            endMax = std::max(endMax, M.ClearRange(E.Key, T, d));
+            endMax = std::max(endMax, ClearKeepingTime(M, E.Key, T, d));
             if (note) M.UpdateBeams(0, true);
         }
         if (slot) {
             // Cleared items before the slot shift it: find its place again.
             const int kept = M.IndexOfItem(slot);
             x = kept >= 0 ? kept : score.FindItemInsertIndex(&M, E.Key, 0, T);
-        }
+        } else
+            x = M.ItemCount(); // after the rests that took the place of what was cleared
     }
     DropMultiRests(E, Index);
 
@@ -93,19 +93,24 @@ TCvPause* TCvScore::InsertRest(int Duration, std::vector<int>* Modifiers, uint8_
     std::optional<TEntry> entry = CvEntry::EntryAtCursor(*this, frame, InsertMode(*this));
     if (!entry) return nullptr;
     TEntry& E = *entry;
+    const int measures = E.Part->MeasureCount();
     TCvMeasure* M = CvEntry::NeedMeasure(E, view->FCursorMeasure);
     if (!M) return nullptr;
     int i = view->FCursorMeasure;
     int time = view->FCursorTime;
     int page = view->FCursorPage;
     TCvPause* last = nullptr;
+    auto* T = static_cast<TCvMark*>(M->FindTuplet(E.Key, time));
+    if (!T && TupletPastBarLine(*M, Modifiers, Duration, time)) {
+        RefuseEntry(E, measures);
+        return nullptr;
+    }
 
     frame.Record(M);
     frame.Touch(page);
     frame.Run([&] {
         int D = Duration;
-        auto* T = static_cast<TCvMark*>(M->FindTuplet(E.Key, time));
-        int d = ApplyModifiers(E, *M, Modifiers, D, LastRestTupletCode, T) & 0xFFFF;
+        int d = ApplyModifiers(E, *M, Modifiers, D, T) & 0xFFFF;
         if (T) TupletSlot(*T, time, D, d);
         FillEarlierMeasures(E, i, page);
         FLastEntryDuration = static_cast<uint16_t>(d);

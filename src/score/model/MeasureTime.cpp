@@ -319,20 +319,23 @@ void TCvMeasure::FillWithRests(bool ClearEmpty, int Length, bool WholeRest, int 
 
 void TCvMeasure::FillGap(int VoiceKey, int From, int To, int InsertIndex, int Beat)
 {
+    // The end of a whole-measure fill: FillWithRests gives the measure's length as the beat.
+    int whole = Beat;
     if (Beat <= 0) {
         TMeasureTime time;
         if (GetMeasureTime(*this, time)) {
             Beat = time.Length / time.Numerator;
             To = std::min(To, time.Length);
+            whole = time.Length;
         } else
-            Beat = To;
+            whole = Beat = To;
     }
     From = std::max(From, 0);
     To = std::min(To, 0xFFFF);
     Beat = std::max(Beat, 1);
     const int staff = VoiceKey / 16, voice = VoiceKey % 16;
     // A whole empty measure of a secondary voice stays empty.
-    if (SeveralVoices(staff) && voice != 0 && From == 0 && Beat == To) return;
+    if (SeveralVoices(staff) && voice != 0 && From == 0 && To == whole) return;
     const TCvScore* score = ScoreOf(*this);
     const TCvAutoFillMeasure fill = score ? score->AutoFillMeasure : fmFirst;
 

@@ -791,6 +791,52 @@ TEST_F(PaletteEntryTest, ThePianosDotAndOctaveCarryIntoANewScore)
     EXPECT_EQ(first->CvScore.GetUndoCount(), firstSteps);
 }
 
+// A note typed onto a dotted note of its value joins it as a chord of the
+// dotted length, and the cursor steps past the whole chord: the next letter
+// enters after it and leaves the chord standing.
+TEST_F(PaletteEntryTest, APianoChordOnADottedNoteStaysWhenTheNextNoteFollows)
+{
+    Main->PCTools->SetActivePage(Main->ToolSheets[TFProgramModule::tpPiano]);
+    TFPiano& p = Piano();
+    p.ResetTool();
+    TECMusicKeyboard& keys = *p.MKKeyboard;
+    keys.SetDurationPosition(2); // the quarter
+    auto type = [&](int Key, const char* Text) {
+        QKeyEvent press(QEvent::KeyPress, Key, Qt::NoModifier, Text);
+        QKeyEvent release(QEvent::KeyRelease, Key, Qt::NoModifier, Text);
+        QApplication::sendEvent(&keys, &press);
+        QApplication::sendEvent(&keys, &release);
+    };
+    View().SetCursorMeasure(0, 0, false);
+    p.FormKeyDown(Qt::Key_U, Qt::NoModifier);
+    type(Qt::Key_C, "c");
+    // U twice more: the double dot, then no dot.
+    p.FormKeyDown(Qt::Key_U, Qt::NoModifier);
+    p.FormKeyDown(Qt::Key_U, Qt::NoModifier);
+    ASSERT_FALSE(p.Down(p.CBDot) || p.Down(p.CBDoubleDot));
+    View().SetCursorMeasure(0, 0, false); // back on the C
+    type(Qt::Key_E, "e");
+    EXPECT_EQ(View().FCursorMeasure * 512 + View().FCursorTime, 192);
+    type(Qt::Key_G, "g");
+    EXPECT_EQ(View().FCursorMeasure * 512 + View().FCursorTime, 320);
+
+    std::vector<std::pair<int, std::string>> items;
+    int time = 0, chordAt = -1;
+    for (const TCvItem* item : Score().GetPiece(0)->GetPart(0)->GetMeasure(0)->Items()) {
+        if (item->Kind() != ikNote && item->Kind() != ikPause) continue;
+        items.emplace_back(Position(item), Describe(item));
+        if (Position(item) == chordAt) continue; // a chord takes its time once
+        chordAt = Position(item);
+        time += item->GetU16(item->Kind() == ikNote ? NoteBlock::Duration : PauseBlock::Duration);
+    }
+    std::stable_sort(items.begin(), items.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    std::string s;
+    for (const auto& [at, what] : items) s += (s.empty() ? "" : ", ") + std::to_string(at) + " " + what;
+    EXPECT_EQ(s, "0 note 5.0 128 45:0/0, 0 note 5.2 128 45:0/0, 192 note 5.4 128, 320 rest 64, 384 rest 128");
+    EXPECT_EQ(time, 512);
+    EXPECT_TRUE(Reported.empty());
+}
+
 TEST_F(PaletteEntryTest, AClickedPianoKeyTakesThePressedValue)
 {
     Main->PCTools->SetActivePage(Main->ToolSheets[TFProgramModule::tpPiano]);

@@ -29,9 +29,27 @@ TEST(NoteEntry, ValuesBecomePiecesInTheirMeasures)
         {"fits", 0, 128, {}, "N0:128/128 R128:256/256 R384:128/128", "(none)", 128},
         {"dotted", 0, 128, {45}, "N0:128/192. R192:64/64 R256:256/256", "(none)", 192},
         {"double dotted", 0, 128, {46}, "N0:128/224.. R224:32/32 R256:256/256", "(none)", 224},
-        {"tied over the bar line", 448, 128, {}, "N448:64/64~", "N0:64/64 R64:64/64 R128:256/256 R384:128/128", 128},
-        {"whole from the second beat", 128, 512, {}, "N128:256/384.~", "N0:128/128 R128:256/256 R384:128/128", 512},
-        {"dotted value split undotted", 384, 256, {45}, "N384:128/128~", "N0:256/256 R256:256/256", 384},
+        {"tied over the bar line",
+         448,
+         128,
+         {},
+         "R0:256/256 R256:128/128 R384:64/64 N448:64/64~",
+         "N0:64/64 R64:64/64 R128:256/256 R384:128/128",
+         128},
+        {"whole from the second beat",
+         128,
+         512,
+         {},
+         "R0:128/128 N128:256/384.~",
+         "N0:128/128 R128:256/256 R384:128/128",
+         512},
+        {"dotted value split undotted",
+         384,
+         256,
+         {45},
+         "R0:256/256 R256:128/128 N384:128/128~",
+         "N0:256/256 R256:256/256",
+         384},
     };
     for (const TNoteCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -56,11 +74,12 @@ TEST(NoteEntry, PiecesFitTheMetresBeats)
         const char* Second;
     } cases[] = {
         {"3/4: whole on beat 1", 3 * 256 + 4, 0, 512, "N0:256/384.~", "N0:128/128 R128:256/256"},
-        {"3/4: whole on beat 2", 3 * 256 + 4, 128, 512, "N128:256/256~", "N0:256/256 R256:128/128"},
-        {"3/4: whole from an off-beat eighth", 3 * 256 + 4, 64, 512, "N64:64/64~ N128:256/256~",
+        {"3/4: whole on beat 2", 3 * 256 + 4, 128, 512, "R0:128/128 N128:256/256~", "N0:256/256 R256:128/128"},
+        {"3/4: whole from an off-beat eighth", 3 * 256 + 4, 64, 512, "R0:64/64 N64:64/64~ N128:256/256~",
          "N0:128/128~ N128:64/64 R192:64/64 R256:128/128"},
-        {"2/4: whole on beat 2", 2 * 256 + 4, 128, 512, "N128:128/128~", "N0:256/256~"},
-        {"6/8: half on the last eighth", 6 * 256 + 8, 320, 256, "N320:64/64~", "N0:128/192. R192:128/128 R320:64/64"},
+        {"2/4: whole on beat 2", 2 * 256 + 4, 128, 512, "R0:128/128 N128:128/128~", "N0:256/256~"},
+        {"6/8: half on the last eighth", 6 * 256 + 8, 320, 256, "R0:256/256 R256:64/64 N320:64/64~",
+         "N0:128/192. R192:128/128 R320:64/64"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -81,6 +100,11 @@ TEST(NoteEntry, SameTimeValueAndVoiceJoinsAChord)
     EXPECT_EQ(t.Dump(0), "N0:128/192.c N0:128/192.c R192:64/64 R256:256/256");
     const TCvMeasure* m = t.Part()->GetMeasure(0);
     EXPECT_EQ(NoteFlags(*m->GetItem(0)) & nfStemDown, NoteFlags(*second) & nfStemDown);
+    // The cursor moves on by the chord's length, so the next note follows the chord.
+    EXPECT_EQ(t.Score.FLastEntryDuration, 192);
+    t.At(0, t.Score.FLastEntryDuration);
+    t.Enter(C4 + 4, 128);
+    EXPECT_EQ(t.Dump(0), "N0:128/192.c N0:128/192.c N192:128/128 R320:64/64 R384:128/128");
 }
 
 // A note entered into a chord a step from one of its notes puts one of the
@@ -122,8 +146,104 @@ TEST(NoteEntry, OverwritingRests)
     EXPECT_EQ(t.Dump(0), "N0:512/512");
     t.At(1, 128);
     t.Enter(C4, 64);
-    // The rest is cleared where it overlaps; rests fill only after the note.
-    EXPECT_EQ(t.Dump(1), "N128:64/64 R192:64/64 R256:256/256");
+    // The whole rest goes; rests take its time before and after the note.
+    EXPECT_EQ(t.Dump(1), "R0:128/128 N128:64/64 R192:64/64 R256:256/256");
+}
+
+// The time the voice's notes, rests and slash items of measure M take, chord
+// members once.
+int VoiceTime(TEntryScore& t, int M, int VoiceKey)
+{
+    int sum = 0, chordAt = -1;
+    for (const TCvItem* item : t.Part()->GetMeasure(M)->Items()) {
+        if (!TakesTime(item) || Key(*item) != VoiceKey) continue;
+        if (IsNote(item) && (NoteFlags(*item) & nfChord) && Start(*item) == chordAt) continue;
+        chordAt = Start(*item);
+        sum += Duration(*item);
+    }
+    return sum;
+}
+
+// An entry inside a longer item of its voice frees that item whole: the part
+// of it before the cursor becomes rests, so the voice still fills the measure.
+TEST(NoteEntry, EntryInsideALongerItemRestsTheTimeBeforeTheCursor)
+{
+    enum TSetup { WholeRest, HalfNote, SecondVoiceHalfNote };
+    struct {
+        const char* Name;
+        TSetup Setup;
+        bool Rest; // a rest is entered, else a note
+        int Voice, Time, Value;
+        const char* Want;
+    } cases[] = {
+        {"note in a whole rest", WholeRest, false, 0, 192, 64, "R0:128/128 R128:64/64 N192:64/64 R256:256/256"},
+        {"note in a half note", HalfNote, false, 0, 128, 128, "R0:128/128 N128:128/128 R256:256/256"},
+        {"rest in a whole rest", WholeRest, true, 0, 128, 128, "R0:128/128 R128:128/128 R256:256/256"},
+        {"rest in a half note", HalfNote, true, 0, 64, 64, "R0:64/64 R64:64/64 R128:128/128 R256:256/256"},
+        {"second voice, note at its second beat", SecondVoiceHalfNote, false, 1, 128, 64,
+         "N0:512/512 R0:128/128 N128:64/64 R192:64/64 R256:256/256"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEntryScore t(c.Setup == WholeRest ? 1 : 0, 4 * 256 + 4, 1, c.Setup == SecondVoiceHalfNote ? 2 : 1);
+        if (c.Setup == HalfNote) {
+            t.Note(0, 0, 256, C4);
+            t.Rest(0, 256, 256);
+        } else if (c.Setup == SecondVoiceHalfNote) {
+            t.Note(0, 0, 512, C4 + 7, 0);
+            t.Note(0, 0, 256, C4, 1);
+            t.Rest(0, 256, 256, 1);
+            t.Part()->GetMeasure(0)->UpdateStaffVoices(0);
+        }
+        t.Lay();
+        t.At(0, c.Time, 0, c.Voice);
+        ASSERT_NE(c.Rest ? static_cast<TCvItem*>(t.EnterRest(c.Value)) : t.Enter(C4 + 2, c.Value), nullptr);
+        EXPECT_EQ(t.Dump(0), c.Want);
+        EXPECT_EQ(VoiceTime(t, 0, c.Voice), 512);
+    }
+}
+
+// A tuplet that would end past the bar line is refused before anything
+// changes: nothing is entered and no step is recorded. One that ends at the
+// bar line is entered.
+TEST(NoteEntry, ATupletEndingPastTheBarLineIsRefused)
+{
+    struct {
+        const char* Name;
+        bool Rest, Insert;
+        int Time, Value, Code;
+        bool Entered;
+    } cases[] = {
+        {"half-note triplet on beat 4", false, false, 384, 256, 88, false},
+        {"quarter triplet on beat 3, to the bar line", false, false, 256, 128, 88, true},
+        {"quarter triplet off beat 3", false, false, 320, 128, 88, false},
+        {"eighth triplet on beat 4", false, false, 384, 64, 88, true},
+        {"eighth quintuplet on beat 4, inserting", false, true, 384, 64, 90, false},
+        {"rest: half-note triplet on beat 4", true, false, 384, 256, 88, false},
+        {"rest: sixteenth sextuplet on the last eighth", true, false, 448, 32, 91, false},
+        {"rest: sixteenth sextuplet on beat 4", true, false, 384, 32, 91, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEntryScore t(2);
+        t.Score.AddState = c.Insert ? asInsert : asOverwrite;
+        t.At(0, c.Time);
+        const std::vector<uint8_t> before = t.Saved();
+        const TCvItem* made =
+            c.Rest ? static_cast<TCvItem*>(t.EnterRest(c.Value, {c.Code})) : t.Enter(C4, c.Value, {c.Code});
+        const TCvItem* tuplet = t.Part()->GetMeasure(0)->FindTuplet(0, c.Time);
+        if (c.Entered) {
+            EXPECT_NE(made, nullptr);
+            EXPECT_NE(tuplet, nullptr);
+            EXPECT_EQ(t.Score.GetUndoCount(), 1);
+            EXPECT_EQ(VoiceTime(t, 0, 0), 512);
+        } else {
+            EXPECT_EQ(made, nullptr);
+            EXPECT_EQ(tuplet, nullptr);
+            EXPECT_EQ(t.Score.GetUndoCount(), 0);
+            EXPECT_EQ(t.Saved(), before);
+        }
+    }
 }
 
 TEST(NoteEntry, ATripletCodeMakesTheTupletAndTheNoteTakesItsFirstPlace)
@@ -202,7 +322,7 @@ TEST(RestEntry, ValuesBecomeRestsInTheirMeasures)
          384,
          256,
          {},
-         "R0:256/256 R384:128/128",
+         "R0:256/256 R256:128/128 R384:128/128",
          "R0:128/128 R128:256/256 R384:128/128"},
         {"dotted half", 4 * 256 + 4, 0, 256, {45}, "R0:256/384. R384:128/128", "(none)"},
         {"exact replacement", 4 * 256 + 4, 256, 256, {}, "R0:256/256 R256:256/256", "(none)"},
@@ -220,6 +340,24 @@ TEST(RestEntry, ValuesBecomeRestsInTheirMeasures)
         ASSERT_NE(t.EnterRest(c.Value, c.Codes), nullptr);
         EXPECT_EQ(t.Dump(0), c.First);
         EXPECT_EQ(t.Dump(1), c.Second);
+    }
+}
+
+// Rest entry takes the tuplet codes of note entry; later codes make no
+// tuplet, whose places would be a tick or none.
+TEST(RestEntry, CodesPastTheTupletCodesMakeNoTuplet)
+{
+    for (int code : {96, 100, 106}) {
+        for (int value : {8, 128}) {
+            SCOPED_TRACE(testing::Message() << code << " " << value);
+            TEntryScore t(1);
+            t.At(0, 0);
+            TCvPause* rest = t.EnterRest(value, {code});
+            ASSERT_NE(rest, nullptr);
+            EXPECT_EQ(Duration(*rest), value);
+            EXPECT_EQ(t.Part()->GetMeasure(0)->FindTuplet(0, 0), nullptr);
+            EXPECT_EQ(VoiceTime(t, 0, 0), 512);
+        }
     }
 }
 

@@ -540,6 +540,33 @@ const TUndoRows EditingRows({
          t.Score.AddState = asOverwrite;
          t.Score.InsertNote(4, Pick(r, 0, 6), 256 << Pick(r, 0, 1), nullptr, 0, 0, false);
      }},
+    {"InsertNote joining a dotted note as a chord, then the note after the chord", 1,
+     [](TUndoScore& t, TRandom& r) {
+         // One step: the chord's second note and the next note at the advanced cursor join the first's.
+         const int measure = Pick(r, 0, 3), voice = Pick(r, 0, 1);
+         t.Cursor(0, 0, measure, 0, voice, 0);
+         t.Score.AddState = asOverwrite;
+         const int steps = t.Score.GetUndoCount();
+         std::vector<int> dotted{45};
+         t.Score.InsertNote(4, Pick(r, 0, 6), 128, &dotted, 0, 0, false);
+         if (t.Score.GetUndoCount() != steps + 1) return;
+         t.Score.UndoJoinStep = t.Score.GetUndoStep(steps);
+         t.Score.InsertNote(4, Pick(r, 0, 6), 128, nullptr, 0, 0, false);
+         t.Cursor(0, 0, measure, 0, voice, t.Score.FLastEntryDuration);
+         t.Score.InsertNote(4, Pick(r, 0, 6), 128, nullptr, 0, 0, false);
+         t.Score.UndoJoinStep = nullptr;
+     }},
+    {"InsertNote of a tuplet past the bar line, refused, then of one within", 1,
+     [](TUndoScore& t, TRandom& r) {
+         const int measure = Pick(r, 0, 3), voice = Pick(r, 0, 1);
+         t.Score.AddState = Pick(r, 0, 1) ? asInsert : asOverwrite;
+         t.Cursor(0, 0, measure, 0, voice, 384);
+         std::vector<int> codes{88};
+         t.Score.InsertNote(4, Pick(r, 0, 6), 256, &codes, 0, 0, false);
+         t.Cursor(0, 0, measure, 0, voice, 0);
+         codes = {88};
+         t.Score.InsertNote(4, Pick(r, 0, 6), 128, &codes, 0, 0, false);
+     }},
     {"InsertMark of a hairpin drawn by a drag", 3,
      [](TUndoScore& t, TRandom& r) {
          // The press puts the hairpin in; the release gives it the drag's length in the same step.
@@ -560,6 +587,17 @@ const TUndoRows EditingRows({
          for (int code : {45, 88})
              if (Pick(r, 0, 3) == 0) codes.push_back(code);
          t.Score.InsertRest(32 << Pick(r, 0, 4), &codes, 0);
+     }},
+    {"InsertRest of a tuplet past the bar line, refused, then of one within", 2,
+     [](TUndoScore& t, TRandom& r) {
+         const int measure = Pick(r, 0, 3), voice = Pick(r, 0, 1);
+         t.Score.AddState = Pick(r, 0, 1) ? asInsert : asOverwrite;
+         t.Cursor(0, 0, measure, 0, voice, 448);
+         std::vector<int> codes{91};
+         t.Score.InsertRest(32 << Pick(r, 0, 2), &codes, 0);
+         t.Cursor(0, 0, measure, 0, voice, 0);
+         codes = {91};
+         t.Score.InsertRest(32, &codes, 0);
      }},
     {"RecordNote", ukNoteEntry,
      [](TUndoScore& t, TRandom& r) {
