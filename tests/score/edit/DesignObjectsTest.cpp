@@ -395,6 +395,43 @@ TEST(DesignObjects, SetObjectsPageInPartViewReordersThePartsList)
     t.ExpectOneStep(ukObjectOrder, before);
 }
 
+// The relayout hands the placed elements to other objects: the selection
+// stays on the objects moved, so that Delete takes the one the user chose.
+TEST(DesignObjects, SetObjectsPageKeepsTheSelectionOnTheMovedObject)
+{
+    struct TCase {
+        const char* Name;
+        bool OnEveryPage;
+        int Page;     // of both objects
+        int Selected; // 0 the text, 1 the line
+    };
+    const TCase cases[] = {
+        {"the line of page 1 onto every page", true, 1, 1},
+        {"the text of every page onto page 1", false, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDesignScore t;
+        TCvItem* objects[] = {t.Object(200, c.Page), t.Object(202, c.Page)};
+        TCvItem* chosen = objects[c.Selected];
+        TCvItem* other = objects[1 - c.Selected];
+        t.CursorOnPage(0);
+        t.Lay();
+        ASSERT_TRUE(t.View.AddToSelection(t.Placed(chosen)));
+        t.Score.SetObjectsPage(c.OnEveryPage);
+        ASSERT_FALSE(t.View.FSelectedObjects.empty());
+        for (PCvCalcItem e : t.View.FSelectedObjects) EXPECT_EQ(e->Item, chosen);
+        EXPECT_TRUE(t.View.FHasSelection);
+
+        const auto moved = t.Saved();
+        EXPECT_TRUE(t.View.DeleteSelection());
+        EXPECT_EQ(t.Score.ScoreItems(), (std::vector<TCvItem*>{other}));
+        t.Score.Undo(1);
+        EXPECT_EQ(t.Saved(), moved);
+        ASSERT_EQ(t.Score.ScoreItemCount(), 2);
+    }
+}
+
 TEST(DrawingOrder, SelectedObjectsMoveWithinTheirPageGroup)
 {
     struct TCase {
