@@ -6,6 +6,7 @@
 #include "score/input/InputFixture.h"
 #include "score/model/CalcItem.h"
 #include "score/model/Column.h"
+#include "score/model/ItemKinds.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"
 #include "score/model/items/ItemFactory.h"
@@ -581,6 +582,26 @@ const TUndoRows DesignObjectRows({
          t.View.SelectPageObjects(true);
          const TCvText* text = t.Text();
          t.Score.SetObjectsPage(text && CvRoutins::GetGraphicPage(*text) != 0);
+     }},
+    // One placed object, left selected for a later row to delete: the
+    // relayout must keep the selection on it.
+    {"SetObjectsPage of one selected object", ukObjectOrder,
+     [](TUndoScore& t, TRandom& r) {
+         t.Lay();
+         std::vector<PCvCalcItem> placed;
+         for (const auto& page : t.Score.PageRecords())
+             for (int k = 0; k < page->PageItemCount; ++k) {
+                 PCvCalcItem e = page->PageItems[static_cast<size_t>(k)].get();
+                 const TCvItem* item = e->Item;
+                 if (item && HasFamily(item->Kind(), kfPageObject) &&
+                     !(item->Kind() == ikPageMark && item->GetU8(PageMarkBlock::IsDate) == 0))
+                     placed.push_back(e);
+             }
+         if (placed.empty()) return;
+         PCvCalcItem e = placed[static_cast<size_t>(Pick(r, 0, static_cast<int>(placed.size()) - 1))];
+         t.View.ClearSelection();
+         t.View.AddToSelection(e);
+         t.Score.SetObjectsPage(CvRoutins::GetGraphicPage(*e->Item) != 0);
      }},
     {"SendSelectionToBack", ukObjectOrder,
      [](TUndoScore& t, TRandom&) {
