@@ -2,6 +2,7 @@
 // insertion, objects put on every page or on one, and the drawing order of
 // the selected objects; each one undo step.
 
+#include "platform/Keys.h"
 #include "platform/OleContainer.h"
 #include "score/input/InputFixture.h"
 #include "score/model/CalcItem.h"
@@ -425,7 +426,8 @@ TEST(DesignObjects, SetObjectsPageKeepsTheSelectionOnTheMovedObject)
         EXPECT_TRUE(t.View.FHasSelection);
 
         const auto moved = t.Saved();
-        EXPECT_TRUE(t.View.DeleteSelection());
+        uint16_t key = VKey::Delete;
+        t.View.KeyDown(key, 0);
         EXPECT_EQ(t.Score.ScoreItems(), (std::vector<TCvItem*>{other}));
         t.Score.Undo(1);
         EXPECT_EQ(t.Saved(), moved);
