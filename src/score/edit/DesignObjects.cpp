@@ -354,6 +354,9 @@ void TCvScore::SetObjectsPage(bool OnEveryPage)
     TCvEditFrame frame(*this, ukObjectOrder, false);
     TCvScoreView* view = frame.View();
     if (!view) return;
+    // The relayout hands the placed elements to other objects: the moved
+    // objects are selected again where they are placed now.
+    frame.KeepSelection();
     frame.Run([&] {
         for (PCvCalcItem e : view->SelectedObjects()) {
             TCvItem* item = e ? e->Item : nullptr;

@@ -1,6 +1,7 @@
 // The items of a staff or voice taken out of the measures of its part.
 
 #include "score/edit/KeyedItems.h"
+#include "score/model/ItemKinds.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
@@ -32,9 +33,10 @@ void TCvScore::RemoveVoiceItems(TCvVoice* Voice)
     ForKeyedItems(Voice->Staff()->Part(), [&](TCvItem* Item, uint8_t& Key) {
         if ((Key >> 4) != s) return true;
         const int voice = Key & 0x0F;
-        // Clefs and chord symbols belong to the staff: they stay, on a voice
-        // that is left.
-        if (Item->Kind() == ikClef || Item->Kind() == ikChordSymbol) {
+        // Chord symbols and the staff's own marks (clefs, terms, dynamics,
+        // pedals, octave lines) belong to the staff: they stay, on a voice
+        // that is left, so that the other voices sound as before.
+        if (Item->Kind() == ikChordSymbol || !HasFamily(Item->Kind(), kfVoiceItem)) {
             if (voice >= v && voice > 0) --Key;
             return true;
         }

@@ -2,10 +2,12 @@
 // insertion, objects put on every page or on one, and the drawing order of
 // the selected objects; each one undo step.
 
+#include "platform/Keys.h"
 #include "platform/OleContainer.h"
 #include "score/input/InputFixture.h"
 #include "score/model/CalcItem.h"
 #include "score/model/Column.h"
+#include "score/model/ItemKinds.h"
 #include "score/model/items/Arc.h"
 #include "score/model/items/Image.h"
 #include "score/model/items/ItemFactory.h"
@@ -395,6 +397,44 @@ TEST(DesignObjects, SetObjectsPageInPartViewReordersThePartsList)
     t.ExpectOneStep(ukObjectOrder, before);
 }
 
+// The relayout hands the placed elements to other objects: the selection
+// stays on the objects moved, so that Delete takes the one the user chose.
+TEST(DesignObjects, SetObjectsPageKeepsTheSelectionOnTheMovedObject)
+{
+    struct TCase {
+        const char* Name;
+        bool OnEveryPage;
+        int Page;     // of both objects
+        int Selected; // 0 the text, 1 the line
+    };
+    const TCase cases[] = {
+        {"the line of page 1 onto every page", true, 1, 1},
+        {"the text of every page onto page 1", false, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDesignScore t;
+        TCvItem* objects[] = {t.Object(200, c.Page), t.Object(202, c.Page)};
+        TCvItem* chosen = objects[c.Selected];
+        TCvItem* other = objects[1 - c.Selected];
+        t.CursorOnPage(0);
+        t.Lay();
+        ASSERT_TRUE(t.View.AddToSelection(t.Placed(chosen)));
+        t.Score.SetObjectsPage(c.OnEveryPage);
+        ASSERT_FALSE(t.View.FSelectedObjects.empty());
+        for (PCvCalcItem e : t.View.FSelectedObjects) EXPECT_EQ(e->Item, chosen);
+        EXPECT_TRUE(t.View.FHasSelection);
+
+        const auto moved = t.Saved();
+        uint16_t key = VKey::Delete;
+        t.View.KeyDown(key, 0);
+        EXPECT_EQ(t.Score.ScoreItems(), (std::vector<TCvItem*>{other}));
+        t.Score.Undo(1);
+        EXPECT_EQ(t.Saved(), moved);
+        ASSERT_EQ(t.Score.ScoreItemCount(), 2);
+    }
+}
+
 TEST(DrawingOrder, SelectedObjectsMoveWithinTheirPageGroup)
 {
     struct TCase {
@@ -544,6 +584,26 @@ const TUndoRows DesignObjectRows({
          t.View.SelectPageObjects(true);
          const TCvText* text = t.Text();
          t.Score.SetObjectsPage(text && CvRoutins::GetGraphicPage(*text) != 0);
+     }},
+    // One placed object, left selected for a later row to delete: the
+    // relayout must keep the selection on it.
+    {"SetObjectsPage of one selected object", ukObjectOrder,
+     [](TUndoScore& t, TRandom& r) {
+         t.Lay();
+         std::vector<PCvCalcItem> placed;
+         for (const auto& page : t.Score.PageRecords())
+             for (int k = 0; k < page->PageItemCount; ++k) {
+                 PCvCalcItem e = page->PageItems[static_cast<size_t>(k)].get();
+                 const TCvItem* item = e->Item;
+                 if (item && HasFamily(item->Kind(), kfPageObject) &&
+                     !(item->Kind() == ikPageMark && item->GetU8(PageMarkBlock::IsDate) == 0))
+                     placed.push_back(e);
+             }
+         if (placed.empty()) return;
+         PCvCalcItem e = placed[static_cast<size_t>(Pick(r, 0, static_cast<int>(placed.size()) - 1))];
+         t.View.ClearSelection();
+         t.View.AddToSelection(e);
+         t.Score.SetObjectsPage(CvRoutins::GetGraphicPage(*e->Item) != 0);
      }},
     {"SendSelectionToBack", ukObjectOrder,
      [](TUndoScore& t, TRandom&) {

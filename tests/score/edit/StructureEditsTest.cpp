@@ -2,6 +2,12 @@
 // cursor: the tree they leave, the cursor, one step each that undo takes back
 // to the same bytes.
 
+#include "score/model/ItemKinds.h"
+#include "score/model/items/Mark.h"
+#include "score/model/items/Note.h"
+#include "score/model/Measure.h"
+#include "score/model/Piece.h"
+#include "score/model/Staff.h"
 #include "score/model/UndoStep.h"
 #include "UndoFixture.h"
 #include "UndoOperations.h"
@@ -11,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace StructureEditsTestCases {
@@ -250,8 +257,9 @@ TEST(StructureEdits, StavesAndVoicesStopAtTheLimit)
 }
 
 // A staff or voice deleted takes every item keyed to it along and moves the
-// items of the later ones down; clefs and chord symbols belong to the staff
-// and stay when one of its voices goes.
+// items of the later ones down; clefs, chord symbols and the staff's own marks
+// (terms, dynamics, pedals, octave lines) belong to the staff and stay when
+// one of its voices goes.
 TEST(StructureEdits, DeletingAStaffOrVoiceRenumbersEveryKeyedKind)
 {
     using TKeys = std::vector<std::pair<int, int>>; // old key, new key (-1 = freed)
@@ -281,8 +289,8 @@ TEST(StructureEdits, DeletingAStaffOrVoiceRenumbersEveryKeyedKind)
          {{0x01, -1}, {0x00, 0x00}, {0x10, 0x10}, {0x11, 0x11}},
          {{0x00, 0x00}, {0x01, 0x00}}},
     };
-    const std::vector<uint8_t> voiceKinds = {ikNote, ikPause, ikGraceGroup, 33, 34, 36, 40, 85, 110, 143, 169, 173};
-    const std::vector<uint8_t> staffKinds = {2, 31};
+    const std::vector<uint8_t> voiceKinds = {ikNote, ikPause, ikGraceGroup, 33, 36, 40, 85, 143, 173};
+    const std::vector<uint8_t> staffKinds = {2, 31, 34, 110, 121, 169};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TUndoScore t;
@@ -313,6 +321,55 @@ TEST(StructureEdits, DeletingAStaffOrVoiceRenumbersEveryKeyedKind)
         std::sort(wanted.begin(), wanted.end());
         EXPECT_EQ(left, wanted);
         ExpectOneStepUndone(t, c.DeleteStaff ? ukDeleteStaff : ukDeleteVoice, before);
+    }
+}
+
+// A voice's dynamics and pedals set the part's level and pedalling: deleting
+// the voice leaves them to the staff, and the other voices sound as before.
+TEST(StructureEdits, DeletingAVoiceKeepsTheStaffsDynamicsAndPedals)
+{
+    for (int deleted : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "voice " << deleted);
+        TUndoScore t;
+        t.Score.OnGetDinamics = [](TObject*, int ItemType, int Kind) {
+            if (ItemType != ikDynamic) return 0;
+            return Kind == 6 ? 100 : Kind == 3 ? 50 : 0;
+        };
+        const int key = deleted; // staff 0
+        t.Mark(2, ikDynamic, 0, 6, key);
+        t.Mark(2, ikPedal, 0, 0, key);
+        t.Mark(3, ikPedal, 256, 1, key);
+        t.Lay();
+        // The notes of the voices that stay, and their velocities.
+        std::vector<const TCvItem*> kept;
+        for (TCvMeasure* m : t.Part()->Measures())
+            for (const TCvItem* item : m->Items())
+                if (item->Kind() == ikNote && item->GetU8(NoteBlock::VoiceKey) != key) kept.push_back(item);
+        auto velocities = [&] {
+            t.Score.CalcAllVelocities();
+            std::vector<int> out;
+            for (const TCvItem* note : kept) out.push_back(note->GetU8(NoteBlock::Velocity));
+            return out;
+        };
+        const std::vector<int> heard = velocities();
+        ASSERT_EQ(t.Piece->VelocityAt(t.Measure(3), 0), 100);
+        t.Cursor(0, 0, 0, 0, deleted, 0);
+        const TBytes before = t.Saved();
+        t.Score.DeleteVoice();
+        const TBytes after = t.Saved();
+        ASSERT_EQ(t.Staff(0)->VoiceCount(), 1);
+        std::vector<std::pair<int, int>> marks; // kind, key
+        for (TCvMeasure* m : t.Part()->Measures())
+            for (const TCvItem* item : m->Items())
+                if (item->Kind() == ikPedal || (item->Kind() == ikDynamic && item->GetU8(MarkBlock::Value) == 6))
+                    marks.push_back({item->Kind(), item->GetU8(MarkBlock::VoiceKey)});
+        EXPECT_EQ(marks, (std::vector<std::pair<int, int>>{{ikDynamic, 0}, {ikPedal, 0}, {ikPedal, 0}}));
+        EXPECT_EQ(t.Piece->VelocityAt(t.Measure(3), 0), 100);
+        EXPECT_EQ(velocities(), heard);
+        t.Score.Undo(1);
+        EXPECT_EQ(t.Saved(), before);
+        t.Score.Redo(1);
+        EXPECT_EQ(t.Saved(), after);
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include "score/model/CalcItem.h"
 #include "score/model/Column.h"
+#include "score/model/ItemKinds.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Line.h"
+#include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 #include "score/model/Measure.h"
 #include "score/model/Page.h"
@@ -471,6 +473,30 @@ const TUndoRows EditingRows({
     {"DeleteVoice", 71,
      [](TUndoScore& t, TRandom& r) {
          RandomCursor(t, r, [](const TCvPiece&, const TCvPart&, const TCvStaff& s) { return s.VoiceCount() > 1; });
+         t.Score.DeleteVoice();
+     }},
+    // A voice that carries dynamics or pedals, which stay with its staff.
+    {"DeleteVoice of a voice with dynamics or pedals", 71,
+     [](TUndoScore& t, TRandom& r) {
+         struct TPlace {
+             int Piece, Part, Measure, Staff, Voice;
+         };
+         std::vector<TPlace> places;
+         for (int pc = 0; pc < t.Score.PieceCount(); ++pc)
+             for (int pt = 0; pt < t.Score.GetPiece(pc)->PartCount(); ++pt) {
+                 const TCvPart* part = t.Score.GetPiece(pc)->GetPart(pt);
+                 for (int m = 0; m < part->MeasureCount(); ++m)
+                     for (const TCvItem* item : part->GetMeasure(m)->Items()) {
+                         if (item->Kind() != ikDynamic && item->Kind() != ikPedal) continue;
+                         const int key = item->GetU8(MarkBlock::VoiceKey);
+                         const TCvStaff* staff = part->GetStaff(key >> 4);
+                         if (staff && staff->VoiceCount() > 1 && (key & 0x0F) < staff->VoiceCount())
+                             places.push_back({pc, pt, m, key >> 4, key & 0x0F});
+                     }
+             }
+         if (places.empty()) return;
+         const TPlace& p = places[static_cast<size_t>(Pick(r, 0, static_cast<int>(places.size()) - 1))];
+         t.Cursor(p.Piece, p.Part, p.Measure, p.Staff, p.Voice, 0);
          t.Score.DeleteVoice();
      }},
     {"AddPageMark", 10,
@@ -942,6 +968,11 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
         {5360,
          {"AddMusicalInsertion", "AddOleObject", "ApplyMeasureProperties", "SetChordSymbol", "InsertVoice",
           "InsertPart"}},
+        // A pedal entered, then its voice deleted: the pedal stays with the staff.
+        {872, {"InsertMark of a Symbols palette mark", "DeleteVoice of a voice with dynamics or pedals"}},
+        // In the part view an object put on another page while selected,
+        // then deleted with the selection.
+        {11, {"SetObjectsPage of one selected object", "DeleteSelection"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seed);
