@@ -108,7 +108,7 @@ TEST(ViewerLayout, DesignObjectSelectionStateInEditorAndViewer)
     const TCase cases[] = {
         {true, true, 200, 0x10, 0x10, 0}, {true, false, 203, 0x10, 0x10, 0}, {true, true, 202, 0x11, 0x11, 0},
         {false, true, 200, 0x10, 0, 1},   {false, false, 200, 0x10, 0, 0},   {false, true, 203, 0x01, 0, 0},
-        {false, true, 205, 0x10, 0, 1},   {false, true, 215, 0x10, 0x10, 0}, {true, true, 215, 0x10, 0x10, 0},
+        {false, true, 205, 0x10, 0, 1},   {false, true, 215, 0x10, 0, 1},    {true, true, 215, 0x10, 0x10, 0},
     };
     for (const TCase& c : cases) {
         TObjects t;

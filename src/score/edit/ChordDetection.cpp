@@ -63,6 +63,22 @@ int CollectChord(const TCvMeasure* Measure, int VoiceKey, int Position, TChordNo
     return count;
 }
 
+// The chord's notes without the octave doublings: a note whose pitch class a
+// lower note already has adds no tone to the name, and left among the others
+// it would be read as the ninth, eleventh or thirteenth its interval matches.
+TChordNotes DistinctPitchClasses(const TChordNotes& Notes, int Count)
+{
+    const auto pitchClass = [](const TChordNote& N) { return ((N.Semitone % 12) + 12) % 12; };
+    TChordNotes distinct{};
+    int kept = 0;
+    for (int i = 0; i < Count; ++i) {
+        bool repeated = false;
+        for (int k = 0; k < kept && !repeated; ++k) repeated = pitchClass(distinct[k]) == pitchClass(Notes[i]);
+        if (!repeated) distinct[kept++] = Notes[i];
+    }
+    return distinct;
+}
+
 // Chord data from the intervals above the lowest note.
 std::array<uint8_t, ChordDataSize> BuildChordData(const TChordNotes& Notes)
 {
@@ -162,8 +178,9 @@ void TCvScore::NameChords(const std::vector<TCvNote*>& Notes, TCvMeasure* Measur
     TChordWriter writer(*this, frame);
     auto name = [&](TCvMeasure* At, int Key, int Time) {
         TChordNotes notes;
-        if (CollectChord(At, Key, Time, notes) < 2) return;
-        writer.Write(At, Key, Time, BuildChordData(notes));
+        const int count = CollectChord(At, Key, Time, notes);
+        if (count < 2) return;
+        writer.Write(At, Key, Time, BuildChordData(DistinctPitchClasses(notes, count)));
         changed = true;
     };
     TryFinally(

@@ -12,6 +12,7 @@
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/items/TermRecord.h"
 #include "score/model/items/UserSymbol.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
@@ -650,7 +651,7 @@ void TCvMeasureFormatter::Term(TCvItem& Item, int Position)
         term = mark->Term();
         data = &mark->MidiData;
     }
-    int kind = 0, value = 0, channel = 0;
+    int kind = tkNone, value = 0, channel = 0;
     std::string text;
     if (term) {
         kind = term->TermKind;
@@ -658,14 +659,13 @@ void TCvMeasureFormatter::Term(TCvItem& Item, int Position)
         channel = term->Mode;
         text = term->Data;
     } else if (lyric && FScore.OnGetTerms && !lyric->Lines().empty()) {
-        int value2 = 0;
+        // The host answers as the dynamics ask: the flag first, then the amount.
         std::vector<std::string> lines = lyric->Lines();
-        kind = FScore.OnGetTerms(&FScore, 0, &lines, value, value2, text);
-        channel = value2;
+        kind = FScore.OnGetTerms(&FScore, 0, &lines, channel, value, text);
     }
     switch (kind) {
-    case ikAccolade: R->AddDynamic(&Item, FPart->Index, Position); break;
-    case ikClef: {
+    case tkDynamics: R->AddDynamic(&Item, FPart->Index, Position); break;
+    case tkTempo: {
         TCvTimeSlot& slot = AddSlot(&Item, Position);
         slot.SlotKind = tsTempoTerm;
         slot.Duration = static_cast<int16_t>(value + 100);
@@ -673,7 +673,7 @@ void TCvMeasureFormatter::Term(TCvItem& Item, int Position)
         TempoChange(Position, std::max(R->MsPerTick - R->MsPerTick * value / 100, R->MsPerTick / 100));
         break;
     }
-    case ikKeySignature: {
+    case tkMidiData: {
         TCvTimeSlot& slot = AddSlot(&Item, Position);
         slot.SlotKind = tsMidiTerm;
         data->assign(text.size() / 2, 0);

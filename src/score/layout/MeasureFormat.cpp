@@ -348,16 +348,14 @@ void TCvMeasureFormatter::StaffPass(int J)
     FGroup.clear();
     FGroupPosition = -1;
     BuildKeyTable();
-    const bool allVoices = (FMeasure->Block()[TCvMeasure::TSettings::Flags] & TCvMeasure::mfAllVoices) != 0;
     // Items may be freed or added by nothing here, but a copy keeps the walk
-    // independent of the list.
+    // independent of the list. Every element stands on the staff of its voice
+    // key, also when the measure counts all voices as one.
     const std::vector<TCvItem*> items = FMeasure->Items();
     for (TCvItem* item : items) {
         const int key = CvEditor::ItemVoiceKey(*item);
-        const int kind = item->Kind();
-        const int staff = kind == ikNote && allVoices ? 0 : key >> 4;
-        if (key < 0 || staff != J) continue;
-        switch (kind) {
+        if (key < 0 || key >> 4 != J) continue;
+        switch (item->Kind()) {
         case ikClef: Clef(static_cast<TCvMark&>(*item)); break;
         case ikNote: Note(static_cast<TCvNote&>(*item)); break;
         case ikPause: Rest(*item); break;

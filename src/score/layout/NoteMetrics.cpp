@@ -1006,9 +1006,8 @@ void TCvMeasureFormatter::OctaveSounds()
     for (const TCvCalcItem* e : R->OctaveLines) take(e);
     for (const TCvCalcItem* e : R->Continuing) take(e);
     if (lines.empty()) return;
-    const bool allVoices = (FMeasure->Block()[TCvMeasure::TSettings::Flags] & TCvMeasure::mfAllVoices) != 0;
     auto shift = [&](TCvNote& N, int Position) {
-        const int staff = allVoices ? 0 : N.GetU8(NoteBlock::VoiceKey) >> 4;
+        const int staff = N.GetU8(NoteBlock::VoiceKey) >> 4;
         const int64_t at = static_cast<int64_t>(R->StartTick) + Position;
         int semitones = 0;
         for (const TCvCalcItem* line : lines) {

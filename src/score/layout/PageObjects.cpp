@@ -282,11 +282,11 @@ void TCvPageLayouter::PlaceObject(TCvCalcItem& E)
         Rotate(E, angle);
         break;
     }
-    case ikPageMark: PlacePageMark(E); return;
+    case ikPageMark: PlacePageMark(E); break;
     default: return;
     }
-    // The six kinds of design object: a marked one is selected again, and its
-    // selection state is cleared whatever it held; the viewer leaves it alone.
+    // Every design object, page marks too: a marked one is selected again, and
+    // its selection state is cleared whatever it held; the viewer leaves it alone.
     if (FScore.Viewer) return;
     if ((item.State() & isSelectAfterLayout) && FView) FView->AddToSelection(FView, &E);
     item.SetState(0);

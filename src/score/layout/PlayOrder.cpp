@@ -6,6 +6,7 @@
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/items/TermRecord.h"
 #include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
 #include "score/model/MeasureLayout.h"
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-enum : uint8_t { tkJumpBack = 4, tkStop = 5 };
 
 // TCvNote::LayoutByte: no tie carries out of the note.
 constexpr uint8_t nrNoTieCarry = 0x08;

@@ -215,9 +215,10 @@ void PaintOctaveLine(TItemPaint& I)
     const int L = I.R.Left, T = I.R.Top, R = I.R.Right;
     TCanvas& canvas = I.Canvas;
     I.SetFont(I.Score.TextFont, I.F(6), m.Color, fsItalic);
-    // A line below the notes reads "8vb" or "15mb".
+    // A line below the notes reads "8vb" or "15mb"; the variants past those
+    // four shift nothing and read "15ma".
     static const char* const texts[] = {"8va", "8vb", "15ma", "15mb"};
-    const std::string text = texts[std::clamp(sub, 0, 3)];
+    const std::string text = sub <= 3 ? texts[sub] : texts[2];
     CentredText(I, L, y0, text);
     const int x = L + canvas.TextWidth(text) + I.PageU(1);
     canvas.SetFontStyle(0);

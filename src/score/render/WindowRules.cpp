@@ -290,7 +290,8 @@ void TCvWindow::DrawRuleDragGuide(int X, int Y, bool DrawNew)
         FHost->DrawOnWindow(line, [&](TCanvas& Canvas) {
             const int saved = Canvas.SaveDC();
             Canvas.IntersectClipRect(Rect(rw, rw, right, bottom));
-            Canvas.SetPen(TPen{clBlack, 1, psDot, pmXor});
+            // Black would leave XOR's pixels as they are: white inverts them.
+            Canvas.SetPen(TPen{clWhite, 1, psDot, pmXor});
             if (Vertical) {
                 Canvas.MoveTo(At, rw);
                 Canvas.LineTo(At, bottom);

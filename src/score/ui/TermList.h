@@ -9,10 +9,11 @@
 class TIniFile;
 
 // A term (expression): its text as written, its kind (0 inscription,
-// 1 dynamic, 2 tempo, 3 MIDI event, 4 repeat) and its playback values: Value1
-// the level, change or tempo percent; Value2 the flag (relative change,
-// channel replacement, repeat on); Data the message bytes as hex pairs or the
-// text of the repeated term.
+// 1 dynamic, 2 tempo, 3 MIDI event, 4 repeat) and its playback values, in the
+// order of the list file: Value1 the flag (relative change, channel
+// replacement, repeat on); Value2 the level, change or tempo percent; Data the
+// message bytes as hex pairs or the text of the repeated term. The score's
+// term question hands both on in that order.
 struct TECTermDescription {
     std::string Text;
     int Kind = 0;

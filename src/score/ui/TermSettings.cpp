@@ -135,7 +135,7 @@ void TFTermSettings::BuildRows()
         if (Mode == 4) {
             row.Check = new QCheckBox(FArea);
             row.Check->setGeometry(132, y, 16, 17);
-            row.Check->setChecked(term.Value2 != 0);
+            row.Check->setChecked(term.Value1 != 0);
             row.RepeatLabel = new QLabel(FArea);
             row.RepeatLabel->move(156, y + 1);
             row.Editor = new TECEditor(FArea);
@@ -152,7 +152,7 @@ void TFTermSettings::BuildRows()
         } else if (Mode == 3) {
             row.Check = new QCheckBox(FArea);
             row.Check->setGeometry(132, y, 80, 17);
-            row.Check->setChecked(term.Value2 != 0);
+            row.Check->setChecked(term.Value1 != 0);
             row.Editor = new TECEditor(FArea);
             row.Editor->setObjectName(QString("Value%1").arg(n));
             row.Editor->setGeometry(156, y - 1, 170, 19);
@@ -172,7 +172,7 @@ void TFTermSettings::BuildRows()
                 tick->setStyleSheet("background-color: black");
                 row.Ticks.push_back(tick);
             }
-            const bool relative = Mode == 1 && term.Value2 != 0;
+            const bool relative = Mode == 1 && term.Value1 != 0;
             const int min = Mode == 2 ? -100 : relative ? -63 : 0;
             const int max = Mode == 2 ? 100 : relative ? 63 : 127;
             row.Track = NewSettingsTrack(FArea, false, min, max);
@@ -185,7 +185,7 @@ void TFTermSettings::BuildRows()
                 row.Track->setGeometry(156, y, 170, RowTrackHeight);
             else
                 row.Track->setGeometry(136, y, 192, RowTrackHeight);
-            row.Track->SetPosition(term.Value1);
+            row.Track->SetPosition(term.Value2);
             row.ValueLabel->setText(QString::number(row.Track->Position()));
             row.Track->setToolTip(QString::number(row.Track->Position()));
             row.Track->OnChange = [this, at](TObject*) { TrackChange(FRows[at]); };
@@ -227,7 +227,7 @@ void TFTermSettings::ShowMessages()
 void TFTermSettings::TrackChange(TRow& Row)
 {
     const int position = Row.Track->Position();
-    Row.Term->Value1 = position;
+    Row.Term->Value2 = position;
     if (Row.ValueLabel) Row.ValueLabel->setText(QString::number(position));
     // The hint follows the thumb at once.
     Row.Track->setToolTip(QString::number(position));
@@ -237,7 +237,7 @@ void TFTermSettings::TrackChange(TRow& Row)
 void TFTermSettings::CheckClick(TRow& Row)
 {
     const bool ticked = Row.Check->isChecked();
-    Row.Term->Value2 = ticked ? 1 : 0;
+    Row.Term->Value1 = ticked ? 1 : 0;
     if (Mode == 4 && Row.Editor) Row.Editor->setVisible(ticked);
     if (Mode == 1 && Row.Track) {
         // Min and max in the order that keeps the range valid at each step.
@@ -248,7 +248,7 @@ void TFTermSettings::CheckClick(TRow& Row)
             Row.Track->SetMax(127);
             Row.Track->SetMin(0);
         }
-        Row.Term->Value1 = Row.Track->Position();
+        Row.Term->Value2 = Row.Track->Position();
         Row.ValueLabel->setText(QString::number(Row.Track->Position()));
     }
 }

@@ -444,6 +444,31 @@ TEST_F(FreshSettings, ThePalettesListsAndDialogsShowTheirEntries)
     }
 }
 
+// The example plays its words as the shipped terms read: "rit." in measure 7
+// slows the performance by their 15 %, as the MIDI file's tempo shows.
+TEST_F(FreshSettings, TheExamplesTempoWordsChangeTheTempoByTheShippedTerms)
+{
+    TFProgramModule main;
+    TCvScore example;
+    example.LoadFromFile((Resources / "DemoFiles/examples.sfd").string());
+    example.OnGetTerms = [](TObject*, int Kind, void* Text, int& Value1, int& Value2, std::string& Data) {
+        return TFFileEditor::CvScoreGetTerms(Kind, static_cast<const std::vector<std::string>*>(Text), Value1, Value2,
+                                             Data);
+    };
+    example.Recalculate(0);
+    TMemoryStream midi;
+    example.WriteMidiFile(midi);
+    // Every tempo event: FF 51 03 and the microseconds of a quarter.
+    const std::vector<uint8_t> bytes = midi.Bytes();
+    std::vector<int> tempos;
+    for (size_t k = 0; k + 6 <= bytes.size(); ++k)
+        if (bytes[k] == 0xFF && bytes[k + 1] == 0x51 && bytes[k + 2] == 3)
+            tempos.push_back(bytes[k + 3] << 16 | bytes[k + 4] << 8 | bytes[k + 5]);
+    ASSERT_EQ(tempos.size(), 2u);
+    EXPECT_NEAR(tempos[0], 60000000 / 84, 1); // the metronome mark's 84
+    EXPECT_NEAR(tempos[1], tempos[0] * 1.15, 2);
+}
+
 // The wizard's Orchestral instruments build playable parts from the shipped library.
 TEST_F(FreshSettings, TheWizardBuildsPartsFromTheShippedInstruments)
 {

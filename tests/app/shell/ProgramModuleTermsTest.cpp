@@ -47,8 +47,8 @@ TEST_F(HostsTest, PopUpChangesAreWrittenAndAnswerTheScore)
         EXPECT_EQ(Ini().ReadInteger("Effects", "Fermata", 0), 1);
     }
     // The dynamics pop-up with the program's skins, its expression page docked.
-    main.Terms()->Add({"cresc.", 1, 10, 1, ""});
-    main.Terms()->Add({"mf", 1, 70, 0, ""});
+    main.Terms()->Add({"cresc.", 1, 1, 10, ""});
+    main.Terms()->Add({"mf", 1, 0, 70, ""});
     auto* dynamics = new TFDynamics(main, main.Terms());
     dynamics->show();
     QApplication::processEvents();
@@ -64,7 +64,7 @@ TEST_F(HostsTest, PopUpChangesAreWrittenAndAnswerTheScore)
     EXPECT_EQ(dynamics->TermSettings()->Rows().size(), 2u);
     dynamics->close();
     QApplication::processEvents();
-    EXPECT_EQ(TIniFile(TECTermList::DefaultFileName()).ReadString("Terms", "Term1", ""), "mf,1,70,0,");
+    EXPECT_EQ(TIniFile(TECTermList::DefaultFileName()).ReadString("Terms", "Term1", ""), "mf,1,0,70,");
 }
 
 TEST_F(HostsTest, TermCommandsEditTheListAndTheScoreAsksIt)
@@ -72,9 +72,9 @@ TEST_F(HostsTest, TermCommandsEditTheListAndTheScoreAsksIt)
     {
         TIniFile terms(TECTermList::DefaultFileName());
         terms.WriteInteger("Terms", "TermMax", 3);
-        terms.WriteString("Terms", "Term0", "cresc.,1,10,1,");
-        terms.WriteString("Terms", "Term1", "rit.,2,-30,0,");
-        terms.WriteString("Terms", "Term2", "pizz.,3,0,1,C02D");
+        terms.WriteString("Terms", "Term0", "cresc.,1,1,10,");
+        terms.WriteString("Terms", "Term1", "rit.,2,0,-30,");
+        terms.WriteString("Terms", "Term2", "pizz.,3,1,0,C02D");
     }
     TFProgramModule main;
     ASSERT_EQ(main.Terms()->Count(), 3);
@@ -91,23 +91,27 @@ TEST_F(HostsTest, TermCommandsEditTheListAndTheScoreAsksIt)
             EXPECT_EQ(dialog->Mode, c.Mode);
             ASSERT_EQ(dialog->Rows().size(), 1u);
             EXPECT_EQ(dialog->Rows()[0].Caption->text(), c.Row);
-            if (c.Mode == 2) dialog->Rows()[0].Track->SetPosition(40);
+            if (c.Mode == 2) {
+                EXPECT_EQ(dialog->Rows()[0].Track->Position(), -30);
+                dialog->Rows()[0].Track->SetPosition(40);
+            }
             dialog->reject();
         });
         main.Action(c.Action)->Execute();
     }
     EXPECT_EQ(answers.Seen, 3);
     // Closing wrote the list; the score's question finds the term ignoring case.
-    EXPECT_EQ(TIniFile(TECTermList::DefaultFileName()).ReadString("Terms", "Term1", ""), "rit.,2,40,0,");
+    EXPECT_EQ(TIniFile(TECTermList::DefaultFileName()).ReadString("Terms", "Term1", ""), "rit.,2,0,40,");
     int value1 = 0, value2 = 0;
     std::string data;
     const std::vector<std::string> lines{"RIT."};
     EXPECT_EQ(TFFileEditor::CvScoreGetTerms(0, &lines, value1, value2, data), 2);
-    EXPECT_EQ(value1, 40);
+    EXPECT_EQ(value1, 0);
+    EXPECT_EQ(value2, 40);
     EXPECT_EQ(TFFileEditor::CvScoreGetTerms(1, &lines, value1, value2, data), 0);
     const std::vector<std::string> event{"pizz.", "second line"};
     EXPECT_EQ(TFFileEditor::CvScoreGetTerms(3, &event, value1, value2, data), 3);
-    EXPECT_EQ(value2, 1);
+    EXPECT_EQ(value1, 1);
     EXPECT_EQ(data, "C02D");
 }
 

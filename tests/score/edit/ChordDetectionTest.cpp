@@ -91,6 +91,16 @@ TEST(ChordDetection, IntervalsAboveTheLowestNoteGiveTheChordData)
         {"C add b13", {{C, 0}, {E, 0}, {G, 0}, {A + 7, Flat}}, {3, 0, 0x00, 0x10, 0xE2}},
         {"C add9 #11", {{C, 0}, {E, 0}, {G, 0}, {D + 7, 0}, {F + 7, Sharp}}, {4, 0, 0x00, 0x10, 0xC0, 0xD1}},
         {"Cmaj7 add9", {{C, 0}, {E, 0}, {G, 0}, {B, 0}, {D + 7, 0}}, {4, 0, 0x00, 0x10, 0xB0, 0xC0}},
+        // A tone doubled an octave up names nothing more.
+        {"C E G E' (doubled third)", {{C, 0}, {E, 0}, {G, 0}, {E + 7, 0}}, {2, 0, 0x00, 0x10}},
+        {"A C E C' (doubled minor third)", {{A - 7, 0}, {C, 0}, {E, 0}, {C + 7, 0}}, {3, 0, 0x05, 0x10, 0x20}},
+        {"C E G Bb Bb' (doubled seventh)",
+         {{C, 0}, {E, 0}, {G, 0}, {B, Flat}, {B + 7, Flat}},
+         {3, 0, 0x00, 0x12, 0x00}},
+        {"C E G C' D' (doubled root, add9)",
+         {{C, 0}, {E, 0}, {G, 0}, {C + 7, 0}, {D + 7, 0}},
+         {3, 0, 0x00, 0x10, 0xC0}},
+        {"C9 with the ninth doubled", {{C, 0}, {E, 0}, {G, 0}, {B, Flat}, {D + 7, 0}, {D + 14, 0}}, {2, 0, 0x00, 0x13}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -5,6 +5,7 @@
 #include "InputFixture.h"
 #include "score/edit/UndoOperations.h"
 #include "score/input/MeasureRecord.h"
+#include "score/model/items/PageMark.h"
 #include "score/model/items/Text.h"
 #include "score/model/Routins.h"
 
@@ -441,6 +442,27 @@ TEST(SelectionMove, TheSelectionHoldsOnlyElementsOfTheNewLayout)
                 for (PCvCalcItem e : *list) EXPECT_EQ(e->Item->Placement(), e);
             }
     EXPECT_TRUE(!t.View.FLastSelected || t.View.IsSelected(t.View.FLastSelected));
+}
+
+TEST(SelectionMove, DraggedPageObjectsStaySelected)
+{
+    TMoveScore t;
+    TCvItem* number = CvEditor::CreateItem(ikPageMark, &t.Score);
+    CvRoutins::SetGraphicPage(*number, 1);
+    number->PutI16(PageMarkBlock::X, 800);
+    number->PutI16(PageMarkBlock::Y, 800);
+    number->PutU8(PageMarkBlock::FontSize, 10);
+    t.Lay();
+    t.Select({t.Text, number});
+    t.View.ApplySelectionMove(3, 3);
+    EXPECT_EQ(number->GetI16(PageMarkBlock::X), 824);
+    std::vector<const TCvItem*> selected;
+    for (PCvCalcItem e : t.View.FSelectedObjects) selected.push_back(e->Item);
+    EXPECT_EQ(selected, (std::vector<const TCvItem*>{t.Text, number}));
+    // A second drag moves both again.
+    t.View.ApplySelectionMove(3, 3);
+    EXPECT_EQ(number->GetI16(PageMarkBlock::X), 848);
+    EXPECT_EQ(t.Text->GetI16(TextBlock::X), 448);
 }
 
 TEST(SelectionMove, ReanchoredDynamicsAskForTheirRecalculation)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace MarkMetricsTestCases {
 
 namespace {
@@ -407,6 +410,40 @@ TEST(MarkMetrics, PerformanceTermsChangeTempoAndSendMidiData)
     ASSERT_EQ(r.DynamicCount, 1);
     EXPECT_EQ(r.Dynamics[0].Item, loud);
     EXPECT_EQ(r.ColumnMarks.size(), 3u);
+}
+
+// The host answers for a text as its term list holds the term: the flag first,
+// then the amount ("rit.,2,0,-15," and "pizz.,3,1,0,C005").
+TEST(MarkMetrics, TermsTheHostNamesGiveTheFlagFirstAndTheAmountSecond)
+{
+    TLayoutScore t;
+    t.Part()->SetChannel(3);
+    auto text = [&](int Position, const char* Line) {
+        auto* item = static_cast<TCvLyric*>(t.Add(0, 34, Position, 0));
+        item->Lines() = {Line};
+        return item;
+    };
+    text(256, "rit.");
+    TCvLyric* program = text(384, "pizz.");
+    t.Score.OnGetTerms = [](TObject*, int Kind, void* Text, int& Value1, int& Value2, std::string& Data) {
+        const std::string& line = static_cast<std::vector<std::string>*>(Text)->front();
+        if (Kind != 0) return 0;
+        Value1 = line == "pizz." ? 1 : 0;
+        Value2 = line == "pizz." ? 0 : -15;
+        Data = line == "pizz." ? "C005" : "";
+        return line == "pizz." ? 3 : 2;
+    };
+    t.Rest(1, 0, 512);
+    t.FormatMeasures();
+    const TCvMeasureLayout& r = t.Record(0);
+    ASSERT_EQ(r.TimeSlots.size(), 2u);
+    EXPECT_EQ(r.TimeSlots[0].SlotKind, tsTempoTerm);
+    EXPECT_EQ(r.TimeSlots[0].Duration, 85);
+    // 60 quarters a minute slowed by 15 %: the rest of the piece takes longer.
+    const double slower = 7.8125 + 7.8125 * 15 / 100;
+    EXPECT_DOUBLE_EQ(r.MsPerTick, slower);
+    EXPECT_DOUBLE_EQ(t.Record(1).Duration, 512 * slower);
+    EXPECT_EQ(program->MidiData, (std::vector<uint8_t>{0xC3, 0x05}));
 }
 
 TEST(MarkMetrics, ATempoTermOfAHundredPercentOrMoreKeepsTimeRunning)

@@ -2,8 +2,14 @@
 // accidentals, tempo and duration, and the record past the last measure.
 
 #include "LayoutFixture.h"
+#include "platform/Stream.h"
+#include "score/model/items/Note.h"
+#include "score/model/LayoutPage.h"
+#include "score/model/Measure.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace MeasureFormatTestCases {
 
@@ -113,6 +119,39 @@ TEST(MeasureFormat, TempoMarksSplitTheMeasureDuration)
     tempo->PutU16(MarkBlock::Length, 0);
     t.FormatMeasures();
     EXPECT_DOUBLE_EQ(t.Record(0).Duration, 256 * 468.75 + 256 * 234.375);
+}
+
+// A measure whose voices of all staves count as one, read from a file: each
+// note stands on its own staff's row and sounds by its own staff's octave line.
+TEST(MeasureFormat, AllVoicesAsOneKeepEachNoteOnItsStaff)
+{
+    TLayoutScore t(2);
+    t.Note(0, 0, 512, 35, 0x00);
+    t.Note(0, 0, 512, 35, 0x10);
+    TCvMark* line = t.Mark(0, ikOctaveLine, 0, 0, 0x10);
+    line->PutU16(MarkBlock::Length, 512);
+    t.Measure(0)->Block()[TCvMeasure::TSettings::Flags] = TCvMeasure::mfAllVoices;
+    TMemoryStream file;
+    t.Score.WriteScoreStream(file);
+    file.SetPosition(0);
+    TCvScore read;
+    read.LoadFromStream(file, "voices.sfd");
+    read.Recalculate(0);
+    TCvPart& part = *read.GetPiece(0)->GetPart(0);
+    const TCvMeasure& measure = *part.GetMeasure(0);
+    ASSERT_EQ(measure.Block()[TCvMeasure::TSettings::Flags] & TCvMeasure::mfAllVoices, TCvMeasure::mfAllVoices);
+    std::vector<const TCvNote*> notes;
+    for (const TCvItem* item : measure.Items())
+        if (item->Kind() == ikNote) notes.push_back(static_cast<const TCvNote*>(item));
+    ASSERT_EQ(notes.size(), 2u);
+    for (const TCvNote* note : notes) {
+        const int staff = note->GetU8(NoteBlock::VoiceKey) >> 4;
+        SCOPED_TRACE(staff);
+        ASSERT_NE(note->Placement(), nullptr);
+        ASSERT_NE(note->Placement()->Row, nullptr);
+        EXPECT_EQ(note->Placement()->Row->Staff, part.GetStaff(staff));
+    }
+    EXPECT_EQ(notes[1]->MidiPitch, notes[0]->MidiPitch + 12);
 }
 
 TEST(MeasureFormat, TheRecordPastTheLastMeasureIsPrepared)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace PageObjectsTestCases {
@@ -242,18 +243,27 @@ TEST(PageObjects, PageMarksAlignToTheMarginsAndInBookModeAlternate)
 
 TEST(PageObjects, ObjectsFlaggedForSelectionJoinTheViewsSelection)
 {
-    TPages t;
-    TCvWindow view;
-    view.SetScore(&t.Score);
-    TCvItem* text = t.Object(200, 1);
-    text->PutU16(4, 400);
-    text->PutU16(6, 100);
-    text->SetState(isSelectAfterLayout);
-    t.Format();
-    EXPECT_EQ(text->State(), 0);
-    ASSERT_EQ(view.FSelectedObjects.size(), 1u);
-    EXPECT_EQ(view.FSelectedObjects[0], &t.Element(0));
-    view.SetScore(nullptr);
+    // A text, a page number and a date, each flagged alone.
+    for (const auto& [kind, date] : {std::pair{200, false}, {215, false}, {215, true}}) {
+        SCOPED_TRACE(testing::Message() << kind << (date ? " date" : ""));
+        TPages t;
+        TCvWindow view;
+        view.SetScore(&t.Score);
+        TCvItem* object = t.Object(static_cast<uint8_t>(kind), 1);
+        if (kind == 215) {
+            object->PutU8(PageMarkBlock::IsDate, date);
+            object->PutU8(PageMarkBlock::FontSize, 10);
+        } else {
+            object->PutU16(4, 400);
+            object->PutU16(6, 100);
+        }
+        object->SetState(isSelectAfterLayout);
+        t.Format();
+        EXPECT_EQ(object->State(), 0);
+        ASSERT_EQ(view.FSelectedObjects.size(), 1u);
+        EXPECT_EQ(view.FSelectedObjects[0], &t.Element(0));
+        view.SetScore(nullptr);
+    }
 }
 
 TEST(PageObjects, APageTextBesideTheFirstRowsLinesMovesTheRowBelowIt)

@@ -141,6 +141,32 @@ TEST(DragFeedbackQt, EveryFigureDrawnTwiceLeavesTheImageAsItWas)
     }
 }
 
+TEST(DragFeedbackQt, TheRulerGuideInvertsThePixelsItCrossesAndGoesWithTheRelease)
+{
+    TFeedbackPicture t;
+    t.Paint();
+    t.View.UpdateRuleMarkers();
+    const int w = t.View.Rule().Width();
+    const int bottom = t.Image.height() - t.View.HorzScrollBar().Height() - 1;
+    const int x = t.View.FRuleSystemLeft - t.View.HorzScrollBar().Position();
+    const QImage before = t.Image.copy();
+    // The pixels of a column below the top ruler that differ from before.
+    auto changed = [&](int X) {
+        int n = 0;
+        for (int y = w + 1; y < bottom; ++y) n += t.Image.pixel(X, y) != before.pixel(X, y);
+        return n;
+    };
+    const int dotted = (bottom - w) / 3; // a dotted line inverts every other pixel
+    t.OnImage([&] { t.View.MouseDown(mbLeft, ssLeft, x, 4); });
+    ASSERT_EQ(t.View.FRuleDrag, 1);
+    EXPECT_GT(changed(x), dotted);
+    t.OnImage([&] { t.View.MouseMove(ssLeft, x + 16, 4); });
+    EXPECT_EQ(changed(x), 0);
+    EXPECT_GT(changed(x + 16), dotted);
+    t.OnImage([&] { t.View.MouseUp(mbLeft, 0, x + 16, 4); });
+    EXPECT_EQ(changed(x + 16), 0);
+}
+
 TEST(DragFeedbackQt, PicturesOfInsertMarkersAndASlurArch)
 {
     TFeedbackPicture t;

@@ -89,8 +89,12 @@ TEST(BracketPainter, HorizontalBracketOpensUpOrDown)
 
 TEST(BracketPainter, OctaveLinesLabelAndHook)
 {
-    for (const auto& [sub, label, hook] :
-         {std::tuple{0, "8va", 110}, {1, "8vb", 100}, {2, "15ma", 110}, {3, "15mb", 100}}) {
+    for (const auto& [sub, label, hook] : {std::tuple{0, "8va", 110},
+                                           {1, "8vb", 100},
+                                           {2, "15ma", 110},
+                                           {3, "15mb", 100},
+                                           {4, "15ma", 110},
+                                           {255, "15ma", 110}}) {
         TLine l(169, sub, Wide);
         const auto canvas = l.t.Paint();
         const auto texts = TextsAt(*canvas);

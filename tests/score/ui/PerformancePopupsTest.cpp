@@ -195,9 +195,9 @@ TEST(DynamicsPopup, ShowingDocksTheDynamicTermsAsASecondPage)
     const std::string file = Folder() + "/dynamics-terms.ini";
     std::filesystem::remove(file);
     TECTermList terms(file);
-    terms.Add({"cresc.", 1, 10, 1, ""});
-    terms.Add({"rit.", 2, -20, 0, ""});
-    terms.Add({"mf", 1, 70, 0, ""});
+    terms.Add({"cresc.", 1, 1, 10, ""});
+    terms.Add({"rit.", 2, 0, -20, ""});
+    terms.Add({"mf", 1, 0, 70, ""});
     TFakeSettings s;
     auto* popup = new TFDynamics(s, &terms);
     popup->show();
@@ -225,7 +225,8 @@ TEST(DynamicsPopup, ShowingDocksTheDynamicTermsAsASecondPage)
     TECTermList back(file);
     back.LoadTerms();
     ASSERT_EQ(back.Count(), 3);
-    EXPECT_EQ(back.Items(0).Value1, -5);
+    EXPECT_EQ(back.Items(0).Value1, 1);
+    EXPECT_EQ(back.Items(0).Value2, -5);
 }
 
 TEST(PerformancePopups, Pictures)

@@ -40,16 +40,17 @@ std::string FreshFile(const std::string& Name)
     return file;
 }
 
-// A list of every kind.
+// A list of every kind, each term's flag before its value as the shipped list
+// holds them.
 void Fill(TECTermList& Terms)
 {
     Terms.Add({"Fine", 0, 0, 0, ""});
-    Terms.Add({"cresc.", 1, 20, 1, ""});
-    Terms.Add({"rit.", 2, -30, 0, ""});
-    Terms.Add({"pizz.", 3, 0, 1, "C02D"});
-    Terms.Add({"mf", 1, 100, 0, ""});
-    Terms.Add({"D.S.", 4, 0, 1, "Fine"});
-    Terms.Add({"accel.", 2, 25, 0, ""});
+    Terms.Add({"cresc.", 1, 1, 20, ""});
+    Terms.Add({"rit.", 2, 0, -30, ""});
+    Terms.Add({"pizz.", 3, 1, 0, "C02D"});
+    Terms.Add({"mf", 1, 0, 100, ""});
+    Terms.Add({"D.S.", 4, 1, 0, "Fine"});
+    Terms.Add({"accel.", 2, 0, 25, ""});
     Terms.Add({"D.C.", 4, 0, 0, ""});
 }
 
@@ -140,7 +141,7 @@ TEST(TermList, SavedListsReadBackAndFindIgnoresCaseAndInscriptions)
     TECTermList terms(file);
     Fill(terms);
     terms.SaveTerms();
-    EXPECT_EQ(TIniFile(file).ReadString("Terms", "Term3", ""), "pizz.,3,0,1,C02D");
+    EXPECT_EQ(TIniFile(file).ReadString("Terms", "Term3", ""), "pizz.,3,1,0,C02D");
     TECTermList back(file);
     back.LoadTerms();
     ASSERT_EQ(back.Count(), terms.Count());
@@ -236,25 +237,27 @@ TEST(TermSettings, ChangesGoIntoTheTerms)
     // mf at 100: ticking the relative box limits it to 63; unticking keeps 63.
     const TFTermSettings::TRow& mf = dialog.Rows()[1];
     mf.Check->click();
-    EXPECT_EQ(terms.Items(4).Value2, 1);
-    EXPECT_EQ(terms.Items(4).Value1, 63);
+    EXPECT_EQ(terms.Items(4).Value1, 1);
+    EXPECT_EQ(terms.Items(4).Value2, 63);
     EXPECT_EQ(mf.Track->Min(), -63);
     EXPECT_EQ(mf.ValueLabel->text(), "63");
     mf.Track->SetPosition(-40);
-    EXPECT_EQ(terms.Items(4).Value1, -40);
+    EXPECT_EQ(terms.Items(4).Value2, -40);
     EXPECT_EQ(mf.ValueLabel->text(), "-40");
     mf.Check->click();
-    EXPECT_EQ(terms.Items(4).Value2, 0);
     EXPECT_EQ(terms.Items(4).Value1, 0);
+    EXPECT_EQ(terms.Items(4).Value2, 0);
     mf.Track->SetPosition(127);
     mf.Check->click();
     mf.Check->click();
-    EXPECT_EQ(terms.Items(4).Value1, 63);
+    EXPECT_EQ(terms.Items(4).Value2, 63);
 
     dialog.Mode = 2;
     dialog.BuildRows();
+    EXPECT_EQ(dialog.Rows()[0].Track->Position(), -30);
     dialog.Rows()[1].Track->SetPosition(-100);
-    EXPECT_EQ(terms.Items(6).Value1, -100);
+    EXPECT_EQ(terms.Items(6).Value2, -100);
+    EXPECT_EQ(terms.Items(6).Value1, 0);
 
     dialog.Mode = 4;
     dialog.show();
@@ -268,17 +271,18 @@ TEST(TermSettings, ChangesGoIntoTheTerms)
               (std::vector<std::string>{"Fine", "cresc.", "rit.", "pizz.", "mf", "accel.", "D.C."}));
     dc.Check->click();
     EXPECT_TRUE(dc.Editor->isVisible());
-    EXPECT_EQ(terms.Items(7).Value2, 1);
+    EXPECT_EQ(terms.Items(7).Value1, 1);
     dc.Editor->setText("D.S.");
     EXPECT_EQ(terms.Items(7).Data, "D.S.");
     ds.Check->click();
     EXPECT_FALSE(ds.Editor->isVisible());
-    EXPECT_EQ(terms.Items(5).Value2, 0);
+    EXPECT_EQ(terms.Items(5).Value1, 0);
 
     dialog.Mode = 3;
     dialog.BuildRows();
+    EXPECT_TRUE(dialog.Rows()[0].Check->isChecked());
     dialog.Rows()[0].Check->click();
-    EXPECT_EQ(terms.Items(3).Value2, 0);
+    EXPECT_EQ(terms.Items(3).Value1, 0);
     dialog.hide();
 }
 
@@ -323,7 +327,7 @@ TEST(TermSettings, ClosingWritesTheListAndNoListGivesAnEmptyDialog)
         QTimer::singleShot(0, [&] { dialog.reject(); });
         dialog.exec();
     }
-    EXPECT_EQ(TIniFile(file).ReadString("Terms", "Term1", ""), "cresc.,1,7,1,");
+    EXPECT_EQ(TIniFile(file).ReadString("Terms", "Term1", ""), "cresc.,1,1,7,");
     TFTermSettings none(nullptr);
     none.BuildRows();
     EXPECT_TRUE(none.Rows().empty());

@@ -6,10 +6,13 @@
 #include <memory>
 #include <string>
 
+// What a performance term does; also the answer of the score's term question.
+enum TCvTermKind : uint8_t { tkNone = 0, tkDynamics = 1, tkTempo = 2, tkMidiData = 3, tkJumpBack = 4, tkStop = 5 };
+
 // A performance term attached to a text or a user symbol: read by the dynamics
 // and the play order.
 struct TCvTermRecord {
-    uint8_t TermKind = 0; // 1 dynamics, 2 tempo, 3 MIDI data, 4 jump back, 5 stop
+    uint8_t TermKind = tkNone; // TCvTermKind
     uint16_t Mode = 0;
     int16_t Value = 0;
     std::string Data;
