@@ -413,6 +413,15 @@ const TUndoRows EditingRows({
          RandomCursor(t, r);
          t.Score.DeleteMeasures(Pick(r, 1, 3), Pick(r, 0, 1) == 1);
      }},
+    // A count past the end from the first measure: all but the first measures go.
+    {"DeleteMeasures of every measure", 81,
+     [](TUndoScore& t, TRandom& r) {
+         if (!RandomCursor(t, r,
+                           [](const TCvPiece&, const TCvPart& p, const TCvStaff&) { return p.MeasureCount() > 1; }))
+             return;
+         t.Cursor(t.View.FCursorPiece, t.View.FCursorPart, 0, t.View.FCursorStaff, t.View.FCursorVoice, 0);
+         t.Score.DeleteMeasures(Pick(r, 4, 500), Pick(r, 0, 1) == 1);
+     }},
     {"InsertPiece", 40, [](TUndoScore& t, TRandom&) { t.Score.InsertPiece(); }},
     // "Add section": a new piece that takes a copy of a composed one (here one
     // of the score's own, through a score of its own), in one bracket.
