@@ -502,6 +502,21 @@ const TUndoRows EditingRows({
          t.Cursor(0, 0, Pick(r, 0, 3), 0, 0, 0);
          t.Score.InsertColumnMark(4, 0, meters[Pick(r, 0, 6)], static_cast<uint8_t>(Pick(r, 0, 2)), 0, "");
      }},
+    // A begin repeat at the start of a measure, then in the same step a time
+    // signature of another length before it: the repeat moves with the re-barring.
+    {"InsertColumnMark time signature over a begin repeat at 0", 3,
+     [](TUndoScore& t, TRandom& r) {
+         static const uint16_t meters[] = {0x0204, 0x0304, 0x0608, 0x0504};
+         const int measure = Pick(r, 1, 3);
+         t.Cursor(0, 0, measure, 0, 0, 0);
+         const int steps = t.Score.GetUndoCount();
+         t.Score.InsertColumnMark(ikBeginRepeat, 0, 0, 0, 0, "");
+         if (t.Score.GetUndoCount() != steps + 1) return;
+         t.Score.UndoJoinStep = t.Score.GetUndoStep(steps);
+         t.Cursor(0, 0, Pick(r, 0, measure - 1), 0, 0, 0);
+         t.Score.InsertColumnMark(4, 0, meters[Pick(r, 0, 3)], 0, 0, "");
+         t.Score.UndoJoinStep = nullptr;
+     }},
     {"InsertColumnMark", 3,
      [](TUndoScore& t, TRandom& r) {
          static const uint8_t kinds[] = {6, 8, 27, 28, 37, 42, 150, 151, 153, 156, 158, 171};
