@@ -178,6 +178,10 @@ private:
                     // one that holds its last tick.
                     j = (at - 1) / FLength;
                     position = FLength;
+                } else if (time == 0) {
+                    // At the start of the old measure: at the start of the
+                    // new one its time falls in.
+                    position = 0;
                 }
                 break;
             default:

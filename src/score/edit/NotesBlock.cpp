@@ -52,7 +52,11 @@ bool ReadEntries(TStream& Stream, unsigned Count, int64_t Reserve, std::vector<T
 int CopiedTimeField(uint8_t Kind)
 {
     if (HasFamily(Kind, kfMark) || Kind == ikNote || Kind == ikBend) return 2;
-    if (HasFamily(Kind, kfLyric) || Kind == ikPause || Kind == ikGraceGroup || Kind == ikChordFrame) return 0;
+    // A chord symbol has its time too: one standing before the first note
+    // must not fall before the paste point.
+    if (HasFamily(Kind, kfLyric) || Kind == ikPause || Kind == ikGraceGroup || Kind == ikChordSymbol ||
+        Kind == ikChordFrame)
+        return 0;
     return -1;
 }
 

@@ -18,6 +18,7 @@
 #include "score/model/Voice.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 
 namespace {
@@ -111,14 +112,19 @@ template <class T> void RecordDeleted(TCvEditFrame& Frame, T* Object)
     if (laidOut) Frame.Record(Object);
 }
 
+// Whether deleting Count measures from First on takes all of Measures.
+bool TakesAll(int First, int Count, int Measures) { return First <= 0 && int64_t{First} + Count >= Measures; }
+
 // Deletes up to Count measures of Part from the cursor measure on, the
-// highest first; whether any was deleted.
+// highest first; whether any was deleted. A part keeps its first measure
+// when all would go: no measure can be added to a part that has none.
 bool DeletePartMeasures(TCvEditFrame& Frame, TCvPart* Part, int Count)
 {
     const int first = Frame.View()->FCursorMeasure;
+    const int lowest = TakesAll(first, Count, Part->MeasureCount()) ? 1 : 0;
     bool deleted = false;
     for (int n = Count - 1; n >= 0; --n) {
-        TCvMeasure* measure = first + n >= 0 ? Part->GetMeasure(first + n) : nullptr;
+        TCvMeasure* measure = first + n >= lowest ? Part->GetMeasure(first + n) : nullptr;
         if (!measure) continue;
         RecordDeleted(Frame, measure);
         delete measure;
@@ -189,10 +195,15 @@ void TCvScore::DeleteMeasures(int Count, bool ActivePartOnly)
     } else {
         TCvPiece* piece = ActivePiece();
         if (!piece) return;
+        // Column 0 stays with the first measures when every measure of the
+        // piece would go.
+        int measures = piece->ColumnCount();
+        for (const TCvPart* part : piece->Parts()) measures = std::max(measures, part->MeasureCount());
+        const int lowest = TakesAll(view->FCursorMeasure, Count, measures) ? 1 : 0;
         for (TCvPart* part : piece->Parts()) deleted = DeletePartMeasures(frame, part, Count) || deleted;
         for (int n = Count - 1; n >= 0; --n) {
             const int index = view->FCursorMeasure + n;
-            TCvColumn* column = index >= 0 ? piece->GetColumn(index) : nullptr;
+            TCvColumn* column = index >= lowest ? piece->GetColumn(index) : nullptr;
             if (!column) continue;
             RecordDeleted(frame, column);
             delete column;

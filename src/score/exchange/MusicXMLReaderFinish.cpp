@@ -208,6 +208,9 @@ void TMusicXMLReader::FinishPart(TCvPart* P)
         PlaceStrayMarks(m);
         FinishItems(m);
         GatherGraceNotes(m); // in document order, so that chord notes find their note
+        // Items at one time keep the document's order (a clef change stays in
+        // force for the note after it), whatever the measure holds after them.
+        m->OrderByTime();
         m->SortItems();
         // Chords are ordered by pitch before the beams take their end notes,
         // and their heads placed once the stems are known, as edits do.

@@ -14,9 +14,7 @@
 #include "score/model/TupletIndex.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -30,24 +28,41 @@ int Diatonic(const TCvItem* Note)
     return (pitch & 0x0F) + 7 * (pitch >> 4);
 }
 
-// Where an item goes among the items of a measure: by time, then staff; at
-// one time and staff the scan of ScanRun orders voices and chords.
-struct TSortKey {
-    int Time, Staff;
-    bool operator<(const TSortKey& B) const { return Time != B.Time ? Time < B.Time : Staff < B.Staff; }
-    bool operator==(const TSortKey& B) const { return Time == B.Time && Staff == B.Staff; }
-};
-
-// What the order reads of an item with a time.
+// What the order reads of an item with a time: its time and staff packed
+// into one key, its voice and kind, and a note's diatonic value.
 struct TSortEntry {
-    TSortKey Key;
-    int Voice;
+    int64_t Key;
+    int Voice; // -1 for an item without a voice key
     uint8_t Kind;
     int Diatonic; // notes only
     TCvItem* Item;
 };
 
-constexpr int NoValue = INT_MAX;
+// The places of the items with a time, and an entry of each made by
+// Make(item, time); the items without a time are not ordered.
+template <class TEntry, class F>
+std::vector<int> TimedItems(const std::vector<TCvItem*>& Items, std::vector<TEntry>& Entries, F&& Make)
+{
+    std::vector<int> places;
+    for (size_t i = 0; i < Items.size(); ++i) {
+        const int time = CvEditor::ItemTime(*Items[i]);
+        if (time == -1) continue;
+        places.push_back(static_cast<int>(i));
+        Entries.push_back(Make(Items[i], time));
+    }
+    return places;
+}
+
+// A key that orders by time, then staff (the voice key div 16).
+int64_t TimeAndStaff(int Time, int VoiceKey) { return int64_t{Time} * 16 + VoiceKey / 16; }
+
+// Keys that order by time and staff, then voice, then diatonic value.
+constexpr int64_t VoiceSlots = 32;     // voices -1..15, shifted by one
+constexpr int64_t DiatonicSlots = 128; // a pitch byte gives at most 15 + 7 * 15
+int64_t VoiceKey(const TSortEntry& E) { return E.Key * VoiceSlots + E.Voice + 1; }
+int64_t PitchKey(const TSortEntry& E) { return VoiceKey(E) * DiatonicSlots + E.Diatonic; }
+
+constexpr int64_t NoValue = INT64_MAX;
 
 // Minimum over slots, with the first slot from a place on whose value is
 // below a bound.
@@ -58,14 +73,14 @@ public:
         while (FSize < Count) FSize *= 2;
         FNodes.assign(2 * static_cast<size_t>(FSize), NoValue);
     }
-    void Set(int Slot, int Value)
+    void Set(int Slot, int64_t Value)
     {
         size_t k = static_cast<size_t>(Slot + FSize);
         FNodes[k] = Value;
         for (k /= 2; k > 0; k /= 2) FNodes[k] = std::min(FNodes[2 * k], FNodes[2 * k + 1]);
     }
     // FCount when no slot from From on holds a value below Bound.
-    int FirstBelow(int From, int Bound) const
+    int FirstBelow(int From, int64_t Bound) const
     {
         if (From >= FCount) return FCount;
         size_t k = static_cast<size_t>(From + FSize);
@@ -86,44 +101,45 @@ public:
 private:
     int FCount;
     int FSize = 1;
-    std::vector<int> FNodes;
+    std::vector<int64_t> FNodes;
 };
 
-// The scan over the items of one time and staff: for each index i, every
-// later item q that must come before the item at i changes places with it.
-// q must when its voice is lower and a note or rest is involved (the item
-// at i is a note, or q is a rest, or the item at i is a rest and q a note),
-// or when both are notes of one voice and q is the lower (a chord ascends).
-// Trees find the next such q, so that the work grows with the items and the
-// exchanges, not with their square.
-uint64_t ScanRun(TSortEntry* Run, int Count)
+// The scan over the items with a time, in list order: for each index i,
+// every later item q that must come before the item at i changes places
+// with it. q must when its time is earlier; or at the same time its staff
+// is lower; or at the same time and staff its voice is lower and a note or
+// rest is involved (the item at i is a note, or q is a rest, or the item at
+// i is a rest and q a note); or both are notes of one voice at one time and
+// q is the lower (a chord ascends). Items alike in all this keep the order
+// the exchanges leave them in, which for a list out of time order is not
+// always the order they had. Trees find the next such q, so that the work
+// grows with the items and the exchanges, not with their square.
+uint64_t ScanItems(std::vector<TSortEntry>& Run)
 {
-    constexpr int Voices = 16;
-    // Voices of every item, of the notes and rests, and of the rests; the
-    // diatonic values of the notes of each voice.
-    TMinTree all(Count), notesRests(Count), rests(Count);
-    std::vector<std::unique_ptr<TMinTree>> chords(Voices);
-    for (int k = 0; k < Count; ++k)
-        if (Run[k].Kind == ikNote && !chords[Run[k].Voice]) chords[Run[k].Voice] = std::make_unique<TMinTree>(Count);
+    const int count = static_cast<int>(Run.size());
+    // Per slot: time and staff; with the voice, of every item, of the notes
+    // and rests, of the rests; with the voice and pitch, of the notes.
+    TMinTree times(count), voices(count), notesRests(count), rests(count), pitches(count);
     auto place = [&](int Slot) {
-        const TSortEntry& e = Run[Slot];
+        const TSortEntry& e = Run[static_cast<size_t>(Slot)];
         const bool note = e.Kind == ikNote, rest = e.Kind == ikPause;
-        all.Set(Slot, e.Voice);
-        notesRests.Set(Slot, note || rest ? e.Voice : NoValue);
-        rests.Set(Slot, rest ? e.Voice : NoValue);
-        for (int v = 0; v < Voices; ++v)
-            if (chords[v]) chords[v]->Set(Slot, note && e.Voice == v ? e.Diatonic : NoValue);
+        times.Set(Slot, e.Key);
+        voices.Set(Slot, VoiceKey(e));
+        notesRests.Set(Slot, note || rest ? VoiceKey(e) : NoValue);
+        rests.Set(Slot, rest ? VoiceKey(e) : NoValue);
+        pitches.Set(Slot, note ? PitchKey(e) : NoValue);
     };
-    for (int k = 0; k < Count; ++k) place(k);
-    uint64_t steps = Count;
-    for (int i = 0; i + 1 < Count; ++i) {
+    for (int k = 0; k < count; ++k) place(k);
+    uint64_t steps = Run.size();
+    for (int i = 0; i + 1 < count; ++i) {
         for (int from = i + 1;;) {
-            const TSortEntry& c = Run[i];
-            const TMinTree& lower = c.Kind == ikNote ? all : c.Kind == ikPause ? notesRests : rests;
-            int q = lower.FirstBelow(from, c.Voice);
-            if (c.Kind == ikNote) q = std::min(q, chords[c.Voice]->FirstBelow(from, c.Diatonic));
-            if (q >= Count) break;
-            std::swap(Run[i], Run[q]);
+            const TSortEntry& c = Run[static_cast<size_t>(i)];
+            const int q = c.Kind == ikNote
+                ? std::min(voices.FirstBelow(from, VoiceKey(c)), pitches.FirstBelow(from, PitchKey(c)))
+                : std::min(times.FirstBelow(from, c.Key),
+                           (c.Kind == ikPause ? notesRests : rests).FirstBelow(from, VoiceKey(c)));
+            if (q >= count) break;
+            std::swap(Run[static_cast<size_t>(i)], Run[static_cast<size_t>(q)]);
             place(i);
             place(q);
             from = q + 1;
@@ -181,32 +197,34 @@ void TCvMeasure::Clear()
 
 void TCvMeasure::SortItems()
 {
-    // Each item's key once; the items with a time are sorted stably by time
-    // and staff into the places they held, and the items without one stay
-    // where they are. Within a time and staff the scan orders them.
-    std::vector<int> places;
-    std::vector<TSortEntry> sorted;
-    for (int i = 0; i < ItemCount(); ++i) {
-        TCvItem* item = FItems.Get(i);
-        const int time = CvEditor::ItemTime(*item);
-        if (time == -1) continue;
-        const int key = CvEditor::ItemVoiceKey(*item);
-        const bool note = item->Kind() == ikNote;
-        places.push_back(i);
-        sorted.push_back({{time, key / 16}, key % 16, item->Kind(), note ? Diatonic(item) : 0, item});
-    }
-    WorkSteps += sorted.size();
-    std::stable_sort(sorted.begin(), sorted.end(), [this](const TSortEntry& A, const TSortEntry& B) {
+    // The scan runs over the items with a time, in their places.
+    std::vector<TSortEntry> run;
+    const std::vector<int> places = TimedItems(Items(), run, [](TCvItem* Item, int Time) {
+        const int key = CvEditor::ItemVoiceKey(*Item);
+        const bool note = Item->Kind() == ikNote;
+        // Staff and voice as the key divides them (-1 gives staff 0, voice -1).
+        return TSortEntry{TimeAndStaff(Time, key), key % 16, Item->Kind(), note ? Diatonic(Item) : 0, Item};
+    });
+    WorkSteps += ScanItems(run);
+    for (size_t k = 0; k < places.size(); ++k) FItems.Set(places[k], run[k].Item);
+}
+
+void TCvMeasure::OrderByTime()
+{
+    struct TEntry {
+        int64_t Key;
+        TCvItem* Item;
+    };
+    std::vector<TEntry> timed;
+    const std::vector<int> places = TimedItems(Items(), timed, [](TCvItem* Item, int Time) {
+        return TEntry{TimeAndStaff(Time, CvEditor::ItemVoiceKey(*Item)), Item};
+    });
+    WorkSteps += timed.size();
+    std::stable_sort(timed.begin(), timed.end(), [this](const TEntry& A, const TEntry& B) {
         ++WorkSteps;
         return A.Key < B.Key;
     });
-    for (size_t from = 0; from < sorted.size();) {
-        size_t to = from + 1;
-        while (to < sorted.size() && sorted[to].Key == sorted[from].Key) ++to;
-        if (to - from > 1) WorkSteps += ScanRun(&sorted[from], static_cast<int>(to - from));
-        from = to;
-    }
-    for (size_t k = 0; k < places.size(); ++k) FItems.Set(places[k], sorted[k].Item);
+    for (size_t k = 0; k < places.size(); ++k) FItems.Set(places[k], timed[k].Item);
 }
 
 TCvItem* TCvMeasure::FindTuplet(const std::vector<TCvItem*>& Items, int VoiceKey, int Position)

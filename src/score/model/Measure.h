@@ -65,6 +65,11 @@ public:
     void Clear();
     // Restores the order of the items by time, staff, voice and pitch.
     void SortItems();
+    // Puts the items with a time in time and staff order in the places they
+    // hold, those of one time and staff in the order they have; the items
+    // without a time stay. SortItems of a list out of time order may change
+    // the order of items alike: a reader whose order counts calls this first.
+    void OrderByTime();
     // The tuplet mark (kind 85) of the voice key whose span covers Position.
     TCvItem* FindTuplet(int VoiceKey, int Position) const { return FindTuplet(Items(), VoiceKey, Position); }
     // The first such mark of a list of a measure's items.

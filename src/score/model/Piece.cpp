@@ -162,6 +162,7 @@ int TCvPiece::MeasuresDuration(int First, int Last, int Cap) const
     if (First >= MeasureCount && MeasureCount >= 1 && records > 0) l = length(MeasureCount - 1);
     int sum = 0;
     for (int k = First; k <= Last; ++k) {
+        if (k < 0) continue; // no measure stands before the first
         if (k < MeasureCount) l = length(k);
         sum += l;
         if (sum >= Cap) break;

@@ -74,8 +74,8 @@ public:
     // First MIDI channel 1..15 (never 9, the percussion channel) that no part uses; 0 when none.
     int FindFreeChannel() const;
     // Sum of the lengths of measures First..Last; measures past the laid-out
-    // ones repeat the last known length. The sum stops growing once it
-    // reaches Cap.
+    // ones repeat the last known length, and those before the first count
+    // 0. The sum stops growing once it reaches Cap.
     int MeasuresDuration(int First, int Last, int Cap = std::numeric_limits<int>::max()) const;
     // Levels of the dynamics entries from one running level per part.
     void RebuildDynamics();

@@ -258,9 +258,9 @@ public:
 
     // The score file. LoadFromFile chooses the reader by the extension (MIDI,
     // MusicXML ".xml" and ".musicxml", else the native reader) and refuses
-    // compressed MusicXML (".mxl"); SaveToFile writes a MIDI file for the
-    // MIDI extensions, else the native file, and replaces the file whole or
-    // leaves it as it was. Both raise what fails.
+    // compressed MusicXML (".mxl"); SaveToFile writes the native file
+    // whatever the name (WriteMidiFile and WriteMusicXML export), and
+    // replaces the file whole or leaves it as it was. Both raise what fails.
     void LoadFromFile(const std::string& FileName);
     // The bytes of a score file named FileName, whose extension chooses the
     // reader as LoadFromFile chooses it.

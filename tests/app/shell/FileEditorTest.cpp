@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -552,6 +553,15 @@ TEST(FileEditorSave, SaveAsWritesTheKindChosen)
         EXPECT_NE(text.find(target), std::string::npos) << text;
         EXPECT_TRUE(editor.Modified());
     }
+    // Each file is of its kind: the MIDI kinds Standard MIDI Files, the score the native file.
+    auto head = [&](const char* Name) {
+        std::ifstream in(folder / Name, std::ios::binary);
+        std::string bytes(4, '\0');
+        in.read(bytes.data(), 4);
+        return bytes;
+    };
+    for (const char* name : {"a.mid", "t.mid", "k.KAR"}) EXPECT_EQ(head(name), "MThd") << name;
+    EXPECT_EQ(head("s.sfd")[0], '\xFB');
     // The files read back as what they were saved as.
     for (const char* name : {"a.mid", "t.mid", "k.KAR", "x.musicxml", "s.sfd", "b.xml"}) {
         TCvScore score;

@@ -7,6 +7,7 @@
 #include "EntryFixture.h"
 #include "score/edit/NotesBlock.h"
 #include "score/model/CalcItem.h"
+#include "score/model/items/Chord.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Text.h"
 #include "score/model/NotesClipboard.h"
@@ -150,6 +151,28 @@ TEST(NotesClipboardBlock, CopyWritesGroupsByMeasureFromTheEarliestPosition)
     TMemoryStream s(block);
     EXPECT_EQ(s.ReadU16(), 1);
     EXPECT_EQ(s.ReadI32(), -128);
+
+    // A chord symbol at 0 of a measure before the first note's: its time is
+    // the base, so its group starts at the paste point and the note's a
+    // measure later.
+    t.View.ClearSelection();
+    TCvItem* symbol = t.Add(1, ikChordSymbol, 0, 0);
+    TCvNote* d = t.Note(2, 128, 128, C4);
+    t.Lay();
+    Select(t, symbol);
+    Select(t, d);
+    t.View.CopyToClipboard();
+    TMemoryStream chord;
+    chord.WriteU16(2);
+    chord.WriteI32(0);
+    chord.WriteU16(1);
+    chord.WriteBytes(ChunkOf(*symbol));
+    chord.WriteI32(512);
+    chord.WriteU16(1);
+    chord.WriteBytes(ChunkOf(*d));
+    chord.WriteU16(0);
+    chord.WriteU16(0);
+    EXPECT_EQ(ClipboardNotes(), chord.Bytes());
 
     // Nothing selected: six bytes, put on the clipboard all the same.
     t.View.ClearSelection();
@@ -425,6 +448,30 @@ TEST(NotesClipboardPaste, TwoNotesCopiedApartLandAcrossTheBarLine)
     t.View.PasteFromClipboard(0);
     EXPECT_EQ(t.Dump(1), "R0:256/256 R256:128/128 R384:64/64 N448:64/64");
     EXPECT_EQ(t.Dump(2), "R0:64/64 N64:64/64 R128:128/128 R256:256/256");
+    ASSERT_EQ(t.Score.GetUndoCount(), 1);
+    EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, 25);
+}
+
+// A chord symbol copied from the start of the measure before the first
+// note's arrives at the paste point, and the note a measure after it.
+TEST(NotesClipboardPaste, AChordSymbolBeforeTheFirstNoteArrivesAtThePastePoint)
+{
+    TClipboardScope clipboard;
+    TEntryScore t(5);
+    TCvItem* symbol = t.Add(1, ikChordSymbol, 0, 0);
+    TCvNote* note = t.Note(2, 128, 128, C4);
+    t.Lay();
+    Select(t, symbol);
+    Select(t, note);
+    t.View.CopyToClipboard();
+    t.At(4, 0);
+    t.View.PasteFromClipboard(0);
+    ASSERT_EQ(t.Part()->MeasureCount(), 6);
+    std::vector<int> symbols;
+    for (const TCvItem* item : t.Part()->GetMeasure(4)->Items())
+        if (item->Kind() == ikChordSymbol) symbols.push_back(item->GetU16(ChordBlock::Position));
+    EXPECT_EQ(symbols, std::vector<int>{0});
+    EXPECT_EQ(t.Dump(5), "R0:128/128 N128:128/128 R256:256/256");
     ASSERT_EQ(t.Score.GetUndoCount(), 1);
     EXPECT_EQ(t.Score.GetUndoStep(0)->Kind, 25);
 }
@@ -983,6 +1030,31 @@ const UndoRows::TUndoRows ClipboardRows({
          t.View.CopyToClipboard();
          UndoRows::RandomCursor(t, r);
          t.View.FCursorTime = Pick(r, 0, 7) * 64;
+         t.View.PasteFromClipboard(static_cast<uint8_t>(Pick(r, 0, 2)));
+     }},
+    // A chord symbol selected with the notes of the next measure: the
+    // symbol's measure is the first the paste fills.
+    {"PasteFromClipboard of a chord symbol before the first note", 25,
+     [](TUndoScore& t, UndoRows::TRandom& r) {
+         using UndoRows::Pick;
+         TCvPiece* piece = t.Score.GetPiece(0);
+         TCvPart* part = piece ? piece->GetPart(0) : nullptr;
+         t.View.ClearSelection();
+         t.Cursor(0, 0, 0, 0, 0, 0);
+         const int count = part ? part->MeasureCount() : 0;
+         for (int m = 0; m + 1 < count; ++m) {
+             TCvItem* symbol = nullptr;
+             for (TCvItem* item : part->GetMeasure(m)->Items())
+                 if (item->Kind() == ikChordSymbol && item->Placement()) symbol = item;
+             if (!symbol) continue;
+             t.View.AddToSelection(symbol->Placement());
+             for (TCvItem* item : part->GetMeasure(m + 1)->Items())
+                 if (item->Kind() == ikNote && item->Placement()) t.View.AddToSelection(item->Placement());
+             break;
+         }
+         t.View.CopyToClipboard();
+         UndoRows::RandomCursor(t, r);
+         t.View.FCursorTime = Pick(r, 0, 3) * 128;
          t.View.PasteFromClipboard(static_cast<uint8_t>(Pick(r, 0, 2)));
      }},
     {"PasteFromClipboard of measures copied from every part", 25,

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,23 +73,49 @@ struct TColumnScore : TViewedLayout {
 
 TEST(ColumnMarks, TimeSignatureRebarsTheMusic)
 {
+    // A barline or structure mark of a column: kind, measure, position.
+    using TColumnItem = std::array<int, 3>;
+    const std::vector<std::vector<int>> eightQuarters = {{0, 128, 128, 128, 256, 128, 384, 128},
+                                                         {0, 128, 128, 128, 256, 128, 384, 128}};
+    const std::vector<std::string> eightIn3 = {"n0:128 n128:128 n256:128", "n0:128 n128:128 n256:128",
+                                               "n0:128 n128:128 r256:128"};
     struct TCase {
         const char* Name;
         std::vector<std::vector<int>> Notes; // per measure: position, duration pairs
         uint16_t Signature;
         std::vector<std::string> Expected;
+        std::vector<TColumnItem> Barlines = {}, ExpectedBarlines = {};
     };
     const TCase cases[] = {
-        {"eight quarters into 3/4",
-         {{0, 128, 128, 128, 256, 128, 384, 128}, {0, 128, 128, 128, 256, 128, 384, 128}},
-         Meter(3, 4),
-         {"n0:128 n128:128 n256:128", "n0:128 n128:128 n256:128", "n0:128 n128:128 r256:128"}},
+        {"eight quarters into 3/4", eightQuarters, Meter(3, 4), eightIn3},
         {"a half note at 256 split at the new bar line",
          {{0, 256, 256, 256}},
          Meter(3, 4),
          {"n0:256 n256:128~", "n0:128 r128:256"}},
         {"a dotted half loses its dot in 2/4", {{0, 384, 384, 128}}, Meter(2, 4), {"n0:256~", "n0:128 n128:128"}},
         {"a zero numerator counts as 4/4", {{0, 512}}, Meter(0, 4), {"n0:512"}},
+        // Marks at the start of their measure stay at the start of the one
+        // their time falls in; marks at its end end the one that holds its
+        // last tick; others keep their time.
+        {"a begin repeat at 0 stays at 0 of its measure in 3/4",
+         eightQuarters,
+         Meter(3, 4),
+         eightIn3,
+         {{155, 1, 0}, {157, 0, 0}},
+         {{155, 1, 0}, {157, 0, 0}}},
+        {"an end repeat at the end in 3/4", eightQuarters, Meter(3, 4), eightIn3, {{156, 0, 512}}, {{156, 1, 384}}},
+        {"a segno inside the measure keeps its time in 3/4",
+         eightQuarters,
+         Meter(3, 4),
+         eightIn3,
+         {{150, 1, 256}},
+         {{150, 2, 0}}},
+        {"an end repeat at the end of 4/4 ends the second measure of 2/4",
+         {{0, 384, 384, 128}},
+         Meter(2, 4),
+         {"n0:256~", "n0:128 n128:128"},
+         {{155, 0, 0}, {156, 0, 512}},
+         {{155, 0, 0}, {156, 1, 256}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -100,12 +128,26 @@ TEST(ColumnMarks, TimeSignatureRebarsTheMusic)
                     t.Attach(note, 45, 0);
                 }
             }
+        std::set<int> kinds;
+        for (const TColumnItem& b : c.Barlines) {
+            t.ColumnMark(b[1], static_cast<uint8_t>(b[0]), b[2]);
+            kinds.insert(b[0]);
+        }
         t.Lay();
         const std::vector<uint8_t> before = t.Saved();
         t.Put(4, c.Signature);
         std::vector<std::string> music;
         for (int m = 0; m < t.Part()->MeasureCount(); ++m) music.push_back(t.Music(m));
         EXPECT_EQ(music, c.Expected);
+        std::vector<TColumnItem> barlines;
+        for (const TCvColumn* column : t.Piece->Columns())
+            for (const TCvItem* item : column->Items())
+                if (kinds.count(item->Kind()))
+                    barlines.push_back({item->Kind(), column->Index, item->GetU16(MarkBlock::Position)});
+        std::sort(barlines.begin(), barlines.end());
+        std::vector<TColumnItem> expected = c.ExpectedBarlines;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(barlines, expected);
         t.Score.Undo(1);
         EXPECT_EQ(t.Saved(), before);
     }

@@ -138,6 +138,16 @@ TEST(StructureEdits, DeletingMeasures)
         {"three from the last in the active part", 3, 3, true, 3, 4, 4, {"m81:3"}},
         {"two columns from measure 1", 1, 2, false, 2, 2, 2, {"m81:2", "m81:1", "m81:2", "m81:1", "c81:2", "c81:1"}},
         {"past the end: nothing", 5, 1, false, 4, 4, 4, {}},
+        // Every measure: the first ones stay, so that measures can be added again.
+        {"every measure of every part: the first measures and column stay",
+         0,
+         500,
+         false,
+         1,
+         1,
+         1,
+         {"m81:3", "m81:2", "m81:1", "m81:3", "m81:2", "m81:1", "c81:3", "c81:2", "c81:1"}},
+        {"every measure of the active part: its first stays", 0, 500, true, 1, 4, 4, {"m81:3", "m81:2", "m81:1"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -163,6 +173,29 @@ TEST(StructureEdits, DeletingMeasures)
         }
         EXPECT_EQ(t.Score.GetUndoStep(0)->SnapshotCount, static_cast<int>(c.Records.size()));
         ExpectOneStepUndone(t, ukDeleteMeasures, before);
+    }
+}
+
+// "Delete measure" with a count past the end keeps the section one that
+// lays out, takes notes and to which "Add measure" adds.
+TEST(StructureEdits, MeasuresCanBeAddedAfterDeletingEveryOne)
+{
+    for (const bool partOnly : {false, true}) {
+        SCOPED_TRACE(partOnly ? "in the active part" : "in every part");
+        TUndoScore t;
+        TCvColumn* first = t.Piece->GetColumn(0);
+        t.Cursor(0, 0, 0, 0, 0, 0);
+        t.Score.DeleteMeasures(500, partOnly);
+        ASSERT_EQ(t.Part()->MeasureCount(), 1);
+        EXPECT_EQ(t.Piece->GetColumn(0), first);
+        EXPECT_EQ(t.View.FCursorMeasure, 0);
+        EXPECT_GT(t.Piece->MeasureCount, 0);
+        t.Score.InsertMeasures(1, partOnly, false);
+        EXPECT_EQ(t.Part()->MeasureCount(), 2);
+        EXPECT_EQ(t.Piece->ColumnCount(), partOnly ? 4 : 2);
+        EXPECT_EQ(t.View.FCursorMeasure, 1);
+        EXPECT_GT(Count(t.Part()->GetMeasure(1), ikPause), 0);
+        EXPECT_EQ(t.Score.GetUndoCount(), 2);
     }
 }
 

@@ -415,6 +415,15 @@ const TUndoRows EditingRows({
          RandomCursor(t, r);
          t.Score.DeleteMeasures(Pick(r, 1, 3), Pick(r, 0, 1) == 1);
      }},
+    // A count past the end from the first measure: all but the first measures go.
+    {"DeleteMeasures of every measure", 81,
+     [](TUndoScore& t, TRandom& r) {
+         if (!RandomCursor(t, r,
+                           [](const TCvPiece&, const TCvPart& p, const TCvStaff&) { return p.MeasureCount() > 1; }))
+             return;
+         t.Cursor(t.View.FCursorPiece, t.View.FCursorPart, 0, t.View.FCursorStaff, t.View.FCursorVoice, 0);
+         t.Score.DeleteMeasures(Pick(r, 4, 500), Pick(r, 0, 1) == 1);
+     }},
     {"InsertPiece", 40, [](TUndoScore& t, TRandom&) { t.Score.InsertPiece(); }},
     // "Add section": a new piece that takes a copy of a composed one (here one
     // of the score's own, through a score of its own), in one bracket.
@@ -518,6 +527,21 @@ const TUndoRows EditingRows({
          static const uint16_t meters[] = {0x0204, 0x0304, 0x0608, 0x0504, 0x0404, 0x0308, 0x0004};
          t.Cursor(0, 0, Pick(r, 0, 3), 0, 0, 0);
          t.Score.InsertColumnMark(4, 0, meters[Pick(r, 0, 6)], static_cast<uint8_t>(Pick(r, 0, 2)), 0, "");
+     }},
+    // A begin repeat at the start of a measure, then in the same step a time
+    // signature of another length before it: the repeat moves with the re-barring.
+    {"InsertColumnMark time signature over a begin repeat at 0", 3,
+     [](TUndoScore& t, TRandom& r) {
+         static const uint16_t meters[] = {0x0204, 0x0304, 0x0608, 0x0504};
+         const int measure = Pick(r, 1, 3);
+         t.Cursor(0, 0, measure, 0, 0, 0);
+         const int steps = t.Score.GetUndoCount();
+         t.Score.InsertColumnMark(ikBeginRepeat, 0, 0, 0, 0, "");
+         if (t.Score.GetUndoCount() != steps + 1) return;
+         t.Score.UndoJoinStep = t.Score.GetUndoStep(steps);
+         t.Cursor(0, 0, Pick(r, 0, measure - 1), 0, 0, 0);
+         t.Score.InsertColumnMark(4, 0, meters[Pick(r, 0, 3)], 0, 0, "");
+         t.Score.UndoJoinStep = nullptr;
      }},
     {"InsertColumnMark", 3,
      [](TUndoScore& t, TRandom& r) {

@@ -631,19 +631,24 @@ TEST(MidiWriter, TheFixtureReadsBackWithTheSameNotesEverywhere)
     EXPECT_EQ(again, expected);
 }
 
-TEST(MidiWriter, SaveToFileWritesAMidiFileForTheMidiExtensions)
+// A MIDI file is the exporter's: saving under a MIDI name writes the
+// native file, which keeps the notation.
+TEST(MidiWriter, SaveToFileUnderAMidiNameWritesTheNativeFile)
 {
     TLayoutScore t;
     t.Note(0, 0, Quarter, C4);
     t.Format();
     const std::filesystem::path dir = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "midiwriter";
     std::filesystem::create_directories(dir);
+    TMemoryStream native;
+    t.Score.WriteScoreStream(native);
     for (const char* name : {"save.mid", "save.KAR"}) {
         const std::filesystem::path file = dir / name;
         t.Score.SaveToFile(file.string());
         std::ifstream in(file, std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(Hex(bytes), Hex(Write(t.Score))) << name;
+        EXPECT_EQ(Hex(bytes), Hex(native.Bytes())) << name;
+        EXPECT_NE(Hex(bytes), Hex(Write(t.Score))) << name;
     }
 }
 

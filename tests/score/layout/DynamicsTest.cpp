@@ -480,4 +480,82 @@ TEST(Dynamics, OpeningMusicXMLComputesLevelsAndVelocities)
     EXPECT_EQ(note->GetU8(NoteBlock::Velocity), 99);
 }
 
+// Of two dynamics at one time the first in the measure is in force after
+// them. Putting a measure in order that holds them before an earlier note
+// brings the note forward past the first, which then comes after the second:
+// forte, not piano, sounds in the next measure.
+TEST(Dynamics, TwoDynamicsAtOneTimeBeforeAnEarlierNoteTakeTheOrderOfTheScan)
+{
+    TLayoutScore t;
+    TDynamicsTable table{{{110, Piano, 40}, {110, Forte, 100}}};
+    table.Install(t.Score);
+    TCvMeasure* m = t.Measure(0);
+    for (const int sign : {Piano, Forte}) {
+        TCvItem* mark = CvEditor::CreateItem(ikDynamic, m);
+        mark->PutU16(MarkBlock::Position, 128);
+        mark->PutU8(MarkBlock::Value, static_cast<uint8_t>(sign));
+    }
+    TCvItem* first = CvEditor::CreateItem(ikNote, m);
+    first->PutU8(NoteBlock::Pitch, static_cast<uint8_t>(C / 7 * 16 + C % 7));
+    first->PutU16(NoteBlock::Length, 512);
+    first->PutU16(NoteBlock::Duration, 512);
+    TCvNote* next = t.Note(1, 0, 512, C);
+    m->SortItems();
+    std::vector<int> order;
+    for (const TCvItem* item : m->Items())
+        order.push_back(item->Kind() == ikDynamic ? item->GetU8(MarkBlock::Value) : -1);
+    EXPECT_EQ(order, (std::vector<int>{-1, Forte, Piano}));
+    t.Format();
+    t.Score.CalcAllVelocities();
+    EXPECT_EQ(Velocity(next), 100);
+}
+
+// A file's two dynamics at one time keep the file's order though an earlier
+// note follows them: piano stays the first, in force in the next measure.
+TEST(Dynamics, TwoDynamicsAtOneTimeOfAFileKeepTheFilesOrder)
+{
+    const std::string path = std::string(CV_TEST_OUTPUT_DIR) + "/dynamics-two-at-once.xml";
+    {
+        std::ofstream file(path);
+        file << R"(<?xml version="1.0" encoding="UTF-8"?>
+<score-partwise version="1.1">
+  <part-list><score-part id="P1"><part-name>Piano</part-name></score-part></part-list>
+  <part id="P1">
+    <measure number="1">
+      <attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>
+        <clef><sign>G</sign><line>2</line></clef></attributes>
+      <note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>whole</type></note>
+    </measure>
+    <measure number="2">
+      <forward><duration>1</duration></forward>
+      <direction><direction-type><dynamics><p/></dynamics></direction-type></direction>
+      <direction><direction-type><dynamics><f/></dynamics></direction-type></direction>
+      <backup><duration>1</duration></backup>
+      <note><pitch><step>D</step><octave>4</octave></pitch><duration>4</duration><type>whole</type></note>
+    </measure>
+    <measure number="3">
+      <note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>whole</type></note>
+    </measure>
+  </part>
+</score-partwise>
+)";
+    }
+    TCvScore score;
+    score.OnGetDinamics = [](TObject*, int ItemType, int Kind) {
+        return ItemType != 110 ? 0 : Kind == Piano ? 40 : Kind == Forte ? 100 : 0;
+    };
+    score.LoadFromFile(path);
+    const TCvPart* part = score.GetPiece(0)->GetPart(0);
+    ASSERT_EQ(part->MeasureCount(), 3);
+    std::vector<int> dynamics;
+    for (const TCvItem* item : part->GetMeasure(1)->Items())
+        if (item->Kind() == ikDynamic) dynamics.push_back(item->GetU8(MarkBlock::Value));
+    EXPECT_EQ(dynamics, (std::vector<int>{Piano, Forte}));
+    const TCvItem* note = nullptr;
+    for (const TCvItem* item : part->GetMeasure(2)->Items())
+        if (item->Kind() == ikNote) note = item;
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->GetU8(NoteBlock::Velocity), 40);
+}
+
 } // namespace DynamicsTestCases

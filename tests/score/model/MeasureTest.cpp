@@ -139,10 +139,11 @@ TEST(Measure, SortItemsOrdersVoicesWhereNotesOrRestsAreInvolved)
     }
 }
 
-// Measures whose items stand in time and staff order, with notes, rests and
-// marks of four voices at each time and staff: the order is the one the
-// scan of every index gives, where each later item that must come first
-// changes places with the item at that index.
+// The order is the one the scan of every index gives, where each later item
+// that must come first changes places with the item at that index; items
+// without a time keep their places. Measures whose items stand in time and
+// staff order, with notes, rests and marks of four voices at each time and
+// staff, and measures whose items are made in any order, some without a time.
 TEST(Measure, SortItemsGivesTheScansOrder)
 {
     auto diatonic = [](const TCvItem* Note) {
@@ -159,29 +160,62 @@ TEST(Measure, SortItemsGivesTheScansOrder)
         if (kq % 16 < kc % 16 && (noteC || restQ || (restC && noteQ))) return true;
         return noteC && noteQ && kq == kc && diatonic(Q) < diatonic(C);
     };
+    auto scanned = [&](std::vector<TCvItem*> Items) {
+        for (size_t i = 0; i < Items.size(); ++i) {
+            if (CvEditor::ItemTime(*Items[i]) == -1) continue;
+            for (size_t q = i + 1; q < Items.size(); ++q)
+                if (CvEditor::ItemTime(*Items[q]) != -1 && mustComeFirst(Items[q], Items[i]))
+                    std::swap(Items[i], Items[q]);
+        }
+        return Items;
+    };
+
+    // Two dynamics at one time before an earlier note: the exchange that
+    // brings the note forward puts the first dynamic behind the second, so
+    // the first is the one in force after them.
+    {
+        TMeasureFixture t;
+        TCvItem* piano = t.Mark(ikDynamic, 128);
+        TCvItem* forte = t.Mark(ikDynamic, 128);
+        TCvItem* note = t.Note(0);
+        t.Measure->SortItems();
+        EXPECT_EQ(t.Measure->Items(), (std::vector<TCvItem*>{note, forte, piano}));
+        // In time order first, items alike keep their order through the scan.
+        TMeasureFixture u;
+        piano = u.Mark(ikDynamic, 128);
+        forte = u.Mark(ikDynamic, 128);
+        TCvItem* effect = CvEditor::CreateItem(ikEffect, u.Measure); // no time: stays
+        note = u.Note(0);
+        u.Measure->OrderByTime();
+        EXPECT_EQ(u.Measure->Items(), (std::vector<TCvItem*>{note, piano, effect, forte}));
+        u.Measure->SortItems();
+        EXPECT_EQ(u.Measure->Items(), (std::vector<TCvItem*>{note, piano, effect, forte}));
+    }
+
     std::mt19937 rng(11);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const bool inOrder = round < 200;
         TMeasureFixture t;
         const int groups = 1 + static_cast<int>(rng() % 4);
         for (int g = 0; g < groups; ++g) {
-            const uint16_t time = static_cast<uint16_t>(g / 2 * 128);
-            const uint8_t staff = static_cast<uint8_t>(g % 2 * 16);
             const int count = 1 + static_cast<int>(rng() % (round % 10 == 0 ? 60 : 8));
             for (int k = 0; k < count; ++k) {
-                const uint8_t key = static_cast<uint8_t>(staff + rng() % 4);
-                switch (rng() % 3) {
+                const int at = inOrder ? g : static_cast<int>(rng() % 4);
+                const uint16_t time = static_cast<uint16_t>(at / 2 * 128);
+                const uint8_t key = static_cast<uint8_t>(at % 2 * 16 + rng() % 4);
+                switch (rng() % (inOrder ? 3 : 5)) {
                 case 0: t.Note(time, key, static_cast<uint8_t>(0x40 + rng() % 0x20)); break;
                 case 1: t.Rest(time, key); break;
-                default: t.Mark(ikTuplet, time, key);
+                case 2: t.Mark(ikTuplet, time, key); break;
+                case 3: t.Mark(ikDynamic, time, key); break;
+                default: CvEditor::CreateItem(ikEffect, t.Measure); // no time
                 }
             }
         }
-        std::vector<TCvItem*> expected = t.Measure->Items();
-        for (size_t i = 0; i < expected.size(); ++i)
-            for (size_t q = i + 1; q < expected.size(); ++q)
-                if (mustComeFirst(expected[q], expected[i])) std::swap(expected[i], expected[q]);
+        const std::vector<TCvItem*> expected = scanned(t.Measure->Items());
         t.Measure->SortItems();
-        ASSERT_EQ(t.Measure->Items(), expected) << "round " << round;
+        ASSERT_EQ(t.Measure->Items(), expected);
     }
 }
 

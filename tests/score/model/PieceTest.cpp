@@ -107,6 +107,9 @@ TEST(Piece, MeasuresDurationRepeatsTheLastKnownLength)
     EXPECT_EQ(piece->MeasuresDuration(0, 3), 1664);
     EXPECT_EQ(piece->MeasuresDuration(5, 6), 512);
     EXPECT_EQ(piece->MeasuresDuration(2, 1), 0);
+    // Measures before the first count 0.
+    EXPECT_EQ(piece->MeasuresDuration(-1, 3), 1664);
+    EXPECT_EQ(piece->MeasuresDuration(-3, -1), 0);
     piece->MeasureCount = 0;
     EXPECT_EQ(piece->MeasuresDuration(0, 2), 0);
 }

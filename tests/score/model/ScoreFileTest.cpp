@@ -123,6 +123,28 @@ TEST(ScoreFile, RoundTripThroughAFile)
     EXPECT_EQ(Save(loaded), saved);
 }
 
+// Saving writes the native file whatever the name says: a score saved as
+// "song.mid" keeps its notation, which the native reader gives back.
+TEST(ScoreFile, SaveToFileWritesTheNativeFileWhateverTheName)
+{
+    TCvScore score;
+    FileSample::BuildScore(score);
+    const fs::path dir = TestDir("any-name");
+    for (const char* name : {"song.mid", "song.KAR", "song.midi", "song.xml"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = dir / name;
+        score.SaveToFile(file.string());
+        const std::vector<uint8_t> saved = ReadFile(file);
+        EXPECT_EQ(saved, Save(score));
+        const fs::path native = dir / "song.sfd";
+        fs::copy_file(file, native, fs::copy_options::overwrite_existing);
+        TCvScore loaded;
+        loaded.LoadFromFile(native.string());
+        EXPECT_EQ(loaded.PieceCount(), 2);
+        EXPECT_EQ(Save(loaded), saved);
+    }
+}
+
 TEST(ScoreFile, SettingsBlockOfAnotherSize)
 {
     TCvScore source;

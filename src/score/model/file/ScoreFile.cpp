@@ -299,13 +299,11 @@ void TCvScore::FitSystemsToPage()
 
 void TCvScore::SaveToFile(const std::string& FileName)
 {
-    // The whole file is made in memory first; the target is replaced only by a
-    // complete file and keeps its old content on any failure.
+    // The native file whatever the name: the exports have writers of their
+    // own. The whole file is made in memory first; the target is replaced
+    // only by a complete file and keeps its old content on any failure.
     TMemoryStream data;
-    if (KindOfFile(FileName) == fkMidi)
-        WriteMidiFile(data);
-    else
-        WriteScoreStream(data);
+    WriteScoreStream(data);
     AtomicReplace(FileName, [&](TStream& file) { file.WriteBuffer(data.Memory(), data.GetSize()); });
 }
 
