@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace CvTest {
 
@@ -40,14 +41,31 @@ inline bool CorpusRequired()
 
 inline std::filesystem::path CorpusFolder() { return std::filesystem::path(CV_CORPUS_DIR); }
 
+// A corpus file or folder that is not there; an empty folder holds no corpus either.
+inline bool CorpusMissing(const std::filesystem::path& Path)
+{
+    std::error_code ec;
+    return !std::filesystem::exists(Path, ec) ||
+        (std::filesystem::is_directory(Path, ec) && std::filesystem::is_empty(Path, ec));
+}
+
+// Whether a corpus file that a test reads besides its own data (and goes on
+// without) is there; a missing one fails under CV_REQUIRE_CORPUS=1.
+inline bool CorpusHas(const std::filesystem::path& Path)
+{
+    if (!CorpusMissing(Path)) return true;
+    if (CorpusRequired()) ADD_FAILURE() << "the corpus is missing: " << Path;
+    return false;
+}
+
 } // namespace CvTest
 
-// Skips the test when Path (a corpus file or folder) is absent, naming it; fails
+// Skips the test when Path (a corpus file or folder) is absent or empty, naming it; fails
 // instead under CV_REQUIRE_CORPUS=1.
 #define CV_NEED_CORPUS(Path)                                                                                           \
     do {                                                                                                               \
         const std::filesystem::path cvCorpusPath_(Path);                                                               \
-        if (!std::filesystem::exists(cvCorpusPath_)) {                                                                 \
+        if (CvTest::CorpusMissing(cvCorpusPath_)) {                                                                    \
             if (CvTest::CorpusRequired()) FAIL() << "the corpus is missing: " << cvCorpusPath_;                        \
             GTEST_SKIP() << "no corpus at " << cvCorpusPath_ << " (../shared/corpus beside the project)";              \
         }                                                                                                              \

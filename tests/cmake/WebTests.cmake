@@ -26,8 +26,10 @@ target_compile_definitions(test_web PRIVATE
   CV_CORPUS_DIR="${CV_CORPUS_DIR}"
   CV_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
 # The machine's files as they are (corpus, output folder), memory as needed,
-# and the command line and environment of Node.
-target_link_options(test_web PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1)
+# and the command line and environment of Node (the CV_ switches, by the pre-js).
+target_link_options(test_web PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
+  "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/cmake/TestEnvironment.js")
+set_property(TARGET test_web APPEND PROPERTY LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/cmake/TestEnvironment.js")
 
 # Debian's emscripten loader predates Node's own fetch.
 set(include_file "${CMAKE_CURRENT_BINARY_DIR}/test_web_suites.cmake")

@@ -410,16 +410,14 @@ TEST(WebControl, ADamagedMusicXMLFileIsRefusedWithItsProblemsOrOpenedWhenAsked)
 TEST(WebControl, AScoreReadAsANativeFileShowsTheSamePages)
 {
     std::vector<std::pair<std::string, std::string>> files = {{"three.mid", ThreeNotes()}};
-    const std::filesystem::path corpus = CvTest::CorpusFolder() / "musicxml";
-    for (const char* name : {"43a-PianoStaff.xml", "harmony-kinds.xml"}) {
-        const std::filesystem::path path = std::string(name) == "harmony-kinds.xml"
-            ? std::filesystem::path(CV_TEST_DATA_DIR) / "musicxml" / name
-            : corpus / name;
-        if (std::filesystem::exists(path))
-            files.emplace_back(name, FileBytes(path));
-        else
-            std::cout << "without " << path << ": the corpus is missing\n";
-    }
+    const std::filesystem::path own = std::filesystem::path(CV_TEST_DATA_DIR) / "musicxml" / "harmony-kinds.xml";
+    files.emplace_back(own.filename().string(), FileBytes(own));
+    // The corpus's piano score where the corpus is.
+    const std::filesystem::path piano = CvTest::CorpusFolder() / "musicxml" / "43a-PianoStaff.xml";
+    if (CvTest::CorpusHas(piano))
+        files.emplace_back(piano.filename().string(), FileBytes(piano));
+    else
+        std::cout << "without " << piano << ": the corpus is missing\n";
     for (const auto& [name, bytes] : files) {
         TControl direct, converted;
         ASSERT_TRUE(direct.Form.LoadScore(name, bytes).Ok) << name;

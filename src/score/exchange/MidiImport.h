@@ -152,7 +152,8 @@ private:
     // A staff for each track of a keyboard part whose notes came from several
     // tracks, given to its notes; how many (0 when the pitch chooses the staff).
     int AssignTrackStaves(TCvImportPart& Lists) const;
-    void DistributeEvents(TCvImportPart& Lists);
+    // TrackStaves: the notes carry their tracks' staves (AssignTrackStaves).
+    void DistributeEvents(TCvImportPart& Lists, bool TrackStaves);
     TCvImportEvents& MeasureList(int Index);
     TCvMeasure* NeedMeasure(int Index);
     void PlaceNote(TCvImportEvent& Event, int Index);

@@ -162,6 +162,8 @@ void TCvMidiImport::PlaceNote(TCvImportEvent& Event, int Index)
         }
     }
 
+    if (!last) return; // a note without length places no piece
+
     // The last piece sounds on for what the pieces leave of the note as played
     // (less when a dot or a chord made them longer).
     const int duration = last->GetU16(NoteBlock::Duration);

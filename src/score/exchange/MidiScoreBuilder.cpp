@@ -239,7 +239,7 @@ void TCvMidiImport::BuildPart(TCvImportPart& Lists)
         delete part;
         return;
     }
-    DistributeEvents(Lists);
+    DistributeEvents(Lists, trackStaves > 0);
     Lists.Open.clear(); // notes without a note-off
     FinishMeasures();
     if (FScore.AutoClefs && part->Channel() != DrumChannel && part->StaffCount() == 1) PlaceClefChanges();
@@ -272,7 +272,7 @@ TCvImportEvents& TCvMidiImport::MeasureList(int Index)
 
 TCvMeasure* TCvMidiImport::NeedMeasure(int Index) { return Index < MaxMeasures ? FPart->NeedMeasure(Index) : nullptr; }
 
-void TCvMidiImport::DistributeEvents(TCvImportPart& Lists)
+void TCvMidiImport::DistributeEvents(TCvImportPart& Lists, bool TrackStaves)
 {
     FMeasureLists.clear();
     FKeyInForce = nullptr;
@@ -299,11 +299,13 @@ void TCvMidiImport::DistributeEvents(TCvImportPart& Lists)
     }
     Lists.Finished.clear();
 
-    const bool trackStaves = Lists.Tracks.size() >= 2 && FPart->StaffCount() > 1;
-    const bool twoStaves = !trackStaves && FPart->StaffCount() > 1;
+    // Every note goes through one quantising pass: by its track's staff when
+    // the tracks gave the staves (a part of several tracks may still split by
+    // pitch, as the drums or a format-2 file do), else by its pitch.
+    const bool twoStaves = !TrackStaves && FPart->StaffCount() > 1;
     for (size_t i = 0; i < FMeasureLists.size(); ++i) {
         const int index = static_cast<int>(i);
-        if (trackStaves) {
+        if (TrackStaves) {
             for (int s = 0; s < FPart->StaffCount(); ++s) QuantizeMeasure(index, sfTrackStaff, s);
         } else if (twoStaves) {
             QuantizeMeasure(index, sfUpper, 0);

@@ -9,6 +9,7 @@
 #include "palettes/DrumStyles.h"
 #include "platform/IniFile.h"
 #include "platform/qt/QtCanvas.h"
+#include "score/model/items/Note.h"
 #include "score/model/Score.h"
 #include "shell/ProgramModule.h"
 #include "WindowLanguage.h"
@@ -18,6 +19,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +259,66 @@ TEST_F(DrumMapDialog, NewScoresTakeTheEntriesOfTheFile)
     EXPECT_FALSE(score.DrumLookupLocked);
     ASSERT_TRUE(score.DrumEntryForKey(36));
     EXPECT_EQ(score.DrumEntryForKey(36)->Name, "Bass Drum");
+}
+
+// An 88-byte format-1 drum file: a conductor track; a note (key Key) whose
+// note-off comes at its note-on; a quarter on key 33, below the map's keys.
+std::vector<uint8_t> DrumFileWithANoteWithoutLength(uint8_t Key)
+{
+    std::vector<uint8_t> bytes;
+    const auto add = [&](std::initializer_list<uint8_t> Part) { bytes.insert(bytes.end(), Part); };
+    add({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 3, 0x01, 0xE0}); // 480 ticks a quarter
+    add({'M', 'T', 'r', 'k', 0, 0, 0, 25});
+    add({0, 0xFF, 0x58, 4, 4, 2, 24, 8});      // 4/4
+    add({0, 0xFF, 0x59, 2, 0, 0});             // C major
+    add({0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20}); // 120 a minute
+    add({0, 0xFF, 0x2F, 0});
+    add({'M', 'T', 'r', 'k', 0, 0, 0, 12});
+    add({0, 0x99, Key, 100, 0, 0x89, Key, 0}); // on and off at one tick
+    add({0, 0xFF, 0x2F, 0});
+    add({'M', 'T', 'r', 'k', 0, 0, 0, 13});
+    add({0, 0x99, 33, 100, 0x83, 0x60, 0x89, 33, 0}); // a quarter later off
+    add({0, 0xFF, 0x2F, 0});
+    return bytes;
+}
+
+// Such a file opens as File > Open opens it, with the map of the settings
+// (none, or the one that comes with the program): the note without length
+// is written as the shortest value, every note on the grid.
+TEST_F(DrumMapDialog, ADrumNoteWithoutLengthOpensWithOrWithoutAMap)
+{
+    const std::filesystem::path path = FFolder / "drums.mid";
+    for (const bool shipped : {false, true})
+        for (const uint8_t key : {96, 42}) {
+            SCOPED_TRACE(testing::Message() << (shipped ? "the map of the program" : "no map") << ", key " << int{key});
+            std::filesystem::remove(DrumMap::FileName());
+            if (shipped)
+                std::filesystem::copy_file(std::filesystem::path(CV_RESOURCES_DIR) / "defaults" / "DrumMap.ini",
+                                           DrumMap::FileName());
+            const std::vector<uint8_t> bytes = DrumFileWithANoteWithoutLength(key);
+            ASSERT_EQ(bytes.size(), 88u);
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            TCvScore score;
+            TFProgramModule::LoadDrumMap(score);
+            ASSERT_EQ(score.DrumMap.empty(), !shipped);
+            ASSERT_NO_THROW(score.LoadFromFile(path.string()));
+            ASSERT_EQ(score.GetPiece(0)->PartCount(), 1);
+            const TCvPart* part = score.GetPiece(0)->GetPart(0);
+            EXPECT_EQ(part->Channel(), 9);
+            EXPECT_EQ(part->StaffCount(), 2);
+            // Both start the measure (on one staff, the quarter goes on tied
+            // after the chord they make).
+            int starting = 0;
+            for (const TCvItem* note : DialogTest::ItemsOf(part->GetMeasure(0), ikNote)) {
+                const int position = note->GetU16(NoteBlock::Position), value = note->GetU16(NoteBlock::Length);
+                starting += position == 0;
+                EXPECT_EQ(position % score.Quantize, 0) << position;
+                EXPECT_EQ(value % score.Quantize, 0) << value;
+                EXPECT_GE(value, score.Quantize);
+            }
+            EXPECT_EQ(starting, 2);
+        }
 }
 
 TEST_F(DrumMapDialog, Picture)

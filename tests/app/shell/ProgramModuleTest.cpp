@@ -1394,7 +1394,7 @@ TEST_F(MainWindow, OpenedFilesHaveTheirDrumInstrumentsAndCloseRefreshesTheHelper
     EXPECT_GT(drumNotes, 10);
     // A MusicXML percussion part, read like any import, gets them too.
     const std::string xml = (CvTest::CorpusFolder() / "musicxml" / "73a-Percussion.xml").string();
-    if (std::filesystem::exists(xml)) {
+    if (CvTest::CorpusHas(xml)) {
         ASSERT_TRUE(m.OpenFile(xml, false));
         EXPECT_EQ(m.GetActiveEditor()->CvScore.DrumInstruments.Count(), styles);
         EXPECT_EQ(m.GetActiveEditor()->CvScore.DrumInstruments.Strings(0), DrumStyles::PaletteStyles().Item(0)->Name);

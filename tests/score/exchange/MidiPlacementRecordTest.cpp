@@ -231,7 +231,7 @@ TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
         {"chords of triplets", Triplets(12, 120), true, "b7957d5c13b121e0", "f1d6589bfc4a5d87"},
         {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "21f1ca151efd0554",
          "e701bb8156428c7e"},
-        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "97c159fda413faaa", "024815386d4a523f"},
+        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "ae5f1a441a7d3412", "64c41753f3f5cfbf"},
     };
     for (const TCase& c : cases) {
         const auto [items, layout] = ImportDigests(c.Bytes, c.Triplets);

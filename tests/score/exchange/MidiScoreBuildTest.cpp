@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 using namespace MidiFiles;
@@ -129,6 +130,87 @@ TEST(MidiScoreBuild, LowPianoPartsGetTwoStaves)
         for (const TPlaced& n : Notes(m)) keys.push_back(n.VoiceKey);
         std::sort(keys.begin(), keys.end());
         EXPECT_EQ(keys, (std::vector<int>{c.VoiceKeys.begin(), c.VoiceKeys.end()})) << c.Name;
+    }
+}
+
+// A note whose note-off comes at its note-on, or before it (from another
+// track of its part), is written as the shortest value the import gives, on
+// the grid, however the part gets its staves: by its tracks, by pitch (also a
+// part of several tracks that do not keep a staff each: the drums, a format-2
+// file) or one staff.
+TEST(MidiScoreBuild, NotesWithoutLengthTakeTheShortestValueOnEveryKindOfStaff)
+{
+    constexpr int High = 96, Low = 33; // Low alone gives a part two staves
+    constexpr int Off = 37;            // off the grid
+    const auto zero = [](int Channel) {
+        TTrack t;
+        t.On(Off, Channel, High).Off(0, Channel, High);
+        return t;
+    };
+    const auto low = [](int Channel) {
+        TTrack t;
+        t.Note(0, Channel, Low, 128);
+        return t;
+    };
+    TTrack late; // a note-on that a later track's note-off closes before it began
+    late.On(Off, 0, High);
+    TTrack early;
+    early.Off(0, 0, High).Note(0, 0, Low, 128);
+    TTrack both;
+    both.On(0, 0, Low).On(Off, 0, High).Off(0, 0, High).Off(128 - Off, 0, Low);
+    const struct {
+        const char* Name;
+        uint16_t Format;
+        bool OneStaff;
+        std::vector<TTrack> Tracks;
+        int Staves;
+        int HighAt; // the position of the note without length
+    } cases[] = {
+        {"drums in two tracks, by pitch", 1, false, {zero(9), low(9)}, 2, 32},
+        {"format 2, by pitch", 2, false, {zero(0), low(0)}, 2, 32},
+        {"a staff per track", 1, false, {zero(0), low(0)}, 2, 32},
+        {"one staff", 1, true, {zero(0), low(0)}, 1, 0}, // a chord with the quarter
+        {"one track, by pitch", 0, false, {both}, 2, 32},
+        {"note-off before its note-on, by pitch", 2, false, {late, early}, 2, 32},
+        {"note-off before its note-on, a staff per track", 1, false, {late, early}, 2, 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCvScore score;
+        score.OneStaff = c.OneStaff;
+        Import(score, File(c.Tracks, 128, c.Format));
+        ASSERT_EQ(score.GetPiece(0)->PartCount(), 1);
+        const TCvPart* part = Part(score, 0);
+        EXPECT_EQ(part->StaffCount(), c.Staves);
+        const std::vector<TPlaced> notes = Notes(part->GetMeasure(0));
+        for (const TPlaced& n : notes) {
+            EXPECT_EQ(n.Position % score.Quantize, 0) << n;
+            EXPECT_GE(n.Display, score.Quantize) << n;
+        }
+        std::vector<TPlaced> high;
+        std::copy_if(notes.begin(), notes.end(), std::back_inserter(high),
+                     [](const TPlaced& n) { return n.Pitch >> 4 == 8; });
+        ASSERT_EQ(high.size(), 1u) << testing::PrintToString(notes);
+        EXPECT_EQ(high[0].Position, c.HighAt);
+        EXPECT_EQ(high[0].Display, score.Quantize);
+        EXPECT_EQ(high[0].Duration, score.Quantize);
+    }
+}
+
+// The notes of a part that several tracks play into are quantised also when
+// the pitch, not the track, chooses their staff.
+TEST(MidiScoreBuild, TracksSplitByPitchAreQuantised)
+{
+    for (const auto& [format, channel] : {std::pair<uint16_t, int>{1, 9}, {2, 0}}) {
+        SCOPED_TRACE(testing::Message() << "format " << format << ", channel " << channel);
+        TTrack upper, lower;
+        upper.Note(37, channel, 96, 90);
+        lower.Note(0, channel, 33, 120);
+        TCvScore score;
+        Import(score, File({upper, lower}, 128, format));
+        const TCvPart* part = Part(score, 0);
+        ASSERT_EQ(part->StaffCount(), 2);
+        EXPECT_EQ(Timing(part->GetMeasure(0)), (std::vector<std::vector<int>>{{0, 128, 128}, {32, 64, 64}}));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "MusicXMLTestScore.h"
 #include "score/layout/LayoutFixture.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,7 @@ TEST(MusicXMLOrchestra, CorpusTransposingInstrumentsSoundAlike)
 {
     for (const char* file : {"72a-TransposingInstruments.xml", "72b-TransposingInstruments-Full.xml"}) {
         SCOPED_TRACE(file);
+        CV_NEED_CORPUS(CorpusFile(file));
         TCvScore score;
         score.LoadFromFile(CorpusFile(file));
         const TCvPiece* piece = score.GetPiece(0);
