@@ -18,7 +18,9 @@
 #include "score/model/MeasureLayout.h"
 #include "score/render/HeadlessHost.h"
 #include "score/ui/EventEditor.h"
+#include "score/ui/LaneStrip.h"
 #include "score/ui/LyricEditor.h"
+#include "score/ui/PlayBackEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,8 @@ namespace {
 
 // Eight staves, so that a system fills about half a page; on the first staff
 // ten measures of four quarters, each with a syllable, and a MIDI event at
-// the start of each measure. The lyric and event lanes follow the score.
+// the start of each measure. The lyric, event and playback lanes follow the
+// score.
 struct TTwoPages : TViewedLayout {
     static constexpr int Measures = 10;
     TFixedFontMetrics Metrics;
@@ -45,6 +48,8 @@ struct TTwoPages : TViewedLayout {
     TCvLyricEditor Lyrics;
     TCvHeadlessHost EventHost{700, 200};
     TCvEventEditor Events;
+    TCvHeadlessHost PlaybackHost{700, 164};
+    TCvPlaybackEditor Playback;
     // Paints page 1 whenever the score tells of a change, as a synchronous
     // repaint of the main window would.
     bool PaintOnChange = true;
@@ -71,9 +76,11 @@ struct TTwoPages : TViewedLayout {
         Lyrics.SetHost(&LyricHost);
         Events.SetHost(&EventHost);
         Events.SetScore(&Score);
+        Playback.SetHost(&PlaybackHost);
         Score.OnRecalculate = [this](TObject*) {
             Lyrics.Refresh(1);
             Events.Refresh();
+            RefreshLaneStrip(Playback, Score);
         };
         Score.OnChanged = [this](TObject*) {
             if (!PaintOnChange) return;
@@ -81,7 +88,9 @@ struct TTwoPages : TViewedLayout {
             PaintPage(0);
         };
         View.OnActiveChanged = [this](TObject*) { Lyrics.FollowCursor(); };
+        View.OnSelectedChanged = [this](TObject*) { Playback.SyncSelection(); };
         Lyrics.Refresh(1);
+        RefreshLaneStrip(Playback, Score);
         // The cursor at the first measure of page 2.
         View.FCursorPage = 1;
         View.FCursorMeasure = FirstMeasureOf(1);
@@ -93,6 +102,7 @@ struct TTwoPages : TViewedLayout {
         Score.OnRecalculate = nullptr;
         Score.OnChanged = nullptr;
         View.OnActiveChanged = nullptr;
+        View.OnSelectedChanged = nullptr;
         SetClipboardBackend(PreviousClipboard);
         SetScreenCanvasFactory(PreviousScreen);
     }
@@ -233,6 +243,24 @@ const TCase Cases[] = {
          for (const TCvItem* item : t.Part()->GetMeasure(0)->Items()) notes += item->Kind() == ikNote;
          return notes == 0;
      }},
+    {"playback lane: notes of page 1 selected, Delete",
+     [](TTwoPages& t) {
+         t.SelectNotes(0, 1);
+         t.Playback.SyncSelection();
+         uint16_t del = VKey::Delete;
+         t.Playback.KeyDown(del, 0);
+     },
+     [](const TTwoPages& t) {
+         int notes = 0;
+         for (const TCvItem* item : t.Part()->GetMeasure(1)->Items()) notes += item->Kind() == ikNote;
+         return notes == 0;
+     }},
+    {"view: Ctrl+Delete deletes the cursor's measure on page 2",
+     [](TTwoPages& t) {
+         uint16_t del = VKey::Delete;
+         t.View.KeyDown(del, ssCtrl);
+     },
+     [](const TTwoPages& t) { return t.Part()->MeasureCount() == TTwoPages::Measures - 1; }},
     {"view: notes of pages 1 and 2 selected, Ctrl+X",
      [](TTwoPages& t) {
          t.SelectNotes(0, t.FirstMeasureOf(1));
