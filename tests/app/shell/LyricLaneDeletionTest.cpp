@@ -6,6 +6,7 @@
 #include "controls/ECMenuItem.h"
 #include "ModalAnswer.h"
 #include "score/model/Column.h"
+#include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
@@ -34,6 +35,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,16 @@ protected:
     std::unique_ptr<TFProgramModule> Main;
 };
 
+// The measures of the score's first part and the notes in them.
+std::pair<int, int> MeasuresAndNotes(const TCvScore& Score)
+{
+    const TCvPart* part = Score.GetPiece(0)->GetPart(0);
+    int notes = 0;
+    for (int m = 0; m < part->MeasureCount(); ++m)
+        for (const TCvItem* item : part->GetMeasure(m)->Items()) notes += item->Kind() == ikNote ? 1 : 0;
+    return {part->MeasureCount(), notes};
+}
+
 void Key(QWidget* Widget, int K, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
 {
     for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
@@ -134,6 +146,7 @@ TEST_F(LyricLaneDeletion, SelectingFromTheStripsStartAndDeletingKeepsThePagesWho
     auto& lane = dynamic_cast<TCvLyricEditor&>(editor->LyricStrip()->Control());
     const int syllables = lane.SyllableCount();
     ASSERT_EQ(syllables, 40);
+    const auto music = MeasuresAndNotes(editor->CvScore);
     Key(strip, Qt::Key_End, Qt::ShiftModifier);
     // Past the first row too: to the verse's last syllable.
     lane.SetCaret(syllables - 1, 4, false);
@@ -141,6 +154,10 @@ TEST_F(LyricLaneDeletion, SelectingFromTheStripsStartAndDeletingKeepsThePagesWho
     Key(strip, Qt::Key_Delete);
     EXPECT_EQ(lane.SyllableCount(), 1);
     EXPECT_TRUE(editor->Modified());
+    // Only the syllables go.
+    EXPECT_EQ(MeasuresAndNotes(editor->CvScore), music);
+    // Every edit has ended: the view paints again.
+    EXPECT_FALSE(editor->CvScore.PaintsDeferred());
     // Every page painted as the screen shows it.
     for (int page = 0; page < editor->CvScore.PageCount; ++page) {
         view.ScrollToCursor(page, false);
