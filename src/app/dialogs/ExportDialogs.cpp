@@ -137,8 +137,9 @@ void TFPageRangeDialog::ShowRange()
 }
 
 int TFPageRangeDialog::GetPageRange() const { return RGPageRange->ItemIndex(); }
-int TFPageRangeDialog::GetFromPage() const { return UDFromPage->Position(); }
-int TFPageRangeDialog::GetToPage() const { return UDToPage->Position(); }
+// A range typed the wrong way round is taken in page order.
+int TFPageRangeDialog::GetFromPage() const { return std::min(UDFromPage->Position(), UDToPage->Position()); }
+int TFPageRangeDialog::GetToPage() const { return std::max(UDFromPage->Position(), UDToPage->Position()); }
 
 void TFPageRangeDialog::FromClicked()
 {

@@ -64,6 +64,8 @@ public:
                 Begin(tkElement, sName);
             } else if (!Dropped(c)) {
                 Append(c);
+            } else {
+                Skip(c);
             }
             break;
         case sAttrName:
@@ -90,6 +92,8 @@ public:
                 Up();
             } else if (!Dropped(c)) {
                 Append(c);
+            } else {
+                Skip(c);
             }
             break;
         }
@@ -116,6 +120,12 @@ private:
     {
         Current().Text += c;
         if (!IsBlank(c)) FAtStart = false;
+    }
+    // A dropped line end or tab still stands before what follows: a quote
+    // after it does not begin the text.
+    void Skip(char c)
+    {
+        if (c != 0) FAtStart = false;
     }
     void Finish()
     {

@@ -11,6 +11,7 @@
 #include "controls/ECMenuComponent.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "controls/SpeedButton.h"
 #include "libraries/ECFrameEditor.h"
 #include "libraries/ECGuitar.h"
 #include "platform/CaseFold.h"
@@ -192,6 +193,18 @@ int TicherModule::FindKeyword(const std::string& Name)
 }
 
 std::string TicherModule::TeacherFolder() { return Paths::ProgramDir() + "Teacher/"; }
+
+std::string TicherModule::LessonHelpFile(const std::string& Folder, const std::string& Name,
+                                         const std::string& Language)
+{
+    std::error_code error;
+    std::string file = Folder + Name + "." + Language + ".xcf";
+    // Ukrainian falls back to Russian where that ships, then to English.
+    if (!std::filesystem::is_regular_file(file, error) && AnsiSameText(Language, "ukr"))
+        file = Folder + Name + ".RUS.xcf";
+    if (!std::filesystem::is_regular_file(file, error)) file = Folder + Name + ".ENU.xcf";
+    return file;
+}
 
 // Step parameters, reset after every step.
 struct TTicherThread::TParams {
@@ -516,7 +529,7 @@ bool ControlPoint(QPointer<QObject>& Target, const TPointQuery& Q, QWidget*& Con
         Point = AnsiSameText(Q.Button, "DropDown") ? TPoint{w - 6, h / 2} : TPoint{w / 2, h / 2};
         return true;
     }
-    if (qobject_cast<QAbstractSpinBox*>(Control)) {
+    if (qobject_cast<QAbstractSpinBox*>(Control) || dynamic_cast<TUpDown*>(Control)) {
         Point = AnsiSameText(Q.Button, "Down") ? TPoint{w / 2, h * 3 / 4} : TPoint{w / 2, h / 4};
         return true;
     }
@@ -706,10 +719,7 @@ void TTicherThread::ShowStep()
         QWidget* before = QApplication::activeWindow();
         TFShowModule* step = TFShowModule::Instance(true);
         const std::string folder = TeacherFolder();
-        std::string file = folder + FHelpName + "." + FLanguage + ".xcf";
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(file, error))
-            file = folder + FHelpName + (AnsiSameText(FLanguage, "ukr") ? ".RUS.xcf" : ".ENU.xcf");
+        const std::string file = LessonHelpFile(folder, FHelpName, FLanguage);
         step->HShow->BeginUpdate();
         step->HShow->SetFileName(file);
         step->HShow->ClearTopics();

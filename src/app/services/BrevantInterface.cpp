@@ -203,7 +203,10 @@ std::string LanguageHelpFile(const std::string& Folder, const std::string& Lang,
     const std::string own = Folder + "Corvantide5." + Lang + Ext;
     std::error_code error;
     if (std::filesystem::is_regular_file(own, error)) return own;
-    return Folder + (Lang == "UKR" ? "Corvantide5.RUS" : "Corvantide5.ENU") + Ext;
+    // Ukrainian falls back to Russian where that ships, then to English.
+    const std::string russian = Folder + "Corvantide5.RUS" + Ext;
+    if (Lang == "UKR" && std::filesystem::is_regular_file(russian, error)) return russian;
+    return Folder + "Corvantide5.ENU" + Ext;
 }
 
 void SetHelpDisplay(std::function<void(const std::string& Path)> Display) { HelpDisplay = std::move(Display); }

@@ -61,8 +61,8 @@ void RefreshHelperWindow();
 // shown in the program's help viewer window (help/HelpViewer.h makes it
 // available: LoadHtmlHelp, FreeHtmlHelp).
 // The help file of language Lang in Folder: "Corvantide5.<Lang>.<Ext>" when it
-// exists, else the Russian one for "UKR" and the English one for any other
-// language, unchecked.
+// exists, else the Russian one for "UKR" where it exists, else the English
+// one (unchecked).
 std::string LanguageHelpFile(const std::string& Folder, const std::string& Lang, const std::string& Ext);
 // The page of the help's contents.
 inline constexpr const char* ContentsPage = "Introduction.htm";

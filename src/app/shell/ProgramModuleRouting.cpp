@@ -15,6 +15,7 @@
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
 #include "score/render/Window.h"
+#include "score/ui/QtLaneStrip.h"
 #include "services/BrevantInterface.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
@@ -449,10 +450,14 @@ bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift, bool Tex
     const bool alt = (Shift & Qt::AltModifier) != 0;
     // 1: a document editing a text takes its keys itself, but for the File
     // commands, which a text has no use for: the text entry ends, then the
-    // command runs.
+    // command runs. The lyric strip has no undo of its own: Undo and Redo are
+    // the score's.
     if (editor && editor->TakesKeys()) {
         const bool fileKey =
             ctrl && !alt && !shift && (Key == Qt::Key_N || Key == Qt::Key_O || Key == Qt::Key_S || Key == Qt::Key_P);
+        const bool undoKey = ctrl && !alt && (Key == Qt::Key_Z || Key == Qt::Key_Y) && editor->FocusedControl() &&
+            editor->FocusedControl() == static_cast<QWidget*>(editor->LyricStrip());
+        if (undoKey) return RunCommandKey(Key, Shift);
         if (!fileKey) return false;
         if (TCvWindow* view = GetActiveView(); view && view->FTextElement) view->LeaveTextEntry();
         return RunCommandKey(Key, Shift);

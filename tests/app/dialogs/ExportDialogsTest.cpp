@@ -68,7 +68,14 @@ TEST_F(ExportDialogs, PageRangeReachesTheLastPageAndKeepsFromBeforeTo)
     d.SetPageCount(5);
     d.EFrom->setText("9");
     emit d.EFrom->textEdited("9");
-    EXPECT_EQ(d.GetFromPage(), 5);
+    EXPECT_EQ(d.UDFromPage->Position(), 5);
+    // A range typed the wrong way round is taken in page order.
+    d.ETo->setText("1");
+    emit d.ETo->textEdited("1");
+    d.EFrom->setText("4");
+    emit d.EFrom->textEdited("4");
+    EXPECT_EQ(d.GetFromPage(), 1);
+    EXPECT_EQ(d.GetToPage(), 4);
 }
 
 TEST_F(ExportDialogs, ExportOptionsStartFromTheirDefaultsAndAreKept)

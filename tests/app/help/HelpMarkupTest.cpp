@@ -174,6 +174,9 @@ TEST(HelpMarkup, TokensAndTheirLevels)
         {"<text>\"a<b\" c</text>", "1:text@0 3:\"a<b\" c@1"},
         // a quote after the first character ends the quoted mode
         {"<text>x\"a<b>", "1:text@0 3:x\"a@1 1:b@1"},
+        // so does a dropped tab or line end before it
+        {"<text>\t\"a<b>c", "1:text@0 3:\"a@1 1:b@1"},
+        {"<text>\r\n\"a<b>c", "1:text@0 3:\"a@1 1:b@1"},
     };
     for (const TCase& c : cases) EXPECT_EQ(Show(Tokens(c.Markup)), c.Tokens) << c.Markup;
 }

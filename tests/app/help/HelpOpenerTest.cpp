@@ -30,12 +30,24 @@ TEST(HelpOpener, TheHelpFileOfTheInterfaceLanguage)
         const char *Lang, *File;
     } cases[] = {
         {"FRA", "Corvantide5.FRA.xcf"}, // its own
-        {"UKR", "Corvantide5.RUS.xcf"}, // missing: Russian, unchecked
+        {"UKR", "Corvantide5.ENU.xcf"}, // missing, and no Russian: English
         {"DEU", "Corvantide5.ENU.xcf"}, // missing: English
         {"ukr", "Corvantide5.ENU.xcf"}, // the comparison keeps the case
     };
     for (const TCase& c : cases)
         EXPECT_EQ(BrevantInterface::LanguageHelpFile(folder, c.Lang, ".xcf"), folder + c.File) << c.Lang;
+    // Where the Russian file ships, Ukrainian takes it.
+    std::ofstream(dir / "Corvantide5.RUS.xcf") << "x";
+    EXPECT_EQ(BrevantInterface::LanguageHelpFile(folder, "UKR", ".xcf"), folder + "Corvantide5.RUS.xcf");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(HelpOpener, EveryInterfaceLanguageReachesAHelpFileThatShips)
+{
+    for (const char* lang : {"ENU", "DEU", "FRA", "ITA", "RUS", "UKR"}) {
+        const std::string file = BrevantInterface::LanguageHelpFile(Paths::ProgramDir(), lang, ".xcf");
+        EXPECT_TRUE(std::filesystem::is_regular_file(file)) << lang << ": " << file;
+    }
 }
 
 TEST(HelpOpener, TopicsOpenInTheViewerOnlyOnceHelpIsLoaded)

@@ -9,6 +9,7 @@
 #include "app/shell/HostsFixture.h"
 #include "controls/Action.h"
 #include "controls/ECPageControl.h"
+#include "controls/SpeedButton.h"
 #include "palettes/Guitar.h"
 #include "platform/Paths.h"
 #include "score/model/items/Mark.h"
@@ -159,6 +160,10 @@ struct TTestWindow {
         Count = new QSpinBox(&Form);
         Count->setObjectName("UDCount");
         Count->setGeometry(20, 100, 60, 40);
+        Step = new TUpDown(&Form);
+        Step->setObjectName("UDStep");
+        Step->setGeometry(100, 100, 17, 40);
+        Step->SetPosition(5);
         Items->installEventFilter(&ListLog);
         Form.show();
         Form.activateWindow();
@@ -170,6 +175,7 @@ struct TTestWindow {
     QLineEdit* Name;
     QListWidget* Items;
     QSpinBox* Count;
+    TUpDown* Step;
     TPressLog ListLog;
 };
 
@@ -183,6 +189,14 @@ TEST(LessonKeywords, Table)
         {"scroll", 43}, {"", 0},     {"movetoo", 0},    {"moveto ", 0},
     };
     for (const auto& [name, code] : cases) EXPECT_EQ(TicherModule::FindKeyword(name), code) << name;
+}
+
+TEST(LessonKeywords, EveryInterfaceLanguageReachesALessonHelpFileThatShips)
+{
+    for (const char* lang : {"ENU", "DEU", "FRA", "ITA", "RUS", "UKR"}) {
+        const std::string file = TicherModule::LessonHelpFile(TicherModule::TeacherFolder(), "Lessons", lang);
+        EXPECT_TRUE(std::filesystem::is_regular_file(file)) << lang << ": " << file;
+    }
 }
 
 TEST_F(LessonPlayer, AScriptDrivesATestWindow)
@@ -204,6 +218,9 @@ TEST_F(LessonPlayer, AScriptDrivesATestWindow)
                                       // other editions only: skipped
                                       "<moveto><context>Lite</context><control><name>UDCount</name></control></moveto>"
                                       "<moveto><control><name>UDCount</name><button>Down</button></control></moveto>"
+                                      // the program's own up-down: its upper half steps up
+                                      "<moveto><control><name>UDStep</name><button>Up</button></control></moveto>"
+                                      "<click/>"
                                       "<help>Lessons</help>"
                                       "<show><time>2000</time>Welcome.xml</show>"
                                       "</xml>");
@@ -249,6 +266,7 @@ TEST_F(LessonPlayer, AScriptDrivesATestWindow)
     const QPoint down = w.Count->mapToGlobal(QPoint(w.Count->width() / 2, w.Count->height() * 3 / 4));
     EXPECT_EQ(at[2].X, down.x());
     EXPECT_EQ(at[2].Y, down.y());
+    EXPECT_EQ(w.Step->Position(), 6);
     // The step window showed the topic of the lesson's help.
     ASSERT_NE(step, nullptr);
     EXPECT_EQ(step->HShow->Topics(), std::vector<std::string>{"Welcome.xml"});

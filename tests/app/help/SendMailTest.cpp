@@ -39,9 +39,14 @@ public:
         if (const char* old = std::getenv("PATH")) FOldPath = old;
         if (Fake) {
             const fs::path script = Folder / "bin" / "xdg-email";
-            std::ofstream(script) << "#!/bin/sh\n"
-                                     "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                                  << Log.string() << "'\nexit ${FAKE_XDG_EMAIL_EXIT:-0}\n";
+            // As xdg-email, it refuses an option without its value.
+            std::ofstream(script)
+                << "#!/bin/sh\n"
+                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                << Log.string()
+                << "'\nwhile [ $# -gt 0 ]; do\n"
+                   "  case \"$1\" in --subject|--body|--attach) [ -n \"$2\" ] || exit 1; shift;; esac\n"
+                   "  shift\ndone\nexit ${FAKE_XDG_EMAIL_EXIT:-0}\n";
             fs::permissions(script, fs::perms::owner_all);
             ::setenv("PATH", ((Folder / "bin").string() + ":" + FOldPath.value_or("/usr/bin:/bin")).c_str(), 1);
         } else {
@@ -82,10 +87,21 @@ TEST(SendMail, TheMailProgramGetsEveryRecipientTheSubjectTextAndFile)
     EXPECT_EQ(program.Arguments(),
               (std::vector<std::string>{"--utf8", "--subject", "Sonata", "--body", "Two lines", "of text", "--attach",
                                         file, "bob@example.org", "carol@example.org", "dave@example.org"}));
-    // Without a file no --attach.
-    EXPECT_EQ(SendMail::SendByMapi("bob@example.org", "S", "", ""), 0);
-    EXPECT_EQ(program.Arguments(),
-              (std::vector<std::string>{"--utf8", "--subject", "S", "--body", "", "bob@example.org"}));
+    // Without a file no --attach; an empty subject or text is left out.
+    struct TShort {
+        const char* Subject;
+        const char* Body;
+        std::vector<std::string> Arguments;
+    };
+    const TShort shorts[] = {
+        {"S", "", {"--utf8", "--subject", "S", "bob@example.org"}},
+        {"", "Text", {"--utf8", "--body", "Text", "bob@example.org"}},
+        {"", "", {"--utf8", "bob@example.org"}},
+    };
+    for (const TShort& c : shorts) {
+        EXPECT_EQ(SendMail::SendByMapi("bob@example.org", c.Subject, c.Body, ""), 0) << c.Subject << "|" << c.Body;
+        EXPECT_EQ(program.Arguments(), c.Arguments);
+    }
 
     struct TCase {
         const char* Exit;

@@ -5,6 +5,7 @@
 
 #include "controls/ECMenuItem.h"
 #include "ModalAnswer.h"
+#include "score/edit/LyricVerse.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemFactory.h"
@@ -167,6 +168,43 @@ TEST_F(LyricLaneDeletion, SelectingFromTheStripsStartAndDeletingKeepsThePagesWho
     editor->CvScore.Undo(1);
     QApplication::processEvents();
     EXPECT_EQ(lane.SyllableCount(), syllables);
+}
+
+// Ctrl+Z and Ctrl+Y typed into the focused lyric strip reach the score's
+// Undo and Redo through the main window.
+TEST_F(LyricLaneDeletion, UndoAndRedoKeysWorkWhileTheLyricStripHasTheFocus)
+{
+    const std::filesystem::path file = Folder / "undo-keys.sfd";
+    WriteScore(file);
+    Main = std::make_unique<TFProgramModule>(std::vector<std::string>{});
+    Main->resize(1100, 800);
+    Main->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(Main->OpenFile(file.string(), false));
+    TFFileEditor* editor = Main->GetActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    Main->MenuItem("MILyricEditor")->Click();
+    QWidget* strip = editor->LyricStrip();
+    ASSERT_NE(strip, nullptr);
+    strip->setFocus();
+    editor->LyricStripFocused(editor->LyricStrip());
+    QApplication::processEvents();
+    ASSERT_TRUE(editor->TakesKeys());
+    auto& lane = dynamic_cast<TCvLyricEditor&>(editor->LyricStrip()->Control());
+    const auto text = [&] { return TCvLyricVerse::TextOf(*lane.Syllable(0)); };
+    const std::u32string before = text();
+    lane.SetCaret(0, 0, false);
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, Qt::Key_X, Qt::NoModifier, "x");
+        QApplication::sendEvent(strip, &event);
+    }
+    const std::u32string typed = text();
+    ASSERT_NE(typed, before);
+    Key(strip, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), before);
+    Key(strip, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(text(), typed);
+    EXPECT_EQ(editor->FocusedControl(), strip);
 }
 
 } // namespace

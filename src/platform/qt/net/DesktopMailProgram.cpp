@@ -43,7 +43,11 @@ int Compose(const std::vector<TMailAddress>& Recipients, const std::string& Subj
             const std::string& AttachmentFile)
 {
     if (!OnPath("xdg-email")) return mpNoMailProgram;
-    std::vector<std::string> args = {"xdg-email", "--utf8", "--subject", Subject, "--body", Body};
+    // xdg-email refuses an option whose value is empty: an empty subject or
+    // text is left out.
+    std::vector<std::string> args = {"xdg-email", "--utf8"};
+    if (!Subject.empty()) args.insert(args.end(), {"--subject", Subject});
+    if (!Body.empty()) args.insert(args.end(), {"--body", Body});
     if (!AttachmentFile.empty()) {
         if (access(AttachmentFile.c_str(), F_OK) != 0) return mpAttachmentNotFound;
         if (access(AttachmentFile.c_str(), R_OK) != 0) return mpAttachmentOpenFailure;
