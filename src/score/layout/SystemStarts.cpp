@@ -145,15 +145,18 @@ void TCvPageLayouter::SystemStartElements()
                 sr.Clefs.front() = n;
             }
             auto* key = pr.KeyPlacement ? dynamic_cast<TCvMark*>(pr.KeyPlacement->Item) : nullptr;
-            if (pr.KeyNonEmpty || !key || key->GetU8(MarkBlock::Value) == 0 || part->StaffCount() == 0 ||
-                part->Staves().back()->Tablature())
+            // A tablature staff shows no key; the part's other staves repeat it.
+            const auto& staves = part->Staves();
+            if (pr.KeyNonEmpty || !key || key->GetU8(MarkBlock::Value) == 0 ||
+                std::all_of(staves.begin(), staves.end(), [](const TCvStaff* S) { return S->Tablature(); }))
                 continue;
             // The signs as the painter draws them, and a gap after them.
             const int signs = CvPlaced::KeyGlyphsWidth(
                 *key, [&](int Code) { return SymbolWidth(key->GetU8(MarkBlock::FontIndex), 144, Code); });
             const int w = signs > 0 ? static_cast<int>(static_cast<int64_t>(signs + StartKeyGap) * S / 100) : 0;
             r.KeyWidth = static_cast<uint16_t>(std::clamp<int>(std::max<int>(r.KeyWidth, w), 0, 0xFFFF));
-            for (TCvStaff* staff : part->Staves()) {
+            for (TCvStaff* staff : staves) {
+                if (staff->Tablature()) continue;
                 FStaff = staff;
                 TCvCalcItem* e = NewCalcItem(key);
                 Remember(pr.KeyPlacement);

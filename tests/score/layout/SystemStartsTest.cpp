@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 namespace SystemStartsTestCases {
 
@@ -87,36 +88,37 @@ TEST(SystemStarts, TheClefInForceStandsAtEachSystemStartUnlessTheMeasureHasItsOw
 // 96 eighths a character at the key's size), and 16 after it.
 int KeyRoom(int Signs) { return (Signs - 1) * 40 + 96 + 16; }
 
-TEST(SystemStarts, TheKeyInForceIsRepeatedButNotForATablaturePart)
+TEST(SystemStarts, TheKeyInForceIsRepeatedOnEveryStaffButATablatureStaff)
 {
     struct TCase {
         const char* What;
         int Key;
-        bool Tablature; // the part's last staff
-        int Elements;   // key elements at the second system
+        bool Tablature[2];
+        std::vector<int> Reaches; // the staves of the key elements at the second system
         int Width;
     };
     const TCase cases[] = {
-        {"three sharps", 3, false, 2, KeyRoom(3)},
-        {"two flats", 12, false, 2, KeyRoom(2)},
-        {"no accidentals", 0, false, 0, 0},
-        {"tablature below", 3, true, 0, 0},
+        {"three sharps", 3, {false, false}, {0, 1}, KeyRoom(3)},
+        {"two flats", 12, {false, false}, {0, 1}, KeyRoom(2)},
+        {"no accidentals", 0, {false, false}, {}, 0},
+        {"tablature below", 3, {false, true}, {0}, KeyRoom(3)},
+        {"tablature above", 3, {true, false}, {1}, KeyRoom(3)},
+        {"tablature alone", 3, {true, true}, {}, 0},
     };
     for (const TCase& c : cases) {
         TLayoutScore t(2);
-        t.Staff(1)->SetTablature(c.Tablature);
+        for (int s = 0; s < 2; ++s) t.Staff(s)->SetTablature(c.Tablature[s]);
         TCvMark* key = t.Mark(0, 3, 0, c.Key);
         Systems(t, 6, {2});
         t.Format();
         const auto keys = t.Elements(3, 3);
-        ASSERT_EQ(static_cast<int>(keys.size()), c.Elements) << c.What;
+        ASSERT_EQ(keys.size(), c.Reaches.size()) << c.What;
         EXPECT_EQ(t.Record(3).KeyWidth, c.Width) << c.What;
         if (keys.empty()) continue;
-        EXPECT_EQ(keys[0]->Reach, 0) << c.What;
-        EXPECT_EQ(keys[1]->Reach, 1) << c.What;
-        EXPECT_EQ(keys[1]->Next, keys[0]) << c.What;
-        EXPECT_EQ(t.Record(3).Parts[0].KeyPlacement, keys[1]) << c.What;
-        EXPECT_EQ(key->Placement(), keys[1]) << c.What;
+        for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i]->Reach, c.Reaches[i]) << c.What;
+        for (size_t i = 1; i < keys.size(); ++i) EXPECT_EQ(keys[i]->Next, keys[i - 1]) << c.What;
+        EXPECT_EQ(t.Record(3).Parts[0].KeyPlacement, keys.back()) << c.What;
+        EXPECT_EQ(key->Placement(), keys.back()) << c.What;
         EXPECT_EQ(keys[0]->Box.Right - keys[0]->Box.Left, c.Width) << c.What; // in page coordinates
         // Measures inside the system repeat nothing.
         EXPECT_TRUE(t.Elements(4, 3).empty()) << c.What;
