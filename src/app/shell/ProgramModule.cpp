@@ -708,6 +708,9 @@ void TFProgramModule::BuildToolBars()
     TBVolume->CenterTrackPicture().SetImage(QImage(":/controls/TRACKCENTER.png"));
     TBVolume->LastTrackPicture().SetImage(QImage(":/controls/TRACKLAST.png"));
     TBVolume->ButtonPicture().SetImage(QImage(":/controls/TRACKTHUMB.png"));
+    // The thumb picture is a strip of 11-pixel frames.
+    TBVolume->SetButtonWidth(11);
+    TBVolume->SetButtonHeight(19);
     TBVolume->resize(70, 20);
     TBVolume->OnChange = [this](TObject*) { TBVolumeChange(); };
     TBVolume->OnMouseDown = [this](TObject*, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y) {

@@ -1,6 +1,7 @@
 // The volume bar of the Tools tool bar and the MIDI output's volume.
 
 #include "controls/ECImageTrack.h"
+#include "platform/Geometry.h"
 #include "platform/IniFile.h"
 #include "platform/Midi.h"
 #include "score/model/Score.h"
@@ -10,8 +11,11 @@
 
 #include "TestSupport.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -104,6 +108,34 @@ TEST_F(VolumeBar, SetsTheOutputsVolumeAndJumpsBySteps)
     Main->CloseMidiOutput();
     bar.SetPosition(1234);
     EXPECT_EQ(Backend->Output->VolumeLeft(), 1234);
+}
+
+// The bar's thumb is drawn where its position is: its ink moves from the
+// left end to the right end with the volume.
+TEST_F(VolumeBar, TheThumbIsDrawnAtThePosition)
+{
+    Main = std::make_unique<TFProgramModule>();
+    TECImageTrack& bar = *Main->TBVolume;
+    ASSERT_GT(bar.width(), 40);
+    const TRect all = Rect(0, 0, bar.width(), bar.height());
+    bar.SetPosition(bar.Min());
+    const QImage low = bar.PaintImage(all);
+    const TRect lowThumb = bar.ThumbRect();
+    bar.SetPosition(bar.Max());
+    const QImage high = bar.PaintImage(all);
+    const TRect highThumb = bar.ThumbRect();
+    EXPECT_GT(lowThumb.Width(), 8);
+    EXPECT_LT(lowThumb.Right, highThumb.Left);
+    // Where the thumb stood at one end, the other picture shows the track.
+    const auto differs = [&](const TRect& R) {
+        int count = 0;
+        for (int y = std::max(0, R.Top); y < std::min(bar.height(), R.Bottom); ++y)
+            for (int x = std::max(0, R.Left); x < std::min(bar.width(), R.Right); ++x)
+                count += low.pixel(x, y) != high.pixel(x, y) ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(differs(lowThumb), 20);
+    EXPECT_GT(differs(highThumb), 20);
 }
 
 } // namespace
