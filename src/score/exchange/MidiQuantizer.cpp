@@ -273,10 +273,14 @@ void TCvMidiImport::QuantizeMeasure(int Index, TCvStaffFilter Filter, int Staff)
     for (TCvImportEvent* event : notes) {
         const int p = Position(*event);
         const bool continues = event->ReadFlags == Continues;
+        // A note that continues past the bar line takes the binary block
+        // nearest its start too (the last block without one), and reaches
+        // the bar line from there: a syncopation keeps its written start.
         size_t at = chosen.size() - 1;
-        if (!continues) {
+        {
             int best = -1;
             for (size_t k = 0; k < chosen.size(); ++k) {
+                if (continues && chosen[k].Triplet) continue;
                 const int start = choice.Start(chosen[k]);
                 int d = std::abs(p - start);
                 if (chosen[k].Triplet) {
@@ -300,9 +304,9 @@ void TCvMidiImport::QuantizeMeasure(int Index, TCvStaffFilter Filter, int Staff)
             const int blockLength = choice.Binary(block.Level).Length;
             const int l = Length(*event);
             SetLength(*event,
-                      blockLength < l || continues
-                          ? blockLength
-                          : std::max(quantum * static_cast<int>(RoundHalfEven(l, quantum)), quantum));
+                      continues             ? m - start
+                          : blockLength < l ? blockLength
+                                            : std::max(quantum * static_cast<int>(RoundHalfEven(l, quantum)), quantum));
             SetPosition(*event, start);
         }
     }

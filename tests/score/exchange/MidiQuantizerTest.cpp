@@ -117,6 +117,32 @@ TEST(MidiQuantizer, NotesPastTheBarLineByMoreThanFourTicksAreCut)
     }
 }
 
+// A note that starts inside a measure and crosses the bar line keeps its
+// start; its pieces reach the bar line and are tied on into the next measure.
+TEST(MidiQuantizer, ASyncopationAcrossTheBarLineKeepsItsStart)
+{
+    const struct {
+        const char* Name;
+        std::vector<TPlayed> Played;
+        std::vector<std::vector<int>> First, Second;
+    } cases[] = {
+        {"on beat 2", {{0, 128}, {128, 512}}, {{0, 128, 128}, {128, 256, 256}, {384, 128, 128}}, {{0, 128, 128}}},
+        {"on beat 4", {{0, 384}, {384, 256}}, {{0, 256, 384}, {384, 128, 128}}, {{0, 128, 128}}},
+    };
+    for (const auto& c : cases) {
+        TCvScore score;
+        ImportNotes(score, c.Played);
+        EXPECT_EQ(Timing(Measure(score, 0)), c.First) << c.Name;
+        ASSERT_NE(Measure(score, 1), nullptr) << c.Name;
+        EXPECT_EQ(Timing(Measure(score, 1)), c.Second) << c.Name;
+        // Every piece of the crossing note but the last is tied on.
+        const auto pieces = ItemsOfKind(Measure(score, 0)->Items(), ikNote);
+        for (size_t k = 1; k < pieces.size(); ++k)
+            if (pieces[k]->GetU16(NoteBlock::Position) >= c.Played[1].Start)
+                EXPECT_EQ(Attached(pieces[k], 30).size(), 1u) << c.Name << " " << k;
+    }
+}
+
 TEST(MidiQuantizer, EmptyMeasuresStayEmpty)
 {
     TCvScore score;

@@ -526,7 +526,9 @@ TEST(MidiReader, NotesTheScoreCannotHoldAreTold)
                      "The MIDI file has notes a score cannot hold: 0 past measure 10000 were left out and 1 "
                      "were cut short; the rest was read");
     }
-    EXPECT_EQ(Notes(longNote.GetPiece(0)->GetPart(0)->GetMeasure(0)).size(), 2u);
+    // The cut note sounds from the start, with the C, tied on to the bar line.
+    EXPECT_EQ(Timing(longNote.GetPiece(0)->GetPart(0)->GetMeasure(0)),
+              (std::vector<std::vector<int>>{{0, 128, 128}, {128, 256, 256}, {384, 128, 128}}));
 
     TTrack past;
     past.Note(0, 0, KeyC4, 128).Note(512 * 10000, 0, KeyC4 + 4, 128);
