@@ -786,12 +786,9 @@ void TFCompositionProperties::BBApplyClick()
             for (const QString& line : description.split('\n')) lines.push_back(Text::Utf8ToAnsi(line.toStdString()));
         score->SetDescription(lines);
         score->SetScale(TBScale->value());
-        // The distances as their edits show them; a text that is no number keeps the kept value.
-        std::array<int16_t, DistanceCount> d = FDistances;
-        for (int index = 0; index < DistanceCount; ++index)
-            if (const std::optional<int> v =
-                    ParseDistance(DistanceEdits[static_cast<size_t>(index)]->text().toStdString()))
-                d[static_cast<size_t>(index)] = static_cast<int16_t>(*v);
+        // The distances as typed or stepped; an untouched one keeps its exact stored value,
+        // not the value of its rounded text.
+        const std::array<int16_t, DistanceCount>& d = FDistances;
         score->SetDefaultWidth(d[ldDefaultWidth]);
         score->SetDefaultStartDole(d[ldStartDole]);
         score->SetDefaultEndDole(d[ldEndDole]);
