@@ -217,6 +217,31 @@ TEST_F(CompositionProperties, OkKeepsTheValuesNobodyEdited)
     }
 }
 
+// Under a comma locale the page values and distances show a comma and take it
+// back, typed or kept, as well as a point.
+TEST_F(CompositionProperties, PageValuesFollowTheLocalesSeparator)
+{
+    TDefaultLocale german(QLocale(QLocale::German));
+    TFProgramModule main;
+    TCvScore& score = WizardDocument(main)->CvScore;
+    score.Page()->SetMetrix(rmMM);
+    score.Page()->SetDimension(TCvPage::diLeftMargin, 12.3);
+    TFCompositionProperties d;
+    d.SetScore(&score);
+    EXPECT_EQ(d.ELeftMargin->text(), "12,3mm");
+    d.ELeftMargin->clear();
+    EXPECT_EQ(TypeKeys(d.ELeftMargin, "14,5a"), "14,5");
+    EXPECT_DOUBLE_EQ(d.PageCopy().GetDimension(TCvPage::diLeftMargin), 14.5);
+    d.ETopMargin->setText("7.25mm");
+    EXPECT_DOUBLE_EQ(d.PageCopy().GetDimension(TCvPage::diTopMargin), 7.25);
+    QLineEdit* width = d.DistanceEdits[TFCompositionProperties::ldDefaultWidth];
+    width->clear();
+    TypeKeys(width, "2,5");
+    d.BBOk->click();
+    EXPECT_DOUBLE_EQ(score.Page()->GetDimension(TCvPage::diLeftMargin), 14.5);
+    EXPECT_EQ(score.DefaultWidth(), 76); // round(2.5 * 8 * 96 / 25.4)
+}
+
 // The dialog opens in the loaded language and follows a change of it, every
 // entry of its record reaching a control on each of its six pages.
 TEST_F(CompositionProperties, ItsTextsStandInTheChosenLanguage)

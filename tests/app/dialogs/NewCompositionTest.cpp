@@ -269,6 +269,30 @@ TEST_F(NewScore, PageValuesTheirTextsAndUnits)
     EXPECT_NEAR(restored->CvSimple.Page()->GetDimension(TCvPage::diLeftMargin), 12.3, 1e-9);
 }
 
+// Under a comma locale a restored margin of 12.3 shows as "12,3mm", reaches
+// the page whole and is written back as it was; a comma typed into the staff
+// interval counts as the separator, as a point does.
+TEST_F(NewScore, PageValuesKeepTheirFractionsUnderACommaLocale)
+{
+    TDefaultLocale german(QLocale(QLocale::German));
+    Ini().WriteFloat("FNewComposition", "LeftMargin", 12.3);
+    {
+        auto d = Open();
+        EXPECT_EQ(d->ELeftMargin->text(), "12,3mm");
+        EXPECT_DOUBLE_EQ(d->CvSimple.Page()->GetDimension(TCvPage::diLeftMargin), 12.3);
+        EXPECT_EQ(TFNewComposition::ParsePageValue("12,5mm"), 12.5);
+        EXPECT_EQ(TFNewComposition::ParsePageValue("12.5mm"), 12.5);
+        d->EInterval->clear();
+        EXPECT_EQ(TypeKeys(d->EInterval, "7,5x"), "7,5");
+        EXPECT_DOUBLE_EQ(d->CvSimple.Page()->GetDimension(TCvPage::diInterval), 7.5);
+        d->BBOkClick();
+    }
+    EXPECT_DOUBLE_EQ(Ini().ReadFloat("FNewComposition", "LeftMargin", 0), 12.3);
+    EXPECT_DOUBLE_EQ(Ini().ReadFloat("FNewComposition", "Interval", 0), 7.5);
+    auto again = Open();
+    EXPECT_DOUBLE_EQ(again->CvSimple.Page()->GetDimension(TCvPage::diLeftMargin), 12.3);
+}
+
 TEST_F(NewScore, SpacingAndJoinCodesComeBackAsTheyWereSaved)
 {
     struct {
