@@ -9,6 +9,7 @@
 #include "score/model/Page.h"
 #include "score/model/Score.h"
 #include "services/BrevantInterface.h"
+#include "services/DecimalText.h"
 #include "services/FormPlace.h"
 #include "services/ProgramSettings.h"
 
@@ -31,7 +32,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -87,20 +87,6 @@ int IntOr(const std::string& Text, int Default)
     char* end = nullptr;
     const long v = std::strtol(Text.c_str(), &end, 10);
     return Text.empty() || *end ? Default : static_cast<int>(v);
-}
-
-// The leading run of Allowed characters converted; 0 for an empty run,
-// nothing when the run is no number.
-std::optional<double> ParseRun(const std::string& Text, bool Minus)
-{
-    size_t n = 0;
-    while (n < Text.size() && ((Text[n] >= '0' && Text[n] <= '9') || Text[n] == '.' || (Minus && Text[n] == '-'))) ++n;
-    const std::string run = Text.substr(0, n);
-    if (run.empty()) return 0.0;
-    char* end = nullptr;
-    const double value = std::strtod(run.c_str(), &end);
-    if (end != run.c_str() + run.size()) return std::nullopt;
-    return value;
 }
 
 QLineEdit* Edit(QWidget* Parent, const char* Name)
@@ -483,11 +469,10 @@ void TFCompositionProperties::BuildSignature()
 
 std::string TFCompositionProperties::FormatValue(double Value) const
 {
-    char text[64];
     switch (FPage->Metrix()) {
-    case rmInches: std::snprintf(text, sizeof text, "%10.3f", Value); return TrimSpaces(text) + "in";
+    case rmInches: return DecimalText::Format(Value, 3) + "in";
     case rmPixels: return std::to_string(static_cast<long long>(std::llround(Value))) + "p";
-    default: std::snprintf(text, sizeof text, "%10.1f", Value); return TrimSpaces(text) + "mm";
+    default: return DecimalText::Format(Value, 1) + "mm";
     }
 }
 
@@ -509,11 +494,14 @@ int TFCompositionProperties::FromMetric(double Value) const
     }
 }
 
-std::optional<double> TFCompositionProperties::ParsePageValue(const std::string& Text) { return ParseRun(Text, false); }
+std::optional<double> TFCompositionProperties::ParsePageValue(const std::string& Text)
+{
+    return DecimalText::ParseRun(Text, false);
+}
 
 std::optional<int> TFCompositionProperties::ParseDistance(const std::string& Text) const
 {
-    const std::optional<double> x = ParseRun(Text, true);
+    const std::optional<double> x = DecimalText::ParseRun(Text, true);
     if (!x) return std::nullopt;
     // The score keeps 16-bit distances: a longer one stops at their limits.
     return std::clamp(FromMetric(*x), -32768, 32767);
@@ -786,12 +774,9 @@ void TFCompositionProperties::BBApplyClick()
             for (const QString& line : description.split('\n')) lines.push_back(Text::Utf8ToAnsi(line.toStdString()));
         score->SetDescription(lines);
         score->SetScale(TBScale->value());
-        // The distances as their edits show them; a text that is no number keeps the kept value.
-        std::array<int16_t, DistanceCount> d = FDistances;
-        for (int index = 0; index < DistanceCount; ++index)
-            if (const std::optional<int> v =
-                    ParseDistance(DistanceEdits[static_cast<size_t>(index)]->text().toStdString()))
-                d[static_cast<size_t>(index)] = static_cast<int16_t>(*v);
+        // The distances as typed or stepped; an untouched one keeps its exact stored value,
+        // not the value of its rounded text.
+        const std::array<int16_t, DistanceCount>& d = FDistances;
         score->SetDefaultWidth(d[ldDefaultWidth]);
         score->SetDefaultStartDole(d[ldStartDole]);
         score->SetDefaultEndDole(d[ldEndDole]);
@@ -842,7 +827,7 @@ bool TFCompositionProperties::eventFilter(QObject* Watched, QEvent* Event)
         if (key->key() == Qt::Key_Backspace || text.isEmpty() || !text.at(0).isPrint()) return false;
         const QChar c = text.at(0);
         if (c.isDigit()) return false;
-        if (c == '.' && FPage->Metrix() != rmPixels) return false;
+        if (DecimalText::IsSeparator(c) && FPage->Metrix() != rmPixels) return false;
         return true;
     }
     return QDialog::eventFilter(Watched, Event);

@@ -16,6 +16,7 @@
 #include "score/model/Staff.h"
 #include "score/ui/QtCvWindow.h"
 #include "services/BrevantInterface.h"
+#include "services/DecimalText.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramSettings.h"
 
@@ -40,7 +41,6 @@
 #include <QTreeWidget>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -383,24 +383,16 @@ std::vector<TFNewComposition::TPageEdit> TFNewComposition::PageEdits() const
 
 std::string TFNewComposition::FormatPageValue(double Value) const
 {
-    char text[64];
     switch (CvSimple.Page()->Metrix()) {
-    case rmInches:
-        std::snprintf(text, sizeof text, "%10.3f", Value);
-        return QString(text).trimmed().toStdString() + "in";
+    case rmInches: return DecimalText::Format(Value, 3) + "in";
     case rmPixels: return std::to_string(static_cast<long long>(std::llround(Value))) + "p";
-    default: std::snprintf(text, sizeof text, "%10.1f", Value); return QString(text).trimmed().toStdString() + "mm";
+    default: return DecimalText::Format(Value, 1) + "mm";
     }
 }
 
 std::optional<double> TFNewComposition::ParsePageValue(const std::string& Text)
 {
-    size_t n = 0;
-    while (n < Text.size() && ((Text[n] >= '0' && Text[n] <= '9') || Text[n] == '.')) ++n;
-    const std::string run = Text.substr(0, n);
-    if (run.empty()) return 0.0;
-    if (std::count(run.begin(), run.end(), '.') > 1 || run == ".") return std::nullopt;
-    return std::strtod(run.c_str(), nullptr);
+    return DecimalText::ParseRun(Text, false);
 }
 
 void TFNewComposition::TypePageValue(QLineEdit* Edit, const std::string& Text)
@@ -809,7 +801,7 @@ bool TFNewComposition::eventFilter(QObject* Watched, QEvent* Event)
                 if (key->key() == Qt::Key_Backspace || text.isEmpty()) return false;
                 const QChar c = text.at(0);
                 if (c.isDigit()) return false;
-                if (c == '.' && Metric() != rmPixels) return false;
+                if (DecimalText::IsSeparator(c) && Metric() != rmPixels) return false;
                 return true; // every other character is dropped
             }
     return TFSectionForm::eventFilter(Watched, Event);

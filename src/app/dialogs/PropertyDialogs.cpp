@@ -23,6 +23,7 @@
 #include "score/ui/ChoosePitch.h"
 #include "score/ui/MidiNames.h"
 #include "services/BrevantInterface.h"
+#include "services/DecimalText.h"
 #include "services/FormPlace.h"
 
 #include <QCheckBox>
@@ -33,7 +34,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -42,7 +42,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -362,33 +361,20 @@ int TFPartProperties::Metrix() const
 
 std::string TFPartProperties::FormatInterval(double Value) const
 {
-    char text[64];
     switch (Metrix()) {
-    case rmInches:
-        std::snprintf(text, sizeof text, "%10.3f", Value);
-        return QString(text).trimmed().toStdString() + "in";
+    case rmInches: return DecimalText::Format(Value, 3) + "in";
     case rmPixels:
         if (!std::isfinite(Value)) return "0p";
         return std::to_string(std::llround(Value)) + "p";
     default:
         if (!std::isfinite(Value)) return "0mm";
-        std::snprintf(text, sizeof text, "%10.1f", Value);
-        return QString(text).trimmed().toStdString() + "mm";
+        return DecimalText::Format(Value, 1) + "mm";
     }
 }
 
 std::optional<double> TFPartProperties::ParseInterval(const std::string& Text) const
 {
-    const char separator = QLocale().decimalPoint().at(0).toLatin1();
-    size_t n = 0;
-    while (n < Text.size() && ((Text[n] >= '0' && Text[n] <= '9') || Text[n] == separator)) ++n;
-    std::string run = Text.substr(0, n);
-    if (run.empty()) return 0.0;
-    std::replace(run.begin(), run.end(), separator, '.');
-    char* end = nullptr;
-    const double value = std::strtod(run.c_str(), &end);
-    if (end != run.c_str() + run.size() || run == ".") return std::nullopt;
-    return value;
+    return DecimalText::ParseRun(Text, false);
 }
 
 void TFPartProperties::EIntervalChange()
@@ -428,7 +414,7 @@ bool TFPartProperties::eventFilter(QObject* Watched, QEvent* Event)
         if (text.isEmpty() || !text.at(0).isPrint()) return false;
         const QChar c = text.at(0);
         if (c.isDigit() && c.unicode() < 128) return false;
-        if (c == QLocale().decimalPoint().at(0) && Metrix() != rmPixels) return false;
+        if (DecimalText::IsSeparator(c) && Metrix() != rmPixels) return false;
         return true;
     }
     return TFPropertyDialog::eventFilter(Watched, Event);

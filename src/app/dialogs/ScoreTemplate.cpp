@@ -193,7 +193,7 @@ void TFNewComposition::ReadTemplate(TStream& S)
                             for (int v = 0; v < voices; ++v) staff->AddVoice();
                         }
                         if (sf >= 3) staff->SetLineCount(static_cast<uint8_t>(S.ReadU16() & 0xFF));
-                        if (clef == 14 || clef == 15) {
+                        if (SectionItems::IsPercussionClef(clef)) {
                             if (staves <= 1) {
                                 part->SetChannel(9);
                             } else if (TCvVoice* voice = staff->GetVoice(0)) {

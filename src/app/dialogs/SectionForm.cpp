@@ -133,9 +133,11 @@ void SetDefaultTuning(TCvStaff* Staff)
     for (int s = 0; s < 6; ++s) Staff->SetTuning(s, tuning[s]);
 }
 
+bool IsPercussionClef(int Clef) { return Clef == 14 || Clef == 15; }
+
 void SetPercussionChannel(TCvStaff* Staff, uint8_t Clef)
 {
-    if (Clef != 14 && Clef != 15) return;
+    if (!IsPercussionClef(Clef)) return;
     TCvPart* part = Staff->Part();
     if (part->StaffCount() < 2) {
         part->SetChannel(9);
@@ -195,7 +197,7 @@ void AddInstrumentStaves(TCvPart* Part, TCvMeasure* Measure, const TCvInstrument
         clef->PutU8(MarkBlock::Value, D.GetClef(j));
         clef->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(j * 16));
         TCvVoice* voice = staff->AddVoice();
-        if (D.GetClef(j) == 14 || D.GetClef(j) == 15) {
+        if (IsPercussionClef(D.GetClef(j))) {
             if (D.StaffCount() < 2) {
                 Part->SetChannel(9);
             } else if (voice) {
@@ -605,8 +607,12 @@ void TFSectionForm::BuildFirstPart(TCvPiece* Piece, TIniFile* Ini, const std::st
     const int staves = std::clamp(read("StaffCount0", 1), 1, 10);
     for (int j = 0; j < staves; ++j) {
         const std::string k = "0" + std::to_string(j);
+        // A percussion clef needs its part's percussion channel and instrument,
+        // which the settings do not keep: the restored part, an ordinary one,
+        // gets its own clef instead.
+        const int saved = bounded("Clef" + k, 1, 1, 15);
         TCvItem* clef = NewMark(ikClef, measure);
-        clef->PutU8(MarkBlock::Value, static_cast<uint8_t>(bounded("Clef" + k, 1, 1, 15)));
+        clef->PutU8(MarkBlock::Value, static_cast<uint8_t>(SectionItems::IsPercussionClef(saved) ? 1 : saved));
         clef->PutU8(MarkBlock::VoiceKey, static_cast<uint8_t>(j * 16));
         TCvStaff* staff = part->AddStaff();
         if (!staff) continue;

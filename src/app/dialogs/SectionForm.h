@@ -217,8 +217,10 @@ void DesignSampleView(TCvWindow& View);
 TCvItem* NewMark(uint8_t Kind, TCvItemOwner* Owner);
 // Strings 0..5 tuned 52, 57, 62, 67, 71, 76.
 void SetDefaultTuning(TCvStaff* Staff);
-// Percussion clefs 14 and 15 put Staff on channel 9: its part's with one
-// staff, else its voices', their timbre 0.
+// Clefs 14 and 15, which stand for a part played on the percussion channel.
+bool IsPercussionClef(int Clef);
+// Percussion clefs put Staff on channel 9: its part's with one staff, else
+// its voices', their timbre 0.
 void SetPercussionChannel(TCvStaff* Staff, uint8_t Clef);
 // Turns Staff's tablature on (6 lines chosen in LineCount, the default
 // tuning) or off (5 lines); the clef that goes with it, 13 or 1.

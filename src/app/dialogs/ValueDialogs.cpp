@@ -5,6 +5,7 @@
 #include "controls/ECFormLanguage.h"
 #include "controls/SpeedButton.h"
 #include "services/BrevantInterface.h"
+#include "services/DecimalText.h"
 #include "services/FormPlace.h"
 #include "services/ProgramSettings.h"
 
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace {
@@ -97,25 +97,14 @@ void TFOffsetValue::SetUnit(int Unit) { FUnit = std::clamp(Unit, 0, 2); }
 
 std::string TFOffsetValue::FormatValue(double Value) const
 {
-    char text[64];
     switch (FUnit) {
-    case 1: std::snprintf(text, sizeof text, "%10.3f", Value); return QString(text).trimmed().toStdString() + "in";
+    case 1: return DecimalText::Format(Value, 3) + "in";
     case 2: return std::to_string(static_cast<long long>(std::llround(Value))) + "p";
-    default: std::snprintf(text, sizeof text, "%10.1f", Value); return QString(text).trimmed().toStdString() + "mm";
+    default: return DecimalText::Format(Value, 1) + "mm";
     }
 }
 
-std::optional<double> TFOffsetValue::ParseValue(const std::string& Text)
-{
-    size_t n = 0;
-    while (n < Text.size() && ((Text[n] >= '0' && Text[n] <= '9') || Text[n] == '.' || Text[n] == '-')) ++n;
-    const std::string run = Text.substr(0, n);
-    if (run.empty()) return 0.0;
-    char* end = nullptr;
-    const double value = std::strtod(run.c_str(), &end);
-    if (end != run.c_str() + run.size()) return std::nullopt; // "-", ".", "1-2", "1.2.3"
-    return value;
-}
+std::optional<double> TFOffsetValue::ParseValue(const std::string& Text) { return DecimalText::ParseRun(Text, true); }
 
 void TFOffsetValue::SetValue(int16_t Value)
 {
@@ -143,7 +132,7 @@ bool TFOffsetValue::eventFilter(QObject* Watched, QEvent* Event)
         if (key->key() == Qt::Key_Backspace || text.isEmpty()) return false;
         const QChar c = text.at(0);
         if (c.isDigit() || c == '-') return false;
-        if (c == '.' && FUnit != 2) return false;
+        if (DecimalText::IsSeparator(c) && FUnit != 2) return false;
         return true;
     }
     return QDialog::eventFilter(Watched, Event);

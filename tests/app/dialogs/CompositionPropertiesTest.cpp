@@ -7,6 +7,7 @@
 #include "controls/SpeedButton.h"
 #include "dialogs/CompositionProperties.h"
 #include "dialogs/DrumMap.h"
+#include "platform/Stream.h"
 #include "score/model/Page.h"
 #include "score/model/UndoStep.h"
 
@@ -148,6 +149,97 @@ TEST_F(CompositionProperties, ApplyWritesEveryPageAsOneStepThatUndoes)
     EXPECT_EQ(Written(score), before);
     score.Redo(1);
     EXPECT_EQ(Written(score), after);
+}
+
+std::vector<uint8_t> ScoreBytes(TCvScore& S)
+{
+    TMemoryStream stream;
+    S.WriteScoreStream(stream);
+    return stream.TakeBytes();
+}
+
+// Ok without a change leaves the score's bytes as they were in every unit,
+// though the edits show the distances rounded (448 units are 14.8 mm, which
+// read back as 447); a field the user edits still writes its new value.
+TEST_F(CompositionProperties, OkKeepsTheValuesNobodyEdited)
+{
+    using D = TFCompositionProperties;
+    struct {
+        TCvMetrix Unit;
+        int Edited; // the distance typed into, or -1
+        const char* Typed;
+        int16_t Written; // what the typed text gives
+    } cases[] = {
+        {rmMM, -1, "", 0},
+        {rmInches, -1, "", 0},
+        {rmPixels, -1, "", 0},
+        {rmMM, D::ldEndDole, "5", 151},
+        {rmPixels, D::ldStem, "-2p", -16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.Unit) << " " << c.Edited);
+        TFProgramModule main;
+        TCvScore& score = WizardDocument(main)->CvScore;
+        score.Page()->SetMetrix(c.Unit);
+        score.Page()->SetDimension(TCvPage::diLeftMargin, 12.34);
+        score.SetDefaultWidth(448);
+        score.SetDefaultStartDole(128);
+        score.SetDefaultEndDole(64);
+        score.SetOffsetAfterStart(16);
+        score.SetOffsetAfterSize(453);
+        score.SetOffsetAfterTone(21);
+        score.SetOffsetAfterClef(19);
+        score.SetOffsetStem(-5);
+        score.ClearUndo();
+        const std::vector<uint8_t> before = ScoreBytes(score);
+        const auto distances = [&] {
+            return std::array<int, D::DistanceCount>{
+                score.DefaultWidth(),    score.DefaultStartDole(), score.DefaultEndDole(),  score.OffsetAfterStart(),
+                score.OffsetAfterSize(), score.OffsetAfterTone(),  score.OffsetAfterClef(), score.OffsetStem()};
+        };
+        auto expected = distances();
+
+        D d;
+        d.SetScore(&score);
+        if (c.Edited >= 0) {
+            d.DistanceEdits[static_cast<size_t>(c.Edited)]->setText(c.Typed);
+            expected[static_cast<size_t>(c.Edited)] = c.Written;
+        }
+        d.BBOk->click();
+        EXPECT_EQ(distances(), expected);
+        EXPECT_NEAR(score.Page()->GetDimension(TCvPage::diLeftMargin), 12.34, 1e-9);
+        if (c.Edited < 0) {
+            EXPECT_EQ(ScoreBytes(score), before);
+            EXPECT_EQ(score.GetUndoCount(), 0);
+        } else {
+            EXPECT_EQ(score.GetUndoCount(), 1);
+        }
+    }
+}
+
+// Under a comma locale the page values and distances show a comma and take it
+// back, typed or kept, as well as a point.
+TEST_F(CompositionProperties, PageValuesFollowTheLocalesSeparator)
+{
+    TDefaultLocale german(QLocale(QLocale::German));
+    TFProgramModule main;
+    TCvScore& score = WizardDocument(main)->CvScore;
+    score.Page()->SetMetrix(rmMM);
+    score.Page()->SetDimension(TCvPage::diLeftMargin, 12.3);
+    TFCompositionProperties d;
+    d.SetScore(&score);
+    EXPECT_EQ(d.ELeftMargin->text(), "12,3mm");
+    d.ELeftMargin->clear();
+    EXPECT_EQ(TypeKeys(d.ELeftMargin, "14,5a"), "14,5");
+    EXPECT_DOUBLE_EQ(d.PageCopy().GetDimension(TCvPage::diLeftMargin), 14.5);
+    d.ETopMargin->setText("7.25mm");
+    EXPECT_DOUBLE_EQ(d.PageCopy().GetDimension(TCvPage::diTopMargin), 7.25);
+    QLineEdit* width = d.DistanceEdits[TFCompositionProperties::ldDefaultWidth];
+    width->clear();
+    TypeKeys(width, "2,5");
+    d.BBOk->click();
+    EXPECT_DOUBLE_EQ(score.Page()->GetDimension(TCvPage::diLeftMargin), 14.5);
+    EXPECT_EQ(score.DefaultWidth(), 76); // round(2.5 * 8 * 96 / 25.4)
 }
 
 // The dialog opens in the loaded language and follows a change of it, every

@@ -11,8 +11,12 @@
 #include "score/model/Staff.h"
 #include "services/ProgramSettings.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -70,6 +74,29 @@ inline std::vector<TCvItem*> ItemsOf(const TCvItemListOwner* Owner, uint8_t Kind
         for (TCvItem* item : Owner->Items())
             if (item->Kind() == Kind) found.push_back(item);
     return found;
+}
+
+// The default locale switched for a scope, as the user's regional settings
+// switch it; the previous one comes back at the end.
+class TDefaultLocale {
+public:
+    explicit TDefaultLocale(const QLocale& Locale) { QLocale::setDefault(Locale); }
+    ~TDefaultLocale() { QLocale::setDefault(FOld); }
+    TDefaultLocale(const TDefaultLocale&) = delete;
+    TDefaultLocale& operator=(const TDefaultLocale&) = delete;
+
+private:
+    QLocale FOld;
+};
+
+// Types Text into Edit key by key, through the edit's key filters; gives what the edit shows.
+inline QString TypeKeys(QLineEdit* Edit, const QString& Text)
+{
+    for (const QChar c : Text) {
+        QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(Edit, &press);
+    }
+    return Edit->text();
 }
 
 // Saves a picture of a widget (grabbed offscreen) into the dialogs folder; false when it is empty.

@@ -269,6 +269,76 @@ TEST_F(NewScore, PageValuesTheirTextsAndUnits)
     EXPECT_NEAR(restored->CvSimple.Page()->GetDimension(TCvPage::diLeftMargin), 12.3, 1e-9);
 }
 
+// Under a comma locale a restored margin of 12.3 shows as "12,3mm", reaches
+// the page whole and is written back as it was; a comma typed into the staff
+// interval counts as the separator, as a point does.
+TEST_F(NewScore, PageValuesKeepTheirFractionsUnderACommaLocale)
+{
+    TDefaultLocale german(QLocale(QLocale::German));
+    Ini().WriteFloat("FNewComposition", "LeftMargin", 12.3);
+    {
+        auto d = Open();
+        EXPECT_EQ(d->ELeftMargin->text(), "12,3mm");
+        EXPECT_DOUBLE_EQ(d->CvSimple.Page()->GetDimension(TCvPage::diLeftMargin), 12.3);
+        EXPECT_EQ(TFNewComposition::ParsePageValue("12,5mm"), 12.5);
+        EXPECT_EQ(TFNewComposition::ParsePageValue("12.5mm"), 12.5);
+        d->EInterval->clear();
+        EXPECT_EQ(TypeKeys(d->EInterval, "7,5x"), "7,5");
+        EXPECT_DOUBLE_EQ(d->CvSimple.Page()->GetDimension(TCvPage::diInterval), 7.5);
+        d->BBOkClick();
+    }
+    EXPECT_DOUBLE_EQ(Ini().ReadFloat("FNewComposition", "LeftMargin", 0), 12.3);
+    EXPECT_DOUBLE_EQ(Ini().ReadFloat("FNewComposition", "Interval", 0), 7.5);
+    auto again = Open();
+    EXPECT_DOUBLE_EQ(again->CvSimple.Page()->GetDimension(TCvPage::diLeftMargin), 12.3);
+}
+
+// The saved keys keep a part's layout but not its instrument and channel: a
+// percussion clef, which needs its percussion part, gives the restored part
+// its own clef; every other clef comes back with the layout it was saved in.
+TEST_F(NewScore, APercussionClefComesBackOnlyWithItsPart)
+{
+    struct {
+        const char* Name;
+        std::vector<std::pair<const char*, int>> Keys;
+        std::vector<int> Clefs;
+    } cases[] = {
+        {"a percussion clef alone", {{"Clef00", 14}}, {1}},
+        {"a percussion clef with its staff", {{"PartCount", 1}, {"StaffCount0", 1}, {"Clef00", 15}}, {1}},
+        {"a bass clef", {{"PartCount", 1}, {"StaffCount0", 1}, {"Clef00", 2}}, {2}},
+        {"two staves", {{"StaffCount0", 2}, {"Clef00", 2}, {"Clef01", 14}}, {2, 1}},
+        {"a tablature", {{"StaffCount0", 1}, {"Clef00", 13}, {"Tab00", 1}, {"LineCount00", 6}}, {13}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ini().EraseSection("FNewComposition");
+        for (const auto& [key, value] : c.Keys) Ini().WriteInteger("FNewComposition", key, value);
+        auto d = Open();
+        TCvPart& part = *SectionOf(*d).GetPart(0);
+        std::vector<int> clefs;
+        for (TCvStaff* staff : part.Staves()) clefs.push_back(TFSectionForm::StaffClef(staff));
+        EXPECT_EQ(clefs, c.Clefs);
+        EXPECT_NE(part.Channel(), 9);
+    }
+    // The road a user takes: the percussion clef chosen in one wizard, a bass
+    // clef in the next.
+    Ini().EraseSection("FNewComposition");
+    for (const auto& [chosen, next] : {std::pair{14, 1}, std::pair{2, 2}}) {
+        {
+            auto d = Open();
+            TCvStaff& staff = *SectionOf(*d).GetPart(0)->GetStaff(0);
+            d->SelectNode(staff.TreeNode);
+            d->ClefChosen(static_cast<uint8_t>(chosen));
+            EXPECT_EQ(TFSectionForm::StaffClef(&staff), chosen);
+            d->BBOkClick();
+        }
+        EXPECT_EQ(Ini().ReadInteger("FNewComposition", "Clef00", 0), chosen);
+        auto d = Open();
+        EXPECT_EQ(TFSectionForm::StaffClef(SectionOf(*d).GetPart(0)->GetStaff(0)), next) << chosen;
+        EXPECT_NE(SectionOf(*d).GetPart(0)->Channel(), 9) << chosen;
+    }
+}
+
 TEST_F(NewScore, SpacingAndJoinCodesComeBackAsTheyWereSaved)
 {
     struct {

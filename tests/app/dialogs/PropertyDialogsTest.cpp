@@ -424,6 +424,33 @@ TEST_F(PropertyDialogs, ALoneSeparatorIsReportedAndTheIntervalKept)
     EXPECT_EQ(d.ParseInterval("12" + QLocale().decimalPoint().toStdString() + "5mm"), 12.5);
 }
 
+// Under a comma locale the interval shows a comma, comes back whole from an
+// untouched OK and takes a typed comma or point.
+TEST_F(PropertyDialogs, TheIntervalKeepsItsFractionUnderACommaLocale)
+{
+    TDefaultLocale german(QLocale(QLocale::German));
+    Part().SetStaffInterval(12.3);
+    {
+        TFPartProperties d;
+        d.SetPart(&Part());
+        EXPECT_EQ(d.EInterval->text(), "12,3mm");
+        d.BBOk->click();
+    }
+    EXPECT_NEAR(Part().GetStaffInterval(), 12.3, 1e-9);
+    struct {
+        QString Typed, Shown;
+        double Interval;
+    } typed[] = {{"9,5", "9,5", 9.5}, {"8.25", "8.25", 8.25}};
+    for (const auto& c : typed) {
+        TFPartProperties d;
+        d.SetPart(&Part());
+        d.EInterval->clear();
+        EXPECT_EQ(TypeKeys(d.EInterval, c.Typed), c.Shown);
+        d.BBOk->click();
+        EXPECT_NEAR(Part().GetStaffInterval(), c.Interval, 1e-9) << c.Typed.toStdString();
+    }
+}
+
 TEST_F(PropertyDialogs, TheStaffDialogShowsTheTuningAndWritesItBack)
 {
     TCvStaff& staff = Staff(1);

@@ -91,6 +91,29 @@ TEST_F(ValueDialogs, OffsetsShowInThePagesUnitAndComeBackInLayoutUnits)
     EXPECT_EQ(d.EStart->text(), "6.0mm");
 }
 
+// Under a comma locale an offset shows a comma and takes a typed comma or
+// point; pixels take no fraction.
+TEST_F(ValueDialogs, OffsetsFollowTheLocalesSeparator)
+{
+    TDefaultLocale german(QLocale(QLocale::German));
+    TFOffsetValue d;
+    d.SetUnit(0);
+    d.SetValue(-8);
+    EXPECT_EQ(d.EStart->text(), "-0,3mm");
+    struct {
+        int Unit;
+        QString Typed;
+        int Value;
+    } typed[] = {{0, "-2,5", -76}, {0, "2.5", 76}, {1, "0,5", 384}, {2, "3,5", 280}};
+    for (const auto& c : typed) {
+        TFOffsetValue e;
+        e.SetUnit(c.Unit);
+        e.EStart->clear();
+        TypeKeys(e.EStart, c.Typed);
+        EXPECT_EQ(e.GetValue(), c.Value) << c.Unit << " " << c.Typed.toStdString();
+    }
+}
+
 TEST_F(ValueDialogs, TheMeasureNumberDialogKeepsItsPlaceAndChecks)
 {
     {
