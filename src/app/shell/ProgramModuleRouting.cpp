@@ -25,6 +25,7 @@
 #include "shell/ProgramModule.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -480,7 +481,12 @@ bool TFProgramModule::FormKeyDown(int Key, Qt::KeyboardModifiers Shift, bool Tex
     if (Key == Qt::Key_Escape && FLesson) FLesson->Stop();
     // 5: insert or overwrite. Ctrl+Insert and Shift+Insert are the clipboard
     // keys of the score view and of text boxes: they go on to the control.
+    // The MIDI events lane takes Insert itself: it adds an event there.
     if (Key == Qt::Key_Insert && !ctrl && !shift) {
+        if (QWidget* lane = editor ? static_cast<QWidget*>(editor->EventStrip()) : nullptr) {
+            const QWidget* focus = QApplication::focusWidget();
+            if (focus && (focus == lane || lane->isAncestorOf(focus))) return false;
+        }
         SetAddState(IntSetting(psAddState) != 1 ? 1 : 0);
         return true;
     }

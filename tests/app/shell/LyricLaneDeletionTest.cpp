@@ -1,7 +1,8 @@
-// The lyric lane of a shown main window deletes syllables over two pages with
-// the cursor on the second: the menu's action states change inside the edit,
-// and nothing paints the score view until page 1 is laid out again (the check
-// build's AddressSanitizer stops at a paint that reads a freed syllable).
+// Lanes of a shown main window. The lyric lane deletes syllables over two
+// pages with the cursor on the second: the menu's action states change inside
+// the edit, and nothing paints the score view until page 1 is laid out again
+// (the check build's AddressSanitizer stops at a paint that reads a freed
+// syllable). Keys typed into the lanes reach them through the main window.
 
 #include "controls/ECMenuItem.h"
 #include "ModalAnswer.h"
@@ -19,6 +20,7 @@
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
 #include "score/render/Window.h"
+#include "score/ui/EventProperties.h"
 #include "score/ui/LyricEditor.h"
 #include "score/ui/QtCvWindow.h"
 #include "score/ui/QtLaneStrip.h"
@@ -205,6 +207,43 @@ TEST_F(LyricLaneDeletion, UndoAndRedoKeysWorkWhileTheLyricStripHasTheFocus)
     Key(strip, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(text(), typed);
     EXPECT_EQ(editor->FocusedControl(), strip);
+}
+
+// Insert typed into the focused MIDI events lane reaches the lane, which
+// asks for a new event, and leaves the insert mode as it was.
+TEST_F(LyricLaneDeletion, InsertInTheEventLaneAddsAnEventAndKeepsTheInsertMode)
+{
+    const std::filesystem::path file = Folder / "event-insert.sfd";
+    WriteScore(file);
+    Main = std::make_unique<TFProgramModule>(std::vector<std::string>{});
+    Main->resize(1100, 800);
+    Main->show();
+    QApplication::setActiveWindow(Main.get());
+    QApplication::processEvents();
+    ASSERT_TRUE(Main->OpenFile(file.string(), false));
+    TFFileEditor* editor = Main->GetActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->ToggleEventStrip();
+    QWidget* strip = editor->EventStrip();
+    ASSERT_NE(strip, nullptr);
+    strip->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), strip);
+    const int state = Main->IntSetting(psAddState);
+    int asked = 0;
+    TModalAnswers answers;
+    answers.Add([&](QWidget* Modal) {
+        asked += dynamic_cast<TFEventProperties*>(Modal) != nullptr ? 1 : 0;
+        static_cast<QDialog*>(Modal)->reject();
+    });
+    Key(strip, Qt::Key_Insert);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Main->IntSetting(psAddState), state);
+    // In the score view Insert still switches the mode.
+    editor->CvWindowHost->setFocus();
+    QApplication::processEvents();
+    Key(editor->CvWindowHost, Qt::Key_Insert);
+    EXPECT_NE(Main->IntSetting(psAddState), state);
 }
 
 } // namespace
