@@ -38,8 +38,8 @@
 
 #include <filesystem>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace LyricLaneDeletionTestCases {
