@@ -75,7 +75,7 @@ private:
         int8_t RestOctave = -1;          // a rest's display octave (0..9), -1 none or unreadable
     };
     // A note's string (1 the highest) and fret elements as written, and the
-    // lines they stand on (0 when not given).
+    // document lines they are written on (0 when not given).
     struct TStringFret {
         int String = 0, StringLine = 0;
         int Fret = 0, FretLine = 0;
