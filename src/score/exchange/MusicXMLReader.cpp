@@ -24,6 +24,9 @@
 #include "score/model/Staff.h"
 #include "score/model/Voice.h"
 
+#include <string>
+#include <vector>
+
 using namespace CvTypes;
 
 namespace CvExchange {
@@ -177,6 +180,16 @@ void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeB
     PlaceNamesAndGroups();
     Finish();
     Canvas.reset();
+    if (MoreProblems) ReadProblems.push_back("and " + std::to_string(MoreProblems) + " more");
+}
+
+void TMusicXMLReader::AddProblem(int Line, const std::string& Text)
+{
+    constexpr size_t MaxProblems = 10;
+    if (ReadProblems.size() < MaxProblems)
+        ReadProblems.push_back("line " + std::to_string(Line) + ": " + Text);
+    else
+        ++MoreProblems;
 }
 
 void TMusicXMLReader::Walk(size_t First)
@@ -257,8 +270,10 @@ void TMusicXMLReader::Element(size_t Index, int Name, int Parent)
 
 } // namespace CvExchange
 
-void TCvScore::ReadMusicXML(TStream& Stream, const std::function<void()>& BeforeBuild)
+std::vector<std::string> TCvScore::ReadMusicXML(TStream& Stream, const std::function<void()>& BeforeBuild)
 {
-    CvExchange::TMusicXMLReader(*this).Read(Stream, BeforeBuild);
+    CvExchange::TMusicXMLReader reader(*this);
+    reader.Read(Stream, BeforeBuild);
     CvExchange::FitToStore(*this, CvExchange::ifMusicXML);
+    return reader.Problems();
 }

@@ -47,6 +47,9 @@ public:
     TMusicXMLReader& operator=(const TMusicXMLReader&) = delete;
 
     void Read(TStream& Stream, const std::function<void()>& BeforeBuild);
+    // What the reading left out of the score, one line each ("line 12: ..."):
+    // at most ten, then a count of the rest.
+    const std::vector<std::string>& Problems() const { return ReadProblems; }
 
 private:
     // What the walk notes about a note or rest until the finishing pass;
@@ -63,7 +66,6 @@ private:
         uint8_t Tuplet = 0;              // actual-notes of its time modification
         uint8_t Normal = 0;              // normal-notes of it (up to 255), 0 when not given
         int16_t NormalType = 0;          // ticks of its normal-type (up to 2048), 0 when not given
-        int16_t String = 0;              // its string element (up to 256): 1 the highest string, 0 none
         int8_t Alter = 0;                // chromatic alteration from the pitch (-63 to 63)
         int8_t Stem = -1;                // its stem element: 0 up, 1 down, -1 none
         int8_t BeamLevel = 0;            // the number of the beam element that joins it (1 to 8), 0 none yet
@@ -71,6 +73,12 @@ private:
         bool AccidentalBrackets = false; // printed in parentheses or brackets
         int8_t RestStep = -1;            // a rest's display step (0..6), -1 none or unreadable
         int8_t RestOctave = -1;          // a rest's display octave (0..9), -1 none or unreadable
+    };
+    // A note's string (1 the highest) and fret elements as written, and the
+    // document lines they are written on (0 when not given).
+    struct TStringFret {
+        int String = 0, StringLine = 0;
+        int Fret = 0, FretLine = 0;
     };
     // What the walk notes about a slur.
     struct TSlurState {
@@ -199,6 +207,10 @@ private:
     std::map<const TCvItem*, TTupletGroup> TupletGroups(const TCvMeasure* M) const;
     void AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFlags& F, const TTupletGroup& Group);
     void MapDrum(TCvNote* Note);
+    // Places a note of a tablature staff on the string and fret the document gives it.
+    void PlaceOnString(TCvItem* Note, const TStringFret& Given, const TCvStaff& Staff);
+    // Notes a problem of the document at Line, to be told once the score is read.
+    void AddProblem(int Line, const std::string& Text);
     void DetectPickup();
     void PlaceSpanners(TCvNote* Note, int Position);
     void PlaceBarlines();
@@ -394,6 +406,9 @@ private:
     TTupletTracker Tracker;
 
     TPointerMap<const TCvItem*, TReadFlags> Flags;
+    TPointerMap<const TCvItem*, TStringFret> StringFrets;
+    std::vector<std::string> ReadProblems;
+    size_t MoreProblems = 0; // problems past the ten listed
     std::unordered_map<const TCvVoice*, int> Bindings;
     std::unordered_map<std::string, TCvPart*> PartIds;   // folded id: the first part of that id
     std::unordered_map<const TCvPart*, int> KeysInForce; // fifths * 2 + minor of the last key read

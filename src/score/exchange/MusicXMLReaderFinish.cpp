@@ -35,6 +35,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -320,12 +321,10 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
                 item->PutU16(durationAt, item->GetU16(lengthAt));
             ClaimVoice(Key(item));
             SetKey(item, MapVoiceKey(Key(item)));
-            // The document counts strings from the highest, the staff's lines from the lowest.
-            const TReadFlags* read = Flags.Find(item);
             const TCvStaff* staff = Part->GetStaff(Key(item) / 16);
-            if (kind == ikNote && read && read->String > 0 && staff && staff->Tablature())
-                item->PutU8(NoteBlock::StringNumber,
-                            static_cast<uint8_t>(std::max(staff->LineCount() - read->String, 0)));
+            if (const TStringFret* given = StringFrets.Find(item); given && staff && staff->Tablature())
+                PlaceOnString(item, *given, *staff);
+            const TReadFlags* read = Flags.Find(item);
             if (read && read->Tuplet > 0) {
                 const auto group = groups.find(item);
                 AddTupletMark(M, item, TReadFlags(*read),
@@ -345,6 +344,30 @@ void TMusicXMLReader::FinishItems(TCvMeasure* M)
             SetKey(item, MapVoiceKey(Key(item)));
         }
         ++i;
+    }
+}
+
+// The document counts strings from the highest, the staff's lines from the
+// lowest. A string or fret the staff does not have is left out: the note is
+// placed by its pitch, as one without them is.
+void TMusicXMLReader::PlaceOnString(TCvItem* Note, const TStringFret& Given, const TCvStaff& Staff)
+{
+    const int lines = Staff.LineCount(), frets = Staff.FretCount();
+    const bool badString = Given.StringLine && (Given.String < 1 || Given.String > lines);
+    const bool badFret = Given.FretLine && (Given.Fret < 0 || Given.Fret > frets);
+    if (badString)
+        AddProblem(Given.StringLine,
+                   "string " + std::to_string(Given.String) + " is not one of the " + std::to_string(lines) +
+                       " strings of its tablature staff");
+    if (badFret)
+        AddProblem(Given.FretLine,
+                   "fret " + std::to_string(Given.Fret) + " is not one of the " + std::to_string(frets) +
+                       " frets of its tablature staff");
+    if (badString || badFret) {
+        Note->PutU8(NoteBlock::StringNumber, 0);
+        Note->PutU8(NoteBlock::Fret, 0);
+    } else if (Given.StringLine) {
+        Note->PutU8(NoteBlock::StringNumber, static_cast<uint8_t>(lines - Given.String));
     }
 }
 

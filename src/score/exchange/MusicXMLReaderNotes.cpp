@@ -347,6 +347,7 @@ void TMusicXMLReader::Forget(TCvItem* Item)
         }
     }
     Flags.Erase(Item);
+    StringFrets.Erase(Item);
     WedgeDots.erase(Item);
 }
 
@@ -1063,14 +1064,21 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
     case xnString:
         // Counted from the highest string; placed on its line once the staff's lines are known.
         if (Is(Parent, xnTechnical) && Note) {
-            const int string = std::clamp(IntOf(tag.Text, 0), 0, 256);
-            Note->PutU8(NoteBlock::StringNumber, static_cast<uint8_t>(string - 1));
-            Flags[Note].String = static_cast<int16_t>(string);
+            const int string = IntOf(tag.Text, 0);
+            Note->PutU8(NoteBlock::StringNumber, static_cast<uint8_t>(std::clamp(string, 0, 256) - 1));
+            TStringFret& given = StringFrets[Note];
+            given.String = string;
+            given.StringLine = std::max(tag.Line, 1);
         }
         break;
     case xnFret:
-        if (Is(Parent, xnTechnical) && Note)
-            Note->PutU8(NoteBlock::Fret, static_cast<uint8_t>(std::clamp(IntOf(tag.Text, 0), -1, 254) + 1));
+        if (Is(Parent, xnTechnical) && Note) {
+            const int fret = IntOf(tag.Text, 0);
+            Note->PutU8(NoteBlock::Fret, static_cast<uint8_t>(std::clamp(fret, -1, 254) + 1));
+            TStringFret& given = StringFrets[Note];
+            given.Fret = fret;
+            given.FretLine = std::max(tag.Line, 1);
+        }
         break;
     case xnLyric: {
         // A syllable stands at its note or rest, in its voice and staff.

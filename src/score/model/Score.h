@@ -280,8 +280,9 @@ public:
     // ReadMusicXML raises "This is not MusicXML file!" for what is no partwise
     // document, and refuses one without a part, before it changes anything;
     // BeforeBuild runs once the document is known to hold a part, before the
-    // score is touched.
-    void ReadMusicXML(TStream& Stream, const std::function<void()>& BeforeBuild = nullptr);
+    // score is touched. The answer lists what the score was read without
+    // (notes' strings and frets their staff does not have), one line each.
+    std::vector<std::string> ReadMusicXML(TStream& Stream, const std::function<void()>& BeforeBuild = nullptr);
     void WriteMusicXML(TStream& Stream);
 
     // Layout pages and undo.

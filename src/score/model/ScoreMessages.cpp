@@ -41,6 +41,8 @@ const std::array<const char*, smCount> Texts = {
     "has notes a score cannot hold: %s past measure %s were left out and %s were cut short",
     "The MIDI file is damaged: an event runs past the end of tracks %s; what comes before it was read. The MIDI file "
     "has notes a score cannot hold: %s past measure %s were left out and %s were cut short",
+    "The MusicXML file gives notes strings or frets their tablature staff does not have; those notes were placed by "
+    "their pitch: %s",
 };
 
 } // namespace

@@ -42,6 +42,7 @@ enum TMessage {
     smMusicXMLNotANumber,
     smMidiTrackPastEndNotesLeftOut,
     smMidiTracksPastEndNotesLeftOut,
+    smMusicXMLStringsLeftOut,
     smCount
 };
 

@@ -2,6 +2,8 @@
 // beams it does not give, marks of notes, tablature and the longest values.
 
 #include "MusicXMLTestScore.h"
+#include "platform/Exception.h"
+#include "platform/Stream.h"
 #include "score/layout/PlacedItems.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/LayoutPage.h"
@@ -15,6 +17,8 @@
 #include <cmath>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace MusicXMLTest;
 
@@ -438,6 +442,119 @@ TEST(MusicXMLReaderNotation, TablatureStringsStandOnTheirLinesWithoutAccidentals
             if (a->Kind() == ikAccidental) EXPECT_EQ(a->Placement(), nullptr) << "string " << s + 1;
     }
     EXPECT_EQ(static_cast<const TCvNote*>(items[1])->SoundingAlteration, 1);
+}
+
+// A string the tablature staff does not have (its six lines) or a fret past
+// its 24 is left out: the note keeps its pitch and takes the string that
+// gives it, as a note without them does, inside the staff; the score opens
+// whole and tells the lines of what was left out.
+TEST(MusicXMLReaderNotation, StringsAndFretsTheTablatureLacksAreLeftOutAndTold)
+{
+    const std::string tuning = "<staff-tuning line=\"1\"><tuning-step>E</tuning-step><tuning-octave>3</tuning-octave>"
+                               "</staff-tuning><staff-tuning line=\"2\"><tuning-step>A</tuning-step><tuning-octave>3"
+                               "</tuning-octave></staff-tuning><staff-tuning line=\"3\"><tuning-step>D</tuning-step>"
+                               "<tuning-octave>4</tuning-octave></staff-tuning><staff-tuning line=\"4\"><tuning-step>G"
+                               "</tuning-step><tuning-octave>4</tuning-octave></staff-tuning><staff-tuning line=\"5\">"
+                               "<tuning-step>B</tuning-step><tuning-octave>4</tuning-octave></staff-tuning>"
+                               "<staff-tuning line=\"6\"><tuning-step>E</tuning-step><tuning-octave>5</tuning-octave>"
+                               "</staff-tuning>";
+    // A sung G3 on the first staff, the same G3 on the tablature below; its
+    // string element stands on line 11, its fret on line 12.
+    auto document = [&](const std::string& String, const std::string& Fret) {
+        return "<?xml version=\"1.0\"?>\n"
+               "<score-partwise><part-list><score-part id=\"P1\"><part-name>Guitar</part-name></score-part>"
+               "</part-list>\n"
+               "<part id=\"P1\"><measure><attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4"
+               "</beat-type></time><staves>2</staves>\n"
+               "<clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\"><sign>TAB</sign><line>5"
+               "</line></clef>\n"
+               "<staff-details number=\"2\"><staff-lines>6</staff-lines>\n" +
+            tuning +
+            "\n</staff-details></attributes>\n"
+            "<note><pitch><step>G</step><octave>3</octave></pitch><duration>4</duration><voice>1</voice>"
+            "<type>whole</type><staff>1</staff><lyric><text>la</text></lyric></note>\n"
+            "<backup><duration>4</duration></backup>\n"
+            "<note><pitch><step>G</step><octave>3</octave></pitch><duration>4</duration><voice>5</voice>"
+            "<type>whole</type><staff>2</staff><notations><technical>\n"
+            "<string>" +
+            String + "</string>\n<fret>" + Fret +
+            "</fret>\n"
+            "</technical></notations></note></measure></part></score-partwise>\n";
+    };
+    struct TCase {
+        const char *String, *Fret;
+        int Line, Fret1; // the note's line (0 the lowest) and fret + 1
+        const char* Problem;
+    };
+    // The open G string (line 3) is the one its pitch gives.
+    const TCase cases[] = {
+        {"4", "5", 2, 6, ""},
+        {"0", "0", 3, 1, "line 11: string 0 is not one of the 6 strings of its tablature staff"},
+        {"9", "5", 3, 1, "line 11: string 9 is not one of the 6 strings of its tablature staff"},
+        {"4", "-4", 3, 1, "line 12: fret -4 is not one of the 24 frets of its tablature staff"},
+        {"4", "30", 3, 1, "line 12: fret 30 is not one of the 24 frets of its tablature staff"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string("string ") + c.String + ", fret " + c.Fret);
+        const std::string xml = document(c.String, c.Fret);
+        TMemoryStream stream(std::vector<uint8_t>(xml.begin(), xml.end()));
+        TCvScore score;
+        std::string told;
+        try {
+            score.LoadFromStream(stream, "tab.xml");
+        } catch (const EPartlyRead& e) {
+            told = e.what();
+        }
+        EXPECT_EQ(told,
+                  *c.Problem ? "The MusicXML file gives notes strings or frets their tablature staff does not "
+                               "have; those notes were placed by their pitch: " +
+                          std::string(c.Problem)
+                             : "");
+        const TCvPart* part = score.GetPiece(0)->GetPart(0);
+        ASSERT_EQ(score.GetPiece(0)->PartCount(), 1);
+        ASSERT_EQ(part->StaffCount(), 2);
+        EXPECT_FALSE(part->GetStaff(0)->Tablature());
+        EXPECT_TRUE(part->GetStaff(1)->Tablature());
+        EXPECT_EQ(part->GetStaff(1)->LineCount(), 6);
+        EXPECT_EQ(ItemsOf(score, 0, 0, ikLyric).size(), 1u);
+        const std::vector<TCvItem*> notes = ItemsOf(score, 0, 0, ikNote);
+        ASSERT_EQ(notes.size(), 2u);
+        const auto* tab = static_cast<const TCvNote*>(notes[notes[0]->GetU8(NoteBlock::VoiceKey) / 16 == 1 ? 0 : 1]);
+        EXPECT_EQ(PitchName(tab), "G3");
+        EXPECT_EQ(tab->GetU8(NoteBlock::StringNumber), c.Line);
+        EXPECT_EQ(tab->GetU8(NoteBlock::Fret), c.Fret1);
+        ASSERT_TRUE(tab->Placement());
+        const TCvLayoutRow& row = *tab->Placement()->Row;
+        const int middle = (tab->Placement()->Box.Top + tab->Placement()->Box.Bottom) / 2;
+        EXPECT_GE(middle, row.FirstLine);
+        EXPECT_LE(middle, row.LastLine);
+    }
+}
+
+// Of many such notes the first ten are told, then how many more there are.
+TEST(MusicXMLReaderNotation, LeftOutStringsAreToldTenAtMost)
+{
+    std::string notes;
+    for (int i = 0; i < 12; ++i)
+        notes += NoteXml("E4", 2, "<notations><technical><string>0</string></technical></notations>") + "\n";
+    const std::string xml =
+        OnePart("<measure><attributes><divisions>2</divisions><time><beats>12</beats><beat-type>4</beat-type></time>"
+                "<staff-details><staff-lines>6</staff-lines>"
+                "<staff-tuning line=\"1\"><tuning-step>E</tuning-step><tuning-octave>2</tuning-octave></staff-tuning>"
+                "</staff-details></attributes>\n" +
+                notes + "</measure>");
+    TCvScore score;
+    const std::vector<std::string> told = [&] {
+        TMemoryStream stream(std::vector<uint8_t>(xml.begin(), xml.end()));
+        std::vector<std::string> lines;
+        score.Bracketed([&] { lines = score.ReadMusicXML(stream); });
+        return lines;
+    }();
+    ASSERT_EQ(told.size(), 11u);
+    EXPECT_EQ(told[0], "line 2: string 0 is not one of the 6 strings of its tablature staff");
+    EXPECT_EQ(told[9], "line 11: string 0 is not one of the 6 strings of its tablature staff");
+    EXPECT_EQ(told[10], "and 2 more");
+    EXPECT_EQ(ItemsOf(score, 0, 0, ikNote).size(), 12u);
 }
 
 // A direction stands where its placement, default-y and relative-y put it

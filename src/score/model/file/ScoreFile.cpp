@@ -22,6 +22,8 @@
 #include <cctype>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -218,15 +220,22 @@ void TCvScore::LoadFromStream(TStream& stream, const std::string& FileName)
                             partly = std::current_exception();
                         }
                         break;
-                    case fkMusicXML:
+                    case fkMusicXML: {
                         // A document the reader refuses leaves the score as it was.
-                        ReadMusicXML(stream, [&] {
+                        const std::vector<std::string> leftOut = ReadMusicXML(stream, [&] {
                             clear();
                             Importing = true;
                         });
+                        if (!leftOut.empty()) {
+                            std::string lines;
+                            for (const std::string& line : leftOut) lines += (lines.empty() ? "" : "; ") + line;
+                            partly = std::make_exception_ptr(
+                                ScoreMessages::Error<EPartlyRead>(ScoreMessages::smMusicXMLStringsLeftOut, {lines}));
+                        }
                         // Before the layout, whose time slots take the play offsets and lengths.
                         CalcAllEffects();
                         break;
+                    }
                     default:
                         clear();
                         ReadScoreStream(stream);
