@@ -331,6 +331,12 @@ bool ReadScoreBytes(TCvScore& Score, const std::string& Name, const std::string&
             : early ? "\"" + Name + "\" is damaged: it ends early, after " + std::to_string(size) + " bytes."
                     : e.what();
         return false;
+    } catch (const EPartlyRead& e) {
+        // The score holds what could be read: opened with the reason as
+        // the warning when Partial is set, refused otherwise.
+        Score.OnDamagedFile = nullptr;
+        (Partial ? Warning : Error) = e.what();
+        return Partial;
     } catch (const std::exception& e) {
         Score.OnDamagedFile = nullptr;
         Error = !report.empty() ? DamagedFileMessage(Name, report) : e.what();

@@ -407,6 +407,38 @@ TEST(WebControl, ADamagedMusicXMLFileIsRefusedWithItsProblemsOrOpenedWhenAsked)
 // What a page's worker makes of a MIDI or MusicXML file reads back as the
 // same score, laid out on the same pages; what fails says why and leaves the
 // score shown; a native file comes back as it is.
+// A score read in part (a tablature note on a string its staff lacks, placed
+// by its pitch) is refused with the reason, or opened with it as the warning
+// when asked.
+TEST(WebControl, AScoreReadInPartIsRefusedWithTheReasonOrOpenedWhenAsked)
+{
+    std::string tuning;
+    const char* strings[] = {"E3", "A3", "D4", "G4", "B4", "E5"};
+    for (int line = 1; line <= 6; ++line)
+        tuning += "<staff-tuning line=\"" + std::to_string(line) + "\"><tuning-step>" + strings[line - 1][0] +
+            "</tuning-step><tuning-octave>" + strings[line - 1][1] + "</tuning-octave></staff-tuning>";
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<score-partwise><part-list><score-part id=\"P1\"><part-name>Guitar</part-name>"
+        "</score-part></part-list><part id=\"P1\"><measure><attributes><divisions>1</divisions><time><beats>4"
+        "</beats><beat-type>4</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line>"
+        "</clef><clef number=\"2\"><sign>TAB</sign><line>5</line></clef><staff-details number=\"2\"><staff-lines>6"
+        "</staff-lines>" +
+        tuning +
+        "</staff-details></attributes><note><pitch><step>G</step><octave>3</octave></pitch><duration>4"
+        "</duration><voice>5</voice><type>whole</type><staff>2</staff><notations><technical><string>0</string>"
+        "<fret>0</fret></technical></notations></note></measure></part></score-partwise>\n";
+    TControl t;
+    const TWebLoadResult refused = t.Form.LoadScore("tab.xml", xml);
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_NE(refused.Error.find("string 0"), std::string::npos) << refused.Error;
+    EXPECT_FALSE(t.Form.ScoreShown());
+    const TWebLoadResult opened = t.Form.LoadScore("tab.xml", xml, true);
+    ASSERT_TRUE(opened.Ok) << opened.Error;
+    EXPECT_EQ(opened.Warning, refused.Error);
+    EXPECT_TRUE(t.Form.ScoreShown());
+    EXPECT_GE(t.Form.Score().PageCount, 1);
+}
+
 TEST(WebControl, AScoreReadAsANativeFileShowsTheSamePages)
 {
     std::vector<std::pair<std::string, std::string>> files = {{"three.mid", ThreeNotes()}};
