@@ -137,9 +137,11 @@ TEST(MidiQuantizer, ASyncopationAcrossTheBarLineKeepsItsStart)
         EXPECT_EQ(Timing(Measure(score, 1)), c.Second) << c.Name;
         // Every piece of the crossing note but the last is tied on.
         const auto pieces = ItemsOfKind(Measure(score, 0)->Items(), ikNote);
-        for (size_t k = 1; k < pieces.size(); ++k)
-            if (pieces[k]->GetU16(NoteBlock::Position) >= c.Played[1].Start)
+        for (size_t k = 1; k < pieces.size(); ++k) {
+            if (pieces[k]->GetU16(NoteBlock::Position) >= c.Played[1].Start) {
                 EXPECT_EQ(Attached(pieces[k], 30).size(), 1u) << c.Name << " " << k;
+            }
+        }
     }
 }
 
