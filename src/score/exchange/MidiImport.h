@@ -149,6 +149,7 @@ private:
     void ApplyConductorKeys();
     void WriteColumnMarks();
     void BuildPart(TCvImportPart& Lists);
+    void AddEmptyPart();
     // A staff for each track of a keyboard part whose notes came from several
     // tracks, given to its notes; how many (0 when the pitch chooses the staff).
     int AssignTrackStaves(TCvImportPart& Lists) const;

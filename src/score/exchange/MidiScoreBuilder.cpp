@@ -166,7 +166,32 @@ void TCvMidiImport::BuildScore()
     const int x = 4 * page.PixelWidth() - 36;
     const int y = 8 * (page.PixelHeight() - page.PixelBottomMargin()) - 96;
     FScore.AddPageMark(0, 1, 0, PageUnits(x), PageUnits(y), TrackNameFont, 8, 0, 0, 0);
-    if (FPiece->PartCount() == 0) FScore.InsertPart();
+    if (FPiece->PartCount() == 0) AddEmptyPart();
+}
+
+// A file without notes gives one empty part, as a new score has, so that the
+// score can be written and read again. It is made here: the score's own
+// insertion needs a view, which an import may not have.
+void TCvMidiImport::AddEmptyPart()
+{
+    TCvPart* part = FPiece->AddPart();
+    part->Block()[TCvPart::TSettings::Channel] = static_cast<uint8_t>(FPiece->FindFreeChannel());
+    const int measures = std::max(FPiece->ColumnCount(), 1);
+    for (int i = 0; i < measures; ++i) {
+        auto* measure = new TCvMeasure(part);
+        if (i == 0) {
+            CvEditor::CreateItem(ikKeySignature, measure);
+            CvEditor::CreateItem(ikClef, measure)->PutU8(MarkBlock::Value, TrebleClef);
+        }
+    }
+    part->AddStaff()->AddVoice();
+    for (int i = 0; i < measures; ++i) {
+        TCvMeasure* measure = part->GetMeasure(i);
+        measure->StaffVoices.resize(1, 0);
+        measure->FillWithRests(true, FSignatures.Length(i), false, -1);
+    }
+    FScore.DoItemChangedSafe(part, nullptr);
+    if (FScore.OnGetInstrument) FScore.OnGetInstrument(&FScore, part);
 }
 
 void TCvMidiImport::WriteColumnMarks()

@@ -270,7 +270,7 @@ TEST(MidiPlacementRecord, CorpusFilesBuildTheScoresRecorded)
         {"test-corrupt-file-extra-byte.mid", "88201fb960ff6465"},
         {"test-corrupt-file-missing-byte.mid", "cbf29ce484222325"},
         {"test-empty-file.mid", "cbf29ce484222325"},
-        {"test-empty.mid", "cbf29ce484222325"},
+        {"test-empty.mid", "ec4a916ced261c05"},
         {"test-gm2-doggy-78-00-38-4c.mid", "167598947c174816"},
         {"test-gm2-doggy-79-01-7b.mid", "69f6572ab00834bc"},
         {"test-gs-doggy-01-00-7b.mid", "a74717405904aa5d"},

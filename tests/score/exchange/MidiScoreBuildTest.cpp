@@ -90,12 +90,14 @@ TEST(MidiScoreBuild, WithAViewAnEmptyImportGetsADefaultPartAndEveryImportAPageNu
         EXPECT_EQ(marks[0]->GetU16(10), 0); // on every page
         view.SetScore(nullptr);
     }
-    // Without a view there is neither.
+    // Without a view the empty part is made all the same (a score without
+    // parts could not be written and read again); no page number.
     TCvScore alone;
     TTrack t;
     t.Meta(0, 3, "Only a name");
     Import(alone, File({t}));
-    EXPECT_EQ(alone.GetPiece(0)->PartCount(), 0);
+    ASSERT_EQ(alone.GetPiece(0)->PartCount(), 1);
+    EXPECT_EQ(alone.GetPiece(0)->GetPart(0)->Channel(), 1);
     EXPECT_TRUE(ItemsOfKind(alone.ScoreItems(), 215).empty());
 }
 
@@ -664,4 +666,28 @@ TEST(MidiScoreBuild, AKeyHoldsForThePartsOfItsTrack)
     Import(shared, File({first, second}));
     ASSERT_EQ(shared.GetPiece(0)->PartCount(), 1);
     EXPECT_EQ(Keys(Part(shared, 0)->GetMeasure(0)), (std::vector<int>{0, 2}));
+}
+
+// A file without notes makes a score of one empty part, as a new score has:
+// its MusicXML export opens again.
+TEST(MidiScoreBuild, AFileWithoutNotesMakesOneEmptyPartThatExportsAndOpens)
+{
+    TTrack conductor;
+    conductor.Tempo(0, 600000).TimeSignature(0, 3, 2);
+    TCvScore score;
+    Import(score, File({conductor}));
+    ASSERT_EQ(score.PieceCount(), 1);
+    const TCvPiece* piece = score.GetPiece(0);
+    ASSERT_EQ(piece->PartCount(), 1);
+    const TCvPart* part = piece->GetPart(0);
+    EXPECT_EQ(part->StaffCount(), 1);
+    ASSERT_GE(part->MeasureCount(), 1);
+    EXPECT_TRUE(Notes(part->GetMeasure(0)).empty());
+    TMemoryStream xml;
+    score.WriteMusicXML(xml);
+    xml.SetPosition(0);
+    TCvScore again;
+    again.ReadMusicXML(xml);
+    ASSERT_EQ(again.PieceCount(), 1);
+    EXPECT_EQ(again.GetPiece(0)->PartCount(), 1);
 }
