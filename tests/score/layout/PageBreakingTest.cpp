@@ -410,9 +410,9 @@ TEST(PageBreaking, ARecalculationFromAPageKeepsThePagesBeforeIt)
 
 TEST(PageBreaking, AFileWithNothingToLayOutPrintsOneEmptyPage)
 {
-    // A MIDI file of one empty track: nothing to lay out, one page, not a
-    // second empty one after it. (A MusicXML document without parts is
-    // refused.)
+    // A MIDI file of one empty track: one empty part of one measure, one
+    // page, not a second empty one after it. (A MusicXML document without
+    // parts is refused.)
     const std::filesystem::path dir = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "page-breaking";
     std::filesystem::create_directories(dir);
     const std::pair<const char*, std::string> files[] = {
@@ -423,7 +423,7 @@ TEST(PageBreaking, AFileWithNothingToLayOutPrintsOneEmptyPage)
         std::ofstream(file, std::ios::binary) << bytes;
         TCvScore score;
         score.LoadFromFile(file.string());
-        EXPECT_EQ(Shape(score), "0:-") << name;
+        EXPECT_EQ(Shape(score), "0:[0]") << name;
     }
     // An empty piece after one with measures adds no page either.
     TLayoutScore t;
