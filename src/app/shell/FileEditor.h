@@ -25,6 +25,7 @@ class QSplitter;
 class QTimer;
 class QVBoxLayout;
 class TCvWindow;
+struct TCvUndoStep;
 class TECCharButton;
 class TFPlaying;
 class TECFormLanguage;
@@ -255,6 +256,8 @@ public:
     // The strips' commands (FileEditorStripCommands.cpp), each on the first
     // strip of its kind.
     void SBIncVelocityClick();
+    // One velocity step of the strip; Held joins it to the hold's undo step.
+    void VelocityStep(bool Up, bool Held);
     void SBDecVelocityClick();
     void SBAlignVelocityClick();
     void SBIncSizeClick();
@@ -575,6 +578,11 @@ private:
     std::string FSection;
     TECCharButton* FRepeatButton = nullptr;
     bool FRepeating = false;
+    // The undo step the clicks of a held velocity button join, and the undo
+    // count when it was made; the click after a hold's release joins it too.
+    TCvUndoStep* FHoldStep = nullptr;
+    int FHoldCount = -1;
+    bool FHoldRelease = false;
     QWidget* FFocusedControl = nullptr;
     // The cursor's part, staff and voice when the strips were last filled.
     int FStripVoice[3] = {-1, -1, -1};

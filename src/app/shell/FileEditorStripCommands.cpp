@@ -4,6 +4,7 @@
 #include "controls/ECFormLanguage.h"
 #include "palettes/ChooseTembr.h"
 #include "palettes/Notes.h"
+#include "platform/Exception.h"
 #include "score/model/items/MIDIEvent.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -36,14 +37,36 @@ void ChooseProgram(TFEventProperties& Dialog)
 
 // Velocity and playback -----------------------------------------------------------------
 
+void TFFileEditor::VelocityStep(bool Up, bool Held)
+{
+    if (!FVelocityStrip) return;
+    auto& lane = static_cast<TCvVelocityEditor&>(FVelocityStrip->Control());
+    // The steps of one held button join the first: holding it is one undo
+    // step, which leaves the earlier edits in the undo list.
+    const int count = CvScore.GetUndoCount();
+    const bool join =
+        Held && FHoldStep && count == FHoldCount && count > 0 && CvScore.GetUndoStep(count - 1) == FHoldStep;
+    TCvUndoStep* const outer = CvScore.UndoJoinStep;
+    if (join) CvScore.UndoJoinStep = FHoldStep;
+    TryFinally([&] { Up ? lane.IncVelocity() : lane.DecVelocity(); }, [&] { CvScore.UndoJoinStep = outer; });
+    if (Held && !join && CvScore.GetUndoCount() > count) {
+        FHoldCount = CvScore.GetUndoCount();
+        FHoldStep = CvScore.GetUndoStep(FHoldCount - 1);
+    }
+}
+
 void TFFileEditor::SBIncVelocityClick()
 {
-    if (FVelocityStrip) static_cast<TCvVelocityEditor&>(FVelocityStrip->Control()).IncVelocity();
+    VelocityStep(true, FHoldRelease);
+    FHoldRelease = false;
+    FHoldStep = nullptr;
 }
 
 void TFFileEditor::SBDecVelocityClick()
 {
-    if (FVelocityStrip) static_cast<TCvVelocityEditor&>(FVelocityStrip->Control()).DecVelocity();
+    VelocityStep(false, FHoldRelease);
+    FHoldRelease = false;
+    FHoldStep = nullptr;
 }
 
 void TFFileEditor::SBAlignVelocityClick()
@@ -76,6 +99,8 @@ void TFFileEditor::SBIncVelocityMouseDown()
     FRepeatButton = SBIncVelocity;
     TClick->start();
     FRepeating = false;
+    FHoldStep = nullptr;
+    FHoldRelease = false;
 }
 
 void TFFileEditor::SBDecVelocityMouseDown()
@@ -83,23 +108,22 @@ void TFFileEditor::SBDecVelocityMouseDown()
     FRepeatButton = SBDecVelocity;
     TClick->start();
     FRepeating = false;
+    FHoldStep = nullptr;
+    FHoldRelease = false;
 }
 
 void TFFileEditor::SBVelocityMouseUp()
 {
     TClick->stop();
+    // The click that follows the release of a hold is the hold's last step.
+    FHoldRelease = FRepeating;
     if (!FRepeating) FRepeatButton = nullptr;
     FRepeating = false;
 }
 
 void TFFileEditor::TClickTimer()
 {
-    if (FRepeatButton && FRepeating) {
-        if (FRepeatButton == SBIncVelocity)
-            SBIncVelocityClick();
-        else
-            SBDecVelocityClick();
-    }
+    if (FRepeatButton && FRepeating) VelocityStep(FRepeatButton == SBIncVelocity, true);
     FRepeating = true;
 }
 

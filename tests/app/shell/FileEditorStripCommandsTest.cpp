@@ -86,6 +86,7 @@ TEST_F(HostsTest, HoldingAVelocityButtonRepeatsFromTheSecondTick)
     int expected = first;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Ticks);
+        const int steps = window.CvScore.GetUndoCount();
         Press(c.Button, true);
         EXPECT_TRUE(window.TClick->isActive());
         EXPECT_EQ(window.TClick->interval(), 100);
@@ -94,7 +95,15 @@ TEST_F(HostsTest, HoldingAVelocityButtonRepeatsFromTheSecondTick)
         EXPECT_FALSE(window.TClick->isActive());
         expected += c.Change;
         EXPECT_EQ(Velocities(window.CvScore).front(), expected);
+        // A press, however long held, is one undo step.
+        EXPECT_EQ(window.CvScore.GetUndoCount(), steps + 1);
     }
+    // Its undo gives back the velocity from before the press; the earlier
+    // presses keep theirs.
+    window.CvScore.Undo(1);
+    EXPECT_EQ(Velocities(window.CvScore).front(), expected - 10);
+    window.CvScore.Redo(1);
+    EXPECT_EQ(Velocities(window.CvScore).front(), expected);
     // The host's buttons repeat the same way.
     window.SetAttachedEditors(false);
     auto* host = dynamic_cast<TFVelocity*>(window.HostOf(window.VelocityStrip()));
