@@ -37,7 +37,6 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -197,13 +196,7 @@ std::string TicherModule::TeacherFolder() { return Paths::ProgramDir() + "Teache
 std::string TicherModule::LessonHelpFile(const std::string& Folder, const std::string& Name,
                                          const std::string& Language)
 {
-    std::error_code error;
-    std::string file = Folder + Name + "." + Language + ".xcf";
-    // Ukrainian falls back to Russian where that ships, then to English.
-    if (!std::filesystem::is_regular_file(file, error) && AnsiSameText(Language, "ukr"))
-        file = Folder + Name + ".RUS.xcf";
-    if (!std::filesystem::is_regular_file(file, error)) file = Folder + Name + ".ENU.xcf";
-    return file;
+    return BrevantInterface::LanguageFile(Folder, Name, Language, ".xcf");
 }
 
 // Step parameters, reset after every step.

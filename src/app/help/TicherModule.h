@@ -95,9 +95,8 @@ int FindKeyword(const std::string& Name);
 
 // The folder of the lessons beside the program.
 std::string TeacherFolder();
-// The help container of a lesson in Folder: "<Name>.<Language>.xcf" where it
-// exists, else the Russian one for Ukrainian where that exists, else the
-// English one.
+// The help container of a lesson in Folder: BrevantInterface::LanguageFile
+// of Name with the extension ".xcf".
 std::string LessonHelpFile(const std::string& Folder, const std::string& Name, const std::string& Language);
 
 // What a move's point depends on besides its control.

@@ -198,15 +198,21 @@ namespace {
 std::function<void(const std::string&)> HelpDisplay;
 } // namespace
 
-std::string LanguageHelpFile(const std::string& Folder, const std::string& Lang, const std::string& Ext)
+std::string LanguageFile(const std::string& Folder, const std::string& Name, const std::string& Lang,
+                         const std::string& Ext)
 {
-    const std::string own = Folder + "Corvantide5." + Lang + Ext;
+    const std::string own = Folder + Name + "." + Lang + Ext;
     std::error_code error;
     if (std::filesystem::is_regular_file(own, error)) return own;
     // Ukrainian falls back to Russian where that ships, then to English.
-    const std::string russian = Folder + "Corvantide5.RUS" + Ext;
+    const std::string russian = Folder + Name + ".RUS" + Ext;
     if (Lang == "UKR" && std::filesystem::is_regular_file(russian, error)) return russian;
-    return Folder + "Corvantide5.ENU" + Ext;
+    return Folder + Name + ".ENU" + Ext;
+}
+
+std::string LanguageHelpFile(const std::string& Folder, const std::string& Lang, const std::string& Ext)
+{
+    return LanguageFile(Folder, "Corvantide5", Lang, Ext);
 }
 
 void SetHelpDisplay(std::function<void(const std::string& Path)> Display) { HelpDisplay = std::move(Display); }

@@ -60,9 +60,12 @@ void RefreshHelperWindow();
 // The program's help: pages of the help container of the interface language,
 // shown in the program's help viewer window (help/HelpViewer.h makes it
 // available: LoadHtmlHelp, FreeHtmlHelp).
-// The help file of language Lang in Folder: "Corvantide5.<Lang>.<Ext>" when it
-// exists, else the Russian one for "UKR" where it exists, else the English
-// one (unchecked).
+// The file of language Lang in Folder: "<Name>.<Lang><Ext>" when it exists,
+// else the Russian one for "UKR" where it exists, else the English one
+// (unchecked).
+std::string LanguageFile(const std::string& Folder, const std::string& Name, const std::string& Lang,
+                         const std::string& Ext);
+// The help file of language Lang: LanguageFile of "Corvantide5".
 std::string LanguageHelpFile(const std::string& Folder, const std::string& Lang, const std::string& Ext);
 // The page of the help's contents.
 inline constexpr const char* ContentsPage = "Introduction.htm";

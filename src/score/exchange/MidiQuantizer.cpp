@@ -277,20 +277,18 @@ void TCvMidiImport::QuantizeMeasure(int Index, TCvStaffFilter Filter, int Staff)
         // nearest its start too (the last block without one), and reaches
         // the bar line from there: a syncopation keeps its written start.
         size_t at = chosen.size() - 1;
-        {
-            int best = -1;
-            for (size_t k = 0; k < chosen.size(); ++k) {
-                if (continues && chosen[k].Triplet) continue;
-                const int start = choice.Start(chosen[k]);
-                int d = std::abs(p - start);
-                if (chosen[k].Triplet) {
-                    const TCvAlignTreoles& t = choice.Treoles(chosen[k].Level);
-                    d = std::min({d, std::abs(p - start - t.Offsets[1]), std::abs(p - start - t.Offsets[2])});
-                }
-                if (best < 0 || d < best) {
-                    best = d;
-                    at = k;
-                }
+        int best = -1;
+        for (size_t k = 0; k < chosen.size(); ++k) {
+            if (continues && chosen[k].Triplet) continue;
+            const int start = choice.Start(chosen[k]);
+            int d = std::abs(p - start);
+            if (chosen[k].Triplet) {
+                const TCvAlignTreoles& t = choice.Treoles(chosen[k].Level);
+                d = std::min({d, std::abs(p - start - t.Offsets[1]), std::abs(p - start - t.Offsets[2])});
+            }
+            if (best < 0 || d < best) {
+                best = d;
+                at = k;
             }
         }
         const TChoice& block = chosen[at];

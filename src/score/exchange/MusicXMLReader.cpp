@@ -180,16 +180,11 @@ void TMusicXMLReader::Read(TStream& Stream, const std::function<void()>& BeforeB
     PlaceNamesAndGroups();
     Finish();
     Canvas.reset();
-    if (MoreProblems) ReadProblems.push_back("and " + std::to_string(MoreProblems) + " more");
 }
 
 void TMusicXMLReader::AddProblem(int Line, const std::string& Text)
 {
-    constexpr size_t MaxProblems = 10;
-    if (ReadProblems.size() < MaxProblems)
-        ReadProblems.push_back("line " + std::to_string(Line) + ": " + Text);
-    else
-        ++MoreProblems;
+    ReadProblems.Add("line " + std::to_string(Line) + ": " + Text);
 }
 
 void TMusicXMLReader::Walk(size_t First)

@@ -49,7 +49,7 @@ public:
     void Read(TStream& Stream, const std::function<void()>& BeforeBuild);
     // What the reading left out of the score, one line each ("line 12: ..."):
     // at most ten, then a count of the rest.
-    const std::vector<std::string>& Problems() const { return ReadProblems; }
+    std::vector<std::string> Problems() const { return ReadProblems.Lines(); }
 
 private:
     // What the walk notes about a note or rest until the finishing pass;
@@ -407,8 +407,7 @@ private:
 
     TPointerMap<const TCvItem*, TReadFlags> Flags;
     TPointerMap<const TCvItem*, TStringFret> StringFrets;
-    std::vector<std::string> ReadProblems;
-    size_t MoreProblems = 0; // problems past the ten listed
+    CvTypes::TCvProblemList ReadProblems;
     std::unordered_map<const TCvVoice*, int> Bindings;
     std::unordered_map<std::string, TCvPart*> PartIds;   // folded id: the first part of that id
     std::unordered_map<const TCvPart*, int> KeysInForce; // fifths * 2 + minor of the last key read

@@ -229,6 +229,22 @@ bool HandedOutAtStart(std::string_view Name) { return Name == "score-partwise" |
 
 } // namespace
 
+void TCvProblemList::Add(std::string Text)
+{
+    constexpr size_t MaxLines = 10;
+    if (FLines.size() < MaxLines)
+        FLines.push_back(std::move(Text));
+    else
+        ++FMore;
+}
+
+std::vector<std::string> TCvProblemList::Lines() const
+{
+    std::vector<std::string> lines = FLines;
+    if (FMore) lines.push_back("and " + std::to_string(FMore) + " more");
+    return lines;
+}
+
 namespace {
 
 // What a strict reader would refuse in the markup: closing tags that match
@@ -236,9 +252,7 @@ namespace {
 // ended. Each problem names its line and what the lenient reading does.
 std::vector<std::string> MarkupProblems(std::string_view S)
 {
-    constexpr size_t MaxProblems = 10;
-    std::vector<std::string> problems;
-    size_t more = 0;
+    TCvProblemList problems;
     size_t counted = 0, line = 1; // lines counted up to the position counted
     auto lineAt = [&](size_t At) {
         const size_t to = std::min(At, S.size());
@@ -246,12 +260,7 @@ std::vector<std::string> MarkupProblems(std::string_view S)
         counted = std::max(counted, to);
         return line;
     };
-    auto report = [&](std::string Text) {
-        if (problems.size() < MaxProblems)
-            problems.push_back(std::move(Text));
-        else
-            ++more;
-    };
+    auto report = [&](std::string Text) { problems.Add(std::move(Text)); };
     struct TOpened {
         std::string_view Name;
         size_t Line;
@@ -339,8 +348,7 @@ std::vector<std::string> MarkupProblems(std::string_view S)
     }
     for (size_t k = open.size(); k-- > 0;)
         report("line " + std::to_string(open[k].Line) + ": <" + std::string(open[k].Name) + "> is never ended");
-    if (more) problems.push_back("and " + std::to_string(more) + " more");
-    return problems;
+    return problems.Lines();
 }
 
 } // namespace

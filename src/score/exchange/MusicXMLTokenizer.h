@@ -21,6 +21,18 @@ struct TCvTag {
     uint8_t IsAttribute = 0;
 };
 
+// Problems of a document, told a line each: the first ten, then how many
+// more there were.
+class TCvProblemList {
+public:
+    void Add(std::string Text);
+    std::vector<std::string> Lines() const;
+
+private:
+    std::vector<std::string> FLines;
+    size_t FMore = 0;
+};
+
 // The document as a flat array of tags, UTF-8 throughout.
 struct TCvTagArray {
     std::vector<TCvTag> Tags;
