@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <set>
 #include <tuple>
@@ -127,6 +128,24 @@ private:
     }
     // Measures and columns the layout records removed: (tag, piece, part, index).
     std::set<std::tuple<int, int, int, int>> FRemoved;
+    // The index each column and measure of a piece the layout records touch
+    // had before they replayed. The opposite step replays its layout records
+    // first too, so its records of these objects name them by that index: a
+    // column made in the middle of the piece moves the later ones on.
+    std::map<const void*, int> FIndexBefore;
+    void NoteIndices(int Piece)
+    {
+        const TCvPiece* piece = FScore.GetPiece(Piece);
+        if (!piece) return;
+        for (const TCvColumn* column : piece->Columns()) FIndexBefore.emplace(column, column->Index);
+        for (const TCvPart* part : piece->Parts())
+            for (const TCvMeasure* measure : part->Measures()) FIndexBefore.emplace(measure, measure->Index);
+    }
+    int IndexBefore(const void* Object) const
+    {
+        const auto known = FIndexBefore.find(Object);
+        return known != FIndexBefore.end() ? known->second : -1;
+    }
     // Set when the present record addresses one of them and is passed over.
     bool FSkipped = false;
     bool Skip()
@@ -167,8 +186,22 @@ private:
             r.Part = r.Tag == utMeasure ? s.ReadI32() : -1;
             r.Index = s.ReadI32();
             s.SetPosition(end);
+            // A column or measure the step made and then took away again at
+            // the same place (an edit joined to an earlier one) is no change.
+            if (r.Action != laInserted) {
+                const auto made = std::find_if(removals.begin(), removals.end(), [&](const TLayoutRecord& m) {
+                    return m.Tag == r.Tag && m.Piece == r.Piece && m.Part == r.Part && m.Index == r.Index;
+                });
+                if (made != removals.end()) {
+                    FRemoved.insert({r.Tag, r.Piece, r.Part, r.Index});
+                    removals.erase(made);
+                    continue;
+                }
+            }
             (r.Action == laInserted ? removals : creations).push_back(r);
         }
+        for (const TLayoutRecord& r : removals) NoteIndices(r.Piece);
+        for (const TLayoutRecord& r : creations) NoteIndices(r.Piece);
         // Removing from the highest index down keeps the lower ones valid;
         // making them again from the lowest up puts each back in its place.
         std::stable_sort(removals.begin(), removals.end(),
@@ -190,6 +223,7 @@ private:
                 FScore.RecordColumnLayout(FOpposite, column, laDeleted);
                 FScore.SnapshotColumn(FOpposite, column, -1);
             });
+            FIndexBefore.erase(column); // the address may be a made one's next
             delete column;
             piece->RenumberColumns();
         } else {
@@ -200,6 +234,7 @@ private:
                 FScore.RecordMeasureLayout(FOpposite, measure, laDeleted);
                 FScore.SnapshotMeasure(FOpposite, measure, -1);
             });
+            FIndexBefore.erase(measure);
             delete measure;
             part->RenumberMeasures();
         }
@@ -472,7 +507,7 @@ private:
         if (FRemoved.count({utColumn, FView.FCursorPiece, -1, index})) return Skip();
         TCvColumn* column = FScore.NeedColumn(index);
         if (!column) return false;
-        Record([&] { FScore.SnapshotColumn(FOpposite, column, -1); });
+        Record([&] { FScore.SnapshotColumn(FOpposite, column, IndexBefore(column)); });
         column->ClearItems();
         column->LoadFromStream(S);
         return true;
@@ -484,7 +519,7 @@ private:
         if (FRemoved.count({utMeasure, FView.FCursorPiece, FView.FCursorPart, index})) return Skip();
         TCvMeasure* measure = FScore.NeedMeasure(index);
         if (!measure) return false;
-        Record([&] { FScore.SnapshotMeasure(FOpposite, measure, -1); });
+        Record([&] { FScore.SnapshotMeasure(FOpposite, measure, IndexBefore(measure)); });
         measure->Clear();
         measure->LoadFromStream(S);
         return true;

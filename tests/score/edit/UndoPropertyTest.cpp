@@ -997,6 +997,16 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
         // In the part view an object put on another page while selected,
         // then deleted with the selection.
         {11, {"SetObjectsPage of one selected object", "DeleteSelection"}},
+        // A step that re-bars before a column it recorded: the column made in
+        // the middle moves that one on, and the redo names it by its new place.
+        {2324,
+         {"InsertColumnMark time signature over a begin repeat at 0",
+          "InsertColumnMark time signature over a begin repeat at 0", "ApplyVorschlagProperties"}},
+        // A begin repeat past the last measure makes a column, the re-barring
+        // in the same step takes it away again: the undo makes none.
+        {5474,
+         {"MoveVoice of the voice with its items", "AddArc", "DeletePiece",
+          "InsertColumnMark time signature over a begin repeat at 0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seed);
