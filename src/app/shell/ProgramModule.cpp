@@ -790,6 +790,7 @@ void TFProgramModule::BuildToolBars()
             SetActiveZoom(Routins::ParseIntDefault(item->Caption().chopped(2).toStdString(), 100));
         });
     }
+    zoom->OnDropDownClick = [this](TObject*) { MIZoomDropDownClick(); };
     CMNoteStyle = new TECContextMenu(this);
     CMNoteStyle->Item()->AddItem("Classic");
     CMNoteStyle->Item()->AddItem("Jass");

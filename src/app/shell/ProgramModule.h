@@ -475,6 +475,7 @@ public:
     void AZoomOutExecute();
     void AActualScaleExecute();
     void EZoomChange();
+    void MIZoomDropDownClick();
     // The volume bar: the output's volume, left and right, and [Play] "Volume";
     // a press on its lower part jumps to one of six steps.
     void TBVolumeChange();

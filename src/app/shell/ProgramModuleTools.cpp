@@ -2,8 +2,10 @@
 // document through the main window's MIDI devices, the cursor's jumps, the
 // repeat switch and the zoom of the active view.
 #include "controls/Action.h"
+#include "controls/ECContextMenu.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
+#include "controls/ECSubMenu.h"
 #include "palettes/Playing.h"
 #include "platform/Midi.h"
 #include "score/render/Window.h"
@@ -15,6 +17,7 @@
 #include "shell/ProgramModule.h"
 
 #include <QLineEdit>
+#include <QPoint>
 #include <QTimer>
 
 #include <algorithm>
@@ -289,6 +292,13 @@ void TFProgramModule::AActualScaleExecute()
 void TFProgramModule::SetActiveZoom(int Zoom)
 {
     if (TCvWindow* view = ActiveViewOfDocument()) view->SetZoom(Zoom);
+}
+
+// The zoom menu pops up under the zoom box, at its bottom-left corner.
+void TFProgramModule::MIZoomDropDownClick()
+{
+    const QPoint corner = EZoom->mapToGlobal(QPoint(0, EZoom->height()));
+    CMZoom->Popup(corner.x(), corner.y(), nullptr, true);
 }
 
 void TFProgramModule::EZoomChange()

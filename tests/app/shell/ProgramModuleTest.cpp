@@ -2,12 +2,14 @@
 
 #include "controls/Action.h"
 #include "controls/ECCharButton.h"
+#include "controls/ECContextMenu.h"
 #include "controls/ECFormDesigner.h"
 #include "controls/ECLanguage.h"
 #include "controls/ECMenu.h"
 #include "controls/ECMenuItem.h"
 #include "controls/ECPageControl.h"
 #include "controls/ECPropertyView.h"
+#include "controls/ECSubMenu.h"
 #include "dialogs/DrumMap.h"
 #include "dialogs/NewComposition.h"
 #include "libraries/DialogServices.h"
@@ -41,6 +43,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPoint>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
@@ -813,6 +816,19 @@ TEST_F(MainWindow, ActiveDocumentFallbackAndStatesOfARealDocument)
     m.AActualScaleExecute();
     EXPECT_EQ(split.Zoom(), 100);
     EXPECT_EQ(editor.CvWindow().Zoom(), own);
+    // The zoom box's drop part pops the zoom menu up under the box; an item sets its zoom.
+    TECMenuItem* zoomBox = m.MenuItem("MIZoom");
+    ASSERT_TRUE(zoomBox && zoomBox->OnDropDownClick);
+    zoomBox->OnDropDownClick(zoomBox);
+    ASSERT_NE(m.CMZoom->PopupWindow(), nullptr);
+    EXPECT_EQ(m.CMZoom->PopupWindow()->geometry().topLeft(), m.EZoom->mapToGlobal(QPoint(0, m.EZoom->height())));
+    ASSERT_EQ(m.CMZoom->Item()->Count(), 14);
+    TECMenuItem* zoom150 = m.CMZoom->Item()->GetItem(5);
+    ASSERT_EQ(zoom150->Caption(), "150 %");
+    zoom150->Click();
+    EXPECT_EQ(split.Zoom(), 150);
+    EXPECT_EQ(editor.CvWindow().Zoom(), own);
+    if (m.CMZoom->PopupWindow()) m.CMZoom->PopupWindow()->close();
     // The second view's Insert/Overwrite button turns the entry mode, as the first view's does.
     const int state = m.IntSetting(psAddState);
     const TRect& r = split.FAddStateRect;
