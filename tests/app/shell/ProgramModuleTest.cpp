@@ -43,7 +43,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QPoint>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
@@ -52,6 +51,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
