@@ -18,8 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace HelpCommandsTestCases {
 
@@ -169,6 +175,49 @@ TEST_F(HelpCommands, TheQuickTourOpensThePageOfTheLanguageElseTheEnglishOne)
         ::unsetenv("CORVANTIDE_RESOURCES");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], "file://" + english);
+}
+
+// The tour the program ships: its command shows, and every page's links
+// reach a shipped page, the last page's way back included.
+TEST_F(HelpCommands, TheShippedQuickTourShowsItsCommandAndItsPagesLinkUp)
+{
+    const fs::path resources(CV_RESOURCES_DIR);
+    const char* old = std::getenv("CORVANTIDE_RESOURCES");
+    const std::string saved = old ? old : "";
+    ::setenv("CORVANTIDE_RESOURCES", resources.c_str(), 1);
+    bool visible = false;
+    {
+        TFProgramModule main;
+        visible = main.Action("AQuickTour")->Visible();
+    }
+    if (old)
+        ::setenv("CORVANTIDE_RESOURCES", saved.c_str(), 1);
+    else
+        ::unsetenv("CORVANTIDE_RESOURCES");
+    EXPECT_TRUE(visible);
+    const fs::path folder = resources / "QuickTour" / "English";
+    std::set<std::string> reached = {"Tour1.html"}, linked;
+    std::vector<std::string> queue = {"Tour1.html"};
+    const std::regex href("href=\"([^\"]+)\"");
+    while (!queue.empty()) {
+        const std::string page = queue.back();
+        queue.pop_back();
+        std::ifstream in(folder / page);
+        ASSERT_TRUE(in.good()) << page;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("<h2>"), std::string::npos) << page;
+        for (std::sregex_iterator it(text.begin(), text.end(), href), end; it != end; ++it) {
+            const std::string target = (*it)[1];
+            linked.insert(target);
+            EXPECT_TRUE(fs::is_regular_file(folder / target)) << page << " links " << target;
+            if (fs::is_regular_file(folder / target) && reached.insert(target).second) queue.push_back(target);
+        }
+    }
+    EXPECT_GE(reached.size(), 2u);
+    // Every shipped page is reached, and every page but the first is linked back to.
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_TRUE(reached.count(entry.path().filename().string())) << entry.path();
+    EXPECT_TRUE(linked.count("Tour1.html"));
 }
 
 } // namespace
