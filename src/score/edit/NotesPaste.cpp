@@ -190,8 +190,25 @@ void TCvNotesPaste::Touch(TCvMeasure* Measure)
     FTouched.push_back(Measure);
 }
 
+bool TCvNotesPaste::VoiceKeyOf(const TCvItem& Item, int& Key)
+{
+    const TRule rule = RuleOf(Item.Kind());
+    if (rule.Treatment == trDiscard || rule.Treatment == trColumn || rule.Treatment == trMultiRest) return false;
+    Key = Item.GetU8(rule.KeyField);
+    return true;
+}
+
+void TCvNotesPaste::FollowCursorStaff(int FirstStaff, int LastStaff)
+{
+    if (FMode != 0 || FirstStaff > LastStaff) return;
+    int shift = FView.FCursorStaff - FirstStaff;
+    shift = std::min(shift, FPart.StaffCount() - 1 - LastStaff);
+    FStaffShift = std::max(shift, -FirstStaff);
+}
+
 int TCvNotesPaste::ApplyMode(int Key) const
 {
+    if (FMode == 0 && FStaffShift != 0) return std::clamp(Key / 16 + FStaffShift, 0, 15) * 16 + Key % 16;
     if (FMode == 1) return FView.FCursorStaff * 16 + Key % 16;
     if (FMode == 2) return FView.FCursorStaff * 16 + FView.FCursorVoice;
     return Key;
@@ -417,7 +434,9 @@ void TCvNotesPaste::PlaceNote(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int 
         bool chord = false;
         if (TCvItem* x = FirstAt(At, Key, Place)) {
             const bool here = Start(*x) == Place && Duration(*x) == Sounding && CvRhythm::Key(*x) == Key;
-            if (here && IsNote(x)) {
+            // Overwriting replaces the notes there; inserting, or a chord of the paste, joins them.
+            const bool joins = CvEntry::InsertMode(FScore) || FPastedNotes.count(x) != 0;
+            if (here && IsNote(x) && joins) {
                 SetNoteFlags(*x, nfChord, 0);
                 chord = true;
                 stem = (NoteFlags(*x) & nfStemDown) != 0;
@@ -451,6 +470,7 @@ void TCvNotesPaste::PlaceNote(std::unique_ptr<TCvItem> Item, TCvMeasure* M, int 
         SetStart(*C, Place);
         C->SetState(isSelectAfterLayout);
         Insert(At, C, Key, Place);
+        FPastedNotes.insert(C);
         // The flag count of the piece's own value, not what the copied note had.
         SetBits(*C, NoteBlock::Beam, FlagBits, false);
         if (Display == 8)

@@ -27,6 +27,12 @@ public:
     TCvNotesPaste(TCvScore& Score, TCvScoreView& View, TCvEditFrame& Frame, TCvPiece& Piece, TCvPart& Part,
                   uint8_t Mode);
 
+    // The voice key of an item that carries one; false for other kinds.
+    static bool VoiceKeyOf(const TCvItem& Item, int& Key);
+    // Mode 0 from one part: the copied staves FirstStaff..LastStaff move to
+    // start at the cursor's staff, as far as the part's staves reach.
+    void FollowCursorStaff(int FirstStaff, int LastStaff);
+
     // A music item of a group, its time field counting from the group's
     // measure start, TimeOffset ticks from the cursor to that start. The
     // paste takes the item over: it is placed or freed.
@@ -84,6 +90,9 @@ private:
     TCvPiece& FPiece;
     TCvPart& FPart;
     uint8_t FMode;
+    int FStaffShift = 0;
     std::vector<TCvMeasure*> FTouched;
+    // Notes this paste put in: a later note of the paste at their place joins them as a chord.
+    std::set<const TCvItem*> FPastedNotes;
     std::set<const TCvColumn*> FRecordedColumns;
 };

@@ -367,6 +367,18 @@ void TCvWindow::ReadNotesClipboard(TMemoryStream& Stream)
 
     TCvEditFrame frame(*FScore, ukPaste, false);
     TCvNotesPaste paste(*FScore, *this, frame, *piece, *part, FPasteMode);
+    // A copy of one part lands from the cursor's staff on.
+    int firstStaff = 16, lastStaff = -1;
+    bool onePart = true;
+    for (const TReadBlock::TGroup& group : block.Groups)
+        for (size_t i = 0; i < group.Items.size(); ++i) {
+            onePart = onePart && group.Parts[i] == 0;
+            if (int key = 0; group.Items[i] && TCvNotesPaste::VoiceKeyOf(*group.Items[i], key)) {
+                firstStaff = std::min(firstStaff, key / 16);
+                lastStaff = std::max(lastStaff, key / 16);
+            }
+        }
+    if (onePart) paste.FollowCursorStaff(firstStaff, lastStaff);
     // A copy of several parts puts each part's items into the part as far
     // below the cursor's as it stood below the copy's first; the pastes to a
     // staff or voice take everything to the cursor's.

@@ -5,6 +5,7 @@
 
 #include "platform/Clipboard.h"
 #include "EntryFixture.h"
+#include "score/edit/Entry.h"
 #include "score/edit/NotesBlock.h"
 #include "score/model/CalcItem.h"
 #include "score/model/items/Chord.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -358,8 +360,9 @@ TEST(NotesClipboardPaste, EqualNotesChordRestsReplaceAndTupletsSnap)
 {
     TClipboardScope clipboard;
     {
-        SCOPED_TRACE("onto an equal note: a sorted chord");
+        SCOPED_TRACE("inserting onto an equal note: a sorted chord");
         TEntryScore t(1);
+        t.Score.AddState = asInsert;
         t.Measure(0)->Clear();
         t.Note(0, 0, 128, C4 + 4);
         t.Lay();
@@ -369,6 +372,24 @@ TEST(NotesClipboardPaste, EqualNotesChordRestsReplaceAndTupletsSnap)
         t.View.PasteFromClipboard(0);
         EXPECT_EQ(t.Dump(0), "N0:128/128c N0:128/128c R128:128/128 R256:256/256");
         EXPECT_EQ(CvRhythm::Diatonic(*t.Part()->GetMeasure(0)->GetItem(0)), C4);
+    }
+    {
+        SCOPED_TRACE("overwriting: an equal note is replaced, a copied chord stays one");
+        TEntryScore t(1);
+        t.Measure(0)->Clear();
+        t.Note(0, 0, 128, C4 + 4);
+        t.Lay();
+        ASSERT_FALSE(CvEntry::InsertMode(t.Score));
+        auto low = MakeNote(0, 128, 128, 0, C4);
+        auto high = MakeNote(0, 128, 128, 0, C4 + 2);
+        PutNotes(Block({low.get(), high.get()}));
+        t.At(0, 0);
+        t.View.PasteFromClipboard(0);
+        EXPECT_EQ(t.Dump(0), "N0:128/128c N0:128/128c R128:128/128 R256:256/256");
+        std::vector<int> pitches;
+        for (const TCvItem* item : t.Part()->GetMeasure(0)->Items())
+            if (item->Kind() == ikNote) pitches.push_back(CvRhythm::Diatonic(*item));
+        EXPECT_EQ(pitches, (std::vector<int>{C4, C4 + 2}));
     }
     {
         SCOPED_TRACE("a rest onto notes clears them");
@@ -418,6 +439,7 @@ TEST(NotesClipboardPaste, ANotePastedASecondFromAChordNoteStandsAcrossTheStem)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TEntryScore t(1);
+        t.Score.AddState = asInsert; // inserting joins the chord
         t.Measure(0)->Clear();
         for (int pitch : c.Chord)
             CvRhythm::SetNoteFlags(*t.Note(0, 0, 128, pitch),
@@ -484,12 +506,13 @@ TEST(NotesClipboardPaste, ModesAndVoiceKeysInThePart)
         int Voices = 3; // of the second staff
     };
     const TCase cases[] = {
-        {"as copied", 0x12, 0, 0, 0, 0x12},
+        {"as copied", 0x12, 0, 1, 0, 0x12},
+        {"one staff copied goes to the staff clicked", 0x12, 0, 0, 0, 0x02},
+        {"one staff copied goes to the staff clicked, below", 0x02, 0, 1, 2, 0x12},
         {"to the cursor's staff", 0x12, 1, 0, 1, 0x02},
         {"to the cursor's voice", 0x12, 2, 0, 0, 0x00},
-        {"a staff past the part's: the last staff", 0x52, 0, 0, 0, 0x12},
-        {"a voice past its staff's: the last voice", 0x1F, 0, 0, 0, 0x12},
-        {"a voice its staff lacks, the cursor's staff having it", 0x12, 0, 0, 2, 0x10, 1},
+        {"a voice past its staff's: the last voice", 0x1F, 0, 1, 0, 0x12},
+        {"a voice its staff lacks: its last voice", 0x12, 0, 1, 2, 0x10, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -505,6 +528,36 @@ TEST(NotesClipboardPaste, ModesAndVoiceKeysInThePart)
         for (const TCvItem* item : t.Part()->GetMeasure(0)->Items())
             if (item->Kind() == ikNote) key = item->GetU8(NoteBlock::VoiceKey);
         EXPECT_EQ(key, c.WantKey);
+    }
+}
+
+// Staves copied together keep their distance, from the staff clicked on as
+// far as the part's staves reach; a staff past the part's is its last.
+TEST(NotesClipboardPaste, StavesCopiedTogetherKeepTheirDistance)
+{
+    struct TCase {
+        const char* Name;
+        int FirstKey, SecondKey, CursorStaff, WantFirst, WantSecond;
+    };
+    const TCase cases[] = {
+        {"from the staff clicked", 0x10, 0x20, 0, 0x00, 0x10},
+        {"moved up as far as the staves reach", 0x00, 0x10, 1, 0x00, 0x10},
+        {"a staff past the part's: the last staff", 0x00, 0x50, 0, 0x00, 0x10},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TClipboardScope clipboard;
+        TEntryScore t(1, 0x0404, 2, 3);
+        auto first = MakeNote(0, 128, 128, c.FirstKey, C4);
+        auto second = MakeNote(128, 128, 128, c.SecondKey, C4 + 2);
+        PutNotes(Block({first.get(), second.get()}));
+        t.At(0, 0, c.CursorStaff, 0);
+        t.View.PasteFromClipboard(0);
+        std::map<int, int> keyOf; // diatonic -> voice key
+        for (const TCvItem* item : t.Part()->GetMeasure(0)->Items())
+            if (item->Kind() == ikNote) keyOf[CvRhythm::Diatonic(*item)] = item->GetU8(NoteBlock::VoiceKey);
+        EXPECT_EQ(keyOf[C4], c.WantFirst);
+        EXPECT_EQ(keyOf[C4 + 2], c.WantSecond);
     }
 }
 
