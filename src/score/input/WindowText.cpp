@@ -14,12 +14,14 @@
 #include "score/model/Measure.h"
 #include "score/model/MeasureLayout.h"
 #include "score/model/Part.h"
+#include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/UndoStep.h"
 #include "score/render/Window.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <utility>
 
@@ -697,6 +699,37 @@ void TCvWindow::TextInputChar(char16_t Character16, bool Ctrl)
     });
 }
 
+namespace {
+
+// Whether a rest of the voice, and no note, starts at the view's cursor,
+// without a syllable of the verse (one there, read from a file, is kept reachable).
+bool RestAtCursor(const TCvWindow& View, int VoiceKey, int Verse)
+{
+    const TCvMeasure* at = View.Score() ? View.Score()->ActiveMeasure() : nullptr;
+    if (!at || CvLyrics::FindSyllable(*at, View.FCursorTime, VoiceKey, Verse, false)) return false;
+    bool rest = false;
+    for (const TCvItem* item : at->Items())
+        if (CvRhythm::TakesTime(item) && CvRhythm::Key(*item) == VoiceKey &&
+            CvRhythm::Start(*item) == View.FCursorTime) {
+            if (CvRhythm::IsNote(item)) return false;
+            rest = rest || CvRhythm::IsRest(item);
+        }
+    return rest;
+}
+
+// Moves the cursor on (Move) while it stands on a rest of the voice.
+void PassRests(const TCvWindow& View, int VoiceKey, int Verse, const std::function<void()>& Move)
+{
+    while (RestAtCursor(View, VoiceKey, Verse)) {
+        const int measure = View.Score()->ActiveMeasure()->Index, time = View.FCursorTime;
+        Move();
+        const TCvMeasure* at = View.Score()->ActiveMeasure();
+        if (!at || (at->Index == measure && View.FCursorTime == time)) return;
+    }
+}
+
+} // namespace
+
 void TCvWindow::MoveCursorInTextEntry(bool Forward)
 {
     // Moving clears the selection, which would leave text entry: the
@@ -726,6 +759,9 @@ void TCvWindow::NextSyllable(char32_t Character)
             TCvLyric kept(nullptr);
             kept.Assign(*left);
             MoveCursorInTextEntry(true);
+            // Syllables go on notes: the step passes the voice's rests, as the lyric strip does.
+            PassRests(*this, kept.GetU8(LyricBlock::VoiceKey), kept.GetU8(LyricBlock::Line),
+                      [this] { MoveCursorInTextEntry(true); });
             TCvPart* part = FScore->ActivePart();
             const int count = part ? part->MeasureCount() : 0;
             TCvMeasure* next = FScore->NeedMeasure(-1);
@@ -776,9 +812,16 @@ bool TCvWindow::PreviousSyllable()
     MoveCursorInTextEntry(false);
     // Only an existing measure can hold the syllable; one made here would
     // change the score with no undo step.
-    TCvMeasure* measure = FScore ? FScore->ActiveMeasure() : nullptr;
-    TCvLyric* lyric =
-        measure ? CvLyrics::FindSyllable(*measure, FCursorTime, CvLyrics::AnyVoice, verse, false) : nullptr;
+    auto syllable = [&]() -> TCvLyric* {
+        TCvMeasure* measure = FScore ? FScore->ActiveMeasure() : nullptr;
+        return measure ? CvLyrics::FindSyllable(*measure, FCursorTime, CvLyrics::AnyVoice, verse, false) : nullptr;
+    };
+    TCvLyric* lyric = syllable();
+    // Syllables stand on notes: a rest without one is passed, as the step forward passes it.
+    if (!lyric && HasFamily(item->Kind(), kfLyric)) {
+        PassRests(*this, item->GetU8(LyricBlock::VoiceKey), verse, [this] { MoveCursorInTextEntry(false); });
+        lyric = syllable();
+    }
     if (!lyric) return false;
     FCaretLine = 0;
     FCaretChar = Reversed(*lyric) || lyric->Lines().empty() ? 0 : LineLength(lyric->Lines().front());

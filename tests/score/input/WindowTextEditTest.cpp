@@ -435,18 +435,19 @@ TEST(LyricEntry, SpaceAndHyphenMoveOnFromNoteToNote)
     t.Cursor(0, 0, 0, 0, 0, 0);
     t.Score.TextFontSize = 12;
     const auto before = t.Saved();
-    // Measure 0: notes of voice 0 at 0 and a rest at 256; measure 3 holds
-    // the syllables "la" at 0 and "lo" at 256.
+    // Each measure: a note of voice 0 at 0 and a rest at 256; measure 3
+    // holds the syllables "la" at 0 and "lo" at 256.
     TCvLyric* first = t.Score.AddLyric(33, nullptr, true, 0x80 | 0x10, 0, 40);
     ASSERT_NE(first, nullptr);
     Keys(t.View, u"Hal");
     t.View.SetTextSelection(0, 1, 3, 0);
     t.View.FCaretChar = 3;
-    Keys(t.View, u"-"); // the selection goes, lyric entry moves to the rest at 256
-    EXPECT_EQ(Syllables(t, 0), "H@0/144 @256/145");
+    Keys(t.View, u"-"); // the selection goes, lyric entry passes the rest to the next note
+    EXPECT_EQ(Syllables(t, 0), "H@0/144");
+    EXPECT_EQ(Syllables(t, 1), "@0/145");
     Keys(t.View, u"le lu");
-    EXPECT_EQ(Syllables(t, 0), "H@0/144 le@256/145");
-    EXPECT_EQ(Syllables(t, 1), "lu@0/0");
+    EXPECT_EQ(Syllables(t, 1), "le@0/145");
+    EXPECT_EQ(Syllables(t, 2), "lu@0/0");
     ASSERT_NE(t.View.FTextElement, nullptr);
     const auto* entered = static_cast<const TCvLyric*>(t.View.FTextElement->Item);
     EXPECT_EQ(entered->GetI16(LyricBlock::OffsetY), 40);
@@ -456,11 +457,12 @@ TEST(LyricEntry, SpaceAndHyphenMoveOnFromNoteToNote)
     for (int k : {0, 2, 4}) EXPECT_EQ(t.Score.GetUndoStep(k)->Kind, 7) << k;
     for (int k : {1, 3, 5}) EXPECT_EQ(t.Score.GetUndoStep(k)->Kind, ukTextTyped) << k;
 
-    // Backspace at the start goes back to the syllable of the rest, at its end.
+    // Backspace at the start goes back over the rest to the previous syllable, at its end.
     t.View.FCaretChar = 0;
     Keys(t.View, u"\b");
     ASSERT_NE(t.View.FTextElement, nullptr);
-    EXPECT_EQ(t.View.FTextElement->Item->GetU16(LyricBlock::Position), 256);
+    EXPECT_EQ(t.View.FTextElement->Item->GetU16(LyricBlock::Position), 0);
+    EXPECT_EQ(static_cast<const TCvLyric*>(t.View.FTextElement->Item)->GetMeasure()->Index, 1);
     EXPECT_EQ(t.View.FCaretChar, 2);
     EXPECT_EQ(t.Score.GetUndoCount(), 6);
     t.View.SetTextElement(nullptr);
@@ -477,10 +479,16 @@ TEST(LyricEntry, SpaceAndHyphenMoveOnFromNoteToNote)
 TEST(LyricEntry, TheSelectionGoesBeforeTheStepThatInsertsTheNextSyllable)
 {
     TUndoScore t;
-    // Measure 1: voice 0 has a note at 0 and a rest at 256; a note of voice 1
-    // at 384, then the syllables "mi" (second verse) and "la" at 0 last in the list.
-    t.Note(1, 384, 128, 30, 1);
+    // Measure 1: voice 0 has notes at 0 and 256; a note of voice 1 at 384,
+    // then the syllables "mi" (second verse) and "la" at 0 last in the list.
     TCvMeasure* measure = t.Part()->GetMeasure(1);
+    for (TCvItem* item : measure->Items())
+        if (CvRhythm::IsRest(item) && CvRhythm::Key(*item) == 0 && CvRhythm::Start(*item) == 256) {
+            delete item;
+            break;
+        }
+    t.Note(1, 256, 256, 30);
+    t.Note(1, 384, 128, 30, 1);
     auto syllable = [&](const char* Text, int Verse) {
         measure->NoRegister = true;
         auto* lyric = static_cast<TCvLyric*>(CvEditor::CreateItem(33, measure));
