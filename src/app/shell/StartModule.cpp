@@ -9,10 +9,12 @@
 #include "platform/Paths.h"
 #include "services/BrevantInterface.h"
 #include "services/Failures.h"
+#include "services/FileIdentity.h"
 #include "services/MessageBlock.h"
 #include "services/MidiDeviceTest.h"
 #include "services/ProgramSettings.h"
 #include "services/RadioGroup.h"
+#include "shell/FileEditor.h"
 #include "shell/ProgramModule.h"
 
 #include <QCheckBox>
@@ -294,8 +296,15 @@ void RunFirstStart(TFProgramModule& Main)
             // No drive letters to bring in line on this system (the reopen list keeps full paths).
             std::error_code error;
             if (StartDialog->CBShowExamples->isVisibleTo(StartDialog) && StartDialog->CBShowExamples->isChecked() &&
-                std::filesystem::is_regular_file(ExamplesFile(), error))
+                std::filesystem::is_regular_file(ExamplesFile(), error)) {
                 Main.OpenFileReporting(ExamplesFile(), false);
+                // The example opens as a copy: Save asks where, never writing into the installation.
+                TFFileEditor* example = Main.GetActiveEditor();
+                if (example && example->HasFile() && FileIdentity::SameFile(example->FileName(), ExamplesFile())) {
+                    example->SetNewFileName(ExtractFileName(ExamplesFile()));
+                    example->SetHasFile(false);
+                }
+            }
         },
         [&] {
             delete StartDialog;

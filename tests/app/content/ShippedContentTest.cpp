@@ -534,6 +534,9 @@ TEST_F(FreshSettings, TheFirstRunOffersTheTestAndOpensTheExample)
     TFFileEditor* editor = main->GetActiveEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->CvScore.GetPiece(0)->PartCount(), 3);
+    // A copy: Save asks where to write and offers no folder of the installation.
+    EXPECT_FALSE(editor->HasFile());
+    EXPECT_EQ(editor->FileName(), "examples.sfd");
     // The window knows it has a document: its commands and the helper's topics follow it.
     EXPECT_TRUE(main->Action("APlay")->Enabled());
     EXPECT_TRUE(main->Action("APrint")->Enabled());
