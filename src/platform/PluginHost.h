@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ public:
     // Hands one MIDI event to the plug-in; false when the handle is none of
     // this host's. Called from the play thread and the window thread.
     virtual bool ProcessEvent(intptr_t Handle, uint8_t Status, uint8_t Data1, uint8_t Data2) = 0;
+    // The short MIDI messages the plug-in sent on its outputs since the last
+    // call, in order (status, data 1, data 2; a bounded number is kept).
+    virtual std::vector<std::array<uint8_t, 3>> TakeOutput(intptr_t /*Handle*/) { return {}; }
 
     // An installed instrument plug-in: its URI and its own name (empty when it gives none).
     struct TInstrument {

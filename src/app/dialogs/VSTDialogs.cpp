@@ -6,10 +6,12 @@
 #include "libraries/DialogText.h"
 #include "libraries/VST.h"
 #include "platform/Exception.h"
+#include "platform/Midi.h"
 #include "platform/PluginHost.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
+#include "services/ProgramServices.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -22,6 +24,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -362,11 +366,15 @@ TFVSTEditor::TFVSTEditor(QWidget* AParent) : QWidget(AParent, Qt::Tool | Qt::Win
         if (!isVisible() || !FView) return;
         if (!FView->Idle()) close();
     });
+    FOutput = new QTimer(this);
+    FOutput->setInterval(10);
+    connect(FOutput, &QTimer::timeout, this, [this] { ForwardOutput(); });
 }
 
 TFVSTEditor::~TFVSTEditor()
 {
     FIdle->stop();
+    FOutput->stop();
     FView.reset(); // the interface goes before its window
     if (FEntry && FEntry->Window == this) FEntry->Window = nullptr;
 }
@@ -383,7 +391,20 @@ void TFVSTEditor::SetVST(TCvVSTDescription* Entry)
     if (FHandle == 0)
         throw Exception("The plug-in \"" + Entry->FileName() + "\" could not be loaded.",
                         {"FVSTProperies", 4, {Entry->FileName()}});
+    FOutput->start();
     if (isVisible()) OpenView();
+}
+
+void TFVSTEditor::ForwardOutput()
+{
+    TPluginHost* host = PluginHost();
+    if (!host || FHandle == 0) return;
+    const std::vector<std::array<uint8_t, 3>> output = host->TakeOutput(FHandle);
+    if (output.empty()) return;
+    TProgramServices* services = ProgramServices();
+    if (!services || !services->OpenMidiOutput()) return;
+    if (TMidiOutput* device = services->MidiOutputDevice())
+        for (const auto& m : output) device->SendShort(m[0], m[1], m[2]);
 }
 
 void TFVSTEditor::showEvent(QShowEvent* Event)

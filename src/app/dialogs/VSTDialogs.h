@@ -110,10 +110,14 @@ protected:
 
 private:
     void OpenView();
+    // What the plug-in sent out goes to the main window's MIDI output, opened
+    // on first use; dropped while it cannot be opened.
+    void ForwardOutput();
 
     TCvVSTDescription* FEntry = nullptr;
     intptr_t FHandle = 0;
     QWidget* PPlugIn = nullptr;
     std::unique_ptr<TPluginView> FView;
     QTimer* FIdle = nullptr;
+    QTimer* FOutput = nullptr;
 };

@@ -244,8 +244,16 @@ public:
         Events.push_back({S, D1, D2});
         return true;
     }
+    std::vector<std::array<uint8_t, 3>> TakeOutput(intptr_t H) override
+    {
+        std::vector<std::array<uint8_t, 3>> taken;
+        std::lock_guard<std::mutex> lock(Lock);
+        if (H == Known) taken.swap(Output);
+        return taken;
+    }
     std::mutex Lock;
     std::vector<TMessage> Events;
+    std::vector<std::array<uint8_t, 3>> Output; // what the plug-in sends out
 };
 
 const std::filesystem::path Folder = std::filesystem::path(CV_TEST_OUTPUT_DIR) / "app" / "playback";
@@ -343,6 +351,35 @@ TEST_F(PlaybackRouting, APartsPlugInTakesItsMessagesTheOthersGoToTheOutput)
     SetPluginHost(nullptr);
     Send(editor, 0x90, 60, 0, TFakePluginHost::Known);
     EXPECT_EQ(Messages(*Backend->Output).back(), (TMessage{0x90, 60, 0}));
+}
+
+// What a plug-in sends out reaches the main output while its window exists,
+// the output opened on first use.
+TEST_F(PlaybackRouting, WhatAPlugInSendsOutGoesToTheMainOutput)
+{
+    TFakePluginHost host;
+    SetPluginHost(&host);
+    Main = std::make_unique<TFProgramModule>();
+    Main->SetMidiDevices(&Devices);
+    DialogServices::Reset();
+    TCvVSTDescription* synth = DialogServices::VST().Add();
+    synth->SetName("Test synth");
+    synth->SetFileName("urn:test:synth");
+    QPointer<TFVSTEditor> window = new TFVSTEditor;
+    window->SetVST(synth);
+    ASSERT_FALSE(Main->MidiOutputOpen());
+    {
+        std::lock_guard<std::mutex> lock(host.Lock);
+        host.Output = {{0x90, 60, 100}, {0xB0, 7, 90}, {0x80, 60, 0}};
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (Backend->Output->Entries().size() < 3 && waited.elapsed() < 5000) QApplication::processEvents();
+    EXPECT_TRUE(Main->MidiOutputOpen());
+    EXPECT_EQ(Messages(*Backend->Output), (std::vector<TMessage>{{0x90, 60, 100}, {0xB0, 7, 90}, {0x80, 60, 0}}));
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }
 
 // The end marker comes from the play thread, which Stop waits for: the stop

@@ -52,6 +52,8 @@ struct TInstance {
     std::vector<std::vector<uint8_t>> UiAtoms;
     std::atomic<bool> ViewOpen{false};
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Reports;
+    // Short MIDI messages the plug-in sent on its atom outputs, for the main output.
+    std::vector<std::array<uint8_t, 3>> Output;
 };
 
 LV2_Worker_Status Respond(LV2_Worker_Respond_Handle Handle, uint32_t Size, const void* Data)
@@ -306,6 +308,17 @@ bool TLv2Host::ProcessEvent(intptr_t Handle, uint8_t Status, uint8_t Data1, uint
     return true;
 }
 
+std::vector<std::array<uint8_t, 3>> TLv2Host::TakeOutput(intptr_t Handle)
+{
+    std::vector<std::array<uint8_t, 3>> output;
+    std::lock_guard<std::mutex> lock(FImpl->Lock);
+    auto found = FImpl->Instances.find(Handle);
+    if (found == FImpl->Instances.end()) return output;
+    std::lock_guard<std::mutex> events(found->second->EventsLock);
+    output.swap(found->second->Output);
+    return output;
+}
+
 void TLv2Host::TImpl::Run(TInstance& I, int Frames)
 {
     const LV2_URID sequence = Urid(LV2_ATOM__Sequence), chunk = Urid(LV2_ATOM__Chunk), midi = Urid(LV2_MIDI__MidiEvent);
@@ -352,14 +365,20 @@ void TLv2Host::TImpl::Run(TInstance& I, int Frames)
         out->size = static_cast<uint32_t>(AtomCapacity - sizeof(LV2_Atom));
     }
     lilv_instance_run(I.Instance, static_cast<uint32_t>(Frames));
-    if (I.ViewOpen) {
+    {
         std::lock_guard<std::mutex> lock(I.EventsLock);
         for (size_t k = 0; k < I.AtomOutStore.size(); ++k) {
             const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*>(I.AtomOutStore[k].data());
             if (seq->atom.type != sequence || seq->atom.size > AtomCapacity - sizeof(LV2_Atom)) continue;
             LV2_ATOM_SEQUENCE_FOREACH(seq, ev)
             {
-                if (I.Reports.size() >= 256) break; // an interface that does not read stays bounded
+                const auto* body = reinterpret_cast<const uint8_t*>(ev + 1);
+                // Short messages go on to the main output; system messages stay with the plug-in.
+                if (ev->body.type == midi && ev->body.size >= 1 && ev->body.size <= 3 && (body[0] & 0x80) &&
+                    body[0] < 0xF0 && I.Output.size() < 4096)
+                    I.Output.push_back(
+                        {body[0], ev->body.size > 1 ? body[1] : uint8_t{0}, ev->body.size > 2 ? body[2] : uint8_t{0}});
+                if (!I.ViewOpen || I.Reports.size() >= 256) continue; // an interface that does not read stays bounded
                 const auto* bytes = reinterpret_cast<const uint8_t*>(&ev->body);
                 I.Reports.emplace_back(I.AtomOutPorts[k],
                                        std::vector<uint8_t>(bytes, bytes + sizeof(LV2_Atom) + ev->body.size));

@@ -2,6 +2,8 @@
 
 #include "platform/PluginHost.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ public:
 
     intptr_t Handle(const std::string& Uri) override;
     bool ProcessEvent(intptr_t Handle, uint8_t Status, uint8_t Data1, uint8_t Data2) override;
+    std::vector<std::array<uint8_t, 3>> TakeOutput(intptr_t Handle) override;
 
     std::vector<TInstrument> Instruments() override;
     // The plug-in's X11 interface through suil; other kinds of interface are not shown.
