@@ -2,19 +2,25 @@
 
 #include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"
+#include "platform/IniFile.h"
 #include "services/BrevantInterface.h"
 #include "services/FormPlace.h"
 #include "services/MessageBlock.h"
 #include "services/ProgramServices.h"
+#include "services/ProgramSettings.h"
 #include "services/Routins.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -33,7 +39,89 @@ void Notice(const std::string& Text, int IconKind = 0)
 
 namespace SendMail {
 
-std::function<bool(const std::string&, std::vector<TMailAddress>&)> AddressBook;
+std::function<bool(const std::string&, std::vector<TMailAddress>&)> AddressBook = ChooseKnownAddress;
+
+namespace {
+
+constexpr const char* BookSection = "AddressBook";
+constexpr int BookSize = 40;
+
+std::string BookEntry(const TMailAddress& A) { return A.Name.empty() ? A.Address : A.Name + " <" + A.Address + ">"; }
+
+bool SameAddress(const TMailAddress& A, const TMailAddress& B)
+{
+    return QString::fromStdString(A.Address).compare(QString::fromStdString(B.Address), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+std::vector<TMailAddress> KnownAddresses()
+{
+    std::vector<TMailAddress> known;
+    TIniFile* ini = ProgramSettings();
+    if (!ini) return known;
+    for (int i = 0; i < BookSize; ++i) {
+        const std::vector<TMailAddress> one =
+            Mail::ParseRecipients(ini->ReadString(BookSection, "Address" + std::to_string(i), ""));
+        if (one.size() == 1 && Mail::ValidAddress(one.front().Address)) known.push_back(one.front());
+    }
+    return known;
+}
+
+void RememberAddresses(const std::string& Recipients)
+{
+    TIniFile* ini = ProgramSettings();
+    if (!ini) return;
+    std::vector<TMailAddress> book;
+    const std::vector<TMailAddress> known = KnownAddresses();
+    for (TMailAddress a : Mail::ParseRecipients(Recipients)) {
+        if (!Mail::ValidAddress(a.Address)) continue;
+        // An address typed bare keeps the name it was known by.
+        if (a.Name.empty())
+            for (const TMailAddress& k : known)
+                if (SameAddress(a, k)) a.Name = k.Name;
+        book.push_back(a);
+    }
+    for (const TMailAddress& a : known)
+        if (std::none_of(book.begin(), book.end(), [&](const TMailAddress& b) { return SameAddress(a, b); }))
+            book.push_back(a);
+    for (int i = 0; i < BookSize; ++i)
+        ini->WriteString(BookSection, "Address" + std::to_string(i),
+                         i < static_cast<int>(book.size()) ? BookEntry(book[static_cast<size_t>(i)]) : "");
+}
+
+bool ChooseKnownAddress(const std::string& FieldText, std::vector<TMailAddress>& Chosen)
+{
+    std::vector<TMailAddress> field, all;
+    for (const TMailAddress& a : Mail::ParseRecipients(FieldText))
+        if (!a.Address.empty()) field.push_back(a);
+    all = field;
+    for (const TMailAddress& a : KnownAddresses())
+        if (std::none_of(all.begin(), all.end(), [&](const TMailAddress& b) { return SameAddress(a, b); }))
+            all.push_back(a);
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName("FAddressBook");
+    dialog.setWindowTitle(QString::fromStdString(Message(8)));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName("LBAddresses");
+    for (size_t i = 0; i < all.size(); ++i) {
+        auto* row = new QListWidgetItem(QString::fromStdString(BookEntry(all[i])), list);
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setCheckState(i < field.size() ? Qt::Checked : Qt::Unchecked);
+    }
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(360, 280);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    Chosen.clear();
+    for (int i = list->count() - 1; i >= 0; --i)
+        if (list->item(i)->checkState() == Qt::Checked) Chosen.push_back(all[static_cast<size_t>(i)]);
+    return true;
+}
 
 TMailAccount ProgramMailAccount()
 {
@@ -197,8 +285,10 @@ void TFSendMail::BBSendClick()
     }
     const std::string copy = Trimmed(ECopy).empty() ? std::string() : ECopy->text().toStdString();
     if (SendMail::Deliver(ETo->text().toStdString(), copy, ESubject->text().toStdString(),
-                          MBody->toPlainText().toStdString(), AttachmentFile))
+                          MBody->toPlainText().toStdString(), AttachmentFile)) {
+        SendMail::RememberAddresses(copy.empty() ? ETo->text().toStdString() : ETo->text().toStdString() + ";" + copy);
         accept();
+    }
 }
 
 void TFSendMail::CBToClick(TECCharButton* Sender)
@@ -208,6 +298,6 @@ void TFSendMail::CBToClick(TECCharButton* Sender)
     if (!SendMail::AddressBook || !SendMail::AddressBook(field->text().toStdString() + " ", chosen)) return;
     std::string text;
     for (auto r = chosen.rbegin(); r != chosen.rend(); ++r)
-        text += (text.empty() ? "" : ";") + r->Name + "<" + r->Address + ">";
+        text += (text.empty() ? "" : ";") + (r->Name.empty() ? r->Address : r->Name + "<" + r->Address + ">");
     field->setText(QString::fromStdString(text));
 }

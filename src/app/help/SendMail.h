@@ -54,8 +54,17 @@ bool Deliver(const std::string& Recipients, const std::string& Copy, const std::
 std::string Message(int Index);
 
 // The address book: offered the field's text, fills the chosen recipients;
-// false when it cannot be used. The desktop has none by default.
+// false when it cannot be used or was cancelled. By default the program's
+// own book of the addresses mailed to before (ChooseKnownAddress).
 extern std::function<bool(const std::string& FieldText, std::vector<TMailAddress>& Chosen)> AddressBook;
+
+// The addresses mailed to before, the latest first (kept in the program's settings).
+std::vector<TMailAddress> KnownAddresses();
+// Puts the recipients of the text first in the known addresses.
+void RememberAddresses(const std::string& Recipients);
+// A list of the known addresses and those of the field's text, the field's
+// ticked; Ok gives the ticked ones, last first as the mail dialog takes them.
+bool ChooseKnownAddress(const std::string& FieldText, std::vector<TMailAddress>& Chosen);
 
 } // namespace SendMail
 

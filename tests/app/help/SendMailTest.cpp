@@ -2,14 +2,18 @@
 // mail dialog's picture and its address book buttons.
 
 #include "help/SendMail.h"
+#include "../ModalAnswers.h"
 #include "controls/ECCharButton.h"
 #include "controls/ECFormLanguage.h"
 #include "controls/ECLanguage.h"
+#include "services/ProgramSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -198,6 +202,70 @@ TEST(SendMail, TheDialogsPictureAndItsAddressBook)
     SendMail::AddressBook = nullptr;
     dialog.CBTo->Click();
     EXPECT_EQ(dialog.ETo->text(), "Ann <ann@example.org>");
+    SendMail::AddressBook = SendMail::ChooseKnownAddress;
+}
+
+// The program's own book: the addresses a mail went to, the latest first and
+// each once; the list offers them with the field's ticked, and Ok fills the field.
+TEST(SendMail, TheAddressBookOffersTheAddressesMailedTo)
+{
+    const fs::path folder = fs::path(CV_TEST_OUTPUT_DIR) / "sendmail" / "book";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    InitializeProgramSettings((folder / "ProgramSetting.ini").string());
+    TFakeMailProgram mail(true);
+    {
+        TFSendMail dialog;
+        dialog.ETo->setText("Ann <ann@example.org>; bob@example.org");
+        dialog.ESubject->setText("Song");
+        dialog.MBody->setPlainText("Here it is.");
+        dialog.BBSendClick();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    {
+        TFSendMail dialog;
+        dialog.ETo->setText("carl@example.org");
+        dialog.ECopy->setText("ANN@example.org");
+        dialog.ESubject->setText("Song");
+        dialog.MBody->setPlainText("Again.");
+        dialog.BBSendClick();
+    }
+    const std::vector<TMailAddress> known = SendMail::KnownAddresses();
+    EXPECT_EQ(
+        known,
+        (std::vector<TMailAddress>{{"", "carl@example.org"}, {"Ann", "ANN@example.org"}, {"", "bob@example.org"}}));
+
+    // The program's own book is the one the buttons open.
+    using TBook = bool (*)(const std::string&, std::vector<TMailAddress>&);
+    const TBook* book = SendMail::AddressBook.target<TBook>();
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(*book, &SendMail::ChooseKnownAddress);
+    TFSendMail dialog;
+    dialog.ETo->setText("dora@example.org");
+    std::vector<std::string> rows;
+    std::vector<bool> ticked;
+    AppTest::TModalAnswers answers;
+    answers.Add([&](QWidget* Modal) {
+        auto* list = Modal->findChild<QListWidget*>("LBAddresses");
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i) {
+            rows.push_back(list->item(i)->text().toStdString());
+            ticked.push_back(list->item(i)->checkState() == Qt::Checked);
+        }
+        list->item(2)->setCheckState(Qt::Checked);
+        static_cast<QDialog*>(Modal)->accept();
+    });
+    dialog.CBTo->Click();
+    EXPECT_EQ(
+        rows,
+        (std::vector<std::string>{"dora@example.org", "carl@example.org", "Ann <ANN@example.org>", "bob@example.org"}));
+    EXPECT_EQ(ticked, (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(dialog.ETo->text(), "dora@example.org;Ann<ANN@example.org>");
+    // Cancel leaves the field as it was.
+    answers.Add([](QWidget* Modal) { static_cast<QDialog*>(Modal)->reject(); });
+    dialog.CBTo->Click();
+    EXPECT_EQ(dialog.ETo->text(), "dora@example.org;Ann<ANN@example.org>");
+    FinalizeProgramSettings();
 }
 
 } // namespace SendMailTestCases
