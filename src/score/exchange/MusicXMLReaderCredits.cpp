@@ -310,9 +310,21 @@ void TMusicXMLReader::PlaceTitles()
             text->Lines() = lines;
             taken.insert(text);
             if (credit.Size > 0) text->PutU8(TextBlock::FontSize, static_cast<uint8_t>(credit.Size));
-            const int size = text->GetU8(TextBlock::FontSize);
+            int size = text->GetU8(TextBlock::FontSize);
             int width = 0;
             for (const std::string& line : lines) width = std::max(width, TextWidth(line, size));
+            const int leftMargin = PageUnits(page.Tenths(TCvPage::diLeftMargin)),
+                      rightMargin = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin));
+            // Words wider than the room between the margins are set smaller until they fit.
+            if (width > rightMargin - leftMargin && width > 0) {
+                size = std::max(1, size * (rightMargin - leftMargin) / width);
+                for (;; --size) {
+                    width = 0;
+                    for (const std::string& line : lines) width = std::max(width, TextWidth(line, size));
+                    if (width <= rightMargin - leftMargin || size <= 1) break;
+                }
+                text->PutU8(TextBlock::FontSize, static_cast<uint8_t>(size));
+            }
             // The credit stands by its horizontal alignment (its justification
             // when it has none) about its x, or between the margins without
             // one; each line stands within it by the justification.
@@ -328,9 +340,7 @@ void TMusicXMLReader::PlaceTitles()
             if (centre) x -= width / 2;
             if (right) x -= width;
             // Within the page's margins; one wider than the room between them
-            // is centred on it.
-            const int leftMargin = PageUnits(page.Tenths(TCvPage::diLeftMargin)),
-                      rightMargin = PageUnits(page.Tenths(TCvPage::diWidth) - page.Tenths(TCvPage::diRightMargin));
+            // (at the smallest size) is centred on it.
             if (width > rightMargin - leftMargin)
                 x = leftMargin + (rightMargin - leftMargin - width) / 2;
             else

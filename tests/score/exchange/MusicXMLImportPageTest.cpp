@@ -1,6 +1,8 @@
 // The page an imported MusicXML score ends on, and how its systems fill it.
 
 #include "MusicXMLTestScore.h"
+#include "platform/Canvas.h"
+#include "platform/ScreenCanvas.h"
 #include "score/model/ItemKinds.h"
 #include "score/model/items/Note.h"
 #include "score/model/items/Text.h"
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -465,6 +468,35 @@ with thanks</credit-words></credit>
     EXPECT_EQ(epigraph->GetI16(TextBlock::X), centred->GetI16(TextBlock::X));
     // The dedication's block from the left margin.
     EXPECT_EQ(dedication->GetI16(TextBlock::X), Units(80 * 7.0 / 40 * 10));
+}
+
+// A subtitle wider than the room between the margins is set smaller and
+// stands within them.
+TEST(MusicXMLImportPage, ACreditWiderThanTheMarginsIsSetSmallerWithinThem)
+{
+    TCvScore score;
+    const std::string words(160, 'W');
+    MusicXMLTest::ReadText(
+        score,
+        std::string(CreditPage) +
+            R"(<credit page="1"><credit-words default-x="600" default-y="1450" font-size="14" justify="center" valign="top">)" +
+            words + R"(</credit-words></credit>
+<part-list/><part id="P1"/></score-partwise>)");
+    const TCvText* subtitle = TextOf(score, words);
+    ASSERT_NE(subtitle, nullptr);
+    const int size = subtitle->GetU8(TextBlock::FontSize);
+    EXPECT_LT(size, 14);
+    EXPECT_GE(size, 1);
+    // Measured as the reader measures, in eighths of layout pixels.
+    std::unique_ptr<TCanvas> canvas = CreateScreenCanvas();
+    TFont font;
+    font.PixelsPerInch = 96;
+    canvas->SetFont(font);
+    const int width = canvas->TextWidthIn("Arial", 8 * size, 0, words);
+    const int left = Units(80 * 7.0 / 40 * 10), right = Units(1120 * 7.0 / 40 * 10);
+    EXPECT_GT(width, (right - left) * 3 / 4);
+    EXPECT_GE(subtitle->GetI16(TextBlock::X), left);
+    EXPECT_LE(subtitle->GetI16(TextBlock::X) + width, right);
 }
 
 // Several rights stand one above the other at the page's foot, the last
