@@ -451,13 +451,49 @@ bool TCvMeasure::SortChord(int VoiceKey, int Position, bool Clear)
         order.push_back(GetItem(place));
         pitch.push_back(Diatonic(*order.back()));
     }
-    for (size_t a = 0; a < order.size(); ++a)
-        for (size_t b = a + 1; b < order.size(); ++b) {
-            if (pitch[b] >= pitch[a]) continue;
-            std::swap(order[a], order[b]);
-            std::swap(pitch[a], pitch[b]);
-            moved = true;
+    // Each place in turn is exchanged with every later member lower than
+    // what it holds: the members taken are the later ones lower than all
+    // before them, each going one step along that chain and the last to the
+    // place. The chain is followed by a tree of the lowest pitches, so that
+    // members alike in pitch keep the order the exchanges give them.
+    const size_t n = order.size();
+    size_t width = 1;
+    while (width < n) width *= 2;
+    std::vector<int> lowest(2 * width, INT_MAX);
+    for (size_t k = 0; k < n; ++k) lowest[width + k] = pitch[k];
+    for (size_t k = width - 1; k >= 1; --k) lowest[k] = std::min(lowest[2 * k], lowest[2 * k + 1]);
+    auto setPitch = [&](size_t At, int Pitch) {
+        pitch[At] = Pitch;
+        lowest[width + At] = Pitch;
+        for (size_t k = (width + At) / 2; k >= 1; k /= 2) lowest[k] = std::min(lowest[2 * k], lowest[2 * k + 1]);
+    };
+    // The first member after From lower than Limit; n when none.
+    auto firstBelow = [&](size_t From, int Limit) {
+        if (From + 1 >= n) return n;
+        size_t k = width + From + 1;
+        while (lowest[k] >= Limit) {
+            while (k & 1) k /= 2; // up to the nearest left child, then right
+            if (k == 0) return n;
+            ++k;
         }
+        while (k < width) k = lowest[2 * k] < Limit ? 2 * k : 2 * k + 1;
+        return k - width;
+    };
+    std::vector<size_t> chain;
+    for (size_t a = 0; a + 1 < n; ++a) {
+        chain.assign(1, a);
+        for (size_t b = firstBelow(a, pitch[a]); b < n; b = firstBelow(b, pitch[b])) chain.push_back(b);
+        if (chain.size() == 1) continue;
+        moved = true;
+        TCvItem* last = order[chain.back()];
+        const int lastPitch = pitch[chain.back()];
+        for (size_t t = chain.size() - 1; t > 0; --t) {
+            order[chain[t]] = order[chain[t - 1]];
+            setPitch(chain[t], pitch[chain[t - 1]]);
+        }
+        order[a] = last;
+        setPitch(a, lastPitch);
+    }
     if (moved)
         for (size_t k = 0; k < places.size(); ++k) FItems.Set(places[k], order[k]);
     if (places.size() <= 1) {
