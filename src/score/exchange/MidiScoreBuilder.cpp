@@ -378,6 +378,9 @@ void TCvMidiImport::FinishMeasures()
     for (const auto& [index, key, position] : FChords)
         if (TCvMeasure* measure = FPart->GetMeasure(index)) measure->SortChord(key, position, true);
     FChords.clear();
+    // A measure's filling changes no other measure: which measures use a
+    // staff is known before the first.
+    const std::vector<int> lastMeasures = CvRhythm::LastMeasuresOfStaves(*FPart);
     for (int i = 0; i < FPart->MeasureCount(); ++i) {
         TCvMeasure* measure = FPart->GetMeasure(i);
         const uint16_t word = FSignatures.Word(i);
@@ -400,7 +403,7 @@ void TCvMidiImport::FinishMeasures()
             measure->JoinNote(notes[k], WholeNote / denominator);
         }
         measure->UpdateBeams(0, true);
-        measure->FillWithRests(true, FSignatures.Length(i), false, -1);
+        CvRhythm::FillWithRests(*measure, FSignatures.Length(i), lastMeasures);
         for (int s = 0; s < FPart->StaffCount(); ++s) {
             const bool used = std::any_of(measure->Items().begin(), measure->Items().end(), [&](const TCvItem* item) {
                 return (item->Kind() == ikNote && item->GetU8(NoteBlock::VoiceKey) / 16 == s) ||
