@@ -501,23 +501,80 @@ void TCvPageLayouter::LyricLines()
                                  return below ? a.Top < b.Top : a.Bottom > b.Bottom;
                              return A.Left < B.Left;
                          });
+        // A syllable only moves away from the staff, so one placed wholly on
+        // the staff's side of where it stands is never met again: the placed
+        // ones are kept by their outer edge's distance from the staff. One
+        // of a box and span alike to the one before goes through the first
+        // pass over the syllables before that one as it did.
+        const bool below = side == 0;
+        std::multimap<int, size_t> outer; // positive heights only
+        std::vector<size_t> flat;         // the others, met wherever they stand
+        auto depth = [below](const TRect& R) { return below ? R.Bottom : -R.Top; };
+        auto reach = [below](const TRect& R) { return below ? R.Top : -R.Bottom; };
+        auto keep = [&](size_t K) {
+            const TRect& c = syllables[K].Element->Box;
+            if (c.Bottom > c.Top)
+                outer.emplace(depth(c), K);
+            else
+                flat.push_back(K);
+        };
+        if (syllables.empty()) continue;
+        // The previous syllable's box as it came, after its first pass, and
+        // whether that pass moved it; the first one meets nothing.
+        TRect before = syllables[0].Element->Box, firstPass = before;
+        bool firstMoved = false;
+        std::vector<size_t> near;
+        keep(0);
         for (size_t k = 1; k < syllables.size(); ++k) {
             TRect& b = syllables[k].Element->Box;
-            for (bool again = true; again;) {
-                again = false;
-                for (size_t j = 0; j < k; ++j) {
-                    const TRect& c = syllables[j].Element->Box;
-                    // Lines whose boxes only touch (verses) stay as they are.
-                    const int across = std::min(b.Bottom, c.Bottom) - std::max(b.Top, c.Top);
-                    if (syllables[j].Right <= syllables[k].Left || syllables[k].Right <= syllables[j].Left ||
-                        across * 2 <= std::min(b.Bottom - b.Top, c.Bottom - c.Top))
-                        continue;
-                    const int dy = side == 0 ? c.Bottom + clearance - b.Top : c.Top - clearance - b.Bottom;
-                    b.Top += dy;
-                    b.Bottom += dy;
-                    again = true;
-                }
+            const TRect given = b;
+            // Moves b past j when they meet; whether it moved.
+            auto pass = [&](size_t J) {
+                const TRect& c = syllables[J].Element->Box;
+                // Lines whose boxes only touch (verses) stay as they are.
+                const int across = std::min(b.Bottom, c.Bottom) - std::max(b.Top, c.Top);
+                if (syllables[J].Right <= syllables[k].Left || syllables[k].Right <= syllables[J].Left ||
+                    across * 2 <= std::min(b.Bottom - b.Top, c.Bottom - c.Top))
+                    return false;
+                const int dy = below ? c.Bottom + clearance - b.Top : c.Top - clearance - b.Bottom;
+                b.Top += dy;
+                b.Bottom += dy;
+                return true;
+            };
+            // The syllables before k that b could still meet, in order.
+            auto reachable = [&]() -> const std::vector<size_t>& {
+                near.assign(flat.begin(), flat.end());
+                for (auto at = outer.upper_bound(reach(b)); at != outer.end(); ++at) near.push_back(at->second);
+                std::sort(near.begin(), near.end());
+                return near;
+            };
+            const bool alike = b.Bottom > b.Top && given.Top == before.Top && given.Bottom == before.Bottom &&
+                syllables[k].Left == syllables[k - 1].Left && syllables[k].Right == syllables[k - 1].Right;
+            bool again = false;
+            if (b.Bottom <= b.Top) {
+                // Every syllable before may meet it.
+                for (size_t j = 0; j < k; ++j) again = pass(j) || again;
+            } else if (alike) {
+                b.Top = firstPass.Top;
+                b.Bottom = firstPass.Bottom;
+                again = firstMoved;
+                again = pass(k - 1) || again;
+            } else {
+                for (size_t j : reachable())
+                    if (j < k) again = pass(j) || again;
             }
+            before = given;
+            firstPass = b;
+            firstMoved = again;
+            while (again) {
+                again = false;
+                if (b.Bottom <= b.Top)
+                    for (size_t j = 0; j < k; ++j) again = pass(j) || again;
+                else
+                    for (size_t j : reachable())
+                        if (j < k) again = pass(j) || again;
+            }
+            keep(k);
         }
     }
 }
