@@ -6,6 +6,7 @@
 #include "score/model/items/Pause.h"
 #include "score/model/items/Vorschlag.h"
 #include "score/model/MeasureLayout.h"
+#include "score/model/MinTree.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/RhythmItems.h"
@@ -456,43 +457,28 @@ bool TCvMeasure::SortChord(int VoiceKey, int Position, bool Clear)
     // before them, each going one step along that chain and the last to the
     // place. The chain is followed by a tree of the lowest pitches, so that
     // members alike in pitch keep the order the exchanges give them.
-    const size_t n = order.size();
-    size_t width = 1;
-    while (width < n) width *= 2;
-    std::vector<int> lowest(2 * width, INT_MAX);
-    for (size_t k = 0; k < n; ++k) lowest[width + k] = pitch[k];
-    for (size_t k = width - 1; k >= 1; --k) lowest[k] = std::min(lowest[2 * k], lowest[2 * k + 1]);
-    auto setPitch = [&](size_t At, int Pitch) {
-        pitch[At] = Pitch;
-        lowest[width + At] = Pitch;
-        for (size_t k = (width + At) / 2; k >= 1; k /= 2) lowest[k] = std::min(lowest[2 * k], lowest[2 * k + 1]);
+    const int n = static_cast<int>(order.size());
+    TMinTree lowest(n);
+    for (int k = 0; k < n; ++k) lowest.Set(k, pitch[static_cast<size_t>(k)]);
+    auto take = [&](int To, int From) {
+        order[static_cast<size_t>(To)] = order[static_cast<size_t>(From)];
+        pitch[static_cast<size_t>(To)] = pitch[static_cast<size_t>(From)];
+        lowest.Set(To, pitch[static_cast<size_t>(To)]);
     };
-    // The first member after From lower than Limit; n when none.
-    auto firstBelow = [&](size_t From, int Limit) {
-        if (From + 1 >= n) return n;
-        size_t k = width + From + 1;
-        while (lowest[k] >= Limit) {
-            while (k & 1) k /= 2; // up to the nearest left child, then right
-            if (k == 0) return n;
-            ++k;
-        }
-        while (k < width) k = lowest[2 * k] < Limit ? 2 * k : 2 * k + 1;
-        return k - width;
-    };
-    std::vector<size_t> chain;
-    for (size_t a = 0; a + 1 < n; ++a) {
+    std::vector<int> chain;
+    for (int a = 0; a + 1 < n; ++a) {
         chain.assign(1, a);
-        for (size_t b = firstBelow(a, pitch[a]); b < n; b = firstBelow(b, pitch[b])) chain.push_back(b);
+        for (int b = lowest.FirstBelow(a + 1, pitch[static_cast<size_t>(a)]); b < n;
+             b = lowest.FirstBelow(b + 1, pitch[static_cast<size_t>(b)]))
+            chain.push_back(b);
         if (chain.size() == 1) continue;
         moved = true;
-        TCvItem* last = order[chain.back()];
-        const int lastPitch = pitch[chain.back()];
-        for (size_t t = chain.size() - 1; t > 0; --t) {
-            order[chain[t]] = order[chain[t - 1]];
-            setPitch(chain[t], pitch[chain[t - 1]]);
-        }
-        order[a] = last;
-        setPitch(a, lastPitch);
+        TCvItem* last = order[static_cast<size_t>(chain.back())];
+        const int lastPitch = pitch[static_cast<size_t>(chain.back())];
+        for (size_t t = chain.size() - 1; t > 0; --t) take(chain[t], chain[t - 1]);
+        order[static_cast<size_t>(a)] = last;
+        pitch[static_cast<size_t>(a)] = lastPitch;
+        lowest.Set(a, lastPitch);
     }
     if (moved)
         for (size_t k = 0; k < places.size(); ++k) FItems.Set(places[k], order[k]);
