@@ -185,10 +185,11 @@ void TCvMidiImport::AddEmptyPart()
         }
     }
     part->AddStaff()->AddVoice();
+    const std::vector<int> lastMeasures = CvRhythm::LastMeasuresOfStaves(*part);
     for (int i = 0; i < measures; ++i) {
         TCvMeasure* measure = part->GetMeasure(i);
         measure->StaffVoices.resize(1, 0);
-        measure->FillWithRests(true, FSignatures.Length(i), false, -1);
+        CvRhythm::FillWithRests(*measure, FSignatures.Length(i), lastMeasures);
     }
     FScore.DoItemChangedSafe(part, nullptr);
     if (FScore.OnGetInstrument) FScore.OnGetInstrument(&FScore, part);
