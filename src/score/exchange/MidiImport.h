@@ -172,6 +172,10 @@ private:
     // Position does not count.
     bool VoiceTaken(int Index, int VoiceKey, int Position, int Duration, bool Chords) const;
     void PlaceLyric(TCvImportEvent& Event, TCvMeasure* Measure);
+    // Gives the notes of a measure, its chords sorted, the accidentals that
+    // make each sound the alteration it was placed with; Key is the key
+    // signature in force, Previous the measure before (nil for the first).
+    void SpellMeasure(TCvMeasure& Measure, const TCvItem* Key, const TCvMeasure* Previous);
     void FinishMeasures();
     void PlaceClefChanges();
     void AddTrackName();

@@ -376,7 +376,8 @@ TEST(MidiScoreBuild, BlackKeysAreSpelledAgainstTheKeyAndTheMeasure)
         {"the key's sharp needs none", 1, {Fs, F, Fs, KeyC4 + 12}, {PitchF, PitchF, PitchF, 6 * 16}, {-1, 4, 2, -1}},
         {"flats of the key", -3, {Ds, As, 64, 71}, {Eb, Bb, PitchE, PitchB}, {-1, -1, 4, 4}},
         {"flats against sharps of the key", 6, {Ds, 68}, {Eb, PitchG}, {5, -1}},
-        {"sharps against flats of the key", -5, {68, 66}, {PitchG, PitchF}, {6, 2}},
+        {"black keys take the flats of the key", -5, {68, 66}, {PitchA, PitchG}, {-1, -1}},
+        {"sharps whose flats the key lacks", -3, {68, 66, 61}, {PitchA, PitchF, PitchC}, {-1, 2, 2}},
     };
     for (const auto& c : cases) {
         TTrack t;
@@ -600,7 +601,7 @@ TEST(MidiScoreBuild, AConductorTracksKeyHoldsForEveryPartAndTheHandsOfOneChannel
         Import(score, HandsInEFlat(0, 0));
         ASSERT_EQ(score.GetPiece(0)->PartCount(), 1);
         const TCvPart* piano = Part(score, 0);
-        EXPECT_EQ(piano->Name(), "Right hand");
+        EXPECT_EQ(piano->Name(), "Acoustic Grand Piano"); // named for both hands
         ASSERT_EQ(piano->StaffCount(), 2);
         const TCvMeasure* m = piano->GetMeasure(0);
         std::vector<int> clefs;
@@ -631,6 +632,59 @@ TEST(MidiScoreBuild, AConductorTracksKeyHoldsForEveryPartAndTheHandsOfOneChannel
             EXPECT_EQ(pitches, expected) << p;
         }
         EXPECT_EQ(Tempi(score), (std::vector<int>{92}));
+    }
+}
+
+// The piano of a conductor track and two hands on one channel exports one
+// key for the part, the file's tempo as the piece's, its notes spelled in the
+// key and the part named for both tracks.
+TEST(MidiScoreBuild, AConductorTracksPianoExportsOneKeyTheFilesTempoAndSpellingInTheKey)
+{
+    const struct {
+        const char* Right;
+        const char* Left;
+        const char* Name;
+    } cases[] = {
+        {"Right hand", "Left hand", "Acoustic Grand Piano"},
+        {"Piano RH", "Piano LH", "Piano"},
+        {"Piano", "Piano", "Piano"},
+    };
+    for (const auto& c : cases) {
+        TTrack conductor, right, left;
+        conductor.TimeSignature(0, 4, 2).Tempo(0, 652174).KeySignature(0, -3);
+        right.Meta(0, 3, c.Right).Program(0, 0, 0).Note(0, 0, 67, 128).Note(0, 0, 70, 128).Note(0, 0, 75, 256);
+        // A flat 3, as the key spells it.
+        left.Meta(0, 3, c.Left).Program(0, 0, 0).Note(0, 0, 51, 128).Note(0, 0, 56, 128).Note(0, 0, 43, 256);
+        TCvScore score;
+        score.TrackNames = true;
+        Import(score, File({conductor, right, left}));
+        ASSERT_EQ(score.GetPiece(0)->PartCount(), 1) << c.Name;
+        EXPECT_EQ(Part(score, 0)->Name(), c.Name);
+        TMemoryStream stream;
+        score.WriteMusicXML(stream);
+        std::string xml(stream.Bytes().begin(), stream.Bytes().end());
+        std::erase(xml, '\r');
+        // One line per element: the lines joined without their indents.
+        std::string joined;
+        for (size_t at = 0; at < xml.size();) {
+            const size_t end = std::min(xml.find('\n', at), xml.size());
+            const size_t text = xml.find_first_not_of(" \t", at);
+            if (text < end) joined.append(xml, text, end - text);
+            at = end + 1;
+        }
+        xml = joined;
+        auto count = [&](const std::string& what) {
+            size_t n = 0;
+            for (size_t at = xml.find(what); at != std::string::npos; at = xml.find(what, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("<key>"), 1u) << c.Name;
+        EXPECT_EQ(count("<fifths>-3</fifths>"), 1u) << c.Name;
+        EXPECT_EQ(count("tempo=\"60\""), 0u) << c.Name;
+        EXPECT_GE(count("tempo=\"92\""), 1u) << c.Name;
+        EXPECT_EQ(count("<step>A</step><alter>-1</alter><octave>3</octave>"), 1u) << c.Name;
+        EXPECT_EQ(count("<step>G</step><alter>1</alter>"), 0u) << c.Name;
+        EXPECT_EQ(count(std::string(">") + c.Name + "</part-name>"), 1u) << c.Name;
     }
 }
 
