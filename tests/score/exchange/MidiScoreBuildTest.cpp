@@ -726,22 +726,34 @@ TEST(MidiScoreBuild, AKeyHoldsForThePartsOfItsTrack)
 // its MusicXML export opens again.
 TEST(MidiScoreBuild, AFileWithoutNotesMakesOneEmptyPartThatExportsAndOpens)
 {
-    TTrack conductor;
+    TTrack conductor, offs, silent, open;
     conductor.Tempo(0, 600000).TimeSignature(0, 3, 2);
-    TCvScore score;
-    Import(score, File({conductor}));
-    ASSERT_EQ(score.PieceCount(), 1);
-    const TCvPiece* piece = score.GetPiece(0);
-    ASSERT_EQ(piece->PartCount(), 1);
-    const TCvPart* part = piece->GetPart(0);
-    EXPECT_EQ(part->StaffCount(), 1);
-    ASSERT_GE(part->MeasureCount(), 1);
-    EXPECT_TRUE(Notes(part->GetMeasure(0)).empty());
-    TMemoryStream xml;
-    score.WriteMusicXML(xml);
-    xml.SetPosition(0);
-    TCvScore again;
-    again.ReadMusicXML(xml);
-    ASSERT_EQ(again.PieceCount(), 1);
-    EXPECT_EQ(again.GetPiece(0)->PartCount(), 1);
+    offs.Off(0, 0, KeyC4).Off(10, 3, KeyC4 + 1);
+    silent.On(0, 0, KeyC4, 0).On(10, 9, 42, 0);
+    open.On(0, 0, KeyC4); // never released
+    const std::pair<const char*, std::vector<uint8_t>> files[] = {
+        {"a conductor track", File({conductor})},
+        {"no track", Header(128, 1, 0)},
+        {"note-offs only", File({offs})},
+        {"note-ons of velocity 0", File({silent})},
+        {"a note without its note-off", File({open})},
+    };
+    for (const auto& [name, bytes] : files) {
+        TCvScore score;
+        Import(score, bytes);
+        ASSERT_EQ(score.PieceCount(), 1) << name;
+        const TCvPiece* piece = score.GetPiece(0);
+        ASSERT_EQ(piece->PartCount(), 1) << name;
+        const TCvPart* part = piece->GetPart(0);
+        EXPECT_EQ(part->StaffCount(), 1) << name;
+        ASSERT_GE(part->MeasureCount(), 1) << name;
+        EXPECT_TRUE(Notes(part->GetMeasure(0)).empty()) << name;
+        TMemoryStream xml;
+        score.WriteMusicXML(xml);
+        xml.SetPosition(0);
+        TCvScore again;
+        again.ReadMusicXML(xml);
+        ASSERT_EQ(again.PieceCount(), 1) << name;
+        EXPECT_EQ(again.GetPiece(0)->PartCount(), 1) << name;
+    }
 }
