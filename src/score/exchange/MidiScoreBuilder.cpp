@@ -397,7 +397,12 @@ void TCvMidiImport::DistributeEvents(TCvImportPart& Lists, bool TrackStaves)
             else if (IsLyricKind(kind))
                 PlaceLyric(*event, measure);
             else {
-                TCvItem* mark = CvEditor::CreateItem(kind, measure);
+                // A key at the start takes the place of the key every part starts with.
+                TCvItem* mark = nullptr;
+                if (kind == ikKeySignature && index == 0 && event->Time == 0)
+                    for (TCvItem* item : measure->Items())
+                        if (item->Kind() == ikKeySignature && item->GetU16(MarkBlock::Position) == 0) mark = item;
+                if (!mark) mark = CvEditor::CreateItem(kind, measure);
                 mark->Assign(*event->Item);
                 FKeyInForce = mark;
             }

@@ -635,12 +635,9 @@ void TMusicXMLWriter::WriteAttributes(int Index, const TCvMeasure* M, const TCvC
 void TMusicXMLWriter::WriteAttributeContent(int Index, const TCvMeasure* M, const TCvColumn* C)
 {
     if (Index == 0) Line(Element(xnDivisions, std::to_string(Divisions(TicksPerQuarter))), 4);
-    // One key for the part: of several at the measure's start, the last is the one in force.
-    const TCvItem* key = nullptr;
     if (M)
         for (const TCvItem* item : M->Items())
-            if (item->Kind() == ikKeySignature && item->GetU16(MarkBlock::Position) == 0) key = item;
-    if (key) WriteKey(*key, 4);
+            if (item->Kind() == ikKeySignature && item->GetU16(MarkBlock::Position) == 0) WriteKey(*item, 4);
     if (C)
         for (const TCvItem* item : C->Items()) {
             if (item->Kind() != ikTimeSignature) continue;

@@ -227,10 +227,10 @@ TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
     // with every note sounding the key it was read from.
     const TCase cases[] = {
         {"one chord of 700", OneChord(700), false, "233a445d8d7b9b92", "60f61ae715ac8f2a"},
-        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "5612b0148fe41f32", "267edee9acdeb29e"},
-        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "5084c7cea2dd250c", "a405367c78d15b34"},
+        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "c9a9509e96ffb274", "267edee9acdeb29e"},
+        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "fe20e32209ccc6c2", "a405367c78d15b34"},
         {"chords of triplets", Triplets(12, 120), true, "5fa06db59fed8899", "c1ed352fa2bc53b9"},
-        {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "c7c9d366992da520",
+        {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "e6e89cb37f021d4e",
          "d976a0fae7625fda"},
         {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "176e9d901f97689f", "6ac086e5d959cbe6"},
     };

@@ -394,7 +394,8 @@ TEST(MidiScoreBuild, BlackKeysAreSpelledAgainstTheKeyAndTheMeasure)
         for (const TCvItem* item : m->Items())
             if (item->Kind() == ikNote) sounding.push_back(static_cast<const TCvNote*>(item)->MidiPitch);
         EXPECT_EQ(sounding, c.Keys) << c.Name;
-        EXPECT_EQ(ItemsOfKind(m->Items(), ikKeySignature).size(), c.Sharps ? 2u : 1u) << c.Name;
+        // A key at the start is the measure's only key.
+        EXPECT_EQ(ItemsOfKind(m->Items(), ikKeySignature).size(), 1u) << c.Name;
     }
 }
 
@@ -607,7 +608,7 @@ TEST(MidiScoreBuild, AConductorTracksKeyHoldsForEveryPartAndTheHandsOfOneChannel
         std::vector<int> clefs;
         for (const TCvItem* clef : ItemsOfKind(m->Items(), ikClef)) clefs.push_back(clef->GetU8(MarkBlock::Value));
         EXPECT_EQ(clefs, (std::vector<int>{1, 2}));
-        EXPECT_EQ(Keys(m), (std::vector<int>{0, 13}));
+        EXPECT_EQ(Keys(m), (std::vector<int>{13}));
         std::vector<int> staves[2];
         for (const TPlaced& n : Notes(m)) staves[n.VoiceKey / 16].push_back(n.Pitch);
         EXPECT_EQ(staves[0], rightHand);
@@ -623,7 +624,7 @@ TEST(MidiScoreBuild, AConductorTracksKeyHoldsForEveryPartAndTheHandsOfOneChannel
         const std::vector<int>* hands[] = {&rightHand, &leftHand};
         for (int p = 0; p < 2; ++p) {
             const TCvMeasure* m = Part(score, p)->GetMeasure(0);
-            EXPECT_EQ(Keys(m), (std::vector<int>{0, 13})) << p;
+            EXPECT_EQ(Keys(m), (std::vector<int>{13})) << p;
             EXPECT_EQ(Accidentals(m), std::vector<int>(3, -1)) << p;
             std::vector<int> pitches = Pitches(m);
             std::sort(pitches.begin(), pitches.end());
@@ -704,13 +705,13 @@ TEST(MidiScoreBuild, AKeyHoldsForThePartsOfItsTrack)
         const TCvPiece* piece = score.GetPiece(0);
         if (format == 0) {
             ASSERT_EQ(piece->PartCount(), 1);
-            EXPECT_EQ(Keys(Part(score, 0)->GetMeasure(0)), (std::vector<int>{0, 2}));
+            EXPECT_EQ(Keys(Part(score, 0)->GetMeasure(0)), (std::vector<int>{2}));
             continue;
         }
         ASSERT_EQ(piece->PartCount(), 4);
         std::vector<std::vector<int>> keys;
         for (int p = 0; p < 4; ++p) keys.push_back(Keys(Part(score, p)->GetMeasure(0)));
-        EXPECT_EQ(keys, (std::vector<std::vector<int>>{{0, 2}, {0, 1}, {0, 1}, {0}}));
+        EXPECT_EQ(keys, (std::vector<std::vector<int>>{{2}, {1}, {1}, {0}}));
     }
     // Two tracks on one channel, each with the same key: one key in the part.
     TTrack first, second;
@@ -719,7 +720,7 @@ TEST(MidiScoreBuild, AKeyHoldsForThePartsOfItsTrack)
     TCvScore shared;
     Import(shared, File({first, second}));
     ASSERT_EQ(shared.GetPiece(0)->PartCount(), 1);
-    EXPECT_EQ(Keys(Part(shared, 0)->GetMeasure(0)), (std::vector<int>{0, 2}));
+    EXPECT_EQ(Keys(Part(shared, 0)->GetMeasure(0)), (std::vector<int>{2}));
 }
 
 // A file without notes makes a score of one empty part, as a new score has:
