@@ -197,6 +197,8 @@ private:
     void PlaceOctaveLine(TOctaveSpan& Span, int Staff);
     void SetAccidentals(TCvMeasure* M, std::array<int, 7>& Key);
     void FitMeasureLengths();
+    // The lengths of octave, hairpin and trill lines, in the measures' final lengths.
+    void MeasureLines();
     void GatherGraceNotes(TCvMeasure* M);
     void SetStems(TCvMeasure* M);
     void PlaceRests(TCvPart* P);
@@ -332,6 +334,14 @@ private:
     TCvMark* TrillOfNote = nullptr;     // the trill of the note being read
     bool BarlineLeft = false;           // the barline being read stands at its measure's start
     std::map<int, TCvMark*> OpenTrills; // trills whose wavy line has not stopped, by number
+    // Where a hairpin or trill line stops (its measure and time there), and
+    // the ticks its length keeps short of that: measured once the measures'
+    // lengths are final.
+    struct TLineEnd {
+        TCvMeasure* To = nullptr;
+        int End = 0, Less = 0;
+    };
+    TPointerMap<TCvItem*, TLineEnd> LineEnds;
     int Divisions = 1;
     int CurrentTime = 0;
     int LastStart = 0;

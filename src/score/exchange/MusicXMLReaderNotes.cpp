@@ -348,6 +348,7 @@ void TMusicXMLReader::Forget(TCvItem* Item)
     }
     Flags.Erase(Item);
     StringFrets.Erase(Item);
+    LineEnds.Erase(Item);
     WedgeDots.erase(Item);
 }
 
@@ -920,7 +921,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             TCvMeasure* from = trill->GetMeasure();
             if (!from || from->Part() != Part) break;
             const int end = Note->GetU16(NoteBlock::Position) + std::max<int>(Note->GetU16(NoteBlock::Duration), 1) - 1;
-            trill->PutU16(MarkBlock::Length, ToU16(SpanTicks(from, trill->GetU16(MarkBlock::Position), Measure, end)));
+            LineEnds[trill] = {Measure, end, 0};
         }
         break;
     }
