@@ -10,6 +10,7 @@
 #include "platform/Bytes.h"
 #include "score/layout/TimeSignature.h"
 #include "score/model/Column.h"
+#include "score/model/DrumPlaces.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/ItemRoutines.h"
@@ -531,11 +532,17 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
     auto apply = [&](TCvItem* item, bool update) {
         auto* note = static_cast<TCvNote*>(item);
         const TReadFlags* flags = Flags.Find(item);
-        // Unpitched notes stand where they are drawn: no accidental, no drum map.
-        if (flags && flags->Unpitched) return;
         const int alter = flags ? flags->Alter : 0;
         const uint8_t pitch = note->GetU8(NoteBlock::Pitch);
         const int step = (pitch & 0x0F) % 7;
+        // A drum stands where the drum map draws it, without an accidental:
+        // a note of an instrument of a drum's key, and a note of a part on
+        // the percussion channel by the key it sounds. Other unpitched notes
+        // stand where they are drawn.
+        if (flags && flags->DrumKey >= 0 && MapDrum(note, flags->DrumKey)) return;
+        if (flags && flags->Unpitched) return;
+        static constexpr int Semitones[7] = {0, 2, 4, 5, 7, 9, 11};
+        if (Part->Channel() == PercussionChannel && MapDrum(note, Semitones[step] + 12 * (pitch >> 4) + alter)) return;
         const int diatonic = (pitch >> 4) * 7 + step;
         const size_t staff = static_cast<size_t>(std::clamp(Key(item) / 16, 0, staves - 1));
         TKeyTable& held = layout[staff];
@@ -565,7 +572,6 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
             page[diatonic] = alter;
         }
         note->SoundingAlteration = static_cast<uint8_t>(alter >= 0 ? alter : 0x40 | -alter);
-        if (Part->Channel() == PercussionChannel) MapDrum(note);
     };
     // In list order, as the layout walks a staff's items and alters its
     // steps: a grace group's notes at its place, leaving the steps as they are.
@@ -579,20 +585,21 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
     }
 }
 
-void TMusicXMLReader::MapDrum(TCvNote* Note)
+bool TMusicXMLReader::MapDrum(TCvNote* Note, int Key)
 {
-    static const int semitones[7] = {0, 2, 4, 5, 7, 9, 11};
-    const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
-    const int key = semitones[(pitch & 0x0F) % 7] + 12 * (pitch >> 4);
-    const TCvDrumMapEntry* entry = Score.DrumEntryForKey(key);
-    if (!entry || !entry->Play()) return;
+    const TCvDrumMapEntry* entry = Score.DrumEntryForKey(Key);
+    if (!entry || !entry->Play()) return false;
     const int p = entry->StaffPosition() - StaffPositionOfKeyZero;
-    if (p < 0) return;
+    if (p < 0) return false;
+    const uint8_t head = entry->DrumInstrument() == TCvDrumMapEntry::AnyInstrument
+        ? TCvDrumMapEntry::AnyInstrument
+        : static_cast<uint8_t>(entry->DrumInstrument() + 5);
+    // Where another drum of the map takes that place and head, the note
+    // would play that drum.
+    if (CvEditor::DrumEntryAt(Score, entry->StaffPosition(), head) != entry) return false;
     Note->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((p / 7) * 16 + p % 7));
-    Note->PutU8(NoteBlock::HeadStyle,
-                entry->DrumInstrument() == TCvDrumMapEntry::AnyInstrument
-                    ? TCvDrumMapEntry::AnyInstrument
-                    : static_cast<uint8_t>(entry->DrumInstrument() + 5));
+    Note->PutU8(NoteBlock::HeadStyle, head);
+    return true;
 }
 
 // Grace notes go into the grace group of their voice and time; inside it they

@@ -614,6 +614,15 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         Note->PutU16(NoteBlock::Position, ToU16(CurrentTime));
         break;
     case xnPitch: Open = inNote; break;
+    case xnInstrument:
+        // The drum of an instrument the part list gives a key.
+        if (!inNote) break;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "id")) {
+                const auto drum = DrumInstrumentKeys.find({Part, Trimmed((*Doc)[i].Text)});
+                if (drum != DrumInstrumentKeys.end()) Flags[Note].DrumKey = static_cast<int16_t>(drum->second);
+            }
+        break;
     case xnUnpitched:
         // Placed where the display step and octave put it.
         if (!inNote) break;
