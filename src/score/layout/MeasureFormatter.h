@@ -110,7 +110,7 @@ private:
     void SetPlayValues(TCvNote& Note, int Sounding, int Voice);
     void ChooseString(TCvNote& Note, int Pitch);
     // The drum key of a written pitch on a percussion staff; Fallback without one.
-    int DrumKey(int DiatonicValue, int Instrument, int Fallback) const;
+    int DrumKey(int DiatonicValue, int HeadStyle, int Fallback) const;
 
     // Marks (MarkMetrics.cpp).
     void MarkPass();

@@ -4,6 +4,7 @@
 #include "score/layout/ClefTables.h"
 #include "score/layout/MeasureFormatter.h"
 #include "score/layout/PlacedItems.h"
+#include "score/model/DrumPlaces.h"
 #include "score/model/Drums.h"
 #include "score/model/items/Effect.h"
 #include "score/model/items/Liga.h"
@@ -597,8 +598,7 @@ void TCvMeasureFormatter::SetPlayValues(TCvNote& N, int Sounding, int Voice)
         channel = 9;
         program = 0;
         const int head = N.GetU8(NoteBlock::HeadStyle);
-        Sounding = DrumKey(Diatonic(N.GetU8(NoteBlock::Pitch)), head < 5 ? FScore.DrumInstruments.Count() : head - 5,
-                           Sounding);
+        Sounding = DrumKey(Diatonic(N.GetU8(NoteBlock::Pitch)), head, Sounding);
     } else {
         TCvVoice* voice = FStaff->GetVoice(Voice);
         N.Voice = voice;
@@ -635,12 +635,10 @@ void TCvMeasureFormatter::ChooseString(TCvNote& N, int Pitch)
     N.PutU8(FretByte, static_cast<uint8_t>(std::clamp(fret, 0, 255)));
 }
 
-int TCvMeasureFormatter::DrumKey(int DiatonicValue, int Instrument, int Fallback) const
+int TCvMeasureFormatter::DrumKey(int DiatonicValue, int HeadStyle, int Fallback) const
 {
-    const int written = CvEditor::StaffPositionToKey(DiatonicValue + 23);
-    const size_t slot = static_cast<size_t>(std::clamp(Instrument, 0, FScore.DrumInstruments.Count()));
-    const auto& slots = FScore.DrumByPitch[static_cast<size_t>(written)];
-    return slot < slots.size() && slots[slot] ? slots[slot]->Key() : Fallback;
+    const TCvDrumMapEntry* entry = CvEditor::DrumEntryAt(FScore, DiatonicValue + 23, HeadStyle);
+    return entry ? entry->Key() : Fallback;
 }
 
 // Rests ------------------------------------------------------------------------
