@@ -541,7 +541,7 @@
       }
       let r;
       try {
-        r = Module.readAsNativeScore(m.name, m.bytes, !!m.partial);
+        r = Module.readAsNativeScore(m.name, m.bytes, !!m.partial, m.language || 'ENU');
       } catch (error) {
         self.postMessage({ id: m.id, error: 'The score could not be read.' });
         return;
@@ -2172,7 +2172,7 @@
           resolve(null);
         };
         // A copy: the bytes stay here for a worker that cannot read.
-        worker.postMessage({ id: 1, name, bytes, partial: !!partial });
+        worker.postMessage({ id: 1, name, bytes, partial: !!partial, language: this.Language });
       });
     }
 
