@@ -411,6 +411,55 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale, int L
 
 } // namespace
 
+int TCvPageLayouter::WrapSyllable(TCvCalcItem& E, int Width)
+{
+    const auto* lyric = dynamic_cast<const TCvLyric*>(E.Item);
+    if (!lyric || Width <= 0 || E.Box.Right <= Width || lyric->GetI16(LyricBlock::Rotation) != 0 ||
+        lyric->Lines().empty())
+        return 0;
+    const CvPlaced::TLyricPlace place(E);
+    const std::string font = place.FontName();
+    auto width = [&](const std::string& Text) { return TextWidth(font, place.FontSize, place.FontStyle, Text); };
+    std::vector<std::string> lines;
+    for (std::string rest : lyric->Lines()) {
+        const size_t first = lines.size();
+        while (width(rest) > Width) {
+            // The longest head that fits, cut between characters, then at
+            // its last space when it has one; at least one character.
+            std::vector<size_t> ends;
+            for (size_t i = 1; i <= rest.size(); ++i)
+                if (i == rest.size() || (static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) ends.push_back(i);
+            size_t low = 0, high = ends.size();
+            while (low < high) {
+                const size_t mid = (low + high) / 2;
+                if (width(rest.substr(0, ends[mid])) <= Width)
+                    low = mid + 1;
+                else
+                    high = mid;
+            }
+            const size_t fit = ends[low > 0 ? low - 1 : 0];
+            const size_t space = rest.rfind(' ', fit);
+            const size_t cut = space != std::string::npos && space > 0 ? space : fit;
+            lines.push_back(rest.substr(0, cut));
+            rest.erase(0, cut < rest.size() && rest[cut] == ' ' ? cut + 1 : cut);
+        }
+        if (!rest.empty() || lines.size() == first) lines.push_back(rest);
+    }
+    int widest = 0;
+    std::string text;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        widest = std::max(widest, width(lines[k]));
+        text += (k ? "\n" : "") + lines[k];
+    }
+    // The box grows by a line height for each line the text gained.
+    const int count = static_cast<int>(lyric->Lines().size());
+    const int lineHeight = (E.Box.Bottom - E.Box.Top - 24) / count;
+    E.Box.Bottom += lineHeight * (static_cast<int>(lines.size()) - count);
+    E.Box.Right = widest;
+    E.EditText() = text;
+    return widest;
+}
+
 void TCvPageLayouter::LyricLines()
 {
     // Boxes here are the formatter's: y down from the staff's top line, x
@@ -435,14 +484,23 @@ void TCvPageLayouter::LyricLines()
             if (!e.Item || (e.Role != prItem && e.Role != prStem)) continue;
             const TCvItem& item = *e.Item;
             const int x = record->SlotX(e.Role == prStem ? CvPlaced::NotePosition(item) : CvPlaced::Position(item));
-            const TInk box{x + e.Box.Left, x + e.Box.Left + e.Box.Right, std::min(e.Box.Top, e.Box.Bottom),
-                           std::max(e.Box.Top, e.Box.Bottom)};
+            TInk box{x + e.Box.Left, x + e.Box.Left + e.Box.Right, std::min(e.Box.Top, e.Box.Bottom),
+                     std::max(e.Box.Top, e.Box.Bottom)};
             if (e.Role == prStem) {
                 ink[e.FirstRow].push_back(box);
                 continue;
             }
             switch (item.Kind()) {
             case ikLyric: {
+                // A syllable wider than the system is broken into lines that
+                // fit it, centred where it stood.
+                if (const int width = WrapSyllable(e, FSystem->Right - FSystem->Left)) {
+                    e.Box.Left += (box.Right - box.Left - width) / 2;
+                    box.Left = x + e.Box.Left;
+                    box.Right = box.Left + width;
+                    box.Top = std::min(e.Box.Top, e.Box.Bottom);
+                    box.Bottom = std::max(e.Box.Top, e.Box.Bottom);
+                }
                 // A syllable too wide for its place at the system's start or
                 // end moves in rather than past the staff's ends.
                 int in = std::min(0, FSystem->Right - box.Right);
