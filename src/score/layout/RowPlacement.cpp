@@ -23,7 +23,9 @@
 #include <map>
 #include <queue>
 #include <set>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -420,30 +422,41 @@ int TCvPageLayouter::WrapSyllable(TCvCalcItem& E, int Width)
     const CvPlaced::TLyricPlace place(E);
     const std::string font = place.FontName();
     auto width = [&](const std::string& Text) { return TextWidth(font, place.FontSize, place.FontStyle, Text); };
+    // A text's width is the sum of its characters' advances: each is measured once.
+    std::map<std::string, int> advances;
+    auto advance = [&](const std::string& Character) {
+        auto [it, added] = advances.try_emplace(Character, 0);
+        if (added) it->second = width(Character);
+        return it->second;
+    };
+    auto next = [](const std::string& Line, size_t At) {
+        ++At;
+        while (At < Line.size() && (static_cast<unsigned char>(Line[At]) & 0xC0) == 0x80) ++At;
+        return At;
+    };
     std::vector<std::string> lines;
-    for (std::string rest : lyric->Lines()) {
-        const size_t first = lines.size();
-        while (width(rest) > Width) {
-            // The longest head that fits, cut between characters, then at
-            // its last space when it has one; at least one character.
-            std::vector<size_t> ends;
-            for (size_t i = 1; i <= rest.size(); ++i)
-                if (i == rest.size() || (static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80) ends.push_back(i);
-            size_t low = 0, high = ends.size();
-            while (low < high) {
-                const size_t mid = (low + high) / 2;
-                if (width(rest.substr(0, ends[mid])) <= Width)
-                    low = mid + 1;
-                else
-                    high = mid;
+    for (const std::string& line : lyric->Lines()) {
+        // Characters join the line while it fits; one that does not ends it
+        // at its last space, else before that character (at least one stays).
+        size_t start = 0, space = std::string::npos;
+        int run = 0;
+        for (size_t i = 0; i < line.size();) {
+            const size_t end = next(line, i);
+            const int w = advance(line.substr(i, end - i));
+            if (run + w > Width && i > start) {
+                const bool atSpace = space != std::string::npos && space > start;
+                lines.push_back(line.substr(start, (atSpace ? space : i) - start));
+                start = atSpace ? space + 1 : i;
+                space = std::string::npos;
+                run = 0;
+                for (size_t k = start; k < i; k = next(line, k)) run += advance(line.substr(k, next(line, k) - k));
+                continue;
             }
-            const size_t fit = ends[low > 0 ? low - 1 : 0];
-            const size_t space = rest.rfind(' ', fit);
-            const size_t cut = space != std::string::npos && space > 0 ? space : fit;
-            lines.push_back(rest.substr(0, cut));
-            rest.erase(0, cut < rest.size() && rest[cut] == ' ' ? cut + 1 : cut);
+            if (line[i] == ' ') space = i;
+            run += w;
+            i = end;
         }
-        if (!rest.empty() || lines.size() == first) lines.push_back(rest);
+        lines.push_back(line.substr(start));
     }
     int widest = 0;
     std::string text;
