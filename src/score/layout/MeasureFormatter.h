@@ -106,6 +106,7 @@ private:
     static int OctaveLineEnd(const TCvItem& Line);
     void GroupMark(TCvMark& Mark);
     void BoxAccidental(PCvCalcItem Element, int L, int Dy, int B);
+    int GraceKey(const TCvNote& Note) const;
     void GraceSound(TCvVorschlag& Group, TCvNote& Note, int Position);
     void SetPlayValues(TCvNote& Note, int Sounding, int Voice);
     void ChooseString(TCvNote& Note, int Pitch);

@@ -23,7 +23,9 @@
 #include <map>
 #include <queue>
 #include <set>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -411,6 +413,66 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale, int L
 
 } // namespace
 
+int TCvPageLayouter::WrapSyllable(TCvCalcItem& E, int Width)
+{
+    const auto* lyric = dynamic_cast<const TCvLyric*>(E.Item);
+    if (!lyric || Width <= 0 || E.Box.Right <= Width || lyric->GetI16(LyricBlock::Rotation) != 0 ||
+        lyric->Lines().empty())
+        return 0;
+    const CvPlaced::TLyricPlace place(E);
+    const std::string font = place.FontName();
+    auto width = [&](const std::string& Text) { return TextWidth(font, place.FontSize, place.FontStyle, Text); };
+    // A text's width is the sum of its characters' advances: each is measured once.
+    std::map<std::string, int> advances;
+    auto advance = [&](const std::string& Character) {
+        auto [it, added] = advances.try_emplace(Character, 0);
+        if (added) it->second = width(Character);
+        return it->second;
+    };
+    auto next = [](const std::string& Line, size_t At) {
+        ++At;
+        while (At < Line.size() && (static_cast<unsigned char>(Line[At]) & 0xC0) == 0x80) ++At;
+        return At;
+    };
+    std::vector<std::string> lines;
+    for (const std::string& line : lyric->Lines()) {
+        // Characters join the line while it fits; one that does not ends it
+        // at its last space, else before that character (at least one stays).
+        size_t start = 0, space = std::string::npos;
+        int run = 0;
+        for (size_t i = 0; i < line.size();) {
+            const size_t end = next(line, i);
+            const int w = advance(line.substr(i, end - i));
+            if (run + w > Width && i > start) {
+                const bool atSpace = space != std::string::npos && space > start;
+                lines.push_back(line.substr(start, (atSpace ? space : i) - start));
+                start = atSpace ? space + 1 : i;
+                space = std::string::npos;
+                run = 0;
+                for (size_t k = start; k < i; k = next(line, k)) run += advance(line.substr(k, next(line, k) - k));
+                continue;
+            }
+            if (line[i] == ' ') space = i;
+            run += w;
+            i = end;
+        }
+        lines.push_back(line.substr(start));
+    }
+    int widest = 0;
+    std::string text;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        widest = std::max(widest, width(lines[k]));
+        text += (k ? "\n" : "") + lines[k];
+    }
+    // The box grows by a line height for each line the text gained.
+    const int count = static_cast<int>(lyric->Lines().size());
+    const int lineHeight = (E.Box.Bottom - E.Box.Top - 24) / count;
+    E.Box.Bottom += lineHeight * (static_cast<int>(lines.size()) - count);
+    E.Box.Right = widest;
+    E.EditText() = text;
+    return widest;
+}
+
 void TCvPageLayouter::LyricLines()
 {
     // Boxes here are the formatter's: y down from the staff's top line, x
@@ -435,14 +497,23 @@ void TCvPageLayouter::LyricLines()
             if (!e.Item || (e.Role != prItem && e.Role != prStem)) continue;
             const TCvItem& item = *e.Item;
             const int x = record->SlotX(e.Role == prStem ? CvPlaced::NotePosition(item) : CvPlaced::Position(item));
-            const TInk box{x + e.Box.Left, x + e.Box.Left + e.Box.Right, std::min(e.Box.Top, e.Box.Bottom),
-                           std::max(e.Box.Top, e.Box.Bottom)};
+            TInk box{x + e.Box.Left, x + e.Box.Left + e.Box.Right, std::min(e.Box.Top, e.Box.Bottom),
+                     std::max(e.Box.Top, e.Box.Bottom)};
             if (e.Role == prStem) {
                 ink[e.FirstRow].push_back(box);
                 continue;
             }
             switch (item.Kind()) {
             case ikLyric: {
+                // A syllable wider than the system is broken into lines that
+                // fit it, centred where it stood.
+                if (const int width = WrapSyllable(e, FSystem->Right - FSystem->Left)) {
+                    e.Box.Left += (box.Right - box.Left - width) / 2;
+                    box.Left = x + e.Box.Left;
+                    box.Right = box.Left + width;
+                    box.Top = std::min(e.Box.Top, e.Box.Bottom);
+                    box.Bottom = std::max(e.Box.Top, e.Box.Bottom);
+                }
                 // A syllable too wide for its place at the system's start or
                 // end moves in rather than past the staff's ends.
                 int in = std::min(0, FSystem->Right - box.Right);
