@@ -1,7 +1,8 @@
 // Opening one crowded measure, at 10,000 and at 40,000 of its items: word
 // directions at one place, above the staff and below it among dynamics,
-// chord symbols before one note, a chord of that many notes; and writing the
-// opened chord and directions as MusicXML. The cost of each is to grow with
+// chord symbols before one note, lyric lines of one note, a chord of that
+// many notes; writing the opened chord and directions as MusicXML, and saving
+// and reopening the directions as a native file. The cost of each is to grow with
 // the items, not their square: four times the items within about five times
 // the time.
 
@@ -62,6 +63,16 @@ std::vector<uint8_t> ChordSymbols(int Count)
     return OneMeasure(body + NoteXml('C', false));
 }
 
+// Numbered lines at first, then, past the offset a number can give, lines
+// at one place that stack.
+std::vector<uint8_t> Lyrics(int Count)
+{
+    std::string body = "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration>";
+    for (int i = 0; i < Count; ++i)
+        body += "<lyric number=\"" + std::to_string(i + 1) + "\"><text>" + std::to_string(i % 10) + "</text></lyric>";
+    return OneMeasure(body + "</note>");
+}
+
 std::vector<uint8_t> Chord(int Count)
 {
     std::string body;
@@ -103,18 +114,43 @@ void Export(benchmark::State& State, std::vector<uint8_t> (*Make)(int))
     }
 }
 
+// Saves the opened document as the native file and opens that again.
+void Reopen(benchmark::State& State, std::vector<uint8_t> (*Make)(int))
+{
+    CvBench::StartQt("bench_CrowdedMeasureBench");
+    const std::vector<uint8_t> bytes = Make(static_cast<int>(State.range(0)));
+    TCvScore score;
+    TMemoryStream in(bytes);
+    score.LoadFromStream(in, "crowded.musicxml");
+    for (auto _ : State) {
+        TMemoryStream native;
+        score.WriteScoreStream(native);
+        native.SetPosition(0);
+        auto opened = std::make_unique<TCvScore>();
+        opened->LoadFromStream(native, "crowded.sfd");
+        State.PauseTiming();
+        benchmark::DoNotOptimize(opened->PageCount);
+        opened.reset();
+        State.ResumeTiming();
+    }
+}
+
 void BM_Directions(benchmark::State& State) { Open(State, Directions); }
 void BM_DirectionsBelow(benchmark::State& State) { Open(State, DirectionsBelow); }
 void BM_ChordSymbols(benchmark::State& State) { Open(State, ChordSymbols); }
+void BM_Lyrics(benchmark::State& State) { Open(State, Lyrics); }
 void BM_Chord(benchmark::State& State) { Open(State, Chord); }
 void BM_ExportDirections(benchmark::State& State) { Export(State, Directions); }
 void BM_ExportChord(benchmark::State& State) { Export(State, Chord); }
+void BM_ReopenDirections(benchmark::State& State) { Reopen(State, Directions); }
 
 } // namespace
 
 BENCHMARK(BM_Directions)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectionsBelow)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChordSymbols)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lyrics)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chord)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportDirections)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportChord)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenDirections)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include "platform/Stream.h"
 #include "platform/Text.h"
 #include "score/model/Page.h"
+#include "score/model/ScoreMessages.h"
 #include "score/render/WindowHost.h"
 #include "webcontrol/WebControlResources.h"
 
@@ -153,7 +154,9 @@ std::string ScoreHeaderProblem(const std::string& Name, const uint8_t* Head, siz
         if (StartsWith(Head, Size, "\xFF\xFE") || StartsWith(Head, Size, "\xFE\xFF")) return {}; // UTF-16
         const std::string root = XmlRoot(Head, Size);
         if (root == "?" && !Complete) return {};
-        if (root == "score-partwise" || root == "score-timewise") return {};
+        if (root == "score-partwise") return {};
+        if (root == "score-timewise")
+            return shown + " is a timewise MusicXML document: only partwise MusicXML documents can be read.";
         if (root.empty() || root == "?") return shown + " is no MusicXML document: it is no XML.";
         return shown + " is no MusicXML document: its root element is <" + root + ">.";
     }
@@ -305,12 +308,48 @@ std::string DamagedFileMessage(const std::string& Name, const std::string& Repor
 
 namespace {
 
+// The control's language data of the code Code: its own texts and the engine's messages.
+std::optional<TLanguageBlock> ControlLanguage(const std::string& Code)
+{
+    const std::optional<TWebControlResource> resource = WebControlResource("LANGUAGE" + Code);
+    if (!resource) return std::nullopt;
+    TMemoryStream stream(std::vector<uint8_t>(resource->Data, resource->Data + resource->Size));
+    std::optional<std::vector<uint8_t>> block = ReadLanguageBlock(stream);
+    if (!block) return std::nullopt;
+    return TLanguageBlock(std::move(*block));
+}
+
+// Message Index of the record Record in the language Code, in UTF-8; English
+// where that language lacks it, empty where English does too.
+std::string ControlMessage(const std::string& Record, int Index, const std::string& Code)
+{
+    for (const std::string& code : {Code, std::string("ENU")})
+        if (const std::optional<TLanguageBlock> data = ControlLanguage(code))
+            if (const std::optional<TLanguageRecord> record = data->FindFormRecord(Record))
+                if (const std::optional<std::string> text = record->Message(Index))
+                    return Text::CodePageToUtf8(*text, LanguageCodePage(code));
+    return {};
+}
+
+// The reader's refusal of the file Name, in the language Code where the
+// engine's messages have it, after the file's name.
+std::string Refusal(const std::string& Name, const std::exception& E, const std::string& Code)
+{
+    std::string text = E.what();
+    if (const auto* own = dynamic_cast<const Exception*>(&E); own && own->Ref().Index >= 0) {
+        const std::string translated = ControlMessage(own->Ref().Record, own->Ref().Index, Code);
+        if (!translated.empty()) text = ScoreMessages::FillPlaceholders(translated, own->Ref().Args);
+    }
+    if (text.empty()) return "The score could not be read.";
+    return "\"" + Name + "\": " + text;
+}
+
 // Reads Bytes into Score by the reader of the name Reader. A damaged file is
 // refused with its problems (Message names it by Name), or opened as far as
 // it can be read with the problems as the warning when Partial is set.
 // False with the reason in Error when the file is not read.
 bool ReadScoreBytes(TCvScore& Score, const std::string& Name, const std::string& Reader, std::vector<uint8_t> Bytes,
-                    bool Partial, std::string& Error, std::string& Warning)
+                    bool Partial, const std::string& Language, std::string& Error, std::string& Warning)
 {
     std::string report;
     Score.OnDamagedFile = [&](TObject*, const std::string& Report) {
@@ -329,18 +368,22 @@ bool ReadScoreBytes(TCvScore& Score, const std::string& Name, const std::string&
         const bool early = std::string(e.what()) == EReadError().what();
         Error = !report.empty() ? DamagedFileMessage(Name, report)
             : early ? "\"" + Name + "\" is damaged: it ends early, after " + std::to_string(size) + " bytes."
-                    : e.what();
+                    : Refusal(Name, e, Language);
         return false;
     } catch (const EPartlyRead& e) {
         // The score holds what could be read: opened with the reason as
         // the warning when Partial is set, refused otherwise.
         Score.OnDamagedFile = nullptr;
-        (Partial ? Warning : Error) = e.what();
+        if (Partial) {
+            Warning = Refusal(Name, e, Language);
+        } else {
+            // Refused: nothing of what was read is shown.
+            Error = Refusal(Name, e, Language) + ". " + ControlMessage(TFCorvantideWeb4::FormName, 0, Language);
+        }
         return Partial;
     } catch (const std::exception& e) {
         Score.OnDamagedFile = nullptr;
-        Error = !report.empty() ? DamagedFileMessage(Name, report) : e.what();
-        if (Error.empty()) Error = "The score could not be read.";
+        Error = !report.empty() ? DamagedFileMessage(Name, report) : Refusal(Name, e, Language);
         return false;
     }
     Score.OnDamagedFile = nullptr;
@@ -360,7 +403,8 @@ TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, std::vector<
     if (!result.Error.empty()) return result;
     auto fresh = std::make_unique<TCvScore>();
     SetUpScore(*fresh);
-    if (!ReadScoreBytes(*fresh, Name, reader, std::move(Bytes), Partial, result.Error, result.Warning)) return result;
+    if (!ReadScoreBytes(*fresh, Name, reader, std::move(Bytes), Partial, FLanguage, result.Error, result.Warning))
+        return result;
     Stop();
     FView.SetScore(fresh.get());
     std::swap(FScore, fresh);
@@ -372,7 +416,8 @@ TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, std::vector<
     return result;
 }
 
-TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Partial)
+TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Partial,
+                                  const std::string& Language)
 {
     TWebNativeScore result;
     result.Error = ScoreHeaderProblem(Name, Bytes.data(), Bytes.size(), true);
@@ -384,7 +429,8 @@ TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> 
     }
     TCvScore score;
     TFCorvantideWeb4::SetUpScore(score);
-    if (!ReadScoreBytes(score, Name, Name, std::move(Bytes), Partial, result.Error, result.Warning)) return result;
+    if (!ReadScoreBytes(score, Name, Name, std::move(Bytes), Partial, Language, result.Error, result.Warning))
+        return result;
     try {
         TMemoryStream native;
         score.WriteScoreStream(native);
@@ -409,13 +455,9 @@ void TFCorvantideWeb4::LoadLanguage(const std::string& Code)
 {
     FLanguage = Code;
     // A resource that is missing or not language data keeps the texts shown.
-    const std::optional<TWebControlResource> resource = WebControlResource("LANGUAGE" + Code);
-    if (!resource) return;
-    TMemoryStream stream(std::vector<uint8_t>(resource->Data, resource->Data + resource->Size));
-    std::optional<std::vector<uint8_t>> block = ReadLanguageBlock(stream);
-    if (!block) return;
-    const TLanguageBlock data(std::move(*block));
-    const std::optional<TLanguageRecord> record = data.FindFormRecord(FormName);
+    const std::optional<TLanguageBlock> data = ControlLanguage(Code);
+    if (!data) return;
+    const std::optional<TLanguageRecord> record = data->FindFormRecord(FormName);
     if (!record) return;
     const int codePage = LanguageCodePage(Code);
     for (const TLanguageEntry& entry : record->Entries())

@@ -84,8 +84,10 @@ std::string ScoreHeaderProblem(const std::string& Name, const uint8_t* Head, siz
 // fraction of the time: the page does the slow reading in a worker of its
 // own. A native score file comes back as it is. A file that is not
 // well-formed is refused with its problems, or opened as far as it can be
-// read (with its problems as the warning) when Partial is set.
-TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Partial = false);
+// read (with its problems as the warning) when Partial is set. The engine's
+// refusals are in the control's language Language.
+TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Partial = false,
+                                  const std::string& Language = "ENU");
 
 // The page chooser: a popup of numbered page buttons, 24 x 16 pixels, button i
 // at (i % Columns x 23, i / Columns x 15) so that neighbours overlap by one
@@ -193,7 +195,8 @@ public:
     bool PrintRunning() const { return FPrinting; }
     void PrintDone() { FPrinting = false; }
 
-    friend TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Partial);
+    friend TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Partial,
+                                             const std::string& Language);
 
 private:
     // The viewer's settings of a new score, before it reads a file.

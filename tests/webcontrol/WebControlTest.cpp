@@ -434,9 +434,55 @@ TEST(WebControl, AScoreReadInPartIsRefusedWithTheReasonOrOpenedWhenAsked)
     EXPECT_FALSE(t.Form.ScoreShown());
     const TWebLoadResult opened = t.Form.LoadScore("tab.xml", xml, true);
     ASSERT_TRUE(opened.Ok) << opened.Error;
-    EXPECT_EQ(opened.Warning, refused.Error);
+    EXPECT_EQ(refused.Error, opened.Warning + ". Nothing of the file could be shown.");
     EXPECT_TRUE(t.Form.ScoreShown());
     EXPECT_GE(t.Form.Score().PageCount, 1);
+}
+
+// The engine's refusals name the file and are in the control's language,
+// here and in a page's worker; a file read only in part and refused says
+// that nothing of it is shown; a timewise document is refused by its head.
+TEST(WebControl, RefusalsNameTheFileInTheControlsLanguage)
+{
+    const std::string midi = ThreeNotes();
+    // The track's chunk says more bytes than the file has.
+    const std::string chunkPastEnd = midi.substr(0, midi.size() - 6);
+    // The track ends inside a note: what comes before it is read.
+    std::string cutTrack = midi.substr(0, midi.size() - 4) + std::string("\x00\x90", 2);
+    cutTrack[21] = static_cast<char>(cutTrack[21] - 2);
+    const std::string partless = "<?xml version=\"1.0\"?>\n<score-partwise version=\"3.1\"/>\n";
+    const std::string timewise = "<?xml version=\"1.0\"?>\n<score-timewise version=\"3.1\"><part-list/>"
+                                 "<measure number=\"1\"/></score-timewise>\n";
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        const char* English;
+        const char* German;
+    } cases[] = {
+        {"empty.xml", partless, "\"empty.xml\": The MusicXML file has no part: there is no score in it",
+         "\"empty.xml\": Die MusicXML-Datei hat keine Stimme: sie enthält keine Partitur"},
+        {"chunk.mid", chunkPastEnd, "\"chunk.mid\": The MIDI file is damaged: a chunk runs past the end of the file",
+         "\"chunk.mid\": Die MIDI-Datei ist beschädigt: ein Block reicht über das Dateiende hinaus"},
+        {"cut.mid", cutTrack,
+         "\"cut.mid\": The MIDI file is damaged: an event runs past the end of track 1; what comes before it was "
+         "read. Nothing of the file could be shown.",
+         "\"cut.mid\": Die MIDI-Datei ist beschädigt: ein Ereignis reicht über das Ende von Spur 1 hinaus; was "
+         "davor steht, wurde gelesen. Von der Datei konnte nichts gezeigt werden."},
+        {"time.xml", timewise,
+         "\"time.xml\" is a timewise MusicXML document: only partwise MusicXML documents can be read.",
+         "\"time.xml\" is a timewise MusicXML document: only partwise MusicXML documents can be read."},
+    };
+    for (const auto& c : cases) {
+        TControl t;
+        t.Form.Start({}, {});
+        EXPECT_EQ(t.Form.LoadScore(c.Name, c.Bytes).Error, c.English) << c.Name;
+        const std::vector<uint8_t> bytes(c.Bytes.begin(), c.Bytes.end());
+        EXPECT_EQ(ReadAsNativeScore(c.Name, bytes).Error, c.English) << c.Name;
+        t.Form.Command("MIDeutsch");
+        EXPECT_EQ(t.Form.LoadScore(c.Name, c.Bytes).Error, c.German) << c.Name;
+        EXPECT_EQ(ReadAsNativeScore(c.Name, bytes, false, "DEU").Error, c.German) << c.Name;
+        EXPECT_FALSE(t.Form.ScoreShown()) << c.Name;
+    }
 }
 
 TEST(WebControl, AScoreReadAsANativeFileShowsTheSamePages)
@@ -628,7 +674,7 @@ TEST(WebControl, HeadersRefuseOtherKindsOfFilesFromTheirFirstBytes)
         {"a.rmi", std::string("RIFF\x10\0\0\0RMIDdata", 16), false, ""},
         {"a.rmi", std::string("RIFF\x10\0\0\0WAVEdata", 16), false, "no MIDI file"},
         {"a.xml", xml, false, ""},
-        {"a.musicxml", "  <score-timewise>", true, ""},
+        {"a.musicxml", "  <score-timewise>", false, "\"a.musicxml\" is a timewise MusicXML document"},
         {"a.xml", "<!DOCTYPE html>\n<html lang=\"en\">", false, "its root element is <html>"},
         {"a.xml", std::string(4096, '\0'), false, "no XML"},
         {"a.xml", "<?xml version=\"1.0\"?>", false, ""}, // the root may follow

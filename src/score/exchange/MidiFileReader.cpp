@@ -269,7 +269,10 @@ void TCvMidiImport::ReadEvents(TTrack& Track)
 {
     // An event whose bytes run past the body ends the track; the track is
     // reported as damaged once the score is built.
-    auto damaged = [this] { FDamagedTracks.push_back(FTrackCount); };
+    auto damaged = [&] {
+        FDamagedTracks.push_back(FTrackCount);
+        CutOpenNotes(ScoreTime(Track.Time));
+    };
     std::vector<uint8_t> data;
     constexpr unsigned ProgressEvents = 16384; // events read between two progress reports
     for (unsigned events = 1; Track.More(); ++events) {
@@ -280,7 +283,7 @@ void TCvMidiImport::ReadEvents(TTrack& Track)
         // counted, with those past the measures an import fills.
         if (delta > MaxDelta && !Track.Cut) {
             Track.Cut = true;
-            LeaveOutOpenNotes();
+            CutOpenNotes(ScoreTime(Track.Time));
         }
         if (!Track.Cut) Track.Time += delta;
         const int32_t time = ScoreTime(Track.Time);
@@ -341,14 +344,21 @@ void TCvMidiImport::ReadEvents(TTrack& Track)
     }
 }
 
-void TCvMidiImport::LeaveOutOpenNotes()
+void TCvMidiImport::CutOpenNotes(int32_t Time)
 {
     for (const auto& lists : FParts) {
         auto& open = lists->Open;
-        const auto kept =
-            std::remove_if(open.begin(), open.end(), [this](const auto& e) { return e->Track == FTrackCount; });
-        FNotesLeftOut += open.end() - kept;
-        open.erase(kept, open.end());
+        for (auto event = open.begin(); event != open.end();) {
+            if ((*event)->Track != FTrackCount) {
+                ++event;
+                continue;
+            }
+            (*event)->Length =
+                static_cast<uint16_t>(std::clamp<int64_t>(int64_t{Time} - (*event)->Time, 0, UINT16_MAX));
+            lists->Finished.push_back(std::move(*event));
+            event = open.erase(event);
+            ++FNotesCut;
+        }
     }
 }
 

@@ -115,9 +115,10 @@ private:
     void ReadChunk(TStream& Stream);
     void ReadTrack(const std::vector<uint8_t>& Body);
     void ReadEvents(TTrack& Track);
-    // The notes of the track still waiting for their note-off, taken out and
-    // counted as left out: the rest of the track is not read.
-    void LeaveOutOpenNotes();
+    // The notes of the track still waiting for their note-off, ended at Time
+    // where the track is cut and counted as cut short: the rest of the track
+    // is not read.
+    void CutOpenNotes(int32_t Time);
     int32_t ScoreTime(int64_t FileTime) const;
     // Reports the share done: reading the file counts as much as building the parts.
     void Progress(int64_t Done) const;
@@ -171,6 +172,10 @@ private:
     // Position does not count.
     bool VoiceTaken(int Index, int VoiceKey, int Position, int Duration, bool Chords) const;
     void PlaceLyric(TCvImportEvent& Event, TCvMeasure* Measure);
+    // Gives the notes of a measure, its chords sorted, the accidentals that
+    // make each sound the alteration it was placed with; Key is the key
+    // signature in force, Previous the measure before (nil for the first).
+    void SpellMeasure(TCvMeasure& Measure, const TCvItem* Key, const TCvMeasure* Previous);
     void FinishMeasures();
     void PlaceClefChanges();
     void AddTrackName();
@@ -190,7 +195,7 @@ private:
     int64_t FTrackStart = 0;         // file position of the track being read
     std::vector<int> FDamagedTracks; // numbers (from 1) of the tracks cut short by damage
     int64_t FNotesLeftOut = 0;       // notes starting past the measures an import fills
-    int64_t FNotesCut = 0;           // notes longer than a note's length, or reaching past those measures
+    int64_t FNotesCut = 0;           // notes longer than a note's length, reaching past those measures or a track's cut
     TCvSignatureList FSignatures;
     TCvImportEvents FTempi;
     TCvImportEvents FConductorKeys;     // key signatures of tracks without notes

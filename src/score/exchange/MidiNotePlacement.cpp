@@ -66,6 +66,28 @@ void KeyTable(const TCvItem* Key, int Table[7])
             }
 }
 
+// The accidental that makes a note sound Wanted semitones where InForce holds
+// for its step; -1 when it needs none.
+int NeededAccidental(int Wanted, int InForce)
+{
+    if (Wanted == InForce) return -1;
+    if (Wanted < 0) return InForce == 0 ? acFlat : acNaturalFlat;
+    if (Wanted > 0) return InForce == 0 ? acSharp : acNaturalSharp;
+    return acNatural;
+}
+
+// Semitones of the accidentals placing writes.
+int AccidentalSemitones(int Code)
+{
+    switch (Code) {
+    case acFlat:
+    case acNaturalFlat: return -1;
+    case acSharp:
+    case acNaturalSharp: return 1;
+    default: return 0;
+    }
+}
+
 int DotsOf(const TCvNote& Note)
 {
     for (const TCvItem* item : Note.Items())
@@ -299,13 +321,16 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
     }
     FPlacedKeys[piece] = Event.Key;
 
-    // Black keys D sharp and A sharp are written as E flat and B flat; a note
+    // Black keys D sharp and A sharp are written as E flat and B flat, and so
+    // is a black key whose flat the key holds (A flat in E flat major); a note
     // without an accidental keeps the alteration in force, so that later notes
     // of the measure see it.
     int step = Step(*piece);
     int accidental = -1;
     uint8_t alteration = alNone;
-    if (FSpelling == BlackKeyMark && (step == 1 || step == 5)) {
+    int keyTable[7];
+    KeyTable(FKeyInForce, keyTable);
+    if (FSpelling == BlackKeyMark && (step == 1 || step == 5 || (!First && step < 6 && keyTable[step + 1] == -1))) {
         ++step;
         piece->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((piece->GetU8(NoteBlock::Pitch) & 0xF0) | step));
         FSpelling = RespelledFlat;
@@ -362,4 +387,55 @@ TCvNote* TCvMidiImport::PlacePiece(TCvImportEvent& Event, TCvNote* First, int In
     // Chords are put in pitch order once the part's notes are placed.
     if (chordNote) FChords.insert({Index, voiceKey, Position});
     return piece;
+}
+
+void TCvMidiImport::SpellMeasure(TCvMeasure& Measure, const TCvItem* Key, const TCvMeasure* Previous)
+{
+    // The layout alters a step for the notes after it in list order, on each
+    // staff: a note placed before one that comes earlier in the list was
+    // spelled without it, so each note is checked against what it follows.
+    int keyTable[7];
+    KeyTable(Key, keyTable);
+    std::map<int, std::array<int, 7>> staves; // the alteration in force per step
+    // A note at the measure's start without an accidental of its own takes
+    // the pitch of a tie that ends there in its voice on its step and octave.
+    std::map<std::pair<int, int>, int> ties; // voice key and pitch: the tied note's alteration
+    if (Previous)
+        for (const TCvItem* item : Previous->Items())
+            if (item->Kind() == ikNote)
+                for (const TCvItem* attached : static_cast<const TCvNote*>(item)->Items())
+                    if (attached->Kind() == ikSlur && (attached->GetU8(LigaBlock::Flags) & lfTie))
+                        ties[{item->GetU8(NoteBlock::VoiceKey), item->GetU8(NoteBlock::Pitch)}] =
+                            Semitones(static_cast<const TCvNote*>(item)->SoundingAlteration);
+    for (TCvItem* item : Measure.Items()) {
+        if (item->Kind() != ikNote) continue;
+        auto& note = static_cast<TCvNote&>(*item);
+        const int step = Step(note);
+        if (step >= 7) continue;
+        const auto [staff, fresh] = staves.try_emplace(note.GetU8(NoteBlock::VoiceKey) / 16);
+        if (fresh) std::copy(keyTable, keyTable + 7, staff->second.begin());
+        int& inForce = staff->second[static_cast<size_t>(step)];
+        const int wanted = Semitones(note.SoundingAlteration);
+        TCvItem* accidental = nullptr;
+        for (TCvItem* attached : note.Items())
+            if (attached->Kind() == ikAccidental) accidental = attached;
+        const auto tie = note.GetU16(NoteBlock::Position) == 0
+            ? ties.find({note.GetU8(NoteBlock::VoiceKey), note.GetU8(NoteBlock::Pitch)})
+            : ties.end();
+        const bool tiedOther = tie != ties.end() && tie->second != wanted;
+        const int sounds = accidental ? AccidentalSemitones(accidental->GetU8(MarkBlock::Value))
+            : tiedOther               ? tie->second
+                                      : inForce;
+        if (sounds != wanted) {
+            int code = NeededAccidental(wanted, inForce);
+            if (code < 0 && tiedOther) code = wanted < 0 ? acFlat : wanted > 0 ? acSharp : acNatural;
+            if (code < 0)
+                delete accidental;
+            else {
+                if (!accidental) accidental = CvEditor::CreateItem(ikAccidental, &note);
+                accidental->PutU8(MarkBlock::Value, static_cast<uint8_t>(code));
+            }
+        }
+        inForce = wanted;
+    }
 }

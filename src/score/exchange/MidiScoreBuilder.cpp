@@ -16,8 +16,10 @@
 #include "score/model/RhythmItems.h"
 #include "score/model/Score.h"
 #include "score/model/Staff.h"
+#include "score/model/TimbreNames.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <map>
 #include <set>
@@ -51,6 +53,37 @@ int16_t PageUnits(int V) { return static_cast<int16_t>(std::clamp(V, INT16_MIN, 
 constexpr int SyllableLineLevel = 256;
 constexpr int SyllableLineStep = 128;
 constexpr size_t MostStackedLines = 100;
+
+bool WordCharacter(char C)
+{
+    const auto c = static_cast<unsigned char>(C);
+    return c >= 0x80 || std::isalnum(c);
+}
+
+// The whole words the names begin with alike ("Piano" of "Piano RH" and
+// "Piano LH"), without the spaces and signs after them; names left empty
+// take no part.
+std::string CommonWords(const std::vector<std::string>& Names)
+{
+    std::string common;
+    bool first = true;
+    for (const std::string& name : Names) {
+        if (name.empty()) continue;
+        if (first) {
+            common = name;
+            first = false;
+            continue;
+        }
+        size_t n = 0;
+        while (n < common.size() && n < name.size() && common[n] == name[n]) ++n;
+        while (n > 0 &&
+               ((n < common.size() && WordCharacter(common[n])) || (n < name.size() && WordCharacter(name[n]))))
+            --n;
+        while (n > 0 && !WordCharacter(common[n - 1])) --n;
+        common.resize(n);
+    }
+    return common;
+}
 
 // A syllable is one word: a text with a space inside it is a text of the file.
 bool OneWord(const TCvItem& Lyric)
@@ -95,6 +128,7 @@ void TCvMidiImport::JoinKeyboardTracks()
     };
     for (auto& into : FParts) {
         if (!keyboard(*into)) continue;
+        std::vector<std::string> names{into->Part->Name()};
         for (auto& from : FParts) {
             if (from == into || !keyboard(*from) || from->Part->Channel() != into->Part->Channel() ||
                 from->Part->Index < into->Part->Index ||
@@ -113,7 +147,15 @@ void TCvMidiImport::JoinKeyboardTracks()
             std::sort(into->Tracks.begin(), into->Tracks.end());
             from->Tracks.clear();
             into->LowNotes = into->LowNotes || from->LowNotes;
+            names.push_back(from->Part->Name());
         }
+        // The part is named for all its tracks: by the words their names
+        // share, else by its instrument.
+        if (names.size() < 2) continue;
+        std::string name = CommonWords(names);
+        if (name.empty() && std::any_of(names.begin(), names.end(), [](const auto& N) { return !N.empty(); }))
+            name = Text::Utf8ToAnsi(CvTypes::TimbreName(into->Part->Instrument()));
+        into->Part->SetName(name);
     }
 }
 
@@ -185,10 +227,11 @@ void TCvMidiImport::AddEmptyPart()
         }
     }
     part->AddStaff()->AddVoice();
+    const std::vector<int> lastMeasures = CvRhythm::LastMeasuresOfStaves(*part);
     for (int i = 0; i < measures; ++i) {
         TCvMeasure* measure = part->GetMeasure(i);
         measure->StaffVoices.resize(1, 0);
-        measure->FillWithRests(true, FSignatures.Length(i), false, -1);
+        CvRhythm::FillWithRests(*measure, FSignatures.Length(i), lastMeasures);
     }
     FScore.DoItemChangedSafe(part, nullptr);
     if (FScore.OnGetInstrument) FScore.OnGetInstrument(&FScore, part);
@@ -213,6 +256,8 @@ void TCvMidiImport::WriteColumnMarks()
         TCvColumn* column = FirstPieceColumn(FScore, measure);
         if (!column) continue;
         const uint16_t tempo = event->Item->GetU16(MarkBlock::Length);
+        // The tempo at the start is the piece's.
+        if (measure == 0 && offset == 0) FPiece->SetTempo(static_cast<int16_t>(std::min<int>(tempo, INT16_MAX)));
         const auto same = std::find_if(column->Items().begin(), column->Items().end(), [&](const TCvItem* item) {
             return item->Kind() == ikTempo && item->GetU16(MarkBlock::Position) == offset;
         });
@@ -353,7 +398,12 @@ void TCvMidiImport::DistributeEvents(TCvImportPart& Lists, bool TrackStaves)
             else if (IsLyricKind(kind))
                 PlaceLyric(*event, measure);
             else {
-                TCvItem* mark = CvEditor::CreateItem(kind, measure);
+                // A key at the start takes the place of the key every part starts with.
+                TCvItem* mark = nullptr;
+                if (kind == ikKeySignature && index == 0 && event->Time == 0)
+                    for (TCvItem* item : measure->Items())
+                        if (item->Kind() == ikKeySignature && item->GetU16(MarkBlock::Position) == 0) mark = item;
+                if (!mark) mark = CvEditor::CreateItem(kind, measure);
                 mark->Assign(*event->Item);
                 FKeyInForce = mark;
             }
@@ -378,8 +428,16 @@ void TCvMidiImport::FinishMeasures()
     for (const auto& [index, key, position] : FChords)
         if (TCvMeasure* measure = FPart->GetMeasure(index)) measure->SortChord(key, position, true);
     FChords.clear();
+    // A measure's filling changes no other measure: which measures use a
+    // staff is known before the first.
+    const std::vector<int> lastMeasures = CvRhythm::LastMeasuresOfStaves(*FPart);
+    const TCvItem* key = nullptr;
     for (int i = 0; i < FPart->MeasureCount(); ++i) {
         TCvMeasure* measure = FPart->GetMeasure(i);
+        // The layout alters a measure's steps by its last key signature.
+        for (const TCvItem* item : measure->Items())
+            if (item->Kind() == ikKeySignature) key = item;
+        SpellMeasure(*measure, key, i > 0 ? FPart->GetMeasure(i - 1) : nullptr);
         const uint16_t word = FSignatures.Word(i);
         const int denominator = std::max(word & 0xFF, 1);
         std::vector<TCvNote*> notes;
@@ -400,7 +458,7 @@ void TCvMidiImport::FinishMeasures()
             measure->JoinNote(notes[k], WholeNote / denominator);
         }
         measure->UpdateBeams(0, true);
-        measure->FillWithRests(true, FSignatures.Length(i), false, -1);
+        CvRhythm::FillWithRests(*measure, FSignatures.Length(i), lastMeasures);
         for (int s = 0; s < FPart->StaffCount(); ++s) {
             const bool used = std::any_of(measure->Items().begin(), measure->Items().end(), [&](const TCvItem* item) {
                 return (item->Kind() == ikNote && item->GetU8(NoteBlock::VoiceKey) / 16 == s) ||

@@ -115,8 +115,13 @@ THarmonyItems HarmonyItems(const std::string& Kind, const std::vector<THarmonyDe
     // one: "7#9", not "7add#9"), then the plain added ones behind one "add",
     // then what is left out.
     std::vector<uint8_t> added, omitted;
+    const bool suspended = result.Items.size() == 1 && (result.Items[0] >> 4) == kSus;
     for (const THarmonyDegree& d : Degrees) {
-        if (SameText(d.Type, "subtract")) {
+        if (suspended && d.Value == 7 && d.Alter == -1 && SameText(d.Type, "add")) {
+            // A suspension's seventh is its number: "7sus4".
+            result.Items.insert(result.Items.begin(), Number(2));
+            ++result.Quality;
+        } else if (SameText(d.Type, "subtract")) {
             if (d.Value == 3) omitted.push_back(0x50);
             if (d.Value == 5) omitted.push_back(0x51);
         } else if (ToneKind(d.Value) != 0) {
@@ -141,6 +146,8 @@ THarmonyKind HarmonyKindOf(const std::vector<uint8_t>& Code)
     }
     const size_t end = std::min<size_t>(Code.size(), static_cast<size_t>(Code[0]) + 2);
     std::vector<uint8_t> items(Code.begin() + 3, Code.begin() + static_cast<long>(std::max<size_t>(end, 3)));
+    // The number "5" is the triad's own: nothing to write.
+    items.erase(std::remove(items.begin(), items.end(), Number(0)), items.end());
     bool minor = false, major = false;
     int number = 0, sus = -1;
     for (uint8_t item : items) {
@@ -149,6 +156,24 @@ THarmonyKind HarmonyKindOf(const std::vector<uint8_t>& Code)
         if (kind == kMajor) major = true;
         if (kind == kNumber && variant <= 5) number = variant;
         if (kind == kSus) sus = variant;
+    }
+    // Without a number, a seventh, ninth, eleventh or thirteenth written as
+    // a tone before any "add" names the chord as the number does ("C" and
+    // "7" read "C7"): the highest one takes the number's place, the plain
+    // ones below it are in the kind, and a raised seventh is the major one.
+    if (number == 0) {
+        static const int Numbers[] = {0, 0, 0, 0, 0, 0, 0, 2, 0, 3, 0, 4, 0, 5}; // by degree
+        for (size_t i = 0; i < items.size() && items[i] >> 4 != kAdd;) {
+            const int degree = DegreeOf(items[i] >> 4), variant = items[i] & 0x0F;
+            const bool raisedSeventh = degree == 7 && AlterOf(variant) > 0;
+            if (degree < 7 || (variant != 0 && !raisedSeventh)) {
+                ++i;
+                continue;
+            }
+            number = std::max(number, Numbers[degree]);
+            major = major || raisedSeventh;
+            items.erase(items.begin() + static_cast<long>(i));
+        }
     }
     auto has = [&](uint8_t item) { return std::find(items.begin(), items.end(), item) != items.end(); };
     auto take = [&](uint8_t item) {

@@ -191,6 +191,8 @@ const char* const MusicXMLNames[MusicXMLAllNameCount] = {
     "staccatissimo",
     "spiccato",
     "transpose",
+    "instrument",
+    "midi-unpitched",
 };
 
 const char* const NoteTypeNames[NoteTypeCount] = {"whole", "half", "quarter", "eighth", "16th",

@@ -11,9 +11,10 @@ constexpr int MusicXMLNameCount = 149;
 // The table, then the names of unpitched notes and of keys by their steps,
 // which both directions use beyond it, and the note marks, rehearsal marks,
 // octave shifts, segni, codas, ornaments, tremolos, fingerings, accidentals,
-// tuplets, octave clefs, breath marks, melisma lines, wedges and transpositions both
-// directions take beyond it, and the credits' horizontal alignment the reader takes.
-constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 34;
+// tuplets, octave clefs, breath marks, melisma lines, wedges, transpositions and
+// drum instruments both directions take beyond it, and the credits' horizontal
+// alignment the reader takes.
+constexpr int MusicXMLAllNameCount = MusicXMLNameCount + 36;
 extern const char* const MusicXMLNames[MusicXMLAllNameCount];
 
 // Index of each name in MusicXMLNames.
@@ -201,8 +202,10 @@ enum TMusicXMLName : uint8_t {
     xnStaccatissimo,
     xnSpiccato,
     xnTranspose,
+    xnInstrument,
+    xnMidiUnpitched,
 };
-static_assert(xnTranspose + 1 == MusicXMLAllNameCount, "every name has its code");
+static_assert(xnMidiUnpitched + 1 == MusicXMLAllNameCount, "every name has its code");
 
 // Note type names by the power of two below a whole note (0 whole .. 8 256th).
 // Entry 5 is the standard "32nd".

@@ -108,8 +108,8 @@ int TMusicXMLReader::SpanTicks(TCvMeasure* From, int Start, TCvMeasure* To, int 
         ticks = End - Start;
     } else {
         ticks = MeasureLength(From) - Start + End;
-        if (Part && From && To)
-            for (int i = From->Index + 1; i < To->Index; ++i) ticks += MeasureLength(Part->GetMeasure(i));
+        if (From && To && From->Part())
+            for (int i = From->Index + 1; i < To->Index; ++i) ticks += MeasureLength(From->Part()->GetMeasure(i));
     }
     return static_cast<int16_t>(ticks); // a 16-bit word, as the length field stores it
 }

@@ -73,6 +73,7 @@ private:
         bool AccidentalBrackets = false; // printed in parentheses or brackets
         int8_t RestStep = -1;            // a rest's display step (0..6), -1 none or unreadable
         int8_t RestOctave = -1;          // a rest's display octave (0..9), -1 none or unreadable
+        int16_t DrumKey = -1;            // the key of its instrument's drum (midi-unpitched), -1 none
     };
     // A note's string (1 the highest) and fret elements as written, and the
     // document lines they are written on (0 when not given).
@@ -197,6 +198,8 @@ private:
     void PlaceOctaveLine(TOctaveSpan& Span, int Staff);
     void SetAccidentals(TCvMeasure* M, std::array<int, 7>& Key);
     void FitMeasureLengths();
+    // The lengths of octave, hairpin and trill lines, in the measures' final lengths.
+    void MeasureLines();
     void GatherGraceNotes(TCvMeasure* M);
     void SetStems(TCvMeasure* M);
     void PlaceRests(TCvPart* P);
@@ -206,7 +209,9 @@ private:
     };
     std::map<const TCvItem*, TTupletGroup> TupletGroups(const TCvMeasure* M) const;
     void AddTupletMark(TCvMeasure* M, TCvItem* Item, const TReadFlags& F, const TTupletGroup& Group);
-    void MapDrum(TCvNote* Note);
+    // Places a note of a drum by its key where the drum map draws that drum;
+    // false when the map places no drum of that key.
+    bool MapDrum(TCvNote* Note, int Key);
     // Places a note of a tablature staff on the string and fret the document gives it.
     void PlaceOnString(TCvItem* Note, const TStringFret& Given, const TCvStaff& Staff);
     // Notes a problem of the document at Line, to be told once the score is read.
@@ -332,6 +337,17 @@ private:
     TCvMark* TrillOfNote = nullptr;     // the trill of the note being read
     bool BarlineLeft = false;           // the barline being read stands at its measure's start
     std::map<int, TCvMark*> OpenTrills; // trills whose wavy line has not stopped, by number
+    std::string MidiInstrumentId;       // the id of the part list's midi-instrument being read
+    // The key each instrument of a part plays on the percussion channel, by part and instrument id.
+    std::map<std::pair<const TCvPart*, std::string>, int> DrumInstrumentKeys;
+    // Where a hairpin or trill line stops (its measure and time there), and
+    // the ticks its length keeps short of that: measured once the measures'
+    // lengths are final.
+    struct TLineEnd {
+        TCvMeasure* To = nullptr;
+        int End = 0, Less = 0;
+    };
+    TPointerMap<TCvItem*, TLineEnd> LineEnds;
     int Divisions = 1;
     int CurrentTime = 0;
     int LastStart = 0;

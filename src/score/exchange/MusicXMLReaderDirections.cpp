@@ -570,9 +570,7 @@ void TMusicXMLReader::DirectionElement(size_t Index, int Name, int Parent, bool&
                 if (open == OpenWedges.end()) break;
                 TCvMark* wedge = open->second;
                 OpenWedges.erase(open);
-                int span = SpanTicks(wedge->GetMeasure(), wedge->GetU16(MarkBlock::Position), Measure, CurrentTime);
-                if (span != 0) span -= 2;
-                wedge->PutU16(MarkBlock::Length, static_cast<uint16_t>(span));
+                LineEnds[wedge] = {Measure, CurrentTime, 2};
             }
         } else if (Is(Parent, xnPedal) && MarkInHand && MarkInHand->Kind() == ikPedal) {
             MarkInHand->PutU8(MarkBlock::Value, SameText(Tag.Text, "start") ? 1 : 0);
@@ -837,14 +835,15 @@ void TMusicXMLReader::OctaveShift(size_t Index)
     }
     bool given = false;
     const double height = Height(Index, given);
-    const int time = std::clamp(CurrentTime, 0, MeasureLen);
+    // Where the measure ends is known once its length is fitted to its notes
+    // (an overfull measure lasts beyond its signature): the line is measured then.
+    const int time = std::max(CurrentTime, 0);
     const int staff = std::clamp(DirectionStaffNumber, 1, std::max(Part->StaffCount(), 1)) - 1;
     auto stop = [&](std::map<std::tuple<const TCvPart*, int, int>, size_t>::iterator Open) {
         TOctaveSpan& span = OctaveSpans[Open->second];
         OpenOctaveSpans.erase(Open);
         span.ToMeasure = Measure->Index;
         span.To = time;
-        span.Line->PutU16(MarkBlock::Length, ToU16(SpanTicks(span.Line->GetMeasure(), span.From, Measure, span.To)));
     };
     // Lines of one number on two staves (each hand its own) stand apart: a
     // stop ends the line of its number on its staff, else the latest of its

@@ -8,7 +8,9 @@
 #include "score/exchange/MusicXMLValues.h"
 
 #include "platform/Bytes.h"
+#include "score/layout/TimeSignature.h"
 #include "score/model/Column.h"
+#include "score/model/DrumPlaces.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/ItemRoutines.h"
@@ -102,6 +104,7 @@ void TMusicXMLReader::Finish()
         for (TCvPart* part : Piece->Parts()) FinishPart(part);
         DetectPickup();
         FitMeasureLengths();
+        MeasureLines();
         for (TCvPart* part : Piece->Parts()) PlaceRests(part);
         for (TCvPart* part : Piece->Parts()) {
             Part = part;
@@ -529,11 +532,17 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
     auto apply = [&](TCvItem* item, bool update) {
         auto* note = static_cast<TCvNote*>(item);
         const TReadFlags* flags = Flags.Find(item);
-        // Unpitched notes stand where they are drawn: no accidental, no drum map.
-        if (flags && flags->Unpitched) return;
         const int alter = flags ? flags->Alter : 0;
         const uint8_t pitch = note->GetU8(NoteBlock::Pitch);
         const int step = (pitch & 0x0F) % 7;
+        // A drum stands where the drum map draws it, without an accidental:
+        // a note of an instrument of a drum's key, and a note of a part on
+        // the percussion channel by the key it sounds. Other unpitched notes
+        // stand where they are drawn.
+        if (flags && flags->DrumKey >= 0 && MapDrum(note, flags->DrumKey)) return;
+        if (flags && flags->Unpitched) return;
+        static constexpr int Semitones[7] = {0, 2, 4, 5, 7, 9, 11};
+        if (Part->Channel() == PercussionChannel && MapDrum(note, Semitones[step] + 12 * (pitch >> 4) + alter)) return;
         const int diatonic = (pitch >> 4) * 7 + step;
         const size_t staff = static_cast<size_t>(std::clamp(Key(item) / 16, 0, staves - 1));
         TKeyTable& held = layout[staff];
@@ -563,7 +572,6 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
             page[diatonic] = alter;
         }
         note->SoundingAlteration = static_cast<uint8_t>(alter >= 0 ? alter : 0x40 | -alter);
-        if (Part->Channel() == PercussionChannel) MapDrum(note);
     };
     // In list order, as the layout walks a staff's items and alters its
     // steps: a grace group's notes at its place, leaving the steps as they are.
@@ -577,20 +585,21 @@ void TMusicXMLReader::SetAccidentals(TCvMeasure* M, TKeyTable& KeyInForce)
     }
 }
 
-void TMusicXMLReader::MapDrum(TCvNote* Note)
+bool TMusicXMLReader::MapDrum(TCvNote* Note, int Key)
 {
-    static const int semitones[7] = {0, 2, 4, 5, 7, 9, 11};
-    const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
-    const int key = semitones[(pitch & 0x0F) % 7] + 12 * (pitch >> 4);
-    const TCvDrumMapEntry* entry = Score.DrumEntryForKey(key);
-    if (!entry || !entry->Play()) return;
+    const TCvDrumMapEntry* entry = Score.DrumEntryForKey(Key);
+    if (!entry || !entry->Play()) return false;
     const int p = entry->StaffPosition() - StaffPositionOfKeyZero;
-    if (p < 0) return;
+    if (p < 0) return false;
+    const uint8_t head = entry->DrumInstrument() == TCvDrumMapEntry::AnyInstrument
+        ? TCvDrumMapEntry::AnyInstrument
+        : static_cast<uint8_t>(entry->DrumInstrument() + 5);
+    // Where another drum of the map takes that place and head, the note
+    // would play that drum.
+    if (CvEditor::DrumEntryAt(Score, entry->StaffPosition(), head) != entry) return false;
     Note->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((p / 7) * 16 + p % 7));
-    Note->PutU8(NoteBlock::HeadStyle,
-                entry->DrumInstrument() == TCvDrumMapEntry::AnyInstrument
-                    ? TCvDrumMapEntry::AnyInstrument
-                    : static_cast<uint8_t>(entry->DrumInstrument() + 5));
+    Note->PutU8(NoteBlock::HeadStyle, head);
+    return true;
 }
 
 // Grace notes go into the grace group of their voice and time; inside it they
@@ -783,9 +792,8 @@ void TMusicXMLReader::DetectPickup()
     int k = 0;
     while (k < 9 && ((end >> k) & 1) == 0) ++k;
     // A pickup whose numerator needs more than a byte is not representable.
-    if ((end >> k) <= 255)
-        Bytes::PutU16(&Piece->Block()[TCvPiece::TSettings::Pickup],
-                      static_cast<uint16_t>(((end >> k) << 8) | (512 >> k)));
+    if ((end >> k) > 255) return;
+    Bytes::PutU16(&Piece->Block()[TCvPiece::TSettings::Pickup], static_cast<uint16_t>(((end >> k) << 8) | (512 >> k)));
     for (const TCvPart* part : Piece->Parts())
         if (const TCvMeasure* first = part->GetMeasure(0)) Lengths[first] = end;
 }
@@ -793,7 +801,9 @@ void TMusicXMLReader::DetectPickup()
 // A measure lasts what its notes and rests last where that differs from its
 // time signature (a measure without one, a composite one, a short or an
 // overfull one): the column keeps the length as its own signature. A short
-// first measure is the pickup already.
+// first measure is the pickup already. Every part's measure takes the
+// column's length, the one of the signature the column shows where the
+// part's own reading gave it none.
 void TMusicXMLReader::FitMeasureLengths()
 {
     int count = 0;
@@ -803,7 +813,8 @@ void TMusicXMLReader::FitMeasureLengths()
         if (const TCvColumn* column = Piece->GetColumn(i))
             for (const TCvItem* item : column->Items())
                 if (item->Kind() == ikTimeSignature) signature = item->GetU16(MarkBlock::Length);
-        int end = 0, length = 0;
+        if (i == 0 && Piece->Pickup() >= 256) continue; // the pickup's length is its own
+        int end = 0, length = (signature >> 8) ? CvTime::Length(signature) : 0;
         for (const TCvPart* part : Piece->Parts()) {
             const TCvMeasure* m = part->GetMeasure(i);
             if (!m) continue;
@@ -814,13 +825,36 @@ void TMusicXMLReader::FitMeasureLengths()
                 else if (item->Kind() == ikPause)
                     end = std::max(end, Start(item) + item->GetU16(PauseBlock::Duration));
         }
-        if (end == 0 || length == 0 || end == length || (i == 0 && end < length)) continue;
-        const uint16_t word = LengthWord(end, signature & 0xFF);
-        if (!word) continue;
-        Bytes::PutU16(&ColumnAt(i)->Block()[TCvColumn::TSettings::TimeSignature], word);
+        if (end != 0 && length != 0 && end != length && !(i == 0 && end < length))
+            if (const uint16_t word = LengthWord(end, signature & 0xFF)) {
+                Bytes::PutU16(&ColumnAt(i)->Block()[TCvColumn::TSettings::TimeSignature], word);
+                length = (word >> 8) * 512 / (word & 0xFF);
+            }
+        if (!length) continue;
         for (const TCvPart* part : Piece->Parts())
-            if (const TCvMeasure* m = part->GetMeasure(i)) Lengths[m] = (word >> 8) * 512 / (word & 0xFF);
+            if (const TCvMeasure* m = part->GetMeasure(i)) Lengths[m] = length;
     }
+}
+
+// An octave line runs between the ends the notes under it were shifted by,
+// so that what the layout counts under it is what was shifted; an end past
+// its measure's notes stands at the measure's end.
+void TMusicXMLReader::MeasureLines()
+{
+    for (const TOctaveSpan& span : OctaveSpans) {
+        if (!span.Line || span.ToMeasure == 0xFFFF) continue;
+        TCvMeasure* from = span.Line->GetMeasure();
+        TCvMeasure* to = from && from->Part() ? from->Part()->GetMeasure(span.ToMeasure) : nullptr;
+        if (!to) continue;
+        const int start = std::min(span.From, MeasureLength(from)), end = std::min(span.To, MeasureLength(to));
+        span.Line->PutU16(MarkBlock::Position, ToU16(start));
+        span.Line->PutU16(MarkBlock::Length, ToU16(SpanTicks(from, start, to, end)));
+    }
+    LineEnds.ForEach([&](TCvItem* Line, const TLineEnd& End) {
+        int ticks = SpanTicks(Line->GetMeasure(), Line->GetU16(MarkBlock::Position), End.To, End.End);
+        if (ticks != 0) ticks -= End.Less;
+        Line->PutU16(MarkBlock::Length, static_cast<uint16_t>(ticks));
+    });
 }
 
 int TMusicXMLReader::AbsolutePosition(const TCvNote* N) const

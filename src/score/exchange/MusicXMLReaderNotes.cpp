@@ -348,6 +348,7 @@ void TMusicXMLReader::Forget(TCvItem* Item)
     }
     Flags.Erase(Item);
     StringFrets.Erase(Item);
+    LineEnds.Erase(Item);
     WedgeDots.erase(Item);
 }
 
@@ -613,6 +614,15 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
         Note->PutU16(NoteBlock::Position, ToU16(CurrentTime));
         break;
     case xnPitch: Open = inNote; break;
+    case xnInstrument:
+        // The drum of an instrument the part list gives a key.
+        if (!inNote) break;
+        for (size_t i = Index + 1; Doc->Has(i) && (*Doc)[i].IsAttribute; ++i)
+            if (SameText((*Doc)[i].Name, "id")) {
+                const auto drum = DrumInstrumentKeys.find({Part, Trimmed((*Doc)[i].Text)});
+                if (drum != DrumInstrumentKeys.end()) Flags[Note].DrumKey = static_cast<int16_t>(drum->second);
+            }
+        break;
     case xnUnpitched:
         // Placed where the display step and octave put it.
         if (!inNote) break;
@@ -920,7 +930,7 @@ void TMusicXMLReader::NoteElement(size_t Index, int Name, int Parent, bool& Open
             TCvMeasure* from = trill->GetMeasure();
             if (!from || from->Part() != Part) break;
             const int end = Note->GetU16(NoteBlock::Position) + std::max<int>(Note->GetU16(NoteBlock::Duration), 1) - 1;
-            trill->PutU16(MarkBlock::Length, ToU16(SpanTicks(from, trill->GetU16(MarkBlock::Position), Measure, end)));
+            LineEnds[trill] = {Measure, end, 0};
         }
         break;
     }

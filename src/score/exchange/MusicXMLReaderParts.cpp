@@ -97,8 +97,20 @@ void TMusicXMLReader::PartElement(size_t Index, int Name, int Parent, bool& Open
     case xnPartName:
         if (Is(Parent, xnScorePart) && Part) Part->SetName(PartNameText(Tag.Text));
         break;
-    case xnScoreInstrument:
-    case xnMidiInstrument: Open = Is(Parent, xnScorePart); break;
+    case xnScoreInstrument: Open = Is(Parent, xnScorePart); break;
+    case xnMidiInstrument:
+        Open = Is(Parent, xnScorePart);
+        MidiInstrumentId.clear();
+        for (size_t k = Index + 1; Open && Doc->Has(k) && (*Doc)[k].IsAttribute; ++k)
+            if (SameText((*Doc)[k].Name, "id")) MidiInstrumentId = Trimmed((*Doc)[k].Text);
+        break;
+    case xnMidiUnpitched: {
+        // The key (1..128) an instrument of the part plays on the percussion channel.
+        const int key = IntOf(Tag.Text, 0);
+        if (Is(Parent, xnMidiInstrument) && Part && key >= 1 && key <= 128)
+            DrumInstrumentKeys[{Part, MidiInstrumentId}] = key - 1;
+        break;
+    }
     case xnMidiChannel: {
         // Channels 1..16; anything else leaves the part's channel.
         const int channel = IntOf(Tag.Text, 1);

@@ -258,6 +258,7 @@ void TMusicXMLWriter::Write()
 
 void TMusicXMLWriter::WritePartList()
 {
+    DrumKeys.clear();
     // The groups the accolades make: those that join parts, and those of one
     // part of one staff (a part's own staves are joined by its staves element).
     struct TGroup {
@@ -376,12 +377,31 @@ void TMusicXMLWriter::WritePartList()
              3);
         Line(Element(xnInstrumentName, XmlText(Text::AnsiToUtf8(part->Name()))), 4);
         Line(End(xnScoreInstrument), 3);
+        // Each drum the part's notes play is an instrument of its own, on the
+        // percussion channel at the drum's key.
+        const std::set<int> drums = FindDrumKeys(part);
+        for (int key : drums) {
+            Line("<" + std::string(MusicXMLNames[xnScoreInstrument]) + " " + MusicXMLNames[xnId] + "=\"" + id + "-D" +
+                     std::to_string(key) + "\">",
+                 3);
+            const TCvDrumMapEntry* entry = Score.DrumEntryForKey(key);
+            Line(Element(xnInstrumentName, XmlText(Text::AnsiToUtf8(entry ? entry->Name : std::to_string(key)))), 4);
+            Line(End(xnScoreInstrument), 3);
+        }
         Line("<" + std::string(MusicXMLNames[xnMidiInstrument]) + " " + MusicXMLNames[xnId] + "=\"" + instrument +
                  "\">",
              3);
         Line(Element(xnMidiChannel, std::to_string(part->Channel() + 1)), 4);
         Line(Element(xnMidiProgram, std::to_string(part->Instrument() + 1)), 4);
         Line(End(xnMidiInstrument), 3);
+        for (int key : drums) {
+            Line("<" + std::string(MusicXMLNames[xnMidiInstrument]) + " " + MusicXMLNames[xnId] + "=\"" + id + "-D" +
+                     std::to_string(key) + "\">",
+                 3);
+            Line(Element(xnMidiChannel, "10"), 4);
+            Line(Element(xnMidiUnpitched, std::to_string(key + 1)), 4);
+            Line(End(xnMidiInstrument), 3);
+        }
         Line(End(xnScorePart), 2);
         for (auto g = groups.rbegin(); g != groups.rend(); ++g)
             if (g->Last == n - 1) Line("<part-group type=\"stop\" number=\"" + std::to_string(g->Number) + "\"/>", 2);

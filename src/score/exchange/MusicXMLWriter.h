@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -128,6 +129,9 @@ private:
 
     // What the notes sound and how syllables link, worked out per measure and part.
     void FindAlterations(const TCvMeasure* M);
+    // The notes of a part the drum map places (on a percussion staff, at a
+    // drum's place for its head) with their keys, into DrumKeys; the keys.
+    std::set<int> FindDrumKeys(const TCvPart* P);
     void FindLyricLinks();
 
     TCvScore& Score;
@@ -190,6 +194,7 @@ private:
     std::array<int, 7> KeyTable{}; // alterations of the key in force
     std::unordered_map<const TCvLiga*, TLigaState> Ligas;
     std::unordered_map<const TCvItem*, int> Alterations;
+    std::unordered_map<const TCvItem*, int> DrumKeys;     // notes written unpitched: the key of their drum
     std::unordered_map<const TCvItem*, bool> LyricLinks;  // joined to the next syllable of its verse
     std::unordered_map<const TCvItem*, bool> LyricJoined; // joined to the one before
     std::unordered_map<int, const TCvMark*> VoltaEnds;    // by the index of the last measure

@@ -7,6 +7,7 @@
 #include "score/exchange/MusicXMLHarmony.h"
 #include "score/exchange/MusicXMLNames.h"
 #include "score/exchange/MusicXMLValues.h"
+#include "score/model/DrumPlaces.h"
 #include "score/model/items/Chord.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Liga.h"
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,8 +51,6 @@ bool BlankSyllable(const TCvItem& Lyric)
     return std::all_of(lines.begin(), lines.end(),
                        [](const std::string& Line) { return Line.find_first_not_of(" \t\r\n") == std::string::npos; });
 }
-
-constexpr int PercussionChannel = 9;
 
 std::string Tag(TMusicXMLName Name) { return std::string("<") + MusicXMLNames[Name] + ">"; }
 std::string End(TMusicXMLName Name) { return std::string("</") + MusicXMLNames[Name] + ">"; }
@@ -73,6 +73,55 @@ bool AccidentalAlteration(int Code, int& Alter)
 }
 
 } // namespace
+
+// Drums -----------------------------------------------------------------------
+
+std::set<int> TMusicXMLWriter::FindDrumKeys(const TCvPart* P)
+{
+    constexpr int PercussionClef1 = 14, PercussionClef2 = 15;
+    std::set<int> keys;
+    std::vector<int> clefs(static_cast<size_t>(std::max(P->StaffCount(), 1)), 1); // treble until a clef
+    std::vector<std::vector<std::pair<int, int>>> changes(clefs.size());          // by staff: position, clef
+    for (const TCvMeasure* m : P->Measures()) {
+        for (auto& c : changes) c.clear();
+        for (const TCvItem* item : m->Items())
+            if (item->Kind() == ikClef && static_cast<size_t>(KeyOf(item) / 16) < clefs.size())
+                changes[static_cast<size_t>(KeyOf(item) / 16)].emplace_back(item->GetU16(MarkBlock::Position),
+                                                                            item->GetU8(MarkBlock::Value));
+        for (auto& c : changes)
+            std::stable_sort(c.begin(), c.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+        // As ClefAt takes it: the latest clef of the staff up to the time, else the one in force.
+        auto clefAt = [&](size_t Staff, int Position) {
+            int code = clefs[Staff];
+            for (const auto& [at, clef] : changes[Staff])
+                if (at <= Position) code = clef;
+            return code;
+        };
+        auto place = [&](const TCvItem* Note, size_t Staff, int Position) {
+            const int clef = clefAt(Staff, Position);
+            if (clef != PercussionClef1 && clef != PercussionClef2) return;
+            const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
+            const int diatonic = (pitch >> 4) * 7 + (pitch & 0x0F);
+            if (const TCvDrumMapEntry* entry =
+                    CvEditor::DrumEntryAt(Score, diatonic + 23, Note->GetU8(NoteBlock::HeadStyle))) {
+                DrumKeys[Note] = entry->Key();
+                keys.insert(entry->Key());
+            }
+        };
+        for (const TCvItem* item : m->Items()) {
+            const size_t staff = static_cast<size_t>(KeyOf(item) / 16);
+            if (staff >= clefs.size()) continue;
+            if (item->Kind() == ikNote) {
+                place(item, staff, Start(item));
+            } else if (item->Kind() == ikGraceGroup) {
+                for (const TCvItem* grace : static_cast<const TCvVorschlag*>(item)->Notes())
+                    if (grace->Kind() == ikNote) place(grace, staff, Start(item));
+            }
+        }
+        for (size_t s = 0; s < clefs.size(); ++s) clefs[s] = clefAt(s, INT_MAX);
+    }
+    return keys;
+}
 
 // Sounding alterations ----------------------------------------------------------
 
@@ -330,14 +379,17 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
     } else {
         PrevChordNote = nullptr;
     }
-    // Octaves 0..9 are what the format holds. The notes of a drum part stand
-    // where they are drawn: unpitched, by their display step and octave;
-    // other notes under an octave line at the octave they sound.
+    // Octaves 0..9 are what the format holds. The notes the drum map places
+    // stand where they are drawn: unpitched, by their display step and
+    // octave, and play their drum's instrument; other notes, also those of a
+    // percussion staff, sound their pitch, under an octave line at the octave
+    // they sound.
     const uint8_t pitch = Note->GetU8(NoteBlock::Pitch);
     const std::string step(1, StepLetters[(pitch & 0x0F) % 7]);
     // A pitch beyond them is refused, not moved by octaves without a word; a
-    // drum's place on the staff is kept within them.
-    const bool drum = Part->Channel() == PercussionChannel;
+    // drum's place on the staff is kept within them, its instrument keeps its key.
+    const auto drumKey = DrumKeys.find(Note);
+    const bool drum = drumKey != DrumKeys.end();
     const int written = pitch / 16 - 1 + (drum ? 0 : OctavesAt(Key, Position));
     if (!drum && (written < 0 || written > 9)) {
         const TCvMeasure* at = Note->GetMeasure();
@@ -384,6 +436,10 @@ void TMusicXMLWriter::WriteNoteBody(TCvNote* Note, int Key, int Position, bool G
     }
     if (!Grace) CloseLigas(Key, Position);
 
+    if (drum)
+        Line(Open(xnInstrument) + " " + MusicXMLNames[xnId] + "=\"P" + std::to_string(PartNumber) + "-D" +
+                 std::to_string(drumKey->second) + "\"/>",
+             4);
     const TCvStaff* staff = Part->GetStaff(Key / 16);
     const TCvVoice* voice = staff ? staff->GetVoice(Key & 15) : nullptr;
     Line(Element(xnVoice, std::to_string((voice ? voice->Number : 0) + 1)), 4);
@@ -562,7 +618,7 @@ void TMusicXMLWriter::WriteAccidental(const TCvNote* Note)
     const TCvItem* shown = nullptr;
     for (const TCvItem* item : Note->Items())
         if (item->Kind() == ikAccidental && item->GetU8(MarkBlock::Value) < 7) shown = item;
-    if (!shown || Part->Channel() == PercussionChannel) return;
+    if (!shown || DrumKeys.count(Note)) return;
     const bool brackets = (shown->GetU8(MarkBlock::Flags) & 0x0C) != 0;
     Line(Open(xnAccidental) + (brackets ? R"( parentheses="yes">)" : ">") + names[shown->GetU8(MarkBlock::Value)] +
              End(xnAccidental),

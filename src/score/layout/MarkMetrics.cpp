@@ -22,6 +22,7 @@
 #include "score/model/Voice.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <string>
@@ -260,8 +261,15 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
         }
     }
     // The dynamics and texts placed so far, by row and time position: one
-    // stands clear of those whose width it shares.
-    std::vector<std::pair<std::pair<int, int>, TRect>> placed;
+    // stands clear of those whose width it shares. Those of one left edge and
+    // width count as one, their highest top and lowest bottom; ordered by the
+    // left edge, only those starting less than the widest width before it
+    // can share its width.
+    struct TPlaced {
+        std::map<std::pair<int, int>, std::pair<int, int>> Spans; // (left, width) -> (top, bottom)
+        int Widest = 0;
+    };
+    std::map<std::pair<int, int>, TPlaced> placed;
     for (int k = First; k < R->CalcCount; ++k) {
         PCvCalcItem e = &R->CalcItems[k];
         if (e->Role != prItem || !e->Item) continue;
@@ -278,12 +286,16 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
                 high = std::min(high, at->second.first);
                 low = std::max(low, at->second.second);
             }
-            for (const auto& [at, b] : placed)
-                if (at.first == e->FirstRow && at.second == position && b.Left < e->Box.Left + e->Box.Right &&
-                    e->Box.Left < b.Left + b.Right) {
-                    high = std::min(high, b.Top);
-                    low = std::max(low, b.Bottom);
-                }
+            if (auto at = placed.find({e->FirstRow, position}); at != placed.end()) {
+                const TPlaced& p = at->second;
+                const int left = e->Box.Left, right = e->Box.Left + e->Box.Right;
+                for (auto b = p.Spans.lower_bound({left - p.Widest + 1, INT_MIN});
+                     b != p.Spans.end() && b->first.first < right; ++b)
+                    if (left < b->first.first + b->first.second) {
+                        high = std::min(high, b->second.first);
+                        low = std::max(low, b->second.second);
+                    }
+            }
             const int gap = D / 4;
             if (e->Box.Bottom > high - gap && e->Box.Top < low + gap) {
                 // The text's top, where its offset puts it, decides: its
@@ -297,7 +309,15 @@ void TCvMeasureFormatter::ClearOfNotes(int First)
                 e->Box.Bottom += dy;
             }
         }
-        if (e->Box.Bottom > e->Box.Top && e->Box.Right > 0) placed.push_back({{e->FirstRow, position}, e->Box});
+        if (e->Box.Bottom > e->Box.Top && e->Box.Right > 0) {
+            TPlaced& p = placed[{e->FirstRow, position}];
+            auto [b, added] = p.Spans.try_emplace({e->Box.Left, e->Box.Right}, e->Box.Top, e->Box.Bottom);
+            if (!added) {
+                b->second.first = std::min(b->second.first, e->Box.Top);
+                b->second.second = std::max(b->second.second, e->Box.Bottom);
+            }
+            p.Widest = std::max(p.Widest, e->Box.Right);
+        }
     }
 }
 

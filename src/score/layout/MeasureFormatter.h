@@ -106,11 +106,12 @@ private:
     static int OctaveLineEnd(const TCvItem& Line);
     void GroupMark(TCvMark& Mark);
     void BoxAccidental(PCvCalcItem Element, int L, int Dy, int B);
+    int GraceKey(const TCvNote& Note) const;
     void GraceSound(TCvVorschlag& Group, TCvNote& Note, int Position);
     void SetPlayValues(TCvNote& Note, int Sounding, int Voice);
     void ChooseString(TCvNote& Note, int Pitch);
     // The drum key of a written pitch on a percussion staff; Fallback without one.
-    int DrumKey(int DiatonicValue, int Instrument, int Fallback) const;
+    int DrumKey(int DiatonicValue, int HeadStyle, int Fallback) const;
 
     // Marks (MarkMetrics.cpp).
     void MarkPass();

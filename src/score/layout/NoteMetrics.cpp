@@ -4,6 +4,7 @@
 #include "score/layout/ClefTables.h"
 #include "score/layout/MeasureFormatter.h"
 #include "score/layout/PlacedItems.h"
+#include "score/model/DrumPlaces.h"
 #include "score/model/Drums.h"
 #include "score/model/items/Effect.h"
 #include "score/model/items/Liga.h"
@@ -306,7 +307,7 @@ void TCvMeasureFormatter::TablatureHead(TCvNote& N, PCvCalcItem Head)
             const TAlteration a = AlterationOf(item->GetU8(MarkBlock::Value));
             if (a.Known && !a.Natural) alteration = a.Value;
         }
-    if (N.GetU8(FretByte) == 0) ChooseString(N, StepKey(Diatonic(pitch)) + FPart->TransportShift() + alteration);
+    if (N.GetU8(FretByte) == 0) ChooseString(N, StepKey(Diatonic(pitch)) + alteration);
     const int fret = N.GetU8(FretByte);
     const std::string text = fret == 0 ? "N" : std::to_string(fret - 1);
     const int width = TextWidth(FScore.TextFont, 56, 0, text);
@@ -597,8 +598,7 @@ void TCvMeasureFormatter::SetPlayValues(TCvNote& N, int Sounding, int Voice)
         channel = 9;
         program = 0;
         const int head = N.GetU8(NoteBlock::HeadStyle);
-        Sounding = DrumKey(Diatonic(N.GetU8(NoteBlock::Pitch)), head < 5 ? FScore.DrumInstruments.Count() : head - 5,
-                           Sounding);
+        Sounding = DrumKey(Diatonic(N.GetU8(NoteBlock::Pitch)), head, Sounding);
     } else {
         TCvVoice* voice = FStaff->GetVoice(Voice);
         N.Voice = voice;
@@ -619,8 +619,9 @@ void TCvMeasureFormatter::SetPlayValues(TCvNote& N, int Sounding, int Voice)
         }
 }
 
-// The string with the lowest fret for a pitch, the first on a tie; without
-// one the fret byte keeps the fret count - 1.
+// The string with the lowest fret for a written pitch (the tuning is written
+// as the notes are), the first on a tie; without one the fret byte keeps the
+// fret count - 1.
 void TCvMeasureFormatter::ChooseString(TCvNote& N, int Pitch)
 {
     const int frets = FStaff->FretCount();
@@ -635,12 +636,10 @@ void TCvMeasureFormatter::ChooseString(TCvNote& N, int Pitch)
     N.PutU8(FretByte, static_cast<uint8_t>(std::clamp(fret, 0, 255)));
 }
 
-int TCvMeasureFormatter::DrumKey(int DiatonicValue, int Instrument, int Fallback) const
+int TCvMeasureFormatter::DrumKey(int DiatonicValue, int HeadStyle, int Fallback) const
 {
-    const int written = CvEditor::StaffPositionToKey(DiatonicValue + 23);
-    const size_t slot = static_cast<size_t>(std::clamp(Instrument, 0, FScore.DrumInstruments.Count()));
-    const auto& slots = FScore.DrumByPitch[static_cast<size_t>(written)];
-    return slot < slots.size() && slots[slot] ? slots[slot]->Key() : Fallback;
+    const TCvDrumMapEntry* entry = CvEditor::DrumEntryAt(FScore, DiatonicValue + 23, HeadStyle);
+    return entry ? entry->Key() : Fallback;
 }
 
 // Rests ------------------------------------------------------------------------
@@ -832,7 +831,7 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
         const int length = NoteLength(*note);
         int m, h;
         if (tab) {
-            if (note->GetU8(FretByte) == 0) ChooseString(*note, note->MidiPitch);
+            if (note->GetU8(FretByte) == 0) ChooseString(*note, GraceKey(*note));
             const int fret = note->GetU8(FretByte);
             m = (FStaff->LineCount() - note->GetU8(NoteBlock::StringNumber) - 1) * DT - DT / 2;
             h = TextWidth(FScore.TextFont, 40, 0, fret == 0 ? "N" : std::to_string(fret - 1));
@@ -928,10 +927,10 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
         E->LeftWidth = static_cast<uint16_t>(width);
 }
 
-void TCvMeasureFormatter::GraceSound(TCvVorschlag& Group, TCvNote& Note, int Position)
+// The written pitch: the grace note's own accidental, else the step's
+// alteration in force (the key and the accidentals before it).
+int TCvMeasureFormatter::GraceKey(const TCvNote& Note) const
 {
-    // The written pitch: the grace note's own accidental, else the step's
-    // alteration in force (the key and the accidentals before it).
     const int diatonic = Diatonic(Note.GetU8(NoteBlock::Pitch));
     int alteration = FAlter[diatonic % 7];
     for (const TCvItem* item : Note.Items())
@@ -939,7 +938,12 @@ void TCvMeasureFormatter::GraceSound(TCvVorschlag& Group, TCvNote& Note, int Pos
             const TAlteration a = AlterationOf(item->GetU8(MarkBlock::Value));
             if (a.Known) alteration = a.Value;
         }
-    const int sounding = std::clamp(StepKey(diatonic) + alteration + FPart->TransportShift(), 0, 127);
+    return StepKey(diatonic) + alteration;
+}
+
+void TCvMeasureFormatter::GraceSound(TCvVorschlag& Group, TCvNote& Note, int Position)
+{
+    const int sounding = std::clamp(GraceKey(Note) + FPart->TransportShift(), 0, 127);
     SetPlayValues(Note, sounding, Group.GetU8(GraceBlock::VoiceKey) & 0x0F);
     const int fixed = Group.GetU16(GraceBlock::NoteLength);
     TCvTimeSlot& slot = AddSlot(&Note, Position + Note.GetI16(NoteBlock::PlayOffset));

@@ -240,6 +240,10 @@ private:
     // the staff until their syllables clear the notes, stems and marks of
     // their staff.
     void LyricLines();
+    // A syllable wider than Width broken into lines no wider, at spaces where
+    // it can be: the element's box takes their size and its text holds them.
+    // Returns the new width, 0 for a syllable that fits.
+    int WrapSyllable(TCvCalcItem& E, int Width);
     // Dynamics below a staff move down past the notes, stems and beams
     // above them, of every voice. While a file is read in, dynamics and
     // hairpins it put deeper under a staff with a staff of its part below it

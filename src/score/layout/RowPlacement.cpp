@@ -23,7 +23,9 @@
 #include <map>
 #include <queue>
 #include <set>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -411,6 +413,66 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale, int L
 
 } // namespace
 
+int TCvPageLayouter::WrapSyllable(TCvCalcItem& E, int Width)
+{
+    const auto* lyric = dynamic_cast<const TCvLyric*>(E.Item);
+    if (!lyric || Width <= 0 || E.Box.Right <= Width || lyric->GetI16(LyricBlock::Rotation) != 0 ||
+        lyric->Lines().empty())
+        return 0;
+    const CvPlaced::TLyricPlace place(E);
+    const std::string font = place.FontName();
+    auto width = [&](const std::string& Text) { return TextWidth(font, place.FontSize, place.FontStyle, Text); };
+    // A text's width is the sum of its characters' advances: each is measured once.
+    std::map<std::string, int> advances;
+    auto advance = [&](const std::string& Character) {
+        auto [it, added] = advances.try_emplace(Character, 0);
+        if (added) it->second = width(Character);
+        return it->second;
+    };
+    auto next = [](const std::string& Line, size_t At) {
+        ++At;
+        while (At < Line.size() && (static_cast<unsigned char>(Line[At]) & 0xC0) == 0x80) ++At;
+        return At;
+    };
+    std::vector<std::string> lines;
+    for (const std::string& line : lyric->Lines()) {
+        // Characters join the line while it fits; one that does not ends it
+        // at its last space, else before that character (at least one stays).
+        size_t start = 0, space = std::string::npos;
+        int run = 0;
+        for (size_t i = 0; i < line.size();) {
+            const size_t end = next(line, i);
+            const int w = advance(line.substr(i, end - i));
+            if (run + w > Width && i > start) {
+                const bool atSpace = space != std::string::npos && space > start;
+                lines.push_back(line.substr(start, (atSpace ? space : i) - start));
+                start = atSpace ? space + 1 : i;
+                space = std::string::npos;
+                run = 0;
+                for (size_t k = start; k < i; k = next(line, k)) run += advance(line.substr(k, next(line, k) - k));
+                continue;
+            }
+            if (line[i] == ' ') space = i;
+            run += w;
+            i = end;
+        }
+        lines.push_back(line.substr(start));
+    }
+    int widest = 0;
+    std::string text;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        widest = std::max(widest, width(lines[k]));
+        text += (k ? "\n" : "") + lines[k];
+    }
+    // The box grows by a line height for each line the text gained.
+    const int count = static_cast<int>(lyric->Lines().size());
+    const int lineHeight = (E.Box.Bottom - E.Box.Top - 24) / count;
+    E.Box.Bottom += lineHeight * (static_cast<int>(lines.size()) - count);
+    E.Box.Right = widest;
+    E.EditText() = text;
+    return widest;
+}
+
 void TCvPageLayouter::LyricLines()
 {
     // Boxes here are the formatter's: y down from the staff's top line, x
@@ -435,14 +497,23 @@ void TCvPageLayouter::LyricLines()
             if (!e.Item || (e.Role != prItem && e.Role != prStem)) continue;
             const TCvItem& item = *e.Item;
             const int x = record->SlotX(e.Role == prStem ? CvPlaced::NotePosition(item) : CvPlaced::Position(item));
-            const TInk box{x + e.Box.Left, x + e.Box.Left + e.Box.Right, std::min(e.Box.Top, e.Box.Bottom),
-                           std::max(e.Box.Top, e.Box.Bottom)};
+            TInk box{x + e.Box.Left, x + e.Box.Left + e.Box.Right, std::min(e.Box.Top, e.Box.Bottom),
+                     std::max(e.Box.Top, e.Box.Bottom)};
             if (e.Role == prStem) {
                 ink[e.FirstRow].push_back(box);
                 continue;
             }
             switch (item.Kind()) {
             case ikLyric: {
+                // A syllable wider than the system is broken into lines that
+                // fit it, centred where it stood.
+                if (const int width = WrapSyllable(e, FSystem->Right - FSystem->Left)) {
+                    e.Box.Left += (box.Right - box.Left - width) / 2;
+                    box.Left = x + e.Box.Left;
+                    box.Right = box.Left + width;
+                    box.Top = std::min(e.Box.Top, e.Box.Bottom);
+                    box.Bottom = std::max(e.Box.Top, e.Box.Bottom);
+                }
                 // A syllable too wide for its place at the system's start or
                 // end moves in rather than past the staff's ends.
                 int in = std::min(0, FSystem->Right - box.Right);
@@ -501,23 +572,80 @@ void TCvPageLayouter::LyricLines()
                                  return below ? a.Top < b.Top : a.Bottom > b.Bottom;
                              return A.Left < B.Left;
                          });
+        // A syllable only moves away from the staff, so one placed wholly on
+        // the staff's side of where it stands is never met again: the placed
+        // ones are kept by their outer edge's distance from the staff. One
+        // of a box and span alike to the one before goes through the first
+        // pass over the syllables before that one as it did.
+        const bool below = side == 0;
+        std::multimap<int, size_t> outer; // positive heights only
+        std::vector<size_t> flat;         // the others, met wherever they stand
+        auto depth = [below](const TRect& R) { return below ? R.Bottom : -R.Top; };
+        auto reach = [below](const TRect& R) { return below ? R.Top : -R.Bottom; };
+        auto keep = [&](size_t K) {
+            const TRect& c = syllables[K].Element->Box;
+            if (c.Bottom > c.Top)
+                outer.emplace(depth(c), K);
+            else
+                flat.push_back(K);
+        };
+        if (syllables.empty()) continue;
+        // The previous syllable's box as it came, after its first pass, and
+        // whether that pass moved it; the first one meets nothing.
+        TRect before = syllables[0].Element->Box, firstPass = before;
+        bool firstMoved = false;
+        std::vector<size_t> near;
+        keep(0);
         for (size_t k = 1; k < syllables.size(); ++k) {
             TRect& b = syllables[k].Element->Box;
-            for (bool again = true; again;) {
-                again = false;
-                for (size_t j = 0; j < k; ++j) {
-                    const TRect& c = syllables[j].Element->Box;
-                    // Lines whose boxes only touch (verses) stay as they are.
-                    const int across = std::min(b.Bottom, c.Bottom) - std::max(b.Top, c.Top);
-                    if (syllables[j].Right <= syllables[k].Left || syllables[k].Right <= syllables[j].Left ||
-                        across * 2 <= std::min(b.Bottom - b.Top, c.Bottom - c.Top))
-                        continue;
-                    const int dy = side == 0 ? c.Bottom + clearance - b.Top : c.Top - clearance - b.Bottom;
-                    b.Top += dy;
-                    b.Bottom += dy;
-                    again = true;
-                }
+            const TRect given = b;
+            // Moves b past j when they meet; whether it moved.
+            auto pass = [&](size_t J) {
+                const TRect& c = syllables[J].Element->Box;
+                // Lines whose boxes only touch (verses) stay as they are.
+                const int across = std::min(b.Bottom, c.Bottom) - std::max(b.Top, c.Top);
+                if (syllables[J].Right <= syllables[k].Left || syllables[k].Right <= syllables[J].Left ||
+                    across * 2 <= std::min(b.Bottom - b.Top, c.Bottom - c.Top))
+                    return false;
+                const int dy = below ? c.Bottom + clearance - b.Top : c.Top - clearance - b.Bottom;
+                b.Top += dy;
+                b.Bottom += dy;
+                return true;
+            };
+            // The syllables before k that b could still meet, in order.
+            auto reachable = [&]() -> const std::vector<size_t>& {
+                near.assign(flat.begin(), flat.end());
+                for (auto at = outer.upper_bound(reach(b)); at != outer.end(); ++at) near.push_back(at->second);
+                std::sort(near.begin(), near.end());
+                return near;
+            };
+            const bool alike = b.Bottom > b.Top && given.Top == before.Top && given.Bottom == before.Bottom &&
+                syllables[k].Left == syllables[k - 1].Left && syllables[k].Right == syllables[k - 1].Right;
+            bool again = false;
+            if (b.Bottom <= b.Top) {
+                // Every syllable before may meet it.
+                for (size_t j = 0; j < k; ++j) again = pass(j) || again;
+            } else if (alike) {
+                b.Top = firstPass.Top;
+                b.Bottom = firstPass.Bottom;
+                again = firstMoved;
+                again = pass(k - 1) || again;
+            } else {
+                for (size_t j : reachable())
+                    if (j < k) again = pass(j) || again;
             }
+            before = given;
+            firstPass = b;
+            firstMoved = again;
+            while (again) {
+                again = false;
+                if (b.Bottom <= b.Top)
+                    for (size_t j = 0; j < k; ++j) again = pass(j) || again;
+                else
+                    for (size_t j : reachable())
+                        if (j < k) again = pass(j) || again;
+            }
+            keep(k);
         }
     }
 }

@@ -239,18 +239,43 @@ void TCvPageLayouter::LyricSpacing()
     if (!FRecord) return;
     const std::vector<TCvCalcItem*>& lyrics = FRecord->Lyrics;
     const int count = static_cast<int>(lyrics.size());
+    std::vector<CvPlaced::TLyricPlace> places;
+    places.reserve(lyrics.size());
+    for (const TCvCalcItem* lyric : lyrics) places.emplace_back(*lyric);
+    // For each syllable the nearest one of its part and line, on the side
+    // Step goes, that comes after it (Step 1) or before it (Step -1): a
+    // syllable passed over is never nearer to a later one than the one that
+    // passed it.
+    auto nearest = [&](int Step) {
+        std::vector<int> found(lyrics.size(), -1);
+        std::map<std::pair<int, int>, std::vector<int>> open; // by part and line
+        for (int k = Step > 0 ? count - 1 : 0; k >= 0 && k < count; k -= Step) {
+            const CvPlaced::TLyricPlace& p = places[static_cast<size_t>(k)];
+            if (!p.Lyric || p.Part < 0) continue;
+            std::vector<int>& stack = open[{p.Part, p.Line}];
+            auto follows = [&](int Other) {
+                const CvPlaced::TLyricPlace& o = places[static_cast<size_t>(Other)];
+                return Step > 0 ? p.Before(o) : o.Before(p);
+            };
+            while (!stack.empty() && !follows(stack.back())) stack.pop_back();
+            if (!stack.empty()) found[static_cast<size_t>(k)] = stack.back();
+            stack.push_back(k);
+        }
+        return found;
+    };
     if (Spacing > 100) {
-        for (int l = count - 1; l >= 0; --l)
-            for (int e = 0; e < l; ++e) {
-                CvPlaced::TLyricPlace E(*lyrics[e]), L(*lyrics[l]);
-                if (E.Before(L)) E.Lyric->NextSyllable = L.Lyric;
-            }
+        // Each syllable's next is the first later one after it.
+        const std::vector<int> next = nearest(1);
+        for (int e = 0; e < count; ++e)
+            if (next[static_cast<size_t>(e)] >= 0)
+                places[static_cast<size_t>(e)].Lyric->NextSyllable =
+                    places[static_cast<size_t>(next[static_cast<size_t>(e)])].Lyric;
         return;
     }
+    const std::vector<int> previous = nearest(-1);
     for (int l = count - 1; l >= 0; --l) {
-        const CvPlaced::TLyricPlace later(*lyrics[l]);
-        for (int e = l - 1; e >= 0; --e)
-            if (LyricGap(*lyrics[e], *lyrics[l], later)) break;
+        const CvPlaced::TLyricPlace& later = places[static_cast<size_t>(l)];
+        if (const int e = previous[static_cast<size_t>(l)]; e >= 0) LyricGap(*lyrics[e], *lyrics[l], later);
         for (int m = FSystem->MeasureCount - 1; m >= 0; --m) {
             const TCvMeasureLayout* placed = FSystem->Measures[m];
             if (!placed) continue;

@@ -3,6 +3,7 @@
 #include "platform/CaseFold.h"
 #include "platform/Text.h"
 #include "score/model/CalcItem.h"
+#include "score/model/DrumPlaces.h"
 #include "score/model/Item.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
@@ -29,6 +30,15 @@ int StaffPositionToKey(int StaffPosition)
         --octave;
     }
     return std::clamp(12 * octave + Semitones[step], 0, 127);
+}
+
+const TCvDrumMapEntry* DrumEntryAt(const TCvScore& Score, int StaffPosition, int HeadStyle)
+{
+    const int written = StaffPositionToKey(StaffPosition);
+    const int count = Score.DrumInstruments.Count();
+    const size_t slot = static_cast<size_t>(std::clamp(HeadStyle < 5 ? count : HeadStyle - 5, 0, count));
+    const auto& slots = Score.DrumByPitch[static_cast<size_t>(written)];
+    return slot < slots.size() ? slots[slot] : nullptr;
 }
 
 } // namespace CvEditor

@@ -7,6 +7,7 @@
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
+#include "score/model/MinTree.h"
 #include "score/model/Part.h"
 #include "score/model/RhythmItems.h"
 #include "score/model/Routins.h"
@@ -63,46 +64,6 @@ int64_t VoiceKey(const TSortEntry& E) { return E.Key * VoiceSlots + E.Voice + 1;
 int64_t PitchKey(const TSortEntry& E) { return VoiceKey(E) * DiatonicSlots + E.Diatonic; }
 
 constexpr int64_t NoValue = INT64_MAX;
-
-// Minimum over slots, with the first slot from a place on whose value is
-// below a bound.
-class TMinTree {
-public:
-    explicit TMinTree(int Count) : FCount(Count)
-    {
-        while (FSize < Count) FSize *= 2;
-        FNodes.assign(2 * static_cast<size_t>(FSize), NoValue);
-    }
-    void Set(int Slot, int64_t Value)
-    {
-        size_t k = static_cast<size_t>(Slot + FSize);
-        FNodes[k] = Value;
-        for (k /= 2; k > 0; k /= 2) FNodes[k] = std::min(FNodes[2 * k], FNodes[2 * k + 1]);
-    }
-    // FCount when no slot from From on holds a value below Bound.
-    int FirstBelow(int From, int64_t Bound) const
-    {
-        if (From >= FCount) return FCount;
-        size_t k = static_cast<size_t>(From + FSize);
-        for (;;) {
-            if (FNodes[k] < Bound) {
-                while (k < static_cast<size_t>(FSize)) k = FNodes[2 * k] < Bound ? 2 * k : 2 * k + 1;
-                return static_cast<int>(k) - FSize;
-            }
-            // Past the subtree: on to the next one to the right.
-            while (k & 1) {
-                k /= 2;
-                if (k == 0) return FCount;
-            }
-            ++k;
-        }
-    }
-
-private:
-    int FCount;
-    int FSize = 1;
-    std::vector<int64_t> FNodes;
-};
 
 // The scan over the items with a time, in list order: for each index i,
 // every later item q that must come before the item at i changes places

@@ -6,6 +6,7 @@
 #include "score/model/items/Pause.h"
 #include "score/model/items/Vorschlag.h"
 #include "score/model/MeasureLayout.h"
+#include "score/model/MinTree.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
 #include "score/model/RhythmItems.h"
@@ -451,13 +452,34 @@ bool TCvMeasure::SortChord(int VoiceKey, int Position, bool Clear)
         order.push_back(GetItem(place));
         pitch.push_back(Diatonic(*order.back()));
     }
-    for (size_t a = 0; a < order.size(); ++a)
-        for (size_t b = a + 1; b < order.size(); ++b) {
-            if (pitch[b] >= pitch[a]) continue;
-            std::swap(order[a], order[b]);
-            std::swap(pitch[a], pitch[b]);
-            moved = true;
-        }
+    // Each place in turn is exchanged with every later member lower than
+    // what it holds: the members taken are the later ones lower than all
+    // before them, each going one step along that chain and the last to the
+    // place. The chain is followed by a tree of the lowest pitches, so that
+    // members alike in pitch keep the order the exchanges give them.
+    const int n = static_cast<int>(order.size());
+    TMinTree lowest(n);
+    for (int k = 0; k < n; ++k) lowest.Set(k, pitch[static_cast<size_t>(k)]);
+    auto take = [&](int To, int From) {
+        order[static_cast<size_t>(To)] = order[static_cast<size_t>(From)];
+        pitch[static_cast<size_t>(To)] = pitch[static_cast<size_t>(From)];
+        lowest.Set(To, pitch[static_cast<size_t>(To)]);
+    };
+    std::vector<int> chain;
+    for (int a = 0; a + 1 < n; ++a) {
+        chain.assign(1, a);
+        for (int b = lowest.FirstBelow(a + 1, pitch[static_cast<size_t>(a)]); b < n;
+             b = lowest.FirstBelow(b + 1, pitch[static_cast<size_t>(b)]))
+            chain.push_back(b);
+        if (chain.size() == 1) continue;
+        moved = true;
+        TCvItem* last = order[static_cast<size_t>(chain.back())];
+        const int lastPitch = pitch[static_cast<size_t>(chain.back())];
+        for (size_t t = chain.size() - 1; t > 0; --t) take(chain[t], chain[t - 1]);
+        order[static_cast<size_t>(a)] = last;
+        pitch[static_cast<size_t>(a)] = lastPitch;
+        lowest.Set(a, lastPitch);
+    }
     if (moved)
         for (size_t k = 0; k < places.size(); ++k) FItems.Set(places[k], order[k]);
     if (places.size() <= 1) {

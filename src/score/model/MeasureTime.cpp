@@ -261,26 +261,30 @@ void TCvMeasure::ApplyTuplet(TCvItem* Tuplet)
     }
 }
 
-void TCvMeasure::FillWithRests(bool ClearEmpty, int Length, bool WholeRest, int Staff)
+namespace {
+
+// FillWithRests, with the last measure using each staff when the caller knows it.
+void FillMeasure(TCvMeasure& Measure, bool ClearEmpty, int Length, bool WholeRest, int Staff,
+                 const std::vector<int>* LastMeasures)
 {
     TMeasureTime time;
-    const bool hasRecord = GetMeasureTime(*this, time);
+    const bool hasRecord = GetMeasureTime(Measure, time);
     if (Length == 0) {
         if (!hasRecord) return;
         Length = time.Length;
     }
     if (Length <= 0) return;
-    const int staffCount = Part()->StaffCount();
+    const int staffCount = Measure.Part()->StaffCount();
     if (Staff >= staffCount) return;
-    const bool all = AllVoices(*this);
+    const bool all = AllVoices(Measure);
 
     std::vector<TInterval> free;
     bool used = false;
     auto collect = [&](int key) {
         free.assign(1, TInterval{0, Length});
         used = false;
-        for (const TCvItem* item : Items()) {
-            if (!TakesTime(item) || !OfVoice(*this, *item, key)) continue;
+        for (const TCvItem* item : Measure.Items()) {
+            if (!TakesTime(item) || !OfVoice(Measure, *item, key)) continue;
             if (!IsRest(item)) used = true;
             const int s = Start(*item), e = End(*item);
             if (e > s) Subtract(free, s, e);
@@ -288,26 +292,29 @@ void TCvMeasure::FillWithRests(bool ClearEmpty, int Length, bool WholeRest, int 
     };
     auto finish = [&](int key) {
         if (!(ClearEmpty && !used)) {
-            for (const TInterval& f : free) FillGap(key, f.Start, f.End, -1, Length);
+            for (const TInterval& f : free) Measure.FillGap(key, f.Start, f.End, -1, Length);
             return;
         }
-        for (int i = ItemCount() - 1; i >= 0; --i) {
-            TCvItem* item = GetItem(i);
+        for (int i = Measure.ItemCount() - 1; i >= 0; --i) {
+            TCvItem* item = Measure.GetItem(i);
             if (IsRest(item) && Key(*item) == key) delete item;
         }
         const int staff = key / 16;
-        for (const TCvItem* item : Items())
+        for (const TCvItem* item : Measure.Items())
             if (IsNote(item) && Key(*item) / 16 == staff) return;
-        if (key % 16 == 0 && (WholeRest || LaterMeasureUsesStaff(*this, staff))) {
+        const bool later = LastMeasures ? staff < static_cast<int>(LastMeasures->size()) &&
+                (*LastMeasures)[static_cast<size_t>(staff)] > Measure.Index
+                                        : LaterMeasureUsesStaff(Measure, staff);
+        if (key % 16 == 0 && (WholeRest || later)) {
             // A whole rest stands for the empty measure; it takes no more time than the measure.
-            TCvPause* rest = NewRest(*this, key, 0, WholeNote, std::min(WholeNote, Length));
-            InsertRest(*this, rest, 0);
+            TCvPause* rest = NewRest(Measure, key, 0, WholeNote, std::min(WholeNote, Length));
+            InsertRest(Measure, rest, 0);
         }
     };
 
     bool collected = false;
     for (int s = Staff < 0 ? 0 : Staff; s < (Staff < 0 ? staffCount : Staff + 1); ++s) {
-        const int voices = std::min(Part()->GetStaff(s)->VoiceCount(), 16);
+        const int voices = std::min(Measure.Part()->GetStaff(s)->VoiceCount(), 16);
         for (int v = 0; v < voices; ++v) {
             collect(s * 16 + v);
             collected = true;
@@ -315,6 +322,30 @@ void TCvMeasure::FillWithRests(bool ClearEmpty, int Length, bool WholeRest, int 
         }
     }
     if (all && collected) finish(0);
+}
+
+} // namespace
+
+void TCvMeasure::FillWithRests(bool ClearEmpty, int Length, bool WholeRest, int Staff)
+{
+    FillMeasure(*this, ClearEmpty, Length, WholeRest, Staff, nullptr);
+}
+
+std::vector<int> CvRhythm::LastMeasuresOfStaves(const TCvPart& Part)
+{
+    std::vector<int> last(static_cast<size_t>(std::max(Part.StaffCount(), 0)), -1);
+    for (int m = 0; m < Part.MeasureCount(); ++m)
+        for (const TCvItem* item : Part.GetMeasure(m)->Items()) {
+            if (!TakesTime(item) && !IsMeasureRepeat(item)) continue;
+            const int staff = Key(*item) / 16;
+            if (staff >= 0 && staff < static_cast<int>(last.size())) last[static_cast<size_t>(staff)] = m;
+        }
+    return last;
+}
+
+void CvRhythm::FillWithRests(TCvMeasure& Measure, int Length, const std::vector<int>& LastMeasures)
+{
+    FillMeasure(Measure, true, Length, false, -1, &LastMeasures);
 }
 
 void TCvMeasure::FillGap(int VoiceKey, int From, int To, int InsertIndex, int Beat)

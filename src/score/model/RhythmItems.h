@@ -3,8 +3,10 @@
 #include "score/model/Item.h"
 
 #include <cstdint>
+#include <vector>
 
 class TCvMeasure;
+class TCvPart;
 class TCvScore;
 struct TCvMeasureLayout;
 
@@ -64,6 +66,14 @@ void SetNoteFlags(TCvItem& Note, uint8_t Set, uint8_t Clear);
 enum : uint8_t { jbJoin = 0x01, jbJoinBits = 0x03 };
 uint8_t JoinBits(const TCvItem& Note);
 void SetJoinBits(TCvItem& Note, uint8_t Set, uint8_t Clear);
+
+// For each staff of the part, the last measure with a note, rest, slash item
+// or measure repeat on it; -1 when none.
+std::vector<int> LastMeasuresOfStaves(const TCvPart& Part);
+// The measure's FillWithRests(true, Length, false, -1), whether a later
+// measure uses a staff read from LastMeasures: LastMeasuresOfStaves taken
+// before the measures are filled, first to last.
+void FillWithRests(TCvMeasure& Measure, int Length, const std::vector<int>& LastMeasures);
 
 // Whether the measure treats the voices of all staves as one.
 bool AllVoices(const TCvMeasure& Measure);

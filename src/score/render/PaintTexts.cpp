@@ -79,7 +79,16 @@ void PaintLyric(TItemPaint& I)
     r = PageDraw::ElementRect(I.C, I.E.Box2);
     PageDraw::ApplyDrag(r, I.Mode(), I.Drag());
     const int align = (flags >> 4) & 3;
-    const auto& lines = lyric.Lines();
+    const bool edited = view.FTextElement == &I.E;
+    // A syllable wider than its system is drawn in the lines its layout broke it into.
+    std::vector<std::string> wrapped;
+    if (!edited && !I.E.Text().empty()) {
+        for (size_t from = 0, end = 0; end != std::string::npos; from = end + 1) {
+            end = I.E.Text().find('\n', from);
+            wrapped.push_back(I.E.Text().substr(from, end == std::string::npos ? std::string::npos : end - from));
+        }
+    }
+    const auto& lines = wrapped.empty() ? lyric.Lines() : wrapped;
     const int lineHeight = canvas.TextHeight("A");
     std::vector<int> offsets;
     int widest = 0;
@@ -88,7 +97,6 @@ void PaintLyric(TItemPaint& I)
         widest = std::max(widest, w);
         offsets.push_back(align == 1 ? (r.Right - r.Left - w) / 2 : align == 2 ? r.Right - r.Left - w : 0);
     }
-    const bool edited = view.FTextElement == &I.E;
     const int angle = lyric.GetU16(LyricBlock::Rotation);
     const TFont font = canvas.Font();
     if (angle != 0 && !edited) {

@@ -424,10 +424,11 @@ std::string CheckScoreHeader(const std::string& Name, const std::string& Head, b
 
 // For the page's reading worker: {bytes, warning} with the native score file
 // and the damage of a file opened as far as it could be read, or {error}
-// with the reader's message.
-emscripten::val ReadAsNative(const std::string& Name, const std::string& Bytes, bool Partial)
+// with the reader's message in the control's language Language.
+emscripten::val ReadAsNative(const std::string& Name, const std::string& Bytes, bool Partial,
+                             const std::string& Language)
 {
-    TWebNativeScore r = ReadAsNativeScore(Name, std::vector<uint8_t>(Bytes.begin(), Bytes.end()), Partial);
+    TWebNativeScore r = ReadAsNativeScore(Name, std::vector<uint8_t>(Bytes.begin(), Bytes.end()), Partial, Language);
     emscripten::val result = emscripten::val::object();
     if (!r.Ok) {
         result.set("error", r.Error);

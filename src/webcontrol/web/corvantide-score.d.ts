@@ -23,6 +23,7 @@ export interface CorvantideFont {
 
 export interface CorvantideScoreEvents {
   OnActivate: CustomEvent<{}>;
+  // A click or a tap on the score, not on its toolbar, scroll bars or menus, nor a long press.
   OnClick: CustomEvent<{}>;
   OnCreate: CustomEvent<{}>;
   OnDblClick: CustomEvent<{}>;

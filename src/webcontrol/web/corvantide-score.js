@@ -541,7 +541,7 @@
       }
       let r;
       try {
-        r = Module.readAsNativeScore(m.name, m.bytes, !!m.partial);
+        r = Module.readAsNativeScore(m.name, m.bytes, !!m.partial, m.language || 'ENU');
       } catch (error) {
         self.postMessage({ id: m.id, error: 'The score could not be read.' });
         return;
@@ -804,6 +804,12 @@
     .row.checked::before { content: '\\2713'; position: absolute; left: 4px; }
     .row span.key { float: right; margin-left: 16px; }
     .row.sub::after { content: '\\25B8'; position: absolute; right: 4px; }
+    /* A finger's targets: rows and toolbar buttons 40 pixels high. */
+    @media (pointer: coarse) {
+      .tools { top: auto !important; bottom: 0; }
+      .tools button { width: 40px; height: 40px; font-size: 14px; line-height: 36px; }
+      .row { line-height: 36px; }
+    }
     .pages { position: fixed; box-sizing: border-box; background: #fff; border: 1px solid #808080; z-index: 10;
              overflow-y: auto; overflow-x: hidden; outline: none; }
     .pages .panel { position: relative; margin: 1px; }
@@ -1148,6 +1154,8 @@
       // A drag is measured from where the control stood when the finger came
       // down: the page it scrolls on does not count as a move of the finger.
       let touch = null;
+      // A long press's menu is no click on the score.
+      let longPressed = false;
       const TOUCH_SLOP = 8, LONG_PRESS_MS = 500;
       const endTouch = () => {
         if (touch) clearTimeout(touch.timer);
@@ -1156,8 +1164,12 @@
       c.addEventListener('pointerdown', (e) => {
         if (!live()) return;
         this._closePopups();
+        longPressed = false;
         if (e.pointerType === 'touch') {
           if (touch) return; // one finger at a time; the browser's pinch zoom stays
+          // The touch is the control's: the browser's mouse events after a
+          // tap would move the focus off a popup the tap opens.
+          e.preventDefault();
           c.setPointerCapture(e.pointerId);
           const [x, y] = point(e);
           const r = c.getBoundingClientRect();
@@ -1166,6 +1178,7 @@
           touch.timer = setTimeout(() => {
             if (touch !== pressed || !live()) return;
             endTouch();
+            longPressed = true;
             this._control.mouseDown(1, RIGHT, x, y);
             this._control.mouseUp(1, 0, x, y);
             this._afterInput();
@@ -1245,7 +1258,15 @@
         const [x, y] = point(e);
         if (this._control.wheel(shift(e), delta < 0 ? 120 : -120, x, y)) e.preventDefault();
       }, { passive: false });
-      this.addEventListener('click', () => this._fire('OnClick'));
+      // A click on the score: not on the toolbar, a popup or the scroll bars.
+      this.addEventListener('click', (e) => {
+        if (e.composedPath()[0] !== c) return;
+        if (longPressed) {
+          longPressed = false;
+          return;
+        }
+        this._fire('OnClick');
+      });
       this.addEventListener('dblclick', () => this._fire('OnDblClick'));
       this.addEventListener('focus', () => {
         if (this._control) this._control.focus(true);
@@ -2172,7 +2193,7 @@
           resolve(null);
         };
         // A copy: the bytes stay here for a worker that cannot read.
-        worker.postMessage({ id: 1, name, bytes, partial: !!partial });
+        worker.postMessage({ id: 1, name, bytes, partial: !!partial, language: this.Language });
       });
     }
 

@@ -5,13 +5,18 @@
 #include "libraries/ChordDescription.h"
 #include "LibraryFiles.h"
 #include "platform/IniFile.h"
+#include "score/exchange/MusicXMLTestScore.h"
 #include "score/model/items/ItemFactory.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace ChordLibraryTestCases {
 
@@ -137,6 +142,146 @@ TEST(ChordLibrary, PaletteChoicesBecomeCodes)
     std::string text;
     for (const auto& t : tokens) text += t.Text + " ";
     EXPECT_EQ(text, "G b M sus4 ( add 5 b9 +13 ) ");
+}
+
+// The palette's choice for a row of buttons: the root ("D", "Bb"), then
+// "m", "maj", "sus4", "omit5", "add", a base number ("base7"), tones ("t7",
+// "t9b": a tone with its alteration on the sharp-and-flat page) and "/E".
+Chord::TPaletteChoice Buttons(const std::string& Row)
+{
+    Chord::TPaletteChoice c;
+    std::istringstream words(Row);
+    std::string w;
+    auto letter = [](char L) { return static_cast<uint8_t>(std::string("CDEFGAB").find(L)); };
+    words >> w;
+    c.Letter = letter(w[0]);
+    c.Bemol = w.size() > 1 && w[1] == 'b';
+    c.Diesis = w.size() > 1 && w[1] == '#';
+    const std::vector<std::string> sus = {"sus", "sus2", "sus4"}, omit = {"omit3", "omit5", "no3", "no5"};
+    const std::vector<std::string> tones = {"5", "7", "9", "11", "13"};
+    while (words >> w) {
+        const auto at = [&](const std::vector<std::string>& List) {
+            return static_cast<uint8_t>(std::find(List.begin(), List.end(), w) - List.begin());
+        };
+        if (w == "m" || w == "mi" || w == "min") {
+            c.Minor = true;
+            c.MinorVariant = at({"m", "mi", "min"});
+        } else if (w == "maj" || w == "M") {
+            c.Major = true;
+            c.MajorVariant = at({"maj", "M"});
+        } else if (w.rfind("base", 0) == 0) {
+            w = w.substr(4);
+            c.Number = at({"5", "6", "7", "9", "11", "13"});
+        } else if (at(sus) < sus.size()) {
+            c.Sus = true;
+            c.SusVariant = at(sus);
+        } else if (at(omit) < omit.size()) {
+            c.Omit = true;
+            c.OmitVariant = at(omit);
+        } else if (w == "add") {
+            c.Add = true;
+        } else if (w[0] == 't') {
+            const char sign = w.back() == '#' || w.back() == 'b' ? w.back() : 0;
+            w = w.substr(1, w.size() - 1 - (sign ? 1 : 0));
+            const size_t i = at(tones);
+            c.AddDown[i] = true;
+            c.AddPage[i] = 2;
+            c.AddAlteration[i] = sign == '#' ? 1 : sign == 'b' ? 2 : 0;
+        } else if (w[0] == '/') {
+            c.Bass = true;
+            c.BassLetter = letter(w[1]);
+            c.BassBemol = w.size() > 2 && w[2] == 'b';
+            c.BassDiesis = w.size() > 2 && w[2] == '#';
+        }
+    }
+    return c;
+}
+
+std::string NameOf(const TCvChord& Chord)
+{
+    std::string name;
+    for (const TCvChordRecord& token : Chord.Records()) name += token.Text;
+    return name;
+}
+
+// Every chord the palette's buttons make is written with the MusicXML kind
+// that names it, and a score that reads it back names it as it was entered
+// ("C" with the tone "7" is C7, a dominant seventh, never C with an added 7).
+TEST(ChordLibrary, PaletteChordsKeepTheirKindThroughMusicXML)
+{
+    const struct {
+        const char* Buttons;
+        const char* Name; // as entered
+        const char* Kind; // as written
+        const char* Back; // as read back, where its spelling differs
+    } rows[] = {
+        {"C", "C", "major", nullptr},
+        {"C m", "Cm", "minor", nullptr},
+        {"D t7", "D7", "dominant", nullptr},
+        {"C maj t7", "Cmaj7", "major-seventh", nullptr},
+        {"A m t7", "Am7", "minor-seventh", nullptr},
+        {"A m t7 /G", "Am7/G", "minor-seventh", nullptr},
+        {"C t7#", "C#7", "major-seventh", "Cmaj7"},
+        {"C m t7#", "Cm#7", "major-minor", "Cmmaj7"},
+        {"G t9", "G9", "dominant-ninth", nullptr},
+        {"F maj t9", "Fmaj9", "major-ninth", nullptr},
+        {"D m t11", "Dm11", "minor-11th", nullptr},
+        {"G t13", "G13", "dominant-13th", nullptr},
+        {"G t7 t9", "G79", "dominant-ninth", "G9"},
+        {"G t7 t9b", "G7b9", "dominant", nullptr},
+        {"C m t7 t5b", "Cmb57", "half-diminished", "Cm7b5"},
+        {"C t7 t5#", "C#57", "dominant", "C7#5"},
+        {"C t5#", "C#5", "major", nullptr},
+        {"C t5", "C5", "power", nullptr},
+        {"E add t9", "Eadd9", "major", nullptr},
+        {"E add t7", "Eadd7", "major", nullptr},
+        {"C base6", "C6", "major-sixth", nullptr},
+        {"C m base6", "Cm6", "minor-sixth", nullptr},
+        {"D base7", "D7", "dominant", nullptr},
+        {"C maj base7", "Cmaj7", "major-seventh", nullptr},
+        {"A m base7", "Am7", "minor-seventh", nullptr},
+        {"C base9", "C9", "dominant-ninth", nullptr},
+        {"C maj base9", "Cmaj9", "major-ninth", nullptr},
+        {"C m base9", "Cm9", "minor-ninth", nullptr},
+        {"C base11", "C11", "dominant-11th", nullptr},
+        {"C base13", "C13", "dominant-13th", nullptr},
+        {"C m base13", "Cm13", "minor-13th", nullptr},
+        {"C sus2", "Csus2", "suspended-second", nullptr},
+        {"C sus4", "Csus4", "suspended-fourth", nullptr},
+        {"G base7 sus4", "G7sus4", "suspended-fourth", nullptr},
+        {"C omit5", "Comit5", "major", nullptr},
+        {"C mi base7", "Cmi7", "minor-seventh", "Cm7"},
+        {"Bb base7 /Ab", "Bb7/Ab", "dominant", nullptr},
+        {"F# m base7 t5b", "F#m7b5", "half-diminished", nullptr},
+    };
+    const std::string document =
+        R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="P1"><part-name>Guitar</part-name>)"
+        R"(</score-part></part-list><part id="P1"><measure><attributes><divisions>1</divisions><time><beats>4)"
+        R"(</beats><beat-type>4</beat-type></time></attributes><harmony><root><root-step>C</root-step></root>)"
+        R"(<kind>major</kind></harmony><note><pitch><step>C</step><octave>4</octave></pitch><duration>4)"
+        R"(</duration><type>whole</type></note></measure></part></score-partwise>)";
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Buttons);
+        TCvScore score;
+        MusicXMLTest::ReadText(score, document);
+        const std::vector<TCvItem*> chords = MusicXMLTest::ItemsOf(score, 0, 0, ikChordSymbol);
+        ASSERT_EQ(chords.size(), 1u);
+        auto& chord = static_cast<TCvChord&>(*chords[0]);
+        const std::vector<uint8_t> code = Chord::PaletteChordCode(Buttons(r.Buttons));
+        chord.SetData(code.data(), code.size());
+        score.GetChordText(&score, chord.Data().data(), &chord.Records());
+        EXPECT_EQ(NameOf(chord), r.Name);
+
+        MusicXMLTest::LayOut(*score.GetPiece(0));
+        const std::string xml = MusicXMLTest::WriteText(score);
+        const size_t kind = xml.find(">", xml.find("<kind")) + 1;
+        EXPECT_EQ(xml.substr(kind, xml.find("</kind>") - kind), r.Kind);
+        TCvScore back;
+        MusicXMLTest::ReadText(back, xml);
+        const std::vector<TCvItem*> read = MusicXMLTest::ItemsOf(back, 0, 0, ikChordSymbol);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(NameOf(static_cast<const TCvChord&>(*read[0])), r.Back ? r.Back : r.Name) << xml;
+    }
 }
 
 // A user chord of two tokens and one note with a flat.

@@ -537,6 +537,52 @@ TEST_F(InsertRoutine, TablatureFretsAreSpelled)
     }
 }
 
+// On a guitar written an octave above its sound, whose tuning is written as
+// its notes are, a fret typed on a string gives that string's written pitch:
+// the note keeps its string and fret and sounds an octave lower.
+TEST_F(InsertRoutine, TablatureFretsOfAnOctaveDownGuitarGiveTheWrittenPitch)
+{
+    Editor = &NewDocument();
+    TCvScore& score = Editor->CvScore;
+    TCvWindow& view = Editor->CvWindow();
+    TCvStaff* staff = score.ActiveStaff();
+    ASSERT_NE(staff, nullptr);
+    staff->SetTablature(true);
+    staff->SetLineCount(6);
+    const uint8_t tuning[6] = {52, 57, 62, 67, 71, 76};
+    for (int s = 0; s < 6; ++s) staff->SetTuning(s, tuning[s]);
+    const uint32_t down = static_cast<uint32_t>(static_cast<uint16_t>(-12)) << 16;
+    score.ActivePart()->SetTransport(1, &down);
+    struct {
+        int String, Fret;
+        const char* Made;
+        int Sounding;
+    } rows[] = {
+        {3, 0, "note 84 128", 55}, // G4, the open G string
+        {4, 0, "note 86 128", 59}, // B4
+        {4, 3, "note 97 128", 62}, // D5
+        {0, 0, "note 66 128", 40}, // E3, the open low E string
+    };
+    Press("CBNote4");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Made);
+        CursorAt();
+        view.FCursorString = r.String;
+        view.FCursorFret = static_cast<uint16_t>(r.Fret);
+        const std::vector<TCvItem*> before = ItemsHere();
+        const int steps = score.GetUndoCount();
+        Editor->InsertPaletteItem(false, true, false);
+        std::string made = NewItems(before);
+        EXPECT_EQ(made.substr(0, made.find(", rest")), r.Made);
+        const auto* note = static_cast<const TCvNote*>(FirstNote());
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->GetU8(NoteBlock::StringNumber), r.String);
+        EXPECT_EQ(note->GetU8(NoteBlock::Fret), r.Fret + 1);
+        EXPECT_EQ(note->MidiPitch, r.Sounding);
+        if (score.GetUndoCount() > steps) score.Undo(score.GetUndoCount() - steps);
+    }
+}
+
 // Quick input inserts from the buttons and ignores view clicks; single input
 // goes back to Point after one insertion, also after a cancelled dialog.
 TEST_F(InsertRoutine, QuickAndSingleInput)

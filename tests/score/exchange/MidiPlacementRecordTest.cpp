@@ -223,15 +223,16 @@ TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
         const char* LayoutDigest;
     };
     // The ties' default shapes, which the layout writes into them, follow the
-    // spacing: a measure squeezed into its line changes both digests.
+    // spacing: a measure squeezed into its line changes both digests. Recorded
+    // with every note sounding the key it was read from.
     const TCase cases[] = {
-        {"one chord of 700", OneChord(700), false, "bba01529b57f51f3", "00df64ebb7528c5d"},
-        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "28f8f3a3aa216cf5", "3828ea836b846e6d"},
-        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "6d386b55608307b7", "5b67540c30c04baf"},
-        {"chords of triplets", Triplets(12, 120), true, "b7957d5c13b121e0", "f1d6589bfc4a5d87"},
-        {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "cb3eccab7d29df9a",
-         "f0d56423b08e285b"},
-        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "ffef0dbd5e099e5b", "8c8b78192236dccc"},
+        {"one chord of 700", OneChord(700), false, "233a445d8d7b9b92", "60f61ae715ac8f2a"},
+        {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "c9a9509e96ffb274", "267edee9acdeb29e"},
+        {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "fe20e32209ccc6c2", "a405367c78d15b34"},
+        {"chords of triplets", Triplets(12, 120), true, "5fa06db59fed8899", "c1ed352fa2bc53b9"},
+        {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "e6e89cb37f021d4e",
+         "d976a0fae7625fda"},
+        {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "176e9d901f97689f", "6ac086e5d959cbe6"},
     };
     for (const TCase& c : cases) {
         const auto [items, layout] = ImportDigests(c.Bytes, c.Triplets);

@@ -544,9 +544,9 @@ TEST(MidiReader, NotesTheScoreCannotHoldAreTold)
     EXPECT_EQ(Notes(far.GetPiece(0)->GetPart(0)->GetMeasure(0)).size(), 1u);
 }
 
-// A delta past 100,000,000 ticks ends its track: the notes it leaves out, the
-// one waiting for its note-off among them, are counted with the notes past
-// the measures a score holds, and told.
+// A delta past 100,000,000 ticks ends its track: the notes it leaves out are
+// counted with the notes past the measures a score holds, and told; the one
+// waiting for its note-off ends where the track stops and is told as cut short.
 TEST(MidiReader, ADeltaTooLongEndsItsTrackAndTheNotesLeftOutAreTold)
 {
     const struct {
@@ -554,6 +554,7 @@ TEST(MidiReader, ADeltaTooLongEndsItsTrackAndTheNotesLeftOutAreTold)
         std::function<void(TTrack&)> Events;
         int LeftOut;
         size_t Kept; // notes of the track in the score
+        int Cut = 0;
     } cases[] = {
         {"a note after a long pause", [](TTrack& t) { t.Note(0, 0, KeyC4, 128).Note(100000001, 0, KeyC4 + 4, 128); }, 1,
          1},
@@ -562,7 +563,7 @@ TEST(MidiReader, ADeltaTooLongEndsItsTrackAndTheNotesLeftOutAreTold)
              t.Note(0, 0, KeyC4, 128).On(0, 0, KeyC4 + 2).Off(0x0FFFFFFF, 0, KeyC4 + 2);
              t.Note(0, 0, KeyC4 + 4, 128).Raw(0, {0x90, KeyC4 + 5, 0}).Note(0, 0, KeyC4 + 7, 128);
          },
-         3, 1},
+         2, 2, 1},
         {"the longest delta read", [](TTrack& t) { t.Note(0, 0, KeyC4, 128).Note(100000000 - 128, 0, KeyC4 + 4, 128); },
          1, 1},
     };
@@ -577,8 +578,8 @@ TEST(MidiReader, ADeltaTooLongEndsItsTrackAndTheNotesLeftOutAreTold)
         } catch (const EPartlyRead& e) {
             EXPECT_EQ(std::string(e.what()),
                       "The MIDI file has notes a score cannot hold: " + std::to_string(c.LeftOut) +
-                          " past measure 10000 were left out and 0 were cut short; the rest "
-                          "was read")
+                          " past measure 10000 were left out and " + std::to_string(c.Cut) +
+                          " were cut short; the rest was read")
                 << c.Name;
         }
         const TCvPiece* piece = score.GetPiece(0);
@@ -586,6 +587,36 @@ TEST(MidiReader, ADeltaTooLongEndsItsTrackAndTheNotesLeftOutAreTold)
         EXPECT_EQ(Notes(piece->GetPart(0)->GetMeasure(0)).size(), c.Kept) << c.Name;
         EXPECT_EQ(Notes(piece->GetPart(1)->GetMeasure(0)).size(), 1u) << c.Name;
     }
+}
+
+// A note waiting for its note-off where damage ends its track keeps what was
+// played up to there, and is told as cut short with the damage.
+TEST(MidiReader, ANoteOpenWhereDamageEndsItsTrackIsKeptAndToldAsCutShort)
+{
+    TTrack damaged, later;
+    damaged.Note(0, 0, KeyC4, 128).On(0, 0, KeyC4 + 2).Raw(256, {0xFF, 0x01, 0x7F, 'a'});
+    later.Note(0, 1, KeyC4 + 7, 128);
+    std::vector<uint8_t> bytes = Header(128, 1, 2);
+    std::vector<uint8_t> chunk = damaged.Bytes();
+    chunk.resize(chunk.size() - 4); // no end-of-track: the text's length passes the chunk
+    chunk[7] = static_cast<uint8_t>(chunk.size() - 8);
+    Append(bytes, chunk);
+    Append(bytes, later.Bytes());
+    TCvScore score;
+    try {
+        Import(score, bytes);
+        ADD_FAILURE() << "the damage is not reported";
+    } catch (const EPartlyRead& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The MIDI file is damaged: an event runs past the end of track 1; what comes before it was read. "
+                  "The MIDI file has notes a score cannot hold: 0 past measure 10000 were left out and 1 were cut "
+                  "short");
+    }
+    const TCvPiece* piece = score.GetPiece(0);
+    ASSERT_EQ(piece->PartCount(), 2);
+    EXPECT_EQ(Notes(piece->GetPart(0)->GetMeasure(0)),
+              (std::vector<TPlaced>{{0, PitchC, 128, 128, 0}, {128, PitchD, 256, 256, 0}}));
+    EXPECT_EQ(Notes(piece->GetPart(1)->GetMeasure(0)), (std::vector<TPlaced>{{0, PitchG, 128, 128, 0}}));
 }
 
 // A track cut short by damage and notes a score cannot hold: one message

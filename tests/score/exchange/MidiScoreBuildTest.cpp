@@ -376,7 +376,8 @@ TEST(MidiScoreBuild, BlackKeysAreSpelledAgainstTheKeyAndTheMeasure)
         {"the key's sharp needs none", 1, {Fs, F, Fs, KeyC4 + 12}, {PitchF, PitchF, PitchF, 6 * 16}, {-1, 4, 2, -1}},
         {"flats of the key", -3, {Ds, As, 64, 71}, {Eb, Bb, PitchE, PitchB}, {-1, -1, 4, 4}},
         {"flats against sharps of the key", 6, {Ds, 68}, {Eb, PitchG}, {5, -1}},
-        {"sharps against flats of the key", -5, {68, 66}, {PitchG, PitchF}, {6, 2}},
+        {"black keys take the flats of the key", -5, {68, 66}, {PitchA, PitchG}, {-1, -1}},
+        {"sharps whose flats the key lacks", -3, {68, 66, 61}, {PitchA, PitchF, PitchC}, {-1, 2, 2}},
     };
     for (const auto& c : cases) {
         TTrack t;
@@ -393,7 +394,8 @@ TEST(MidiScoreBuild, BlackKeysAreSpelledAgainstTheKeyAndTheMeasure)
         for (const TCvItem* item : m->Items())
             if (item->Kind() == ikNote) sounding.push_back(static_cast<const TCvNote*>(item)->MidiPitch);
         EXPECT_EQ(sounding, c.Keys) << c.Name;
-        EXPECT_EQ(ItemsOfKind(m->Items(), ikKeySignature).size(), c.Sharps ? 2u : 1u) << c.Name;
+        // A key at the start is the measure's only key.
+        EXPECT_EQ(ItemsOfKind(m->Items(), ikKeySignature).size(), 1u) << c.Name;
     }
 }
 
@@ -600,13 +602,13 @@ TEST(MidiScoreBuild, AConductorTracksKeyHoldsForEveryPartAndTheHandsOfOneChannel
         Import(score, HandsInEFlat(0, 0));
         ASSERT_EQ(score.GetPiece(0)->PartCount(), 1);
         const TCvPart* piano = Part(score, 0);
-        EXPECT_EQ(piano->Name(), "Right hand");
+        EXPECT_EQ(piano->Name(), "Acoustic Grand Piano"); // named for both hands
         ASSERT_EQ(piano->StaffCount(), 2);
         const TCvMeasure* m = piano->GetMeasure(0);
         std::vector<int> clefs;
         for (const TCvItem* clef : ItemsOfKind(m->Items(), ikClef)) clefs.push_back(clef->GetU8(MarkBlock::Value));
         EXPECT_EQ(clefs, (std::vector<int>{1, 2}));
-        EXPECT_EQ(Keys(m), (std::vector<int>{0, 13}));
+        EXPECT_EQ(Keys(m), (std::vector<int>{13}));
         std::vector<int> staves[2];
         for (const TPlaced& n : Notes(m)) staves[n.VoiceKey / 16].push_back(n.Pitch);
         EXPECT_EQ(staves[0], rightHand);
@@ -622,7 +624,7 @@ TEST(MidiScoreBuild, AConductorTracksKeyHoldsForEveryPartAndTheHandsOfOneChannel
         const std::vector<int>* hands[] = {&rightHand, &leftHand};
         for (int p = 0; p < 2; ++p) {
             const TCvMeasure* m = Part(score, p)->GetMeasure(0);
-            EXPECT_EQ(Keys(m), (std::vector<int>{0, 13})) << p;
+            EXPECT_EQ(Keys(m), (std::vector<int>{13})) << p;
             EXPECT_EQ(Accidentals(m), std::vector<int>(3, -1)) << p;
             std::vector<int> pitches = Pitches(m);
             std::sort(pitches.begin(), pitches.end());
@@ -631,6 +633,59 @@ TEST(MidiScoreBuild, AConductorTracksKeyHoldsForEveryPartAndTheHandsOfOneChannel
             EXPECT_EQ(pitches, expected) << p;
         }
         EXPECT_EQ(Tempi(score), (std::vector<int>{92}));
+    }
+}
+
+// The piano of a conductor track and two hands on one channel exports one
+// key for the part, the file's tempo as the piece's, its notes spelled in the
+// key and the part named for both tracks.
+TEST(MidiScoreBuild, AConductorTracksPianoExportsOneKeyTheFilesTempoAndSpellingInTheKey)
+{
+    const struct {
+        const char* Right;
+        const char* Left;
+        const char* Name;
+    } cases[] = {
+        {"Right hand", "Left hand", "Acoustic Grand Piano"},
+        {"Piano RH", "Piano LH", "Piano"},
+        {"Piano", "Piano", "Piano"},
+    };
+    for (const auto& c : cases) {
+        TTrack conductor, right, left;
+        conductor.TimeSignature(0, 4, 2).Tempo(0, 652174).KeySignature(0, -3);
+        right.Meta(0, 3, c.Right).Program(0, 0, 0).Note(0, 0, 67, 128).Note(0, 0, 70, 128).Note(0, 0, 75, 256);
+        // A flat 3, as the key spells it.
+        left.Meta(0, 3, c.Left).Program(0, 0, 0).Note(0, 0, 51, 128).Note(0, 0, 56, 128).Note(0, 0, 43, 256);
+        TCvScore score;
+        score.TrackNames = true;
+        Import(score, File({conductor, right, left}));
+        ASSERT_EQ(score.GetPiece(0)->PartCount(), 1) << c.Name;
+        EXPECT_EQ(Part(score, 0)->Name(), c.Name);
+        TMemoryStream stream;
+        score.WriteMusicXML(stream);
+        std::string xml(stream.Bytes().begin(), stream.Bytes().end());
+        std::erase(xml, '\r');
+        // One line per element: the lines joined without their indents.
+        std::string joined;
+        for (size_t at = 0; at < xml.size();) {
+            const size_t end = std::min(xml.find('\n', at), xml.size());
+            const size_t text = xml.find_first_not_of(" \t", at);
+            if (text < end) joined.append(xml, text, end - text);
+            at = end + 1;
+        }
+        xml = joined;
+        auto count = [&](const std::string& what) {
+            size_t n = 0;
+            for (size_t at = xml.find(what); at != std::string::npos; at = xml.find(what, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("<key>"), 1u) << c.Name;
+        EXPECT_EQ(count("<fifths>-3</fifths>"), 1u) << c.Name;
+        EXPECT_EQ(count("tempo=\"60\""), 0u) << c.Name;
+        EXPECT_GE(count("tempo=\"92\""), 1u) << c.Name;
+        EXPECT_EQ(count("<step>A</step><alter>-1</alter><octave>3</octave>"), 1u) << c.Name;
+        EXPECT_EQ(count("<step>G</step><alter>1</alter>"), 0u) << c.Name;
+        EXPECT_EQ(count(std::string(">") + c.Name + "</part-name>"), 1u) << c.Name;
     }
 }
 
@@ -650,13 +705,13 @@ TEST(MidiScoreBuild, AKeyHoldsForThePartsOfItsTrack)
         const TCvPiece* piece = score.GetPiece(0);
         if (format == 0) {
             ASSERT_EQ(piece->PartCount(), 1);
-            EXPECT_EQ(Keys(Part(score, 0)->GetMeasure(0)), (std::vector<int>{0, 2}));
+            EXPECT_EQ(Keys(Part(score, 0)->GetMeasure(0)), (std::vector<int>{2}));
             continue;
         }
         ASSERT_EQ(piece->PartCount(), 4);
         std::vector<std::vector<int>> keys;
         for (int p = 0; p < 4; ++p) keys.push_back(Keys(Part(score, p)->GetMeasure(0)));
-        EXPECT_EQ(keys, (std::vector<std::vector<int>>{{0, 2}, {0, 1}, {0, 1}, {0}}));
+        EXPECT_EQ(keys, (std::vector<std::vector<int>>{{2}, {1}, {1}, {0}}));
     }
     // Two tracks on one channel, each with the same key: one key in the part.
     TTrack first, second;
@@ -665,29 +720,41 @@ TEST(MidiScoreBuild, AKeyHoldsForThePartsOfItsTrack)
     TCvScore shared;
     Import(shared, File({first, second}));
     ASSERT_EQ(shared.GetPiece(0)->PartCount(), 1);
-    EXPECT_EQ(Keys(Part(shared, 0)->GetMeasure(0)), (std::vector<int>{0, 2}));
+    EXPECT_EQ(Keys(Part(shared, 0)->GetMeasure(0)), (std::vector<int>{2}));
 }
 
 // A file without notes makes a score of one empty part, as a new score has:
 // its MusicXML export opens again.
 TEST(MidiScoreBuild, AFileWithoutNotesMakesOneEmptyPartThatExportsAndOpens)
 {
-    TTrack conductor;
+    TTrack conductor, offs, silent, open;
     conductor.Tempo(0, 600000).TimeSignature(0, 3, 2);
-    TCvScore score;
-    Import(score, File({conductor}));
-    ASSERT_EQ(score.PieceCount(), 1);
-    const TCvPiece* piece = score.GetPiece(0);
-    ASSERT_EQ(piece->PartCount(), 1);
-    const TCvPart* part = piece->GetPart(0);
-    EXPECT_EQ(part->StaffCount(), 1);
-    ASSERT_GE(part->MeasureCount(), 1);
-    EXPECT_TRUE(Notes(part->GetMeasure(0)).empty());
-    TMemoryStream xml;
-    score.WriteMusicXML(xml);
-    xml.SetPosition(0);
-    TCvScore again;
-    again.ReadMusicXML(xml);
-    ASSERT_EQ(again.PieceCount(), 1);
-    EXPECT_EQ(again.GetPiece(0)->PartCount(), 1);
+    offs.Off(0, 0, KeyC4).Off(10, 3, KeyC4 + 1);
+    silent.On(0, 0, KeyC4, 0).On(10, 9, 42, 0);
+    open.On(0, 0, KeyC4); // never released
+    const std::pair<const char*, std::vector<uint8_t>> files[] = {
+        {"a conductor track", File({conductor})},
+        {"no track", Header(128, 1, 0)},
+        {"note-offs only", File({offs})},
+        {"note-ons of velocity 0", File({silent})},
+        {"a note without its note-off", File({open})},
+    };
+    for (const auto& [name, bytes] : files) {
+        TCvScore score;
+        Import(score, bytes);
+        ASSERT_EQ(score.PieceCount(), 1) << name;
+        const TCvPiece* piece = score.GetPiece(0);
+        ASSERT_EQ(piece->PartCount(), 1) << name;
+        const TCvPart* part = piece->GetPart(0);
+        EXPECT_EQ(part->StaffCount(), 1) << name;
+        ASSERT_GE(part->MeasureCount(), 1) << name;
+        EXPECT_TRUE(Notes(part->GetMeasure(0)).empty()) << name;
+        TMemoryStream xml;
+        score.WriteMusicXML(xml);
+        xml.SetPosition(0);
+        TCvScore again;
+        again.ReadMusicXML(xml);
+        ASSERT_EQ(again.PieceCount(), 1) << name;
+        EXPECT_EQ(again.GetPiece(0)->PartCount(), 1) << name;
+    }
 }

@@ -10,6 +10,8 @@
 #include "score/model/Staff.h"
 #include "TestSupport.h"
 
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 namespace MusicXMLAsWrittenTestCases {
@@ -648,6 +650,140 @@ TEST(MusicXMLAsWritten, OctaveShiftsAreLinesOverTheNotesWrittenUnderThem)
 
     const std::vector<int> sounding = {24, 26, 36, 48, 48, 52, 72, 77, 79, 86, 88, 93, 95};
     EXPECT_EQ(PlayedKeysOf("octave-shifts.xml", xml, true), sounding);
+}
+
+namespace {
+
+// A one-staff part in 4/4 of the given measures, a divisions of one quarter.
+std::string OneStaff(const std::vector<std::string>& Measures)
+{
+    std::string xml =
+        R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="P1"><part-name>Flute</part-name>
+</score-part></part-list><part id="P1">)";
+    for (size_t i = 0; i < Measures.size(); ++i)
+        xml += "<measure number=\"" + std::to_string(i + 1) + "\">" +
+            (i == 0 ? "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                      "<clef><sign>G</sign><line>2</line></clef></attributes>"
+                    : "") +
+            Measures[i] + "</measure>";
+    return xml + "</part></score-partwise>";
+}
+
+// Quarter notes (a whole one for a single note with a whole), as the document sounds them.
+std::string Notes(const std::string& Names)
+{
+    std::string xml;
+    std::istringstream names(Names);
+    for (std::string name; names >> name;) {
+        const bool whole = name.back() == 'w';
+        if (whole) name.pop_back();
+        xml += "<note><pitch><step>" + name.substr(0, 1) + "</step><octave>" + name.substr(1) +
+            "</octave></pitch><duration>" + (whole ? "4" : "1") + "</duration><type>" + (whole ? "whole" : "quarter") +
+            "</type></note>";
+    }
+    return xml;
+}
+
+// The written pitches of every measure, measure by measure.
+std::string WrittenPitches(const TCvScore& Score)
+{
+    std::string text;
+    for (int m = 0; m < Score.GetPiece(0)->GetPart(0)->MeasureCount(); ++m)
+        text += (m ? " | " : "") + Pitches(Score, 0, m);
+    return text;
+}
+
+} // namespace
+
+// A line over a pickup, a short or an overfull measure covers the notes the
+// document puts under it and no others: every note sounds the key the
+// document gives it, also the notes after the line's stop, and those under
+// it are written an octave below.
+TEST(MusicXMLAsWritten, OctaveLinesAcrossShortAndOverfullMeasuresEndAtTheirStop)
+{
+    const std::string down = Direction(R"(<octave-shift type="down" size="8"/>)", 1, "above");
+    const std::string stop = Direction(R"(<octave-shift type="stop" size="8"/>)", 1);
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Measures;
+        std::vector<int> Keys;
+        const char* Written;
+    } cases[] = {
+        {"a pickup",
+         {down + Notes("G6"), Notes("A6 B6 C7 D7") + stop, Notes("C5w")},
+         {91, 93, 95, 96, 98, 72},
+         "G5 | A5 B5 C6 D6 | C5"},
+        {"a short measure in the middle, a stop inside a measure",
+         {Notes("C5 D5") + down + Notes("G6 A6"), Notes("B6 C7"), Notes("D7 E7") + stop + Notes("C5 D5")},
+         {72, 74, 91, 93, 95, 96, 98, 100, 72, 74},
+         "C5 D5 G5 A5 | B5 C6 | D6 E6 C5 D5"},
+        {"a start after a short measure's last note",
+         {Notes("C5 D5 E5 F5"), Notes("G5 A5 B5") + down, Notes("C7 D7 E7 F7") + stop, Notes("C5w")},
+         {72, 74, 76, 77, 79, 81, 83, 96, 98, 100, 101, 72},
+         "C5 D5 E5 F5 | G5 A5 B5 | C6 D6 E6 F6 | C5"},
+        {"a stop inside the measure after a pickup",
+         {down + Notes("G6"), Notes("A6 B6") + stop + Notes("C5 D5")},
+         {91, 93, 95, 72, 74},
+         "G5 | A5 B5 C5 D5"},
+        {"a start at an overfull measure's end",
+         {Notes("C5 D5 E5 F5 G5") + down, Notes("A6 B6 C7 D7") + stop, Notes("C5w")},
+         {72, 74, 76, 77, 79, 93, 95, 96, 98, 72},
+         "C5 D5 E5 F5 G5 | A5 B5 C6 D6 | C5"},
+        {"a stop past an overfull measure's signature",
+         {down + Notes("G6 A6 B6 C7"), Notes("D7 E7 F7 G7 A7") + stop, Notes("C5w")},
+         {91, 93, 95, 96, 98, 100, 101, 103, 105, 72},
+         "G5 A5 B5 C6 | D6 E6 F6 G6 A6 | C5"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string xml = OneStaff(c.Measures);
+        TCvScore score;
+        ReadText(score, xml);
+        EXPECT_EQ(WrittenPitches(score), c.Written);
+        EXPECT_EQ(PlayedKeysOf("octave-line-ends.xml", xml, false), c.Keys);
+    }
+}
+
+// Hairpins and trill lines end where they stop, measured in the measures'
+// own lengths: a pickup counts what it lasts.
+TEST(MusicXMLAsWritten, HairpinsAndTrillLinesAcrossAPickupEndAtTheirStop)
+{
+    const std::string trill = "<notations><ornaments><trill-mark/><wavy-line type=\"start\"/></ornaments></notations>";
+    std::string first = Notes("G5");
+    first.insert(first.rfind("</note>"), trill);
+    std::string last = Notes("D5");
+    last.insert(last.rfind("</note>"), "<notations><ornaments><wavy-line type=\"stop\"/></ornaments></notations>");
+    const std::string xml =
+        OneStaff({Direction(R"(<wedge type="crescendo"/>)", 1) + first,
+                  Notes("A5 B5 C6") + last + Direction(R"(<wedge type="stop"/>)", 1), Notes("C5w")});
+    TCvScore score;
+    ReadText(score, xml);
+    ASSERT_EQ(score.GetPiece(0)->Pickup(), 0x0104);
+    const std::vector<TCvItem*> wedges = ItemsOf(score, 0, 0, ikDynamic);
+    ASSERT_EQ(wedges.size(), 1u);
+    EXPECT_EQ(wedges[0]->GetU16(MarkBlock::Length), 128 + 512 - 2);
+    const std::vector<TCvItem*> trills = ItemsOf(score, 0, 0, ikTrill);
+    ASSERT_EQ(trills.size(), 1u);
+    EXPECT_EQ(trills[0]->GetU16(MarkBlock::Length), 128 + 511);
+}
+
+// A first measure fuller than the signature its column shows, given by the
+// second part while the first has no attributes, is no pickup: it lasts what
+// its notes last, and every note of both parts sounds.
+TEST(MusicXMLAsWritten, AnOverfullFirstMeasureUnderAPartWithoutAttributesPlaysWhole)
+{
+    const std::string xml = R"(<?xml version="1.0"?><score-partwise><part-list>
+<score-part id="P1"><part-name>Flute</part-name></score-part><score-part id="P2"><part-name>Oboe</part-name></score-part>
+</part-list><part id="P1"><measure number="1">)" +
+        Notes("C5 D5 E5") + "</measure><measure number=\"2\">" + Notes("F5 G5") +
+        R"(</measure></part><part id="P2"><measure number="1"><attributes><divisions>1</divisions>
+<time><beats>2</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>)" +
+        Notes("C4 D4 E4") + "</measure><measure number=\"2\">" + Notes("F4 G4") + "</measure></part></score-partwise>";
+    TCvScore score;
+    ReadText(score, xml);
+    EXPECT_EQ(score.GetPiece(0)->Pickup(), 0);
+    EXPECT_EQ(PlayedKeysOf("overfull-first.xml", xml, true),
+              (std::vector<int>{60, 62, 64, 65, 67, 72, 74, 76, 77, 79}));
 }
 
 } // namespace MusicXMLAsWrittenTestCases

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace MusicXMLRoundTripTestCases {
 
 namespace fs = std::filesystem;
@@ -376,6 +379,95 @@ TEST(MusicXMLRoundTrip, RestsKeepTheirOwnPlaces)
     EXPECT_NE(written.find("<display-step>E</display-step>"), std::string::npos);
     ReadText(back, written);
     EXPECT_EQ(offsets(back), before);
+}
+
+} // namespace MusicXMLRoundTripTestCases
+
+namespace MusicXMLRoundTripTestCases {
+
+namespace {
+
+// The shipped drum map, with as many drum instruments as its heads name, as
+// the program gives a score.
+void ShippedDrums(TCvScore& Score)
+{
+    for (int i = 0; i < 8; ++i) Score.AddDrumInstrument("Head " + std::to_string(i), 0, 0, 0, 0x41, "", 100, 0);
+    std::ifstream file(fs::path(CV_RESOURCES_DIR) / "defaults" / "DrumMap.ini");
+    ASSERT_TRUE(file.good());
+    int entries = 0;
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind("Pitch", 0) != 0) continue;
+        std::istringstream fields(line.substr(5));
+        std::string key, name, head, position, use;
+        std::getline(fields, key, '=');
+        std::getline(fields, name, ',');
+        std::getline(fields, head, ',');
+        std::getline(fields, position, ',');
+        std::getline(fields, use);
+        Score.SetDrumMapEntry(static_cast<uint8_t>(std::stoi(key)), name, std::stoi(use) == 1,
+                              static_cast<uint8_t>(std::stoi(position)), static_cast<uint8_t>(std::stoi(head)));
+        ++entries;
+    }
+    EXPECT_EQ(entries, 47);
+}
+
+// The keys the notes of the first part sound, in time order.
+std::vector<int> SoundingKeys(TCvScore& Score)
+{
+    Score.Recalculate(0);
+    std::vector<int> keys;
+    for (const TCvMeasure* m : Score.GetPiece(0)->GetPart(0)->Measures())
+        for (const TCvItem* item : m->Items())
+            if (item->Kind() == ikNote) keys.push_back(static_cast<const TCvNote*>(item)->MidiPitch);
+    return keys;
+}
+
+size_t Occurrences(const std::string& Text, const std::string& What)
+{
+    size_t n = 0;
+    for (size_t at = Text.find(What); at != std::string::npos; at = Text.find(What, at + 1)) ++n;
+    return n;
+}
+
+} // namespace
+
+// A part on the percussion channel gives each note the drum of the key its
+// pitch sounds; written, the notes the drum map places are unpitched notes of
+// an instrument of their drum's key, the others pitched notes with their
+// alteration, and read back every note plays the key it played.
+TEST(MusicXMLRoundTrip, EveryDrumKeepsItsKey)
+{
+    static const char* const steps[12] = {"C", "C", "D", "D", "E", "F", "F", "G", "G", "A", "A", "B"};
+    std::string notes;
+    std::vector<int> keys;
+    for (int key = 27; key <= 87; ++key) {
+        const bool sharp = std::string(steps[key % 12]) == steps[(key + 11) % 12];
+        notes += std::string("<note><pitch><step>") + steps[key % 12] + "</step>" + (sharp ? "<alter>1</alter>" : "") +
+            "<octave>" + std::to_string(key / 12 - 1) + "</octave></pitch><duration>1</duration><type>quarter</type>" +
+            (sharp ? "<accidental>sharp</accidental>" : "") + "</note>";
+        keys.push_back(key);
+    }
+    const std::string xml =
+        R"(<?xml version="1.0"?><score-partwise><part-list><score-part id="D"><part-name>Drums</part-name>
+<midi-instrument id="d"><midi-channel>10</midi-channel></midi-instrument></score-part></part-list><part id="D">
+<measure><attributes><divisions>1</divisions><time><beats>61</beats><beat-type>4</beat-type></time>
+<clef><sign>percussion</sign></clef></attributes>)" +
+        notes + "</measure></part></score-partwise>";
+    TCvScore read, back;
+    ShippedDrums(read);
+    ShippedDrums(back);
+    ReadText(read, xml);
+    EXPECT_EQ(SoundingKeys(read), keys);
+
+    LayOut(*read.GetPiece(0));
+    const std::string written = WriteText(read);
+    EXPECT_EQ(WellFormedness(written, "drum-keys.xml"), "");
+    EXPECT_EQ(Occurrences(written, "<unpitched>"), 47u);
+    EXPECT_EQ(Occurrences(written, "<midi-unpitched>"), 47u);
+    EXPECT_EQ(Occurrences(written, "<pitch>"), 61u - 47u);
+    EXPECT_NE(written.find(R"(<instrument id="P1-D42"/>)"), std::string::npos);
+    ReadText(back, written);
+    EXPECT_EQ(SoundingKeys(back), keys);
 }
 
 } // namespace MusicXMLRoundTripTestCases

@@ -2,6 +2,7 @@
 // stands at them, directions and the ends of ties, slurs and wedges.
 
 #include "MusicXMLTestScore.h"
+#include "platform/Exception.h"
 #include "score/model/Routins.h"
 
 #include "score/model/items/ItemFactory.h"
@@ -424,8 +425,10 @@ TEST(MusicXMLWriter, KeysBeyondSevenAndKeysOfTheirOwn)
     EXPECT_EQ(Count(xml, "<key-step>"), 2u);
 }
 
-// Tuplets write both counts whatever the count; drum parts write their notes
-// unpitched where they stand, and every octave is one the format holds.
+// Tuplets write both counts whatever the count; the drums of a drum part are
+// written unpitched where they stand, with their drum's instrument, and every
+// octave is one the format holds; a note the drum map does not place is a
+// pitch, refused beyond those octaves.
 TEST(MusicXMLWriter, TupletCountsDrumNotesAndOctaves)
 {
     TWriterScore w;
@@ -438,19 +441,29 @@ TEST(MusicXMLWriter, TupletCountsDrumNotesAndOctaves)
     EXPECT_EQ(Count(xml, "<normal-notes>16</normal-notes>"), 17u) << xml;
 
     TWriterScore drums(1, 1);
+    drums.Score.SetDrumMapEntry(35, "Kick", true, 23, 255);              // the place of pitch 0x00
+    drums.Score.SetDrumMapEntry(81, "Bell", true, 23 + 11 * 7 + 4, 255); // the place of pitch 0xB4
     drums.Part->Block()[TCvPart::TSettings::Channel] = 9;
     drums.Mark(0, ikClef, 0, 14);
     drums.Note(0, 0, 0x00, 128);   // below octave 0
     drums.Note(0, 128, 0xB4, 128); // above octave 9
     drums.Rest(0, 256, 256);
     xml = drums.Write();
-    EXPECT_TRUE(InOrder(xml,
-                        {"<sign>percussion</sign>", "<unpitched>", "<display-step>C</display-step>",
-                         "<display-octave>0</display-octave>", "</unpitched>", "<unpitched>",
-                         "<display-step>G</display-step>", "<display-octave>9</display-octave>"}))
+    EXPECT_TRUE(
+        InOrder(xml,
+                {R"(<score-instrument id="P1-D35">)", "<instrument-name>Kick</instrument-name>",
+                 R"(<score-instrument id="P1-D81">)", R"(<midi-instrument id="P1-D35">)",
+                 "<midi-channel>10</midi-channel>", "<midi-unpitched>36</midi-unpitched>",
+                 R"(<midi-instrument id="P1-D81">)", "<midi-unpitched>82</midi-unpitched>", "<sign>percussion</sign>",
+                 "<unpitched>", "<display-step>C</display-step>", "<display-octave>0</display-octave>", "</unpitched>",
+                 R"(<instrument id="P1-D35"/>)", "<unpitched>", "<display-step>G</display-step>",
+                 "<display-octave>9</display-octave>", R"(<instrument id="P1-D81"/>)"}))
         << xml;
     EXPECT_EQ(Count(xml, "<pitch>"), 0u);
     EXPECT_EQ(Count(xml, "Percussion"), 0u);
+    // Without the drum of its place it sounds its pitch, which the format does not hold.
+    drums.Score.SetDrumMapEntry(35, "Kick", false, 23, 255);
+    EXPECT_THROW(drums.Write(), Exception);
 }
 
 // Each tuplet member lasts a whole number of divisions that is exactly its

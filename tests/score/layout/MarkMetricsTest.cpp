@@ -294,6 +294,42 @@ TEST(MarkMetrics, DynamicsAndTextsLeaveTheStaffAndItsNotes)
     }
 }
 
+// Texts at one place above the staff each stand clear of the earlier ones
+// whose width they share, and of those only: 100 high, 12 apart.
+TEST(MarkMetrics, TextsAtOnePlaceStackOnlyOverThoseTheyShareWidthWith)
+{
+    struct TText {
+        int X, Width, Top;
+    };
+    const TText texts[] = {
+        {0, 300, -112},   // alone
+        {400, 300, -112}, // beside it, touching nothing
+        {250, 200, -224}, // across both
+        {650, 100, -224}, // over the second only
+        {300, 100, -336}, // between the first two, under the third
+        {0, 300, -336},   // over the first and third
+        {0, 300, -448},   // and over the one before, alike in place and width
+    };
+    TLayoutScore t;
+    t.Note(0, 0, 128, MiddleC + 6)->PutU8(NoteBlock::Flags, nfStemDown);
+    std::vector<TCvItem*> marks;
+    for (const TText& x : texts) {
+        auto* text = static_cast<TCvLyric*>(t.Add(0, 34, 0, 0));
+        text->Lines() = {"dolce"};
+        text->PutU16(LyricBlock::MeasuredWidth, static_cast<uint16_t>(x.Width));
+        text->PutU16(LyricBlock::MeasuredHeight, 100);
+        text->PutI16(LyricBlock::OffsetX, static_cast<int16_t>(x.X));
+        text->PutI16(LyricBlock::OffsetY, -40);
+        marks.push_back(text);
+    }
+    TCodeMetricsScope metrics;
+    t.FormatMeasures();
+    for (size_t k = 0; k < marks.size(); ++k) {
+        EXPECT_EQ(marks[k]->Placement()->Box.Left, texts[k].X) << "text " << k;
+        EXPECT_EQ(marks[k]->Placement()->Box.Top, texts[k].Top) << "text " << k;
+    }
+}
+
 // A tempo mark stands above its staff and above the notes and stems from its
 // position on, a quarter line distance (12) clear; its box, from the top of
 // the quarter note's stem to below the digits, is 244 high.

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace NoteMetricsTestCases {
 
 namespace {
@@ -276,6 +280,59 @@ TEST(NoteMetrics, TablatureNotesTakeTheLowestFret)
     EXPECT_EQ(e->GetU8(25), 1); // fret 0 on the first string
     EXPECT_EQ(a->GetU8(24), 2);
     EXPECT_EQ(a->GetU8(25), 3); // fret 2 on the G string, not 7 on D or 12 on A
+}
+
+// A guitar's tuning is written as its notes are: on a guitar written an
+// octave above its sound a written G4 is the open G string, as on one
+// written at pitch, and its tablature sounds what its notation staff does.
+TEST(NoteMetrics, TablatureStringsComeFromTheWrittenPitch)
+{
+    struct TCase {
+        int Diatonic, Written; // the written pitch and its MIDI key
+        int String, Fret;      // 0 the lowest string
+    };
+    const TCase cases[] = {
+        {MiddleC - 5, 52, 0, 0}, {MiddleC + 4, 67, 3, 0}, {MiddleC + 6, 71, 4, 0},
+        {MiddleC + 8, 74, 4, 3}, {MiddleC, 60, 1, 3},
+    };
+    const int G4 = MiddleC + 4;
+    for (const int shift : {0, -12}) {
+        TLayoutScore t(2);
+        const uint32_t step = static_cast<uint32_t>(static_cast<uint16_t>(shift)) << 16;
+        t.Part()->SetTransport(1, &step);
+        TCvStaff* tab = t.Staff(1);
+        tab->SetTablature(true);
+        tab->SetLineCount(6);
+        const uint8_t tuning[6] = {52, 57, 62, 67, 71, 76}; // E3 A3 D4 G4 B4 E5, as the six-string guitar
+        for (int s = 0; s < 6; ++s) tab->SetTuning(s, tuning[s]);
+        std::vector<std::pair<TCvNote*, TCvNote*>> notes; // notation, tablature
+        int position = 0;
+        for (const TCase& c : cases) {
+            notes.emplace_back(t.Note(0, position, 64, c.Diatonic), t.Note(0, position, 64, c.Diatonic, 16));
+            position += 64;
+        }
+        // A grace G4 before the last quarter.
+        auto* group = static_cast<TCvVorschlag*>(t.Add(0, ikGraceGroup, 384, 16));
+        auto* grace = static_cast<TCvNote*>(CvEditor::CreateItem(ikNote, group));
+        grace->PutU8(NoteBlock::Pitch, static_cast<uint8_t>((G4 / 7) * 16 + G4 % 7));
+        grace->PutU16(NoteBlock::Length, 32);
+        grace->PutU16(NoteBlock::Duration, 32);
+        t.Note(0, 384, 128, MiddleC, 16);
+        t.FormatMeasures();
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const TCase& c = cases[i];
+            SCOPED_TRACE("written " + std::to_string(c.Written) + ", transposed " + std::to_string(shift));
+            const TCvNote& notation = *notes[i].first;
+            const TCvNote& note = *notes[i].second;
+            EXPECT_EQ(note.GetU8(NoteBlock::StringNumber), c.String);
+            EXPECT_EQ(note.GetU8(NoteBlock::Fret), c.Fret + 1);
+            EXPECT_EQ(notation.MidiPitch, c.Written + shift);
+            EXPECT_EQ(note.MidiPitch, notation.MidiPitch);
+        }
+        EXPECT_EQ(grace->GetU8(NoteBlock::StringNumber), 3) << "transposed " << shift;
+        EXPECT_EQ(grace->GetU8(NoteBlock::Fret), 1) << "transposed " << shift;
+        EXPECT_EQ(grace->MidiPitch, 67 + shift);
+    }
 }
 
 TEST(NoteMetrics, RepeatSignsPlayWhatTheyRepeat)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -275,6 +276,57 @@ TEST(RealPages, TheFilesSystemsKeepTheirMeasuresBySqueezing)
             EXPECT_GT(starts.size(), 2u);
         ExpectWithinTheLine(score);
     }
+}
+
+// A syllable of 300 characters, of one word or of many, is wider than its
+// line: it is broken into lines within the system, so no lyric ink reaches
+// past the page's right margin, and every character is still printed.
+TEST(RealPages, ASyllableWiderThanItsLineBreaksWithinTheMargins)
+{
+    std::string word, words;
+    while (word.size() < 300) word += "abcdefghij";
+    while (words.size() < 300) words += "tra la ";
+    words.resize(300);
+    std::string measures;
+    for (int m = 1; m <= 10; ++m) {
+        measures += "<measure number=\"" + std::to_string(m) + "\">";
+        if (m == 1)
+            measures += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                        "<clef><sign>G</sign><line>2</line></clef></attributes>";
+        for (int k = 0; k < 4; ++k) {
+            measures += "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration>"
+                        "<voice>1</voice><type>quarter</type>";
+            if (k == 0 && (m == 1 || m == 6))
+                measures += "<lyric><syllabic>single</syllabic><text>" + (m == 1 ? word : words) + "</text></lyric>";
+            measures += "</note>";
+        }
+        measures += "</measure>";
+    }
+    TCvScore score;
+    Open(score, "long-syllable", measures);
+    TCvPage& page = *score.Page();
+    const int left = page.PixelLeftMargin(), right = page.PixelWidth() - page.PixelRightMargin();
+    std::string printed;
+    for (int p = 0; p < score.PageCount; ++p) {
+        TCvWindow view;
+        view.SetScore(&score);
+        TRecordingCanvas canvas(nullptr, {4000, 6000});
+        view.PaintPage(p, canvas, 100, 100, 0, 0);
+        view.SetScore(nullptr);
+        for (const TCanvasCall* c : canvas.Find("TextOut")) {
+            if (c->Text.empty() ||
+                (word.find(c->Text) == std::string::npos && words.find(c->Text) == std::string::npos))
+                continue;
+            const int x = c->Args.at(0) + c->Offset.X;
+            EXPECT_GE(x, left - 1) << c->Text; // the margin rounded to a pixel
+            EXPECT_LE(x + canvas.Metrics()->TextWidth(c->Font, c->Text), right) << c->Text;
+            printed += c->Text;
+        }
+    }
+    std::string all = word + words;
+    all.erase(std::remove(all.begin(), all.end(), ' '), all.end());
+    printed.erase(std::remove(printed.begin(), printed.end(), ' '), printed.end());
+    EXPECT_EQ(printed, all);
 }
 
 } // namespace RealPagesTestCases

@@ -11,6 +11,7 @@
 #include "score/model/LayoutPage.h"
 #include "score/model/Page.h"
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <memory>
@@ -281,6 +282,40 @@ TEST(RowPlacement, LyricLinesMoveAsAWholeClearOfTheNotes)
                 EXPECT_FALSE(a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom)
                     << c.What << ": kind " << int(e.Item->Kind());
             }
+    }
+}
+
+// Syllables of one verse at one note stack down, each the same clearance
+// below the one before; the verse's syllable at the next note keeps the
+// verse's place.
+TEST(RowPlacement, SyllablesAtOneNoteStackEachBelowTheOneBefore)
+{
+    for (const int stacked : {2, 7}) {
+        TLayoutScore t;
+        t.Score.Page()->SetDimension(TCvPage::diHeight, 297);
+        t.Note(0, 0, 128, 35);
+        t.Note(0, 128, 128, 35);
+        auto syllable = [&](int Position) {
+            auto* lyric = static_cast<TCvLyric*>(t.Add(0, ikLyric, Position, 0));
+            lyric->Lines() = {"la"};
+            lyric->PutI16(LyricBlock::OffsetY, 288);
+            return lyric;
+        };
+        std::vector<TCvItem*> stack;
+        for (int k = 0; k < stacked; ++k) stack.push_back(syllable(0));
+        TCvItem* next = syllable(128);
+        t.Format();
+        std::vector<int> tops;
+        for (const TCvItem* lyric : stack) tops.push_back(lyric->Placement()->Box.Top);
+        std::sort(tops.begin(), tops.end());
+        const TRect first = next->Placement()->Box;
+        EXPECT_EQ(tops.front(), first.Top) << stacked;
+        const int height = first.Bottom - first.Top;
+        ASSERT_GT(height, 0);
+        for (size_t k = 1; k < tops.size(); ++k) {
+            EXPECT_EQ(tops[k] - tops[k - 1], tops[1] - tops[0]) << stacked << ", syllable " << k;
+            EXPECT_GT(tops[k] - tops[k - 1], height) << stacked << ", syllable " << k;
+        }
     }
 }
 

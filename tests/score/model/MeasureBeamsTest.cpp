@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace MeasureBeamsTestCases {
@@ -107,6 +108,40 @@ TEST(MeasureChords, SingleNoteLosesItsChordFlagsWhenAsked)
     EXPECT_EQ(note->GetU8(NoteBlock::Flags), nfChord | nfHeadDisplaced | nfStemDown);
     f.M->SortChord(0, 0, true);
     EXPECT_EQ(note->GetU8(NoteBlock::Flags), nfStemDown);
+}
+
+// Members of one pitch come out in the order the exchanges of each place
+// with every later, lower member give them, as stored chords have them.
+TEST(MeasureChords, MembersOfOnePitchKeepTheOrderOfTheExchanges)
+{
+    const struct {
+        std::vector<int> Pitches; // in list order
+        std::vector<int> Order;   // list indices after the sort
+    } cases[] = {
+        {{E, E, C}, {2, 1, 0}},
+        {{E, C, E, C, D}, {1, 3, 4, 0, 2}},
+        {{F, E, F, D, E, C}, {5, 3, 4, 1, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        TMeasureFixture f;
+        std::vector<const TCvItem*> notes;
+        for (int pitch : c.Pitches) {
+            TCvNote* note = f.Note(0, 0, 128, -1, pitch);
+            SetFlags(note, nfChord);
+            notes.push_back(note);
+        }
+        auto order = [&] {
+            std::vector<int> at;
+            for (int i = 0; i < f.M->ItemCount(); ++i)
+                at.push_back(static_cast<int>(std::find(notes.begin(), notes.end(), f.M->GetItem(i)) - notes.begin()));
+            return at;
+        };
+        std::vector<int> listed(c.Pitches.size());
+        for (size_t k = 0; k < listed.size(); ++k) listed[k] = static_cast<int>(k);
+        ASSERT_EQ(order(), listed);
+        EXPECT_TRUE(f.M->SortChord(0, 0, true));
+        EXPECT_EQ(order(), c.Order) << Join(c.Pitches);
+    }
 }
 
 // Collisions and staff voices ------------------------------------------------------------

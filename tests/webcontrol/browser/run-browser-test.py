@@ -116,6 +116,8 @@ def main():
         "/scores/empty.xml": b'<?xml version="1.0" encoding="UTF-8"?>\n<score-partwise version="3.1"/>\n',
         "/scores/part-list.xml": b'<?xml version="1.0"?>\n<score-partwise version="3.1"><part-list><score-part id="P1">'
                                  b'<part-name>Piano</part-name></score-part></part-list></score-partwise>\n',
+        "/scores/timewise.xml": b'<?xml version="1.0"?>\n<score-timewise version="3.1"><part-list/><measure number="1"/>'
+                                b"</score-timewise>\n",
         "/scores/unknown.xml": b'<?xml version="1.0"?>\n<score-partwise version="3.1">' + b"<x/>" * 200000 +
                                b"</score-partwise>\n",
     }
