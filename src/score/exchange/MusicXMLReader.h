@@ -162,7 +162,7 @@ private:
     // Voice takes on staff StaffIndex in the stretch of the measure in hand
     // (see TPartVoices); Index is the element that gives its staff.
     int StretchVoice(TCvItem* Item, size_t Index, int StaffIndex, int Voice, bool Forward);
-    // The times (start, end) of the notes and rests of document voice Voice
+    // The times (start, end) of the notes of document voice Voice
     // the stretch holds after element Index of a note or rest.
     std::vector<std::pair<int, int>> StretchSpans(size_t Index, int Voice);
     // A new stretch of the measure begins (at its start and at each backup).
@@ -365,7 +365,7 @@ private:
     TPointerMap<const TCvLiga*, bool> SidesGiven;       // ties and slurs whose side the document gives
     std::vector<int> ClefCodes;                         // the clef in force on each staff of the part in hand
     // A document voice written in two stretches of a measure (between
-    // backups) that sound at once, but as chords across the staves, is two
+    // backups) whose notes sound at once, but as chords across the staves, is two
     // lines of music, as when a file gives both hands voice 1: in each
     // stretch a document voice takes one number, its own or a further number
     // of the part for each further line. A line takes the number its staff
@@ -376,8 +376,8 @@ private:
         std::map<std::pair<int, int>, int> FirstLines; // by document voice and staff: the line taken first
     };
     std::unordered_map<const TCvPart*, TPartVoices> PartVoices;
-    // The spans (start, end; start < end) of the notes and rests of the
-    // measure that took one number, for questions in log time: the least and
+    // The spans (start, end; start < end) of the notes of the measure that
+    // took one number, for questions in log time: the least and
     // greatest end of the spans starting at each time, and the union of the
     // open spans as disjoint runs (start -> end).
     struct TNumberSpans {

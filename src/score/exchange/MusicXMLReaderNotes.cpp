@@ -189,7 +189,7 @@ std::vector<std::pair<int, int>> TMusicXMLReader::StretchSpans(size_t Index, int
         const bool forward = tag.Level == level && SameText(tag.Name, "forward");
         ++k;
         if (!note && !forward) continue;
-        bool chord = false, grace = false;
+        bool chord = false, grace = false, rest = false;
         int voice = 1;
         long long divs = 0;
         for (; Doc->Has(k) && (*Doc)[k].Level > level; ++k) {
@@ -197,6 +197,7 @@ std::vector<std::pair<int, int>> TMusicXMLReader::StretchSpans(size_t Index, int
             if (child.Level != level + 1 || child.IsAttribute) continue;
             if (SameText(child.Name, "chord")) chord = true;
             if (SameText(child.Name, "grace")) grace = true;
+            if (SameText(child.Name, "rest")) rest = true;
             // Another number leaves the voice as it is (voice 1 for a note of its own).
             if (SameText(child.Name, "voice") && IntOf(child.Text, 1) >= 1 && IntOf(child.Text, 1) <= MaxVoices)
                 voice = IntOf(child.Text, 1);
@@ -212,7 +213,7 @@ std::vector<std::pair<int, int>> TMusicXMLReader::StretchSpans(size_t Index, int
             lastStart = at;
             at = std::min(at + divs, MaxDivs);
         }
-        if (voice == Voice + 1 && divs > 0) spans.emplace_back(ticks(start), ticks(start + divs));
+        if (voice == Voice + 1 && divs > 0 && !rest) spans.emplace_back(ticks(start), ticks(start + divs));
     }
     return spans;
 }
@@ -240,11 +241,12 @@ int TMusicXMLReader::StretchVoice(TCvItem* Item, size_t Index, int StaffIndex, i
     if (taken != StretchVoices.end()) {
         number = taken->second;
     } else {
-        // Whether no note or rest of the measure with number N sounds while
-        // one of the voice's in the stretch does, but as one chord with it
-        // (a line written on two staves at once).
+        // Whether no note of the measure with number N sounds while one of
+        // the voice's in the stretch does, but as one chord with it (a line
+        // written on two staves at once). Rests, shown or not, only fill a
+        // line's time: they never part a voice's notes into two lines.
         std::vector<std::pair<int, int>> spans = StretchSpans(Index, Voice);
-        spans.emplace_back(start, end);
+        if (note) spans.emplace_back(start, end);
         auto free = [&](int N) {
             const auto found = MeasureSpans.find(N);
             if (found == MeasureSpans.end()) return true;
@@ -287,7 +289,7 @@ int TMusicXMLReader::StretchVoice(TCvItem* Item, size_t Index, int StaffIndex, i
                 ++k;
             }
     }
-    if (!Forward && end > start) MeasureSpans[number].Add(start, end);
+    if (note && end > start) MeasureSpans[number].Add(start, end);
     return number;
 }
 

@@ -887,3 +887,110 @@ TEST(MusicXMLPiano, AVoiceWrittenAgainAfterABackupInItsRhythmStaysOneVoice)
 }
 
 } // namespace MusicXMLPianoTestCases
+
+namespace MusicXMLPianoTestCases {
+
+// Each document voice of a piano part is one voice of the score on each of
+// its staves in every measure, in whatever order the file writes its voices
+// after the backups, in measures that hold one of them alone, where both
+// rest, and where the file writes a voice's notes on each staff apart with
+// rests (shown or not) filling its time on the other: only notes that sound
+// at once part a voice into two lines.
+TEST(MusicXMLPiano, EachDocumentVoiceKeepsOneVoiceOfTheScore)
+{
+    struct TEvent {
+        int Voice, Staff;
+        const char* Pitch; // "" for a rest
+        int Duration;      // in eighths
+        bool Hidden = false;
+    };
+    struct TStretch {
+        int From; // the eighth the backup before it goes back to
+        std::vector<TEvent> Events;
+    };
+    // Voice 1 on the upper staff; voices 5 and 6 on the lower one.
+    const TStretch upper{0, {{1, 1, "C5", 2}, {1, 1, "D5", 2}}};
+    const std::vector<std::vector<TStretch>> measures{
+        {upper, {0, {{5, 2, "C3", 2}, {5, 2, "D3", 2}}}, {0, {{6, 2, "C2", 4}}}},
+        {upper, {0, {{6, 2, "D2", 4}}}, {0, {{5, 2, "E3", 2}, {5, 2, "F3", 2}}}},
+        {upper, {0, {{5, 2, "G3", 4}}}},
+        {upper, {0, {{5, 2, "", 2}, {5, 2, "A3", 2}}}, {0, {{6, 2, "", 1}, {6, 2, "E2", 1}, {6, 2, "F2", 2}}}},
+        {upper, {0, {{6, 2, "G2", 4}}}},
+        {upper, {0, {{6, 2, "", 4}}}, {0, {{5, 2, "", 2}, {5, 2, "", 2}}}},
+        // Voice 5 written on each staff apart, hidden rests filling its time.
+        {upper,
+         {0, {{5, 1, "E4", 1}, {5, 1, "", 3, true}}},
+         {0, {{5, 2, "", 1, true}, {5, 2, "F3", 1}, {5, 2, "G3", 2}}},
+         {0, {{6, 2, "C2", 4}}}},
+        // Its rest, then its notes written again after a backup.
+        {upper, {0, {{5, 2, "A3", 1}, {5, 2, "", 3}}}, {0, {{6, 2, "D2", 4}}}, {1, {{5, 2, "B3", 1}, {5, 2, "C4", 2}}}},
+        {upper, {0, {{5, 2, "D3", 2}, {5, 2, "E3", 2}}}, {0, {{6, 2, "E2", 4}}}},
+    };
+    static const char* const types[] = {"", "eighth", "quarter", "quarter", "half"};
+    std::string xml =
+        R"(<?xml version="1.0"?><score-partwise version="3.1"><part-list><score-part id="P1"><part-name>P</part-name>)"
+        R"(</score-part></part-list><part id="P1">)";
+    for (size_t m = 0; m < measures.size(); ++m) {
+        xml += "<measure number=\"" + std::to_string(m + 1) + "\">";
+        if (m == 0)
+            xml += "<attributes><divisions>2</divisions><time><beats>2</beats><beat-type>4</beat-type></time>"
+                   "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\">"
+                   "<sign>F</sign><line>4</line></clef></attributes>";
+        int at = 0;
+        for (const TStretch& stretch : measures[m]) {
+            if (at > stretch.From)
+                xml += "<backup><duration>" + std::to_string(at - stretch.From) + "</duration></backup>";
+            at = stretch.From;
+            for (const TEvent& e : stretch.Events) {
+                const std::string pitch = *e.Pitch ? std::string("<pitch><step>") + e.Pitch[0] + "</step><octave>" +
+                        (e.Pitch + 1) + "</octave></pitch>"
+                                                   : std::string("<rest/>");
+                xml += std::string("<note") + (e.Hidden ? " print-object=\"no\">" : ">") + pitch + "<duration>" +
+                    std::to_string(e.Duration) + "</duration><voice>" + std::to_string(e.Voice) + "</voice><type>" +
+                    types[e.Duration] + "</type>" + (e.Duration == 3 ? "<dot/>" : "") + "<staff>" +
+                    std::to_string(e.Staff) + "</staff></note>";
+                at += e.Duration;
+            }
+        }
+        xml += "</measure>";
+    }
+    xml += "</part></score-partwise>";
+    TCvScore score;
+    ReadText(score, xml);
+    const TCvPart* part = score.GetPiece(0)->GetPart(0);
+    ASSERT_TRUE(part);
+    std::map<std::pair<int, int>, std::set<const TCvVoice*>> voices; // by document voice and staff
+    for (size_t m = 0; m < measures.size(); ++m) {
+        const TCvMeasure* measure = part->GetMeasure(static_cast<int>(m));
+        ASSERT_TRUE(measure);
+        for (const TStretch& stretch : measures[m]) {
+            int at = stretch.From;
+            for (const TEvent& e : stretch.Events) {
+                const int start = at;
+                at += e.Duration;
+                if (e.Hidden) continue;
+                const TCvItem* found = nullptr;
+                for (const TCvItem* item : measure->Items()) {
+                    const bool note = item->Kind() == ikNote;
+                    if ((!note && item->Kind() != ikPause) || note != (*e.Pitch != 0)) continue;
+                    const uint8_t key = item->GetU8(note ? NoteBlock::VoiceKey : PauseBlock::VoiceKey);
+                    if (key / 16 + 1 == e.Staff && (!note || PitchName(item) == e.Pitch) &&
+                        item->GetU16(note ? NoteBlock::Position : PauseBlock::Position) == start * 64 &&
+                        item->GetU16(note ? NoteBlock::Duration : PauseBlock::Duration) == e.Duration * 64)
+                        found = item;
+                }
+                SCOPED_TRACE("measure " + std::to_string(m + 1) + ", voice " + std::to_string(e.Voice) + " at " +
+                             std::to_string(start));
+                ASSERT_TRUE(found);
+                const uint8_t key = found->GetU8(found->Kind() == ikNote ? NoteBlock::VoiceKey : PauseBlock::VoiceKey);
+                std::set<const TCvVoice*>& taken = voices[{e.Voice, e.Staff}];
+                taken.insert(part->GetStaff(key / 16)->GetVoice(key & 15));
+                EXPECT_EQ(taken.size(), 1u);
+            }
+        }
+    }
+    ASSERT_EQ(voices.size(), 4u);
+    EXPECT_NE(*voices[std::make_pair(5, 2)].begin(), *voices[std::make_pair(6, 2)].begin());
+}
+
+} // namespace MusicXMLPianoTestCases
