@@ -1,6 +1,7 @@
-// A score's pages come from its file alone: the wizard's new score, saved
-// and opened again, and an untouched Composition properties OK lay out the
-// same measures at the same places.
+// A score's pages come from its file and the program's switches alone, not
+// from the tab it opens in: the wizard's new score, saved and opened again in
+// the first tab of a program started anew, and then an untouched Composition
+// properties OK, lay out the same measures at the same places.
 
 #include "DialogFixture.h"
 #include "ScoreDocument.h"
@@ -76,26 +77,31 @@ void AddMusic(TCvScore& S, int Measures)
 
 TEST_F(ReopenedPages, SavedAndOpenedAgainAndAfterAnUntouchedPropertiesOk)
 {
-    const std::string file = (FFolder / "Reopened.sfd").string();
-    std::string before;
-    {
+    // With the switch that fills the pages on and off.
+    for (const bool fill : {true, false}) {
+        SCOPED_TRACE(fill ? "pages filled" : "pages not filled");
+        Ini().WriteBool("Effects", "AutoMeasure", fill);
+        const std::string file = (FFolder / "Reopened.sfd").string();
+        std::string before;
+        {
+            TFProgramModule main;
+            TFFileEditor* made = WizardDocument(main);
+            AddMusic(made->CvScore, 9);
+            before = Pages(made->CvScore);
+            made->CvScore.SaveToFile(file);
+        }
+        ASSERT_NE(before.find("system"), std::string::npos);
+        // The program started again opens the file in its first tab.
         TFProgramModule main;
-        TFFileEditor* made = WizardDocument(main);
-        AddMusic(made->CvScore, 9);
-        before = Pages(made->CvScore);
-        made->CvScore.SaveToFile(file);
-    }
-    ASSERT_NE(before.find("system"), std::string::npos);
-    // The program started again opens the file in its first tab.
-    TFProgramModule main;
-    ASSERT_TRUE(main.OpenFile(file, false));
-    TCvScore& opened = main.GetActiveEditor()->CvScore;
-    EXPECT_EQ(Pages(opened), before);
+        ASSERT_TRUE(main.OpenFile(file, false));
+        TCvScore& opened = main.GetActiveEditor()->CvScore;
+        EXPECT_EQ(Pages(opened), before);
 
-    TFCompositionProperties dialog;
-    dialog.SetScore(&opened);
-    dialog.BBOk->click();
-    EXPECT_EQ(Pages(opened), before);
+        TFCompositionProperties dialog;
+        dialog.SetScore(&opened);
+        dialog.BBOk->click();
+        EXPECT_EQ(Pages(opened), before);
+    }
 }
 
 } // namespace ReopenedPagesTestCases
