@@ -550,6 +550,9 @@ public:
     // Insert (1) or overwrite (0) mode of every score.
     void SetAddState(int State);
     void PCFilesPageChange();
+    // The automatic switches of the settings (velocities, effects, pages,
+    // filled measures and pages) on a document's score.
+    void ApplyScoreSwitches(TCvScore& Score);
     // The window's keys before the control with the focus gets them; true when used.
     // Keys typed into a text box (TextBox) keep their meaning there: they run
     // the window's global keys but neither Undo nor a palette's tools.

@@ -88,6 +88,9 @@ void TFProgramModule::AddDocumentTab(TFFileEditor* Editor)
     entry->SetKind(ikCheckBox);
     entry->SetOnClick([this, sheet](TObject*) { SelectDocumentTab(sheet); });
     Editor->FWindowMenuItem = entry;
+    // The first tab comes without a page change: its score takes the
+    // automatic switches here, so that it is laid out as every other tab.
+    ApplyScoreSwitches(Editor->CvScore);
     Editor->FocusView();
     // The first tab is active without a page change: the armed tool, the
     // commands and the helper's topics reach it here.
@@ -385,13 +388,17 @@ void TFProgramModule::PCFilesPageChange()
     UpdateToolsButtons();
     TFFileEditor* editor = GetActiveEditor();
     if (!editor) return;
-    TCvScore& score = editor->CvScore;
-    score.AutoVelocity = BoolSetting(psAutoVelocity);
-    score.AutoEffect = BoolSetting(psAutoEffect);
-    score.AutoPages = BoolSetting(psAutoPages);
-    score.AutoFillMeasure = static_cast<TCvAutoFillMeasure>(IntSetting(psAutoFillMeasure) & 0xFF);
-    score.SetAutoFillPage(BoolSetting(psAutoMeasure));
+    ApplyScoreSwitches(editor->CvScore);
     if (TFPlaying* playing = PlayingPalette()) playing->SetFullTime(editor->PlayView().GetPlayDuration());
+}
+
+void TFProgramModule::ApplyScoreSwitches(TCvScore& Score)
+{
+    Score.AutoVelocity = BoolSetting(psAutoVelocity);
+    Score.AutoEffect = BoolSetting(psAutoEffect);
+    Score.AutoPages = BoolSetting(psAutoPages);
+    Score.AutoFillMeasure = static_cast<TCvAutoFillMeasure>(IntSetting(psAutoFillMeasure) & 0xFF);
+    Score.SetAutoFillPage(BoolSetting(psAutoMeasure));
 }
 
 const std::vector<TFProgramModule::TCommandKey>& TFProgramModule::CommandKeys()

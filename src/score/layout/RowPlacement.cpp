@@ -59,6 +59,9 @@ struct TInkReach {
     struct TSpan {
         int Top = 0, Bottom = 0;
         bool Any = false;
+        // A sign of the system's (segno, coda, D.C., D.S.): its y is from the
+        // system's top line, and it may stand over any staff of the system.
+        bool OfSystem = false;
         void Add(int T, int B)
         {
             Top = Any ? std::min({Top, T, B}) : std::min(T, B);
@@ -91,10 +94,11 @@ struct TInkReach {
         }
         return all;
     }
-    void AddMark(int T, int B, int Left = -Across, int Right = Across)
+    void AddMark(int T, int B, int Left = -Across, int Right = Across, bool OfSystem = false)
     {
         Marks.emplace_back();
         Marks.back().Add(T, B);
+        Marks.back().OfSystem = OfSystem;
         Pieces.push_back({Left, Right, Marks.back(), isMark});
     }
     void AddStaff(int T, int B, int Left = -Across, int Right = Across)
@@ -134,15 +138,22 @@ struct TInkReach {
             return middle >= Previous.TopLine && middle <= Previous.BottomLine;
         });
     }
-    // Below the bottom line; 0 when the ink stays above it.
-    int Below(const TCvLayoutRow& Row) const
+    // Below the bottom line; 0 when the ink stays above it. Within a system
+    // a sign of the system's whose middle stands below the row's lines was
+    // set over a later staff: it makes no room below this one.
+    int Below(const TCvLayoutRow& Row, bool WithinSystem = false) const
     {
         const int height = Row.BottomLine - Row.TopLine;
         int bottom = height;
         if (Lines.Any) bottom = std::max(bottom, Lines.Bottom);
         if (Staff.Any) bottom = std::max(bottom, Staff.Bottom + StaffY(Row));
-        for (const TSpan& mark : Marks) bottom = std::max(bottom, mark.Bottom);
+        for (const TSpan& mark : Marks)
+            if (!(WithinSystem && OverLaterStaff(mark, height))) bottom = std::max(bottom, mark.Bottom);
         return bottom - height;
+    }
+    static bool OverLaterStaff(const TSpan& Mark, int Height)
+    {
+        return Mark.OfSystem && (Mark.Top + Mark.Bottom) / 2 > Height;
     }
     static int StaffY(const TCvLayoutRow& Row)
     {
@@ -168,7 +179,7 @@ int InkBetween(const TInkReach& Upper, const TCvLayoutRow& UpperRow, const TInkR
                 left = std::min(left, p.Left - Margin);
                 right = std::max(right, p.Right + Margin);
             }
-    if (left > right || Column <= 0) return Upper.Below(UpperRow) + Lower.Above(LowerRow, onPurpose);
+    if (left > right || Column <= 0) return Upper.Below(UpperRow, !Apart) + Lower.Above(LowerRow, onPurpose);
     const int64_t span = static_cast<int64_t>(right) - left;
     const int count = static_cast<int>(std::min<int64_t>(span / Column + 1, 4096));
     const int64_t width = span / count + 1;
@@ -181,6 +192,7 @@ int InkBetween(const TInkReach& Upper, const TCvLayoutRow& UpperRow, const TInkR
             Put(static_cast<int>(c));
     };
     for (const TInkReach::TPiece& p : Upper.Pieces) {
+        if (!Apart && TInkReach::OverLaterStaff(p.Span, height)) continue;
         const int bottom = p.Span.Bottom + (p.Side == TInkReach::isStaff ? TInkReach::StaffY(UpperRow) : 0);
         if (bottom > height) each(p, [&](int C) { below[C] = std::max(below[C], bottom - height); });
     }
@@ -193,7 +205,7 @@ int InkBetween(const TInkReach& Upper, const TCvLayoutRow& UpperRow, const TInkR
             if (middle >= UpperRow.TopLine && middle <= UpperRow.BottomLine) {
                 bool meets = false;
                 each(p, [&](int C) { meets = meets || below[C] > 0; });
-                if (meets) return Upper.Below(UpperRow) + Lower.Above(LowerRow, &UpperRow);
+                if (meets) return Upper.Below(UpperRow, true) + Lower.Above(LowerRow, &UpperRow);
                 continue;
             }
         }
@@ -402,7 +414,9 @@ std::vector<TInkReach> SystemInk(const TCvLayoutSystem& System, int Scale, int L
                 } else if (item.Kind() == ikVolta || element.Box.Right <= 0) {
                     reach.AddMark(element.Box.Top, element.Box.Bottom);
                 } else {
-                    reach.AddMark(element.Box.Top, element.Box.Bottom, left, right);
+                    const int kind = item.Kind();
+                    reach.AddMark(element.Box.Top, element.Box.Bottom, left, right,
+                                  kind == ikSegno || kind == ikCoda || kind == ikDaCapo || kind == ikDalSegno);
                 }
                 break;
             }
@@ -1979,7 +1993,7 @@ void TCvPageLayouter::RowPlacement()
                 const bool within = previous->System == FSystem;
                 const int between = within && !separated && !upper.Tuplets && !own.Tuplets
                     ? InkBetween(upper, *previous, own, row, LineSpace8 / 2, 2 * LineSpace8)
-                    : upper.WithTuplets().Below(*previous) + ownAll.Above(row, within ? previous : nullptr);
+                    : upper.WithTuplets().Below(*previous, within) + ownAll.Above(row, within ? previous : nullptr);
                 const int need = previous->BottomLine + between + clearance - row.TopLine;
                 if (need > 0) {
                     MoveRow(row, need);
@@ -2128,7 +2142,7 @@ bool TCvPageLayouter::SqueezeSystemsUp(int Deficit)
                     // lower row set on the upper one's lines, which would
                     // rise with its row, keeps them apart.
                     const int need = upper.Tuplets || lower.Tuplets
-                        ? upper.Below(*previous) + lower.Above(row, previous)
+                        ? upper.Below(*previous, true) + lower.Above(row, previous)
                         : InkBetween(upper, *previous, lower, row, LineSpace8 / 2, 2 * LineSpace8);
                     if (!lower.OnRowAbove(row, *previous) &&
                         !textWithin(previous->TopLine - upper.Above(*previous, nullptr),

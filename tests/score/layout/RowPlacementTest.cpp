@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +216,55 @@ TEST(RowPlacement, RowsMakeRoomForInkOutsideTheirStaves)
             EXPECT_EQ(upper.LowerBound, (upper.BottomLine + lower.TopLine) / 2) << c.What;
         }
     }
+}
+
+// Segno, coda, D.C. and D.S. are the system's: a click sets their y from the
+// system's top line. One set over any staff of a system stands in the room
+// above that staff and keeps the staves where they stood without it.
+TEST(RowPlacement, RepeatMarksOverALowerStaffKeepTheSystemsHeight)
+{
+    constexpr int Parts = 4;
+    struct TLayout {
+        std::vector<int> Systems; // each system's height, first top line to last bottom line
+        std::vector<int> Tops;    // the first system's rows
+        int Pages = 0;
+    };
+    auto layout = [&](uint8_t Kind, int Staff, const std::vector<int>& Tops) {
+        TLayoutScore t;
+        for (int p = 1; p < Parts; ++p) t.AddPart(1);
+        for (int m = 0; m < 4; ++m)
+            for (int p = 0; p < Parts; ++p) t.Note(m, 0, 512, 35 + 2 * p, 0, p);
+        t.Column(1)->Block()[TCvColumn::TSettings::StaffBreak] = 1;
+        if (Staff >= 0) {
+            // Two line spaces over the staff's top line, at the end of the measure.
+            TCvMark* mark = t.ColumnMark(0, Kind, Kind == ikDalSegno || Kind == ikDaCapo ? 512 : 0);
+            mark->PutI16(MarkBlock::OffsetY, static_cast<int16_t>(Tops[Staff] - Tops[0] - 96));
+        }
+        t.Format();
+        TLayout result;
+        for (int p = 0; p < t.Score.PageCount; ++p) {
+            const TCvLayoutPage& page = *t.Score.PageRecords()[p];
+            for (int s = 0; s < page.SystemCount; ++s) {
+                const TCvLayoutSystem& system = *page.Systems[s];
+                result.Systems.push_back(page.Rows[system.LastRow]->BottomLine - page.Rows[system.FirstRow]->TopLine);
+            }
+        }
+        const TCvLayoutPage& first = *t.Score.PageRecords()[0];
+        for (int r = 0; r < Parts; ++r) result.Tops.push_back(first.Rows[r]->TopLine);
+        result.Pages = t.Score.PageCount;
+        return result;
+    };
+    const TLayout plain = layout(0, -1, {});
+    ASSERT_EQ(plain.Systems.size(), 2u);
+    for (const uint8_t kind : {ikDalSegno, ikDaCapo, ikSegno, ikCoda})
+        for (int staff = 0; staff < Parts; ++staff) {
+            SCOPED_TRACE(testing::Message() << "kind " << int(kind) << " over staff " << staff);
+            const TLayout marked = layout(kind, staff, plain.Tops);
+            EXPECT_EQ(marked.Pages, plain.Pages);
+            ASSERT_EQ(marked.Systems.size(), plain.Systems.size());
+            for (size_t s = 0; s < plain.Systems.size(); ++s)
+                EXPECT_LE(std::abs(marked.Systems[s] - plain.Systems[s]), 48) << "system " << s;
+        }
 }
 
 // A lyric line moves as a whole, away from its staff, until every syllable
