@@ -549,7 +549,10 @@ void TCvPageLayouter::LyricLines()
     // The lines of a staff's side move together, by what the syllable that
     // meets the most ink needs; once moved, a line may meet ink further out.
     const int clearance = LineSpace8 / 4;
-    for (auto& [key, syllables] : lines) {
+    for (auto& line : lines) {
+        // Named, not bound: the lambdas below capture it (older compilers).
+        const auto& key = line.first;
+        auto& syllables = line.second;
         const auto [row, side] = key;
         const auto own = ink.find(row);
         const std::vector<TInk> none;
