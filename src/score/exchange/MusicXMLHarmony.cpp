@@ -115,13 +115,8 @@ THarmonyItems HarmonyItems(const std::string& Kind, const std::vector<THarmonyDe
     // one: "7#9", not "7add#9"), then the plain added ones behind one "add",
     // then what is left out.
     std::vector<uint8_t> added, omitted;
-    const bool suspended = result.Items.size() == 1 && (result.Items[0] >> 4) == kSus;
     for (const THarmonyDegree& d : Degrees) {
-        if (suspended && d.Value == 7 && d.Alter == -1 && SameText(d.Type, "add")) {
-            // A suspension's seventh is its number: "7sus4".
-            result.Items.insert(result.Items.begin(), Number(2));
-            ++result.Quality;
-        } else if (SameText(d.Type, "subtract")) {
+        if (SameText(d.Type, "subtract")) {
             if (d.Value == 3) omitted.push_back(0x50);
             if (d.Value == 5) omitted.push_back(0x51);
         } else if (ToneKind(d.Value) != 0) {

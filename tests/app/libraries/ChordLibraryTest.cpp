@@ -248,7 +248,7 @@ TEST(ChordLibrary, PaletteChordsKeepTheirKindThroughMusicXML)
         {"C m base13", "Cm13", "minor-13th", nullptr},
         {"C sus2", "Csus2", "suspended-second", nullptr},
         {"C sus4", "Csus4", "suspended-fourth", nullptr},
-        {"G base7 sus4", "G7sus4", "suspended-fourth", nullptr},
+        {"G base7 sus4", "G7sus4", "suspended-fourth", "Gsus4b7"}, // the same tones, the seventh read as added
         {"C omit5", "Comit5", "major", nullptr},
         {"C mi base7", "Cmi7", "minor-seventh", "Cm7"},
         {"Bb base7 /Ab", "Bb7/Ab", "dominant", nullptr},

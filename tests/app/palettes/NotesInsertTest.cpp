@@ -330,7 +330,7 @@ TEST_F(InsertRoutine, NotesAndRestsWithTheirMarks)
         {"CBNote4 CBAccentRight", "117 3 0, note 68 128, rest 128, rest 256"},
         {"CBNote4 CBOpenHat", "131 0 0, note 68 128, rest 128, rest 256"},
         {"CBNote4 CBHalfOpenHat", "132 0 0, note 68 128, rest 128, rest 256"},
-        {"CBNote4 CBTremolo", "143 0 1, note 68 128, rest 128, rest 256"},
+        {"CBNote4 CBTremolo", "143 0 1, note 68 128 [22 68 64], rest 128, rest 256"}, // with its playback effect
         {"CBNote4 CBTreole", "85 3 128, note 68 128 sounding 85, rest 128, rest 128, rest 256"},
         {"CBNote4 CBDrumNote", "note 68 128 head 5, rest 128, rest 256"},
         {"CBNote4 CBLigaUp", "note 68 128 [30 128 0], rest 128, rest 256"},
@@ -403,7 +403,7 @@ TEST_F(InsertRoutine, TheItemClickOnANote)
         {"CBHalfOpenHat", "note 68 128", "132 0 0"},
         {"CBHandUp", "note 68 128", "149 0 0"},
         {"CBHandDown", "note 68 128", "149 1 0"},
-        {"CBTremolo", "note 68 128", "143 0 1"},
+        {"CBTremolo", "note 68 128 [22 68 64]", "143 0 1"}, // with its playback effect
         {"CBDrumNote", "note 68 128 head 5", ""},
         {"CBHeadStyle", "note 68 128 small", ""},
         {"CBBracketStyle", "note 68 128", ""},

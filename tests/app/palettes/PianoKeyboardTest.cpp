@@ -133,7 +133,7 @@ TEST_F(PaletteEntryTest, PianoKeysEnterNotesAndRestsAtTheCursor)
          {{4, 0, 1}, {4, 0, 3}, {4, 0, 5}},
          "note 4.0 64, note 4.2 64, note 4.4 64",
          0},
-        {"tremolo", {Qt::Key_T}, 2, {{4, 0, 1}}, "143 0/1, note 4.0 128", 128},
+        {"tremolo", {Qt::Key_T}, 2, {{4, 0, 1}}, "143 0/1, note 4.0 128 22:64", 128}, // with its playback effect
     };
     for (const auto& r : rows) {
         Piano().ResetTool();
