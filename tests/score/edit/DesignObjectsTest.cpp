@@ -591,8 +591,11 @@ const TUndoRows DesignObjectRows({
      [](TUndoScore& t, TRandom& r) {
          t.Lay();
          std::vector<PCvCalcItem> placed;
-         for (const auto& page : t.Score.PageRecords())
-             for (int k = 0; k < page->PageItemCount; ++k) {
+         // The laid-out pages only: records past the page count may hold items an undo freed.
+         const int pages = std::min<int>(t.Score.PageCount, static_cast<int>(t.Score.PageRecords().size()));
+         for (int p = 0; p < pages; ++p)
+             for (int k = 0, count = t.Score.PageRecords()[static_cast<size_t>(p)]->PageItemCount; k < count; ++k) {
+                 const auto& page = t.Score.PageRecords()[static_cast<size_t>(p)];
                  PCvCalcItem e = page->PageItems[static_cast<size_t>(k)].get();
                  const TCvItem* item = e->Item;
                  if (item && HasFamily(item->Kind(), kfPageObject) &&
