@@ -238,14 +238,18 @@ void TCvPageLayouter::SignsClearOfNumbers(TCvMeasureLayout& M) const
         TCvCalcItem& el = M.CalcItems[e];
         if (el.Role != prItem || !el.Item) continue;
         if (el.Item->Kind() == ikMeasureNumber) numbers.push_back(&el);
-        if (el.Item->Kind() == ikSegno || el.Item->Kind() == ikCoda) signs.push_back(&el);
+        const int kind = el.Item->Kind();
+        if (kind == ikSegno || kind == ikCoda || kind == ikDaCapo || kind == ikDalSegno) signs.push_back(&el);
     }
+    // The number stands right after the signs of a system's start, so the
+    // sign goes on past it, over the measure's first notes, at the height
+    // the rows were placed for.
     for (TCvCalcItem* s : signs)
         for (const TCvCalcItem* n : numbers) {
             if (n->Row != s->Row || s->Box.Left >= n->Box.Right || n->Box.Left >= s->Box.Right ||
                 s->Box.Top >= n->Box.Bottom || n->Box.Top >= s->Box.Bottom)
                 continue;
-            const int dx = n->Box.Left - LineSpace8 / 4 - s->Box.Right;
+            const int dx = n->Box.Right + LineSpace8 / 4 - s->Box.Left;
             s->Box.Left += dx;
             s->Box.Right += dx;
         }

@@ -400,7 +400,7 @@ private:
     // Measure numbers of the system move up clear of the key signatures and
     // the notes under them, before the passes that place the system's marks.
     void NumbersClearOfKeysAndNotes();
-    // A segno or coda on a measure number moves before it.
+    // A segno, coda, D.C. or D.S. on a measure number moves on past it.
     void SignsClearOfNumbers(TCvMeasureLayout& M) const;
     // A slur from a grace note to its main note runs between their heads.
     void GraceSlurEnds(const TCvMeasureLayout& M, TCvCalcItem& E) const;

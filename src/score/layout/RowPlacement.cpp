@@ -902,6 +902,35 @@ std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System, TCvPageLayout
     return ink;
 }
 
+// The ink RowMarkInk leaves out that a page text above a system meets: chord
+// frames, drawn at their symbol's slot, and voltas, from their measure's
+// left (a piece going on from an earlier system holds its x on the system)
+// to the right of the measure they reach.
+std::vector<TRowMarkInk> FramesAndVoltas(const TCvLayoutSystem& System)
+{
+    std::vector<TRowMarkInk> ink;
+    const int count = std::min<int>(System.MeasureCount, static_cast<int>(System.Measures.size()));
+    for (int m = 0; m < count; ++m) {
+        TCvMeasureLayout* record = System.Measures[m];
+        if (!record) continue;
+        for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
+            TCvCalcItem& e = record->CalcItems[k];
+            if (e.Role != prItem || !e.Item || e.Box.Bottom <= e.Box.Top) continue;
+            const int kind = e.Item->Kind();
+            if (kind == ikChordFrame && e.Box.Right > 0) {
+                const int x = record->SlotX(CvPlaced::Position(*e.Item)) + e.Box.Left;
+                ink.push_back({&e, kind, e.FirstRow, x, x + e.Box.Right, false});
+            } else if (kind == ikVolta && e.Flags == 1) {
+                ink.push_back({&e, kind, e.FirstRow, e.Box.Left, e.Box.Right, false});
+            } else if (kind == ikVolta) {
+                const TCvMeasureLayout* end = System.Measures[std::clamp(m + e.Reach, m, count - 1)];
+                ink.push_back({&e, kind, e.FirstRow, record->Left + e.Box.Left, end ? end->Right : record->Right, false});
+            }
+        }
+    }
+    return ink;
+}
+
 // The highest top of the boxes RowMarkInk gathers its ink from; 0 without one.
 int HighestInk(const TCvLayoutSystem& System)
 {
@@ -1924,6 +1953,8 @@ void TCvPageLayouter::RowPlacement()
             if (box.Bottom > static_cast<int64_t>(Row.TopLine) + highest) {
                 if (!gathered) {
                     marks = RowMarkInk(*FSystem, FMarkAnchors);
+                    const std::vector<TRowMarkInk> apart = FramesAndVoltas(*FSystem);
+                    marks.insert(marks.end(), apart.begin(), apart.end());
                     gathered = true;
                 }
                 for (const TRowMarkInk& m : marks)

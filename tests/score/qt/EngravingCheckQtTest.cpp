@@ -10,6 +10,7 @@
 #include "score/layout/LayoutFixture.h"
 #include "score/layout/PlacedItems.h"
 #include "score/model/items/Chord.h"
+#include "score/model/items/Frame.h"
 #include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/items/Mark.h"
@@ -3022,6 +3023,127 @@ TEST(EngravingCheck, ImportedPedalsAndSignsKeepClear)
     EXPECT_EQ(pedals, 16);
     EXPECT_EQ(signs, 2);
     ExpectInkApart(n, "pedals and signs");
+}
+
+// A guitar part of notation and tablature under a title and a composer: a
+// chord frame over its first measure, first and second endings in the first
+// system, a segno and a D.S. at the start of systems where their measure
+// numbers stand. The frame and the brackets keep below the page's texts; the
+// signs keep off the clef and the number.
+TEST(EngravingCheck, AGuitarPartsMarksKeepClearOfTitlesClefsAndNumbers)
+{
+    auto note = [](const char* Step, int Staff, int String, int Fret) {
+        std::string n = std::string("<note><pitch><step>") + Step + "</step><octave>4</octave></pitch>"
+                        "<duration>1</duration><voice>" + (Staff == 1 ? "1" : "5") + "</voice><type>quarter</type>";
+        if (Staff == 2)
+            n += "<notations><technical><string>" + std::to_string(String) + "</string><fret>" +
+                std::to_string(Fret) + "</fret></technical></notations>";
+        return n + "<staff>" + std::to_string(Staff) + "</staff></note>";
+    };
+    std::string tuning;
+    const char* steps[] = {"E", "A", "D", "G", "B", "E"};
+    const int octaves[] = {2, 2, 3, 3, 3, 4};
+    for (int k = 0; k < 6; ++k)
+        tuning += "<staff-tuning line=\"" + std::to_string(k + 1) + "\"><tuning-step>" + steps[k] +
+            "</tuning-step><tuning-octave>" + std::to_string(octaves[k]) + "</tuning-octave></staff-tuning>";
+    std::string measures;
+    for (int m = 1; m <= 20; ++m) {
+        measures += "<measure number=\"" + std::to_string(m) + "\">";
+        if (m == 5 || m == 10 || m == 14 || m == 18) measures += "<print new-system=\"yes\"/>";
+        if (m == 1)
+            measures += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                        "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line><clef-octave-change>-1"
+                        "</clef-octave-change></clef><clef number=\"2\"><sign>TAB</sign><line>5</line></clef>"
+                        "<staff-details number=\"2\"><staff-lines>6</staff-lines>" +
+                tuning + "</staff-details></attributes>";
+        if (m == 3) measures += "<barline location=\"left\"><repeat direction=\"forward\"/></barline>";
+        if (m == 4 || m == 5)
+            measures += "<barline location=\"left\"><ending number=\"" + std::to_string(m - 3) +
+                "\" type=\"start\">" + std::to_string(m - 3) + ".</ending></barline>";
+        if (m == 10) measures += "<direction placement=\"above\"><direction-type><segno default-y=\"20\"/></direction-type>"
+                                 "</direction>";
+        measures += note("C", 1, 0, 0) + note("E", 1, 0, 0) + note("G", 1, 0, 0) + note("E", 1, 0, 0) +
+            "<backup><duration>4</duration></backup>" + note("C", 2, 5, 3) + note("E", 2, 4, 2) + note("G", 2, 3, 0) +
+            note("E", 2, 4, 2);
+        if (m == 4)
+            measures += "<barline location=\"right\"><bar-style>light-heavy</bar-style><ending number=\"1\" "
+                        "type=\"stop\"/><repeat direction=\"backward\"/></barline>";
+        if (m == 5) measures += "<barline location=\"right\"><ending number=\"2\" type=\"discontinue\"/></barline>";
+        measures += "</measure>";
+    }
+    const std::string head =
+        "<work><work-title>School Song</work-title></work><identification><creator type=\"composer\">A. Teacher"
+        "</creator></identification><defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>"
+        "<page-layout><page-height>1697</page-height><page-width>1200</page-width><page-margins type=\"both\">"
+        "<left-margin>85</left-margin><right-margin>85</right-margin><top-margin>85</top-margin><bottom-margin>85"
+        "</bottom-margin></page-margins></page-layout></defaults><credit page=\"1\"><credit-words default-x=\"600\" "
+        "default-y=\"1610\" justify=\"center\" valign=\"top\" font-size=\"24\">School Song</credit-words></credit>"
+        "<credit page=\"1\"><credit-words default-x=\"1115\" default-y=\"1530\" justify=\"right\" valign=\"bottom\" "
+        "font-size=\"12\">A. Teacher</credit-words></credit>";
+    TCvScore s;
+    OpenMusicXML(s, "guitar-part-marks", measures, head);
+    TCvPiece& piece = *s.GetPiece(0);
+    // What the Chords palette and the Symbols palette put where a user
+    // clicks: a frame of six strings over the second measure, under the
+    // title and well above the staff, and a D.S. where the eighteenth
+    // measure starts.
+    auto* frame = static_cast<TCvFrame*>(CvEditor::CreateItem(ikChordFrame, piece.GetPart(0)->GetMeasure(1)));
+    frame->PutI16(FrameBlock::VerticalOffset, -400);
+    frame->SetStringCount(6);
+    frame->PutU8(FrameBlock::Byte9, 24);
+    frame->SetFretCount(5);
+    frame->SetStringMark(1, {0, 3, 3});
+    while (piece.ColumnCount() <= 17) piece.AddColumn();
+    auto* ds = static_cast<TCvMark*>(CvEditor::CreateItem(ikDalSegno, piece.GetColumn(17)));
+    ds->PutI16(MarkBlock::OffsetY, -48);
+    s.Recalculate(0);
+    const Engraving::TCounts n = Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-guitar-part.png");
+    ExpectInkApart(n, "a guitar part's marks");
+    // The frame and the brackets against the title and the composer's line.
+    const TCvLayoutPage& first = *s.PageRecords()[0];
+    int texts = 0, framesAndBrackets = 0;
+    for (int k = 0; k < first.PageItemCount; ++k) {
+        const TCvCalcItem* t = first.PageItems[k].get();
+        if (!t || !t->Item || t->Item->Kind() != ikText) continue;
+        ++texts;
+        for (const TCvMeasureLayout* m : first.Systems[0]->Measures)
+            for (int e = 0; m && e < m->CalcCount; ++e) {
+                const TCvCalcItem& el = m->CalcItems[e];
+                if (el.Role != prItem || !el.Item || (el.Item->Kind() != ikVolta && el.Item->Kind() != ikChordFrame))
+                    continue;
+                ++framesAndBrackets;
+                EXPECT_FALSE(Engraving::Meets(el.Box, t->Box))
+                    << "kind " << int(el.Item->Kind()) << " of measure " << m->Index + 1 << " on a page text";
+            }
+    }
+    EXPECT_EQ(texts, 2);
+    EXPECT_EQ(framesAndBrackets, 2 * 2);
+    // The signs against the clef and the number of their system's first measure.
+    int signs = 0;
+    for (const auto& page : s.PageRecords())
+        for (int k = 0; k < page->SystemCount; ++k) {
+            const TCvMeasureLayout* first = page->Systems[k]->Measures[0];
+            std::vector<const TCvCalcItem*> clefs, numbers;
+            for (int e = 0; e < first->CalcCount; ++e) {
+                const TCvCalcItem& el = first->CalcItems[e];
+                if (el.Role != prItem || !el.Item) continue;
+                if (el.Item->Kind() == ikClef && el.FirstRow == 0) clefs.push_back(&el);
+                if (el.Item->Kind() == ikMeasureNumber) numbers.push_back(&el);
+            }
+            for (int e = 0; e < first->CalcCount; ++e) {
+                const TCvCalcItem& el = first->CalcItems[e];
+                if (el.Role != prItem || !el.Item || (el.Item->Kind() != ikSegno && el.Item->Kind() != ikDalSegno))
+                    continue;
+                ++signs;
+                for (const TCvCalcItem* o : clefs)
+                    EXPECT_FALSE(Engraving::Meets(Engraving::Grow(el.Box, -1), o->Box))
+                        << "sign " << int(el.Item->Kind()) << " on the clef of measure " << first->Index + 1;
+                for (const TCvCalcItem* o : numbers)
+                    EXPECT_FALSE(Engraving::Meets(Engraving::Grow(el.Box, -1), o->Box))
+                        << "sign " << int(el.Item->Kind()) << " on the number of measure " << first->Index + 1;
+            }
+        }
+    EXPECT_EQ(signs, 2);
 }
 
 // Trills and fingerings read with piano notes: a trill over high notes and
