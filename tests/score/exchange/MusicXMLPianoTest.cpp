@@ -855,6 +855,32 @@ TEST(MusicXMLPiano, HandsWithOneVoiceNumberKeepTheirVoicesApart)
     EXPECT_EQ(sound(own).size(), 37u);
 }
 
+// A second line of the left hand striking the first note of each of its
+// figures, written under the figures' voice number, is a voice of its own:
+// each figure stays one beam group across the staves, drawn as one beam
+// between them, and no beam joins notes of two figures or of the other line.
+TEST(MusicXMLPiano, ALineOnTheHeadsOfAFigureLeavesItsBeamAcrossTheStaves)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("cross-staff-shared-heads.xml"));
+    EXPECT_EQ(VoiceLayout(score), "staff1: own two staves;staff2: from above own;");
+    const std::vector<std::string> figures(2, "A3/2 C4/1 E4/1 C4/1");
+    for (int m = 0; m < 2; ++m) EXPECT_EQ(BeamGroups(score, m), figures) << "measure " << m + 1;
+    // The placed beams: each over the stems of one figure, on both staves.
+    std::vector<std::string> beams;
+    for (const auto& record : score.GetPiece(0)->MeasureLayouts)
+        for (int k = 0; k < record->CalcCount; ++k) {
+            const TCvCalcItem& beam = record->CalcItems[k];
+            if (beam.Role != prBeam) continue;
+            std::string stems;
+            for (const TCvCalcItem* stem : beam.Refs())
+                stems += (stems.empty() ? "" : " ") + PitchName(stem->Item) + "/" +
+                    std::to_string(stem->Row->Staff->Index + 1);
+            beams.push_back(stems);
+        }
+    EXPECT_EQ(beams, std::vector<std::string>(4, figures[0]));
+}
+
 // A voice written again after a backup on the other staff in the rhythm it
 // had (chords across the staves, as the writer writes a voice placed in two
 // staves) stays one voice; in a rhythm of its own it is the other hand's.
