@@ -1020,3 +1020,57 @@ TEST(MusicXMLPiano, EachDocumentVoiceKeepsOneVoiceOfTheScore)
 }
 
 } // namespace MusicXMLPianoTestCases
+
+namespace MusicXMLPianoTestCases {
+
+// A clef change inside a measure of a middle staff, then grace notes with
+// sharps, then a chord with a sharp and a "p" below it: the grace notes take
+// their own room, clear of each other, of the clef and of the chord's heads
+// and accidentals, and the "p" stands under the chord's heads and stem.
+TEST(MusicXMLPiano, GraceNotesAfterAClefChangeTakeTheirOwnRoom)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("clef-grace-chord-middle-staff.xml"));
+    auto box = [](const TCvItem* Item) { return Item->Placement() ? Item->Placement()->Box : TRect{}; };
+    auto meets = [](const TRect& A, const TRect& B) {
+        return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
+    };
+    std::vector<TRect> graces; // heads and accidentals
+    for (const TCvItem* group : ItemsOf(score, 0, 0, ikGraceGroup))
+        for (const TCvItem* note : static_cast<const TCvVorschlag*>(group)->Notes()) {
+            graces.push_back(box(note));
+            for (const TCvItem* item : static_cast<const TCvNote*>(note)->Items())
+                if (item->Kind() == ikAccidental) graces.push_back(box(item));
+        }
+    ASSERT_EQ(graces.size(), 4u);
+    for (size_t a = 0; a < graces.size(); ++a)
+        for (size_t b = a + 1; b < graces.size(); ++b) EXPECT_FALSE(meets(graces[a], graces[b])) << a << " " << b;
+    const TCvItem* clef = nullptr;
+    for (const TCvItem* item : ItemsOf(score, 0, 0, ikClef))
+        if (item->GetU16(MarkBlock::Position) > 0) clef = item;
+    ASSERT_TRUE(clef);
+    std::set<const TCvItem*> chord;
+    int left = INT_MAX, lowest = INT_MIN; // the chord's ink: its heads' and accidentals' left, its lowest
+    for (const TCvItem* note : ItemsOf(score, 0, 0, ikNote))
+        if (note->GetU16(NoteBlock::Position) == 256 && note->GetU8(NoteBlock::VoiceKey) / 16 == 1) {
+            chord.insert(note);
+            left = std::min(left, box(note).Left);
+            lowest = std::max(lowest, box(note).Bottom);
+            for (const TCvItem* item : static_cast<const TCvNote*>(note)->Items())
+                if (item->Kind() == ikAccidental) left = std::min(left, box(item).Left);
+        }
+    ASSERT_EQ(chord.size(), 3u);
+    for (const TRect& grace : graces) {
+        EXPECT_GE(grace.Left, box(clef).Right);
+        EXPECT_LE(grace.Right, left);
+    }
+    for (const auto& record : score.GetPiece(0)->MeasureLayouts)
+        for (int k = 0; k < record->CalcCount; ++k)
+            if (record->CalcItems[k].Role == prStem && chord.count(record->CalcItems[k].Item))
+                lowest = std::max(lowest, record->CalcItems[k].Box.Bottom);
+    const std::vector<TCvItem*> dynamics = ItemsOf(score, 0, 0, ikDynamic);
+    ASSERT_EQ(dynamics.size(), 1u);
+    EXPECT_GT(box(dynamics[0]).Top, lowest);
+}
+
+} // namespace MusicXMLPianoTestCases
