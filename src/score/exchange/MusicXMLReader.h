@@ -162,9 +162,12 @@ private:
     // Voice takes on staff StaffIndex in the stretch of the measure in hand
     // (see TPartVoices); Index is the element that gives its staff.
     int StretchVoice(TCvItem* Item, size_t Index, int StaffIndex, int Voice, bool Forward);
-    // The times (start, end) of the notes of document voice Voice
+    // The times (start, end) and staves of the notes of document voice Voice
     // the stretch holds after element Index of a note or rest.
-    std::vector<std::pair<int, int>> StretchSpans(size_t Index, int Voice);
+    struct TStretchSpan {
+        int Start, End, Staff;
+    };
+    std::vector<TStretchSpan> StretchSpans(size_t Index, int Voice);
     // A new stretch of the measure begins (at its start and at each backup).
     void NewStretch(bool NewMeasure);
     void JoinOpenBeam();
@@ -383,7 +386,8 @@ private:
     struct TNumberSpans {
         std::map<int, std::pair<int, int>> Ends;
         std::map<int, int> Runs;
-        void Add(int Start, int End);
+        std::set<std::pair<int, int>> Heads; // the notes' starts and staves
+        void Add(int Start, int End, int Staff);
         // Whether a span sounds during (From, To), or from From but not as one chord with it.
         bool Meets(int From, int To) const;
     };

@@ -148,8 +148,9 @@ void TMusicXMLReader::NewStretch(bool NewMeasure)
     if (NewMeasure) MeasureSpans.clear();
 }
 
-void TMusicXMLReader::TNumberSpans::Add(int Start, int End)
+void TMusicXMLReader::TNumberSpans::Add(int Start, int End, int Staff)
 {
+    Heads.emplace(Start, Staff);
     const auto [at, added] = Ends.try_emplace(Start, End, End);
     if (!added) at->second = {std::min(at->second.first, End), std::max(at->second.second, End)};
     // Runs that share a time inside with the new span join it; runs that
@@ -176,9 +177,9 @@ bool TMusicXMLReader::TNumberSpans::Meets(int From, int To) const
     return run != Runs.begin() && std::prev(run)->second > From;
 }
 
-std::vector<std::pair<int, int>> TMusicXMLReader::StretchSpans(size_t Index, int Voice)
+std::vector<TMusicXMLReader::TStretchSpan> TMusicXMLReader::StretchSpans(size_t Index, int Voice)
 {
-    std::vector<std::pair<int, int>> spans;
+    std::vector<TStretchSpan> spans;
     const int level = (*Doc)[Index].Level - 1; // the measure's children
     long long at = TimeDivs, lastStart = LastStartDivs;
     auto ticks = [this](long long Divs) { return static_cast<int>(std::clamp<long long>(TicksAt(Divs), 0, 0xFFFF)); };
@@ -190,7 +191,7 @@ std::vector<std::pair<int, int>> TMusicXMLReader::StretchSpans(size_t Index, int
         ++k;
         if (!note && !forward) continue;
         bool chord = false, grace = false, rest = false;
-        int voice = 1;
+        int voice = 1, staff = 0;
         long long divs = 0;
         for (; Doc->Has(k) && (*Doc)[k].Level > level; ++k) {
             const TCvTag& child = (*Doc)[k];
@@ -202,6 +203,7 @@ std::vector<std::pair<int, int>> TMusicXMLReader::StretchSpans(size_t Index, int
             if (SameText(child.Name, "voice") && IntOf(child.Text, 1) >= 1 && IntOf(child.Text, 1) <= MaxVoices)
                 voice = IntOf(child.Text, 1);
             if (SameText(child.Name, "duration")) divs = std::clamp<long long>(IntOf(child.Text, 0), 0, MaxDivs);
+            if (SameText(child.Name, "staff")) staff = std::clamp(IntOf(child.Text, 1), 1, MaxStaves) - 1;
         }
         if (forward) {
             at = std::min(at + divs, MaxDivs);
@@ -213,7 +215,7 @@ std::vector<std::pair<int, int>> TMusicXMLReader::StretchSpans(size_t Index, int
             lastStart = at;
             at = std::min(at + divs, MaxDivs);
         }
-        if (voice == Voice + 1 && divs > 0 && !rest) spans.emplace_back(ticks(start), ticks(start + divs));
+        if (voice == Voice + 1 && divs > 0 && !rest) spans.push_back({ticks(start), ticks(start + divs), staff});
     }
     return spans;
 }
@@ -244,14 +246,17 @@ int TMusicXMLReader::StretchVoice(TCvItem* Item, size_t Index, int StaffIndex, i
         // Whether no note of the measure with number N sounds while one of
         // the voice's in the stretch does, but as one chord with it (a line
         // written on two staves at once). Rests, shown or not, only fill a
-        // line's time: they never part a voice's notes into two lines.
-        std::vector<std::pair<int, int>> spans = StretchSpans(Index, Voice);
-        if (note) spans.emplace_back(start, end);
+        // line's time: they never part a voice's notes into two lines. A note
+        // at the time of one of the number's on its own staff is another
+        // line's: a line's chord on one staff is written as a chord.
+        std::vector<TStretchSpan> spans = StretchSpans(Index, Voice);
+        if (note) spans.push_back({start, end, StaffIndex});
         auto free = [&](int N) {
             const auto found = MeasureSpans.find(N);
             if (found == MeasureSpans.end()) return true;
-            for (const auto& [from, to] : spans)
-                if (found->second.Meets(from, to)) return false;
+            for (const TStretchSpan& span : spans)
+                if (found->second.Meets(span.Start, span.End) || found->second.Heads.count({span.Start, span.Staff}))
+                    return false;
             return true;
         };
         // The number of a line of the voice, -1 when all sixteen are taken.
@@ -289,7 +294,7 @@ int TMusicXMLReader::StretchVoice(TCvItem* Item, size_t Index, int StaffIndex, i
                 ++k;
             }
     }
-    if (note && end > start) MeasureSpans[number].Add(start, end);
+    if (note && end > start) MeasureSpans[number].Add(start, end, StaffIndex);
     return number;
 }
 

@@ -918,6 +918,8 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
             linkedNote = note;
         }
         GraceSound(group, *note, position);
+        // The next grace note stands clear of this one's accidentals.
+        x += u;
     }
     if (beam && !after) std::reverse(beam->EditRefs().begin(), beam->EditRefs().end());
     const int width = (std::max(x, reach) + base) / 8 + 2;

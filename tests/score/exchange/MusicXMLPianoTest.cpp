@@ -855,6 +855,32 @@ TEST(MusicXMLPiano, HandsWithOneVoiceNumberKeepTheirVoicesApart)
     EXPECT_EQ(sound(own).size(), 37u);
 }
 
+// A second line of the left hand striking the first note of each of its
+// figures, written under the figures' voice number, is a voice of its own:
+// each figure stays one beam group across the staves, drawn as one beam
+// between them, and no beam joins notes of two figures or of the other line.
+TEST(MusicXMLPiano, ALineOnTheHeadsOfAFigureLeavesItsBeamAcrossTheStaves)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("cross-staff-shared-heads.xml"));
+    EXPECT_EQ(VoiceLayout(score), "staff1: own two staves;staff2: from above own;");
+    const std::vector<std::string> figures(2, "A3/2 C4/1 E4/1 C4/1");
+    for (int m = 0; m < 2; ++m) EXPECT_EQ(BeamGroups(score, m), figures) << "measure " << m + 1;
+    // The placed beams: each over the stems of one figure, on both staves.
+    std::vector<std::string> beams;
+    for (const auto& record : score.GetPiece(0)->MeasureLayouts)
+        for (int k = 0; k < record->CalcCount; ++k) {
+            const TCvCalcItem& beam = record->CalcItems[k];
+            if (beam.Role != prBeam) continue;
+            std::string stems;
+            for (const TCvCalcItem* stem : beam.Refs())
+                stems += (stems.empty() ? "" : " ") + PitchName(stem->Item) + "/" +
+                    std::to_string(stem->Row->Staff->Index + 1);
+            beams.push_back(stems);
+        }
+    EXPECT_EQ(beams, std::vector<std::string>(4, figures[0]));
+}
+
 // A voice written again after a backup on the other staff in the rhythm it
 // had (chords across the staves, as the writer writes a voice placed in two
 // staves) stays one voice; in a rhythm of its own it is the other hand's.
@@ -991,6 +1017,60 @@ TEST(MusicXMLPiano, EachDocumentVoiceKeepsOneVoiceOfTheScore)
     }
     ASSERT_EQ(voices.size(), 4u);
     EXPECT_NE(*voices[std::make_pair(5, 2)].begin(), *voices[std::make_pair(6, 2)].begin());
+}
+
+} // namespace MusicXMLPianoTestCases
+
+namespace MusicXMLPianoTestCases {
+
+// A clef change inside a measure of a middle staff, then grace notes with
+// sharps, then a chord with a sharp and a "p" below it: the grace notes take
+// their own room, clear of each other, of the clef and of the chord's heads
+// and accidentals, and the "p" stands under the chord's heads and stem.
+TEST(MusicXMLPiano, GraceNotesAfterAClefChangeTakeTheirOwnRoom)
+{
+    TCvScore score;
+    score.LoadFromFile(Fixture("clef-grace-chord-middle-staff.xml"));
+    auto box = [](const TCvItem* Item) { return Item->Placement() ? Item->Placement()->Box : TRect{}; };
+    auto meets = [](const TRect& A, const TRect& B) {
+        return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
+    };
+    std::vector<TRect> graces; // heads and accidentals
+    for (const TCvItem* group : ItemsOf(score, 0, 0, ikGraceGroup))
+        for (const TCvItem* note : static_cast<const TCvVorschlag*>(group)->Notes()) {
+            graces.push_back(box(note));
+            for (const TCvItem* item : static_cast<const TCvNote*>(note)->Items())
+                if (item->Kind() == ikAccidental) graces.push_back(box(item));
+        }
+    ASSERT_EQ(graces.size(), 4u);
+    for (size_t a = 0; a < graces.size(); ++a)
+        for (size_t b = a + 1; b < graces.size(); ++b) EXPECT_FALSE(meets(graces[a], graces[b])) << a << " " << b;
+    const TCvItem* clef = nullptr;
+    for (const TCvItem* item : ItemsOf(score, 0, 0, ikClef))
+        if (item->GetU16(MarkBlock::Position) > 0) clef = item;
+    ASSERT_TRUE(clef);
+    std::set<const TCvItem*> chord;
+    int left = INT_MAX, lowest = INT_MIN; // the chord's ink: its heads' and accidentals' left, its lowest
+    for (const TCvItem* note : ItemsOf(score, 0, 0, ikNote))
+        if (note->GetU16(NoteBlock::Position) == 256 && note->GetU8(NoteBlock::VoiceKey) / 16 == 1) {
+            chord.insert(note);
+            left = std::min(left, box(note).Left);
+            lowest = std::max(lowest, box(note).Bottom);
+            for (const TCvItem* item : static_cast<const TCvNote*>(note)->Items())
+                if (item->Kind() == ikAccidental) left = std::min(left, box(item).Left);
+        }
+    ASSERT_EQ(chord.size(), 3u);
+    for (const TRect& grace : graces) {
+        EXPECT_GE(grace.Left, box(clef).Right);
+        EXPECT_LE(grace.Right, left);
+    }
+    for (const auto& record : score.GetPiece(0)->MeasureLayouts)
+        for (int k = 0; k < record->CalcCount; ++k)
+            if (record->CalcItems[k].Role == prStem && chord.count(record->CalcItems[k].Item))
+                lowest = std::max(lowest, record->CalcItems[k].Box.Bottom);
+    const std::vector<TCvItem*> dynamics = ItemsOf(score, 0, 0, ikDynamic);
+    ASSERT_EQ(dynamics.size(), 1u);
+    EXPECT_GT(box(dynamics[0]).Top, lowest);
 }
 
 } // namespace MusicXMLPianoTestCases
