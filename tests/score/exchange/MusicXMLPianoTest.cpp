@@ -994,3 +994,48 @@ TEST(MusicXMLPiano, EachDocumentVoiceKeepsOneVoiceOfTheScore)
 }
 
 } // namespace MusicXMLPianoTestCases
+
+namespace MusicXMLPianoTestCases {
+
+// The left hand's figure starts with a sixteenth rest the file writes on the
+// upper staff, under a high melody note whose stem points down: the rest
+// stands on the upper staff, on its lines, below the melody's head, towards
+// its voice's notes on the lower staff.
+TEST(MusicXMLPiano, ARestOfTheOtherHandStandsOnTheStaffTheFileNames)
+{
+    auto note = [](const char* Step, int Octave, int Duration, int Voice, const char* Type, const char* Stem,
+                   int Staff) {
+        return std::string("<note><pitch><step>") + Step + "</step><octave>" + std::to_string(Octave) +
+            "</octave></pitch><duration>" + std::to_string(Duration) + "</duration><voice>" + std::to_string(Voice) +
+            "</voice><type>" + Type + "</type><stem>" + Stem + "</stem><staff>" + std::to_string(Staff) +
+            "</staff></note>";
+    };
+    for (const char* melody : {"C6", "G5"}) {
+        SCOPED_TRACE(melody);
+        const std::string xml =
+            R"(<?xml version="1.0"?><score-partwise version="3.1"><part-list><score-part id="P1"><part-name>P</part-name>)"
+            R"(</score-part></part-list><part id="P1"><measure number="1"><attributes><divisions>4</divisions>)"
+            R"(<time><beats>2</beats><beat-type>4</beat-type></time><staves>2</staves><clef number="1"><sign>G</sign>)"
+            R"(<line>2</line></clef><clef number="2"><sign>F</sign><line>4</line></clef></attributes>)" +
+            note(std::string(1, melody[0]).c_str(), melody[1] - '0', 4, 1, "quarter", "down", 1) +
+            note("A", 5, 4, 1, "quarter", "down", 1) + "<backup><duration>8</duration></backup>" +
+            R"(<note><rest/><duration>1</duration><voice>2</voice><type>16th</type><staff>1</staff></note>)" +
+            note("G", 3, 1, 2, "16th", "up", 2) + note("C", 4, 1, 2, "16th", "up", 2) +
+            note("E", 4, 1, 2, "16th", "up", 2) + note("C", 3, 4, 2, "quarter", "up", 2) +
+            "</measure></part></score-partwise>";
+        TCvScore score;
+        ReadText(score, xml);
+        const std::vector<TCvItem*> rests = ItemsOf(score, 0, 0, ikPause);
+        ASSERT_EQ(rests.size(), 1u);
+        const TCvCalcItem* rest = rests[0]->Placement();
+        const TCvCalcItem* head = ItemsOf(score, 0, 0, ikNote).at(0)->Placement();
+        ASSERT_TRUE(rest && rest->Row && head);
+        EXPECT_EQ(rest->Row->Staff, score.GetPiece(0)->GetPart(0)->GetStaff(0));
+        EXPECT_TRUE(rest->Row->Flags & lrShown);
+        EXPECT_LT(rest->Box.Top, rest->Row->BottomLine);
+        EXPECT_GT(rest->Box.Bottom, rest->Row->TopLine);
+        EXPECT_GT(rest->Box.Top, head->Box.Bottom);
+    }
+}
+
+} // namespace MusicXMLPianoTestCases
