@@ -677,19 +677,16 @@ int TCvMeasureFormatter::RestShift(const TCvItem& Rest, int Length, bool Whole)
     if (!other) return given;
     // A voice placed in two staves whose notes stand on the other staff
     // only goes towards them: its nearest in time.
-    int beside = -1;
-    if (!own) {
-        const TCvStaff* staff = FPart->GetStaff(key >> 4);
-        const TCvVoice* voice = staff ? staff->GetVoice(key & 15) : nullptr;
-        int nearestBeside = INT_MAX;
-        for (const TCvItem* item : FMeasure->Items()) {
-            if (!voice || item->Kind() != ikNote) continue;
-            const int noteKey = item->GetU8(NoteBlock::VoiceKey);
-            const TCvStaff* on = FPart->GetStaff(noteKey >> 4);
-            if (noteKey >> 4 == FStaffIndex || !on || on->GetVoice(noteKey & 15) != voice) continue;
-            const int distance = std::abs(item->GetU16(NoteBlock::Position) - start);
-            if (distance < nearestBeside) nearestBeside = distance, beside = noteKey >> 4;
-        }
+    const TCvStaff* restStaff = own ? nullptr : FPart->GetStaff(key >> 4);
+    const TCvVoice* voice = restStaff ? restStaff->GetVoice(key & 15) : nullptr;
+    int beside = -1, nearestBeside = INT_MAX;
+    for (const TCvItem* item : FMeasure->Items()) {
+        if (!voice || item->Kind() != ikNote) continue;
+        const int noteKey = item->GetU8(NoteBlock::VoiceKey);
+        const TCvStaff* on = FPart->GetStaff(noteKey >> 4);
+        if (noteKey >> 4 == FStaffIndex || !on || on->GetVoice(noteKey & 15) != voice) continue;
+        const int distance = std::abs(item->GetU16(NoteBlock::Position) - start);
+        if (distance < nearestBeside) nearestBeside = distance, beside = noteKey >> 4;
     }
     // It goes up or down as its voice's stems go, those of its notes
     // nearest in time; a voice with no notes here goes against the others';
