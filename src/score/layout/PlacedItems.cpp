@@ -436,11 +436,13 @@ TRect TupletBracketEnds(const TCvMeasureLayout& M, const TCvCalcItem& E, int Top
     const int end = start + CvRoutins::TupletSpan(tuplet.GetU8(MarkBlock::Value), tuplet.GetU16(MarkBlock::Length));
     const int voice = tuplet.GetU8(MarkBlock::VoiceKey);
     const bool below = (tuplet.GetU8(MarkBlock::Flags) & 0x10) != 0;
-    // Each member's outer end on the bracket's side, at its time.
-    std::map<int, int> targets;
-    auto reach = [&](int At, int Y) {
-        auto [it, added] = targets.emplace(At, Y);
-        if (!added) it->second = below ? std::max(it->second, Y) : std::min(it->second, Y);
+    // Each member's outer end on the bracket's side, at its time: its
+    // height and the middle of the ink that reaches it.
+    std::map<int, std::pair<int, int>> targets;
+    auto reach = [&](int At, int Y, const TRect& Box) {
+        auto [it, added] = targets.emplace(At, std::make_pair(Y, (Box.Left + Box.Right) / 2));
+        if (!added && (below ? Y > it->second.first : Y < it->second.first))
+            it->second = {Y, (Box.Left + Box.Right) / 2};
     };
     // The heads and rests of the first and last members: the bracket spans them.
     int firstAt = end, lastAt = -1, firstLeft = 0, lastRight = 0;
@@ -456,7 +458,7 @@ TRect TupletBracketEnds(const TCvMeasureLayout& M, const TCvCalcItem& E, int Top
     auto ours = [&](const TCvCalcItem& e, int Key) {
         return (Key == voice && e.FirstRow == E.FirstRow) || (Twin && Key == twinVoice && e.FirstRow == Twin->FirstRow);
     };
-    std::map<int, int> heads;
+    std::map<int, std::pair<int, TRect>> heads;
     std::set<int> stems;
     const int middle = (Top + Bottom) / 2;
     for (int k = 0; k < M.CalcCount; ++k) {
@@ -470,20 +472,21 @@ TRect TupletBracketEnds(const TCvMeasureLayout& M, const TCvCalcItem& E, int Top
             const TRect box = Ink(e);
             if (e.Role == prItem) member(at, box);
             if (!Twin) {
-                reach(at, below ? box.Bottom : box.Top);
+                reach(at, below ? box.Bottom : box.Top, box);
             } else if (e.Role == prStem) {
-                reach(at, (it.GetU8(NoteBlock::Flags) & nfStemDown) ? box.Bottom : box.Top);
+                reach(at, (it.GetU8(NoteBlock::Flags) & nfStemDown) ? box.Bottom : box.Top, box);
                 stems.insert(at);
             } else {
-                auto [head, added] = heads.emplace(at, below ? box.Bottom : box.Top);
-                if (!added) head->second = below ? std::max(head->second, box.Bottom) : std::min(head->second, box.Top);
+                const int y = below ? box.Bottom : box.Top;
+                auto [head, added] = heads.emplace(at, std::make_pair(y, box));
+                if (!added && (below ? y > head->second.first : y < head->second.first)) head->second = {y, box};
             }
         } else if (it.Kind() == ikPause && e.Role == prItem) {
             if (!ours(e, it.GetU8(PauseBlock::VoiceKey))) continue;
             const int at = it.GetU16(PauseBlock::Position);
             if (at < start || at >= end) continue;
             const TRect box = Ink(e);
-            reach(at, below ? box.Bottom + Stem : box.Top - Stem);
+            reach(at, below ? box.Bottom + Stem : box.Top - Stem, box);
             member(at, box);
         } else if (e.Role == prItem && MarkAtNote(it.Kind()) && it.Owner() == tuplet.Owner() &&
                    it.GetU8(MarkBlock::VoiceKey) == voice && e.FirstRow == E.FirstRow) {
@@ -491,40 +494,23 @@ TRect TupletBracketEnds(const TCvMeasureLayout& M, const TCvCalcItem& E, int Top
             const int at = it.GetU16(MarkBlock::Position);
             if (at < start || at >= end || e.Box.Bottom <= e.Box.Top) continue;
             const TRect box = Ink(e);
-            if (below ? box.Top >= middle : box.Bottom <= middle) reach(at, below ? box.Bottom : box.Top);
+            if (below ? box.Top >= middle : box.Bottom <= middle) reach(at, below ? box.Bottom : box.Top, box);
         }
     }
-    for (const auto& [at, y] : heads)
-        if (!stems.count(at)) reach(at, y);
-    // A line space beyond the ends and at least one outside the staff, so
-    // that the number centred on the bracket stands on no beam and no line;
-    // the line from the first end to the last moves out until it clears the
-    // members between them. Ends that all stand beyond the staff's other
-    // side (stems down from notes high over it) keep the bracket there, a
-    // line space clear of the staff, rather than across it from its notes.
+    for (const auto& [at, head] : heads)
+        if (!stems.count(at)) reach(at, head.first, head.second);
+    // A line space beyond the ends, parallel to the line from the first end
+    // to the last, moved out until it clears the members between them, and
+    // its ends at least a line space outside the staff, so that the number
+    // centred on it stands on no beam and no line. Ends that all stand
+    // beyond the staff's other side (stems down from notes high over it)
+    // keep the bracket there rather than across the staff from its notes.
     bool beyond = !targets.empty();
-    for (const auto& [at, y] : targets)
-        beyond = beyond && (below ? y + 2 * LineSpace <= Top : y - 2 * LineSpace >= Bottom);
-    for (auto& [at, y] : targets)
-        y = beyond  ? y + (below ? LineSpace : -LineSpace)
-            : below ? std::max(y + LineSpace, Bottom + LineSpace)
-                    : std::min(y - LineSpace, Top - LineSpace);
+    for (const auto& [at, target] : targets)
+        beyond = beyond && (below ? target.first + 2 * LineSpace <= Top : target.first - 2 * LineSpace >= Bottom);
+    for (auto& [at, target] : targets) target.first += below ? LineSpace : -LineSpace;
     TRect ends = E.Box2;
     const int offset = ends.Bottom - Top;
-    if (!targets.empty()) {
-        const int first = targets.begin()->second, last = targets.rbegin()->second;
-        const int x1 = M.SlotX(targets.begin()->first), x2 = M.SlotX(targets.rbegin()->first);
-        int shift = 0;
-        for (const auto& [at, y] : targets) {
-            const int x = M.SlotX(at);
-            const int line = x2 == x1
-                ? first
-                : first + static_cast<int>(static_cast<long long>(last - first) * (x - x1) / (x2 - x1));
-            shift = below ? std::max(shift, y - line) : std::min(shift, y - line);
-        }
-        ends.Top = first + shift;
-        ends.Bottom = last + shift + offset;
-    }
     const int inset = ends.Left;
     ends.Left += M.SlotX(start);
     // To the last member's head as far in as the start stands from the first
@@ -534,6 +520,21 @@ TRect TupletBracketEnds(const TCvMeasureLayout& M, const TCvCalcItem& E, int Top
         ends.Right = std::max(ends.Left, lastRight - (ends.Left - firstLeft));
     else if (lastAt >= 0)
         ends.Right = std::max(ends.Left, lastRight - std::max(inset, 0));
+    if (!targets.empty()) {
+        const auto [first, x1] = targets.begin()->second;
+        const auto [last, x2] = targets.rbegin()->second;
+        auto line = [&](int X) {
+            return x2 == x1 ? first
+                            : first + static_cast<int>(static_cast<long long>(last - first) * (X - x1) / (x2 - x1));
+        };
+        int shift = 0;
+        auto clear = [&](int Y, int Limit) { shift = below ? std::max(shift, Limit - Y) : std::min(shift, Limit - Y); };
+        for (const auto& [at, target] : targets) clear(line(target.second), target.first);
+        if (!beyond)
+            for (const int x : {ends.Left, ends.Right}) clear(line(x), below ? Bottom + LineSpace : Top - LineSpace);
+        ends.Top = line(ends.Left) + shift;
+        ends.Bottom = line(ends.Right) + shift + offset;
+    }
     return ends;
 }
 

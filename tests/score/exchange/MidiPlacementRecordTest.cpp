@@ -229,7 +229,7 @@ TEST(MidiPlacementRecord, GeneratedDenseFilesBuildAndLayOutTheScoresRecorded)
         {"one chord of 700", OneChord(700), false, "233a445d8d7b9b92", "60f61ae715ac8f2a"},
         {"crowd, one staff", Crowd(2, 24, 30, 55, 30, 96), false, "c9a9509e96ffb274", "267edee9acdeb29e"},
         {"crowd, triplets", Crowd(4, 16, 30, 50, 40, 120, 3), true, "fe20e32209ccc6c2", "a405367c78d15b34"},
-        {"chords of triplets", Triplets(12, 120), true, "5fa06db59fed8899", "c1ed352fa2bc53b9"},
+        {"chords of triplets", Triplets(12, 120), true, "5fa06db59fed8899", "0fc2d0ad5a7e4e44"},
         {"crowd, low notes on two staves", Crowd(5, 24, 30, 30, 50, 480), false, "e6e89cb37f021d4e",
          "d976a0fae7625fda"},
         {"crowd, drums", Crowd(3, 12, 40, 35, 40, 96), true, "176e9d901f97689f", "6ac086e5d959cbe6"},

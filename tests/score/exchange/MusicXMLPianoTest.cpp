@@ -1073,4 +1073,139 @@ TEST(MusicXMLPiano, GraceNotesAfterAClefChangeTakeTheirOwnRoom)
     EXPECT_GT(box(dynamics[0]).Top, lowest);
 }
 
+// The left hand's figure starts with a sixteenth rest the file writes on the
+// upper staff, under a high melody note whose stem points down: the rest
+// stands on the upper staff, on its lines, below the melody's head, towards
+// its voice's notes on the lower staff.
+TEST(MusicXMLPiano, ARestOfTheOtherHandStandsOnTheStaffTheFileNames)
+{
+    auto note = [](const char* Step, int Octave, int Duration, int Voice, const char* Type, const char* Stem,
+                   int Staff) {
+        return std::string("<note><pitch><step>") + Step + "</step><octave>" + std::to_string(Octave) +
+            "</octave></pitch><duration>" + std::to_string(Duration) + "</duration><voice>" + std::to_string(Voice) +
+            "</voice><type>" + Type + "</type><stem>" + Stem + "</stem><staff>" + std::to_string(Staff) +
+            "</staff></note>";
+    };
+    for (const char* melody : {"C6", "G5"}) {
+        SCOPED_TRACE(melody);
+        const std::string xml =
+            R"(<?xml version="1.0"?><score-partwise version="3.1"><part-list><score-part id="P1"><part-name>P</part-name>)"
+            R"(</score-part></part-list><part id="P1"><measure number="1"><attributes><divisions>4</divisions>)"
+            R"(<time><beats>2</beats><beat-type>4</beat-type></time><staves>2</staves><clef number="1"><sign>G</sign>)"
+            R"(<line>2</line></clef><clef number="2"><sign>F</sign><line>4</line></clef></attributes>)" +
+            note(std::string(1, melody[0]).c_str(), melody[1] - '0', 4, 1, "quarter", "down", 1) +
+            note("A", 5, 4, 1, "quarter", "down", 1) + "<backup><duration>8</duration></backup>" +
+            R"(<note><rest/><duration>1</duration><voice>2</voice><type>16th</type><staff>1</staff></note>)" +
+            note("G", 3, 1, 2, "16th", "up", 2) + note("C", 4, 1, 2, "16th", "up", 2) +
+            note("E", 4, 1, 2, "16th", "up", 2) + note("C", 3, 4, 2, "quarter", "up", 2) +
+            "</measure></part></score-partwise>";
+        TCvScore score;
+        ReadText(score, xml);
+        const std::vector<TCvItem*> rests = ItemsOf(score, 0, 0, ikPause);
+        ASSERT_EQ(rests.size(), 1u);
+        const TCvCalcItem* rest = rests[0]->Placement();
+        const TCvCalcItem* head = ItemsOf(score, 0, 0, ikNote).at(0)->Placement();
+        ASSERT_TRUE(rest && rest->Row && head);
+        EXPECT_EQ(rest->Row->Staff, score.GetPiece(0)->GetPart(0)->GetStaff(0));
+        EXPECT_TRUE(rest->Row->Flags & lrShown);
+        EXPECT_LT(rest->Box.Top, rest->Row->BottomLine);
+        EXPECT_GT(rest->Box.Bottom, rest->Row->TopLine);
+        EXPECT_GT(rest->Box.Top, head->Box.Bottom);
+    }
+}
+
+} // namespace MusicXMLPianoTestCases
+
+namespace MusicXMLPianoTestCases {
+
+// Bracketed triplets of eighths rising and falling, stems up and down, on
+// both staves of a piano part, their stems' ends beyond the staff: each
+// bracket runs parallel to the line through its first and last stem's end,
+// a line space beyond them.
+TEST(MusicXMLPiano, TripletBracketsRunParallelToTheirNotes)
+{
+    // A triplet: its notes, its staff and its stems' way.
+    struct TTriplet {
+        const char* Notes;
+        int Staff;
+        bool Down;
+    };
+    const TTriplet triplets[2][4] = {
+        {{"A4 C5 E5", 1, true}, {"B4 G4 E4", 1, false}, {"C2 E2 G2", 2, true}, {"G3 E3 C3", 2, false}},
+        {{"D5 B4 G4", 1, true}, {"A4 C5 E5", 1, false}, {"G2 E2 C2", 2, true}, {"C3 E3 G3", 2, false}}};
+    std::string xml =
+        R"(<?xml version="1.0"?><score-partwise version="3.1"><part-list><score-part id="P1"><part-name>P</part-name>)"
+        R"(</score-part></part-list><part id="P1">)";
+    for (int m = 0; m < 2; ++m) {
+        xml += "<measure number=\"" + std::to_string(m + 1) + "\">";
+        if (m == 0)
+            xml += R"(<attributes><divisions>6</divisions><time><beats>2</beats><beat-type>4</beat-type></time>)"
+                   R"(<staves>2</staves><clef number="1"><sign>G</sign><line>2</line></clef><clef number="2">)"
+                   R"(<sign>F</sign><line>4</line></clef></attributes>)";
+        for (int t = 0; t < 4; ++t) {
+            const TTriplet& triplet = triplets[m][t];
+            if (t == 2) xml += "<backup><duration>12</duration></backup>";
+            for (int n = 0; n < 3; ++n) {
+                const char* pitch = triplet.Notes + 3 * n;
+                static const char* const beams[] = {"begin", "continue", "end"};
+                xml += std::string("<note><pitch><step>") + pitch[0] + "</step><octave>" + pitch[1] +
+                    "</octave></pitch><duration>2</duration><voice>" + (triplet.Staff == 1 ? "1" : "5") +
+                    "</voice><type>eighth</type><time-modification><actual-notes>3</actual-notes>"
+                    "<normal-notes>2</normal-notes></time-modification><stem>" +
+                    (triplet.Down ? "down" : "up") + "</stem><staff>" + std::to_string(triplet.Staff) +
+                    "</staff><beam number=\"1\">" + beams[n] + "</beam>" +
+                    (n == 0       ? "<notations><tuplet type=\"start\" bracket=\"yes\"/></notations>"
+                         : n == 2 ? "<notations><tuplet type=\"stop\"/></notations>"
+                                  : "") +
+                    "</note>";
+            }
+        }
+        xml += "</measure>";
+    }
+    xml += "</part></score-partwise>";
+    TCvScore score;
+    ReadText(score, xml);
+    int brackets = 0;
+    for (const auto& record : score.GetPiece(0)->MeasureLayouts)
+        for (int k = 0; k < record->CalcCount; ++k) {
+            const TCvCalcItem& e = record->CalcItems[k];
+            if (e.Role != prItem || !e.Item || e.Item->Kind() != ikTuplet || !e.Row) continue;
+            const int key = e.Item->GetU8(MarkBlock::VoiceKey), from = e.Item->GetU16(MarkBlock::Position);
+            SCOPED_TRACE("measure " + std::to_string(record->Index + 1) + " staff " + std::to_string(key / 16 + 1) +
+                         " at " + std::to_string(from));
+            ++brackets;
+            const TRect& ends = e.Box2;
+            ASSERT_LT(ends.Left, ends.Right);
+            const bool below = (e.Item->GetU8(MarkBlock::Flags) & 0x10) != 0;
+            // The stems of the group's first and last notes: their x and free end.
+            std::vector<std::pair<int, int>> tips;
+            for (int j = 0; j < record->CalcCount; ++j) {
+                const TCvCalcItem& s = record->CalcItems[j];
+                if (s.Role != prStem || !s.Item || s.Item->GetU8(NoteBlock::VoiceKey) != key) continue;
+                const int at = s.Item->GetU16(NoteBlock::Position);
+                if (at < from || at >= from + 128) continue;
+                tips.emplace_back((s.Box.Left + s.Box.Right) / 2, below ? s.Box.Bottom : s.Box.Top);
+            }
+            ASSERT_EQ(tips.size(), 3u);
+            std::sort(tips.begin(), tips.end());
+            const auto [x1, y1] = tips.front();
+            const auto [x2, y2] = tips.back();
+            const int space = e.Row->LineSpace;
+            // Outside the staff, as the case wants.
+            for (const auto& [x, y] : tips) EXPECT_TRUE(below ? y > e.Row->BottomLine : y < e.Row->TopLine) << x;
+            // Parallel: the bracket rises or falls as the stems' ends do.
+            const long long rise = static_cast<long long>(y2 - y1) * (ends.Right - ends.Left) / (x2 - x1);
+            EXPECT_NEAR(ends.Bottom - ends.Top, rise, 4);
+            // A line space beyond the first and the last stem's end.
+            for (const auto& [x, y] : {tips.front(), tips.back()}) {
+                const int line = ends.Top +
+                    static_cast<int>(static_cast<long long>(ends.Bottom - ends.Top) * (x - ends.Left) /
+                                     (ends.Right - ends.Left));
+                EXPECT_GE(below ? line - y : y - line, space * 3 / 4) << x;
+                EXPECT_LE(below ? line - y : y - line, space * 5 / 4) << x;
+            }
+        }
+    EXPECT_EQ(brackets, 8);
+}
+
 } // namespace MusicXMLPianoTestCases

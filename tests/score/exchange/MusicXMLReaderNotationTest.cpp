@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <fstream>
@@ -221,7 +222,8 @@ TEST(MusicXMLReaderNotation, CorpusTupletsStayInTheirMeasuresAndBracketsOnTheirS
                     EXPECT_LT(std::abs(y - (row.TopLine + row.BottomLine) / 2), 12 * space)
                         << "measure " << record->Index + 1;
                 }
-                // Clear of the stem ends of its notes.
+                // Clear of the stem ends of its notes: beyond each where it
+                // passes it, as it runs parallel to them.
                 const int from = e.Item->GetU16(MarkBlock::Position);
                 const int to =
                     from + CvRoutins::TupletSpan(e.Item->GetU8(MarkBlock::Value), e.Item->GetU16(MarkBlock::Length));
@@ -231,10 +233,15 @@ TEST(MusicXMLReaderNotation, CorpusTupletsStayInTheirMeasuresAndBracketsOnTheirS
                         s.Item->GetU8(NoteBlock::VoiceKey) != e.Item->GetU8(MarkBlock::VoiceKey) ||
                         s.Item->GetU16(NoteBlock::Position) < from || s.Item->GetU16(NoteBlock::Position) >= to)
                         continue;
+                    const int x = std::clamp((s.Box.Left + s.Box.Right) / 2, e.Box2.Left, e.Box2.Right);
+                    const int line = e.Box2.Left == e.Box2.Right ? e.Box2.Top
+                                                                 : e.Box2.Top +
+                            static_cast<int>(static_cast<long long>(e.Box2.Bottom - e.Box2.Top) * (x - e.Box2.Left) /
+                                             (e.Box2.Right - e.Box2.Left));
                     if (below)
-                        EXPECT_GT(std::min(e.Box2.Top, e.Box2.Bottom), s.Box.Bottom) << "measure " << record->Index + 1;
+                        EXPECT_GT(line, s.Box.Bottom) << "measure " << record->Index + 1;
                     else
-                        EXPECT_LT(std::max(e.Box2.Top, e.Box2.Bottom), s.Box.Top) << "measure " << record->Index + 1;
+                        EXPECT_LT(line, s.Box.Top) << "measure " << record->Index + 1;
                 }
             }
         EXPECT_GT(brackets, 0);
