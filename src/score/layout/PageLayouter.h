@@ -345,7 +345,8 @@ private:
         int32_t LastMeasure = 0;
         int16_t PendingEmpty = 0;
         std::vector<TRollback> Placed;
-    } FSystemStart;
+        bool Valid = false;
+    } FSystemStart, FPreviousStart; // the current system's; the page's system before it
     // The lowest ink of the rows RowPlacement placed last, 1/8 units.
     int FInkBottom = 0;
     // How low the current system's ink may reach, 1/8 units: the bottom
