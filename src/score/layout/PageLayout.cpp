@@ -686,6 +686,9 @@ bool TCvPageLayouter::FinishSystem()
             FSystem = FPage->Systems[FPage->SystemCount].get();
             FSystemStart = std::move(FPreviousStart);
             FPreviousStart = TSystemStart{};
+            FSlurArches = std::move(FPreviousArches);
+            for (auto k = FPreviousItems.rbegin(); k != FPreviousItems.rend(); ++k) *k->first = k->second;
+            FPreviousItems.clear();
             UndoSystem();
         }
         return false;
@@ -695,6 +698,20 @@ bool TCvPageLayouter::FinishSystem()
     FPreviousStart = std::move(FSystemStart);
     FPreviousStart.Valid = true;
     FSystemStart = TSystemStart{};
+    // What finishing it changes in place (its spanners and slurs, those
+    // reaching into it) is kept as it was for the same while.
+    FPreviousItems.clear();
+    if (OwnLayout()) {
+        FPreviousArches = FSlurArches;
+        for (int m = 0; m < FSystem->MeasureCount && m < static_cast<int>(FSystem->Measures.size()); ++m) {
+            TCvMeasureLayout* record = FSystem->Measures[m];
+            if (!record) continue;
+            for (int e = 0; e < record->CalcCount && e < static_cast<int>(record->CalcItems.size()); ++e)
+                FPreviousItems.emplace_back(&record->CalcItems[e], record->CalcItems[e]);
+            for (TCvCalcItem* c : record->Continuing)
+                if (c) FPreviousItems.emplace_back(c, *c);
+        }
+    }
     Spanners(false);
     SlursClearOfNotes();
     ++FPage->SystemCount;
