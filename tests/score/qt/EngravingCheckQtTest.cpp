@@ -498,7 +498,13 @@ TEST(EngravingCheck, TheFilesPagesKeepTheirSystemsBySqueezing)
 TEST(EngravingCheck, TheFilesPageNeverLeavesItsLastSystemAlone)
 {
     // Notes on ledger lines above the right hand and below the left ask
-    // room between the systems.
+    // room between the systems; slurs of the right hand and hairpins of the
+    // left reach from each odd measure into the next: what the system that
+    // goes along placed on its first page is placed again on the next.
+    auto wedge = [](const char* Type) {
+        return std::string("<direction placement=\"below\"><direction-type><wedge type=\"") + Type +
+            "\"/></direction-type><staff>2</staff></direction>";
+    };
     std::string measures;
     for (int m = 1; m <= 40; ++m) {
         measures += "<measure number=\"" + std::to_string(m) + "\">";
@@ -508,12 +514,18 @@ TEST(EngravingCheck, TheFilesPageNeverLeavesItsLastSystemAlone)
                         "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
                         "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
         for (int staff = 1; staff <= 2; ++staff) {
-            if (staff == 2) measures += "<backup><duration>4</duration></backup>";
-            for (int k = 0; k < 4; ++k)
+            if (staff == 2) measures += "<backup><duration>4</duration></backup>" + (m % 2 ? wedge("crescendo") : "");
+            for (int k = 0; k < 4; ++k) {
+                const bool starts = m % 2 == 1 && k == 2, stops = m % 2 == 0 && k == 1;
+                const std::string slur = staff == 2 || !(starts || stops)
+                    ? ""
+                    : std::string("<notations><slur type=\"") + (starts ? "start" : "stop") + "\"/></notations>";
                 measures += std::string("<note><pitch><step>") + (staff == 1 ? "A" : "E") + "</step><octave>" +
                     (staff == 1 ? (k % 2 ? "6" : "4") : (k % 2 ? "1" : "3")) +
                     "</octave></pitch><duration>1</duration><voice>" + std::to_string(staff) +
-                    "</voice><type>quarter</type><staff>" + std::to_string(staff) + "</staff></note>";
+                    "</voice><type>quarter</type><staff>" + std::to_string(staff) + "</staff>" + slur + "</note>";
+            }
+            if (staff == 2 && m % 2 == 0) measures += wedge("stop");
         }
         measures += "</measure>";
     }
