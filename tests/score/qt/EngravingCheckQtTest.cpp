@@ -358,6 +358,7 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.ChordsOffLine, 0);
     EXPECT_EQ(total.RehearsalsOnNumbers, 0);
     EXPECT_EQ(total.ThinPages, 0);
+    EXPECT_EQ(total.LoneSystemPages, 0);
     EXPECT_EQ(total.SystemsPastMargin, 0);
     EXPECT_EQ(total.PastPage, 0);
     EXPECT_EQ(total.TextsOnSystems, 0);
@@ -726,8 +727,9 @@ std::unique_ptr<TCvScore> Reopened(TCvScore& Score)
 }
 
 // Real piano music (the piano corpus, written by another program with its
-// own systems and pages): nothing is printed past the page, and no system
-// of one measure is cut from the file's system before it. Every file's
+// own systems and pages): nothing is printed past the page, no system of
+// one measure is cut from the file's system before it, and no page but the
+// last holds one system of a page of the file's that holds more. Every file's
 // counts (titles or credits on a system among them) and page count go to
 // piano-report.txt, its first page to piano-<file>.png.
 TEST(EngravingCheck, PianoCorpus)
@@ -757,6 +759,7 @@ TEST(EngravingCheck, PianoCorpus)
     std::cout << Row("total", total) << "\n";
     EXPECT_EQ(total.PastPage, 0);
     EXPECT_EQ(total.LoneMeasures, 0);
+    EXPECT_EQ(total.LoneSystemPages, 0);
     EXPECT_EQ(total.SignsOnSigns, 0);
     EXPECT_EQ(total.RestsOnHeads, 0);
     EXPECT_EQ(total.SecondsInOneColumn, 0);
