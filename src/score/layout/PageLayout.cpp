@@ -262,6 +262,7 @@ void TCvPageLayouter::StartPage()
     page.RowNumber = page.FirstRowNumber;
     page.LastMeasure = page.FirstMeasure;
     page.PlacedObjects.clear();
+    FPreviousStart = TSystemStart{};
     page.ItemScan = 0;
     if (FPartView) {
         // The cursor's part; in another piece the part of the same index.
@@ -670,12 +671,47 @@ bool TCvPageLayouter::FinishSystem()
     // between the systems can give the room: taller than the file's, our
     // systems would otherwise leave the file's page for one of their own,
     // and the page the file breaks would hold what is left alone.
+    // When the system that closes the file's page moves on all the same,
+    // the system before it goes along, so that no page holds the file's
+    // page's last system alone.
     if (FPage->SystemCount > 0 && FInkBottom > InkFloor() &&
         !(OwnLayout() && SqueezeSystemsUp(FInkBottom - InkFloor() + 2 * LineSpace8))) {
+        const int last = I - 1;
+        const bool along = OwnLayout() && FPage->SystemCount >= 2 && FPreviousStart.Valid &&
+            (PageBreakOf(last) != 0 || last >= LastFileMeasure()) && FSystemStart.I > 0 &&
+            PageBreakOf(FSystemStart.I - 1) == 0;
         UndoSystem();
+        if (along) {
+            --FPage->SystemCount;
+            FSystem = FPage->Systems[FPage->SystemCount].get();
+            FSystemStart = std::move(FPreviousStart);
+            FPreviousStart = TSystemStart{};
+            FSlurArches = std::move(FPreviousArches);
+            for (auto k = FPreviousItems.rbegin(); k != FPreviousItems.rend(); ++k) *k->first = k->second;
+            FPreviousItems.clear();
+            UndoSystem();
+        }
         return false;
     }
-    FSystemStart.Placed.clear();
+    // The system's start is kept until the next one fits, which may take
+    // this one along to the next page.
+    FPreviousStart = std::move(FSystemStart);
+    FPreviousStart.Valid = true;
+    FSystemStart = TSystemStart{};
+    // What finishing it changes in place (its spanners and slurs, those
+    // reaching into it) is kept as it was for the same while.
+    FPreviousItems.clear();
+    if (OwnLayout()) {
+        FPreviousArches = FSlurArches;
+        for (int m = 0; m < FSystem->MeasureCount && m < static_cast<int>(FSystem->Measures.size()); ++m) {
+            TCvMeasureLayout* record = FSystem->Measures[m];
+            if (!record) continue;
+            for (int e = 0; e < record->CalcCount && e < static_cast<int>(record->CalcItems.size()); ++e)
+                FPreviousItems.emplace_back(&record->CalcItems[e], record->CalcItems[e]);
+            for (TCvCalcItem* c : record->Continuing)
+                if (c) FPreviousItems.emplace_back(c, *c);
+        }
+    }
     Spanners(false);
     SlursClearOfNotes();
     ++FPage->SystemCount;

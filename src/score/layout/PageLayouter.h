@@ -345,7 +345,10 @@ private:
         int32_t LastMeasure = 0;
         int16_t PendingEmpty = 0;
         std::vector<TRollback> Placed;
-    } FSystemStart;
+        bool Valid = false;
+    } FSystemStart, FPreviousStart; // the current system's; the page's system before it
+    // The elements the system before changed once it fit, as they were.
+    std::vector<std::pair<TCvCalcItem*, TCvCalcItem>> FPreviousItems;
     // The lowest ink of the rows RowPlacement placed last, 1/8 units.
     int FInkBottom = 0;
     // How low the current system's ink may reach, 1/8 units: the bottom
@@ -498,7 +501,7 @@ private:
     std::unordered_map<long long, TCvCalcItem*> FLastLines;
     // Control words (eighths at scale 100) of the slurs that take the
     // layout's shape, raised where notes are in their way, by slur.
-    std::unordered_map<const TCvItem*, std::array<int, 4>> FSlurArches;
+    std::unordered_map<const TCvItem*, std::array<int, 4>> FSlurArches, FPreviousArches;
     // BreaksPages and BreaksSystems of the piece last asked about.
     const TCvPiece* FBreaksPiece = nullptr;
     bool FBreaksPages = false, FBreaksSystems = false;

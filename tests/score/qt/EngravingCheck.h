@@ -349,6 +349,11 @@ struct TCounts {
     int Hairpins = 0, HairpinsOnDynamics = 0, HairpinsOnBeams = 0;
     int ChordsOnChords = 0, ChordsOnNumbers = 0, ChordsOffLine = 0, RehearsalsOnNumbers = 0;
     int Pages = 0, ThinPages = 0, SystemsPastMargin = 0;
+    // Pages but the last whose ink takes less than a third of their
+    // printable height; pages of one system but the last where the file's
+    // own page of that system holds more; pages past the file's own count
+    // (where the file breaks its pages).
+    int NearEmptyPages = 0, LoneSystemPages = 0, PagesPastFile = 0;
     // Ink past the page's edges; page texts (titles, credits) on a system's
     // ink or staff lines; systems of one measure that the piece's own breaks
     // give to the system before (the file's system cut short).
@@ -397,6 +402,7 @@ struct TCounts {
         Hairpins += O.Hairpins, HairpinsOnDynamics += O.HairpinsOnDynamics, HairpinsOnBeams += O.HairpinsOnBeams;
         ChordsOnChords += O.ChordsOnChords, ChordsOnNumbers += O.ChordsOnNumbers, ChordsOffLine += O.ChordsOffLine;
         RehearsalsOnNumbers += O.RehearsalsOnNumbers, Pages += O.Pages, ThinPages += O.ThinPages;
+        NearEmptyPages += O.NearEmptyPages, LoneSystemPages += O.LoneSystemPages, PagesPastFile += O.PagesPastFile;
         SystemsPastMargin += O.SystemsPastMargin;
         PastPage += O.PastPage, TextsOnSystems += O.TextsOnSystems, LoneMeasures += O.LoneMeasures;
         SignsOnSigns += O.SignsOnSigns, RestsOnHeads += O.RestsOnHeads, FileRestsOnHeads += O.FileRestsOnHeads;
@@ -1278,11 +1284,50 @@ inline TCounts Check(TCvScore& Score, const std::string& Picture = {}, int Zoom 
     const int printable = std::max(printBottom - printTop, 1);
     const int space =
         std::max<int>(1, std::lround(sheet.Tenths(TCvPage::diLineSpace) * 96 / 254.0 * z / 100 * Score.Scale() / 100));
+    // The file's pages: of a measure, the page its breaks before it give;
+    // of a page, the systems its breaks give.
+    auto filePage = [](const TCvPiece& Piece, int Measure) {
+        int page = 0;
+        for (int m = 0; m < Measure && m < Piece.ColumnCount(); ++m)
+            if (Piece.GetColumn(m)->PageBreak() != 0) ++page;
+        return page;
+    };
+    auto fileSystems = [](const TCvPiece& Piece, int Page) {
+        int page = 0, systems = 1;
+        for (int m = 0; m + 1 < Piece.MeasureCount && m < Piece.ColumnCount() && page <= Page; ++m) {
+            const TCvColumn& c = *Piece.GetColumn(m);
+            if (c.PageBreak() != 0)
+                ++page;
+            else if (c.StaffBreak() != 0 && page == Page)
+                ++systems;
+        }
+        return systems;
+    };
+    int filePages = 0;
+    bool fileBreaksPages = false;
+    for (int k = 0; k < Score.PieceCount(); ++k) {
+        const TCvPiece& piece = *Score.GetPiece(k);
+        if (piece.MeasureCount == 0) continue;
+        const int breaks = filePage(piece, piece.MeasureCount - 1);
+        filePages += breaks + 1;
+        fileBreaksPages = fileBreaksPages || breaks > 0;
+    }
+    if (fileBreaksPages) n.PagesPastFile = std::max(Score.PageCount - filePages, 0);
     for (size_t p = 0; p < pageInk.size(); ++p) {
         const TPageInk& f = pageInk[p];
         const int height = f.Bottom > f.Top ? f.Bottom - std::min(f.Top, printTop) : 0;
         n.PageFill.push_back(height * 100 / printable);
         ++n.Pages;
+        if (p + 1 < pageInk.size() && 3 * height < printable) ++n.NearEmptyPages;
+        const TCvLayoutPage& page = *Score.PageRecords()[p];
+        if (p + 1 < pageInk.size() && page.SystemCount == 1 && page.Systems[0]->Piece) {
+            const TCvLayoutSystem& s = *page.Systems[0];
+            if (fileSystems(*s.Piece, filePage(*s.Piece, s.FirstMeasure)) > 1) {
+                ++n.LoneSystemPages;
+                n.Notes.push_back("page " + std::to_string(p + 1) + ": one system, measure " +
+                                  std::to_string(s.FirstMeasure + 1) + " on, of a page of the file's that holds more");
+            }
+        }
         if (p + 1 >= pageInk.size() || f.Closed || 3 * height >= 2 * printable) continue;
         if (f.Bottom + space + pageInk[p + 1].FirstSystem > printBottom) continue;
         ++n.ThinPages;

@@ -97,9 +97,10 @@ std::string Row(const std::string& Name, const Engraving::TCounts& n)
       << n.ChordsOnChords << ", chord symbols on measure numbers " << n.ChordsOnNumbers
       << ", chord symbols off their staff's line " << n.ChordsOffLine << ", rehearsal marks on measure numbers "
       << n.RehearsalsOnNumbers << ", systems in the bottom margin " << n.SystemsPastMargin << ", thin pages "
-      << n.ThinPages << "/" << n.Pages << ", heads drawn " << n.HeadsDrawn << "/" << n.Heads << ", chord symbols drawn "
-      << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", ink past the page " << n.PastPage
-      << ", page texts on systems " << n.TextsOnSystems << ", lone measures cut from the file's system "
+      << n.ThinPages << "/" << n.Pages << ", near-empty pages " << n.NearEmptyPages << ", pages of one system "
+      << n.LoneSystemPages << ", pages past the file's " << n.PagesPastFile << ", heads drawn " << n.HeadsDrawn << "/"
+      << n.Heads << ", chord symbols drawn " << n.ChordSymbolsDrawn << "/" << n.ChordSymbols << ", ink past the page "
+      << n.PastPage << ", page texts on systems " << n.TextsOnSystems << ", lone measures cut from the file's system "
       << n.LoneMeasures << ", signs on signs " << n.SignsOnSigns << ", rests on heads " << n.RestsOnHeads
       << ", rests the file places on heads " << n.FileRestsOnHeads << ", clef changes on notes " << n.ClefsOnNotes
       << ", texts on stems " << n.TextsOnStems << ", long stems " << n.LongStems << "/" << n.BeamedStems
@@ -358,6 +359,7 @@ TEST(EngravingCheck, Corpus)
     EXPECT_EQ(total.ChordsOffLine, 0);
     EXPECT_EQ(total.RehearsalsOnNumbers, 0);
     EXPECT_EQ(total.ThinPages, 0);
+    EXPECT_EQ(total.LoneSystemPages, 0);
     EXPECT_EQ(total.SystemsPastMargin, 0);
     EXPECT_EQ(total.PastPage, 0);
     EXPECT_EQ(total.TextsOnSystems, 0);
@@ -488,6 +490,58 @@ TEST(EngravingCheck, TheFilesPagesKeepTheirSystemsBySqueezing)
             s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-pages-" + std::to_string(height) + ".png");
         if (height >= 1250) EXPECT_EQ(n.Pages, 2) << Row(name, n);
         EXPECT_EQ(n.SystemsPastMargin, 0) << Row(name, n);
+        ExpectInkApart(n, name);
+    }
+}
+
+// A file's page of five systems on pages that hold four and a half even
+// squeezed: the page gives up two of them, never its last one alone, so no
+// page before the last holds one system; nothing meets or leaves the page.
+TEST(EngravingCheck, TheFilesPageNeverLeavesItsLastSystemAlone)
+{
+    // Notes on ledger lines above the right hand and below the left ask
+    // room between the systems; slurs of the right hand and hairpins of the
+    // left reach from each odd measure into the next: what the system that
+    // goes along placed on its first page is placed again on the next.
+    auto wedge = [](const char* Type) {
+        return std::string("<direction placement=\"below\"><direction-type><wedge type=\"") + Type +
+            "\"/></direction-type><staff>2</staff></direction>";
+    };
+    std::string measures;
+    for (int m = 1; m <= 40; ++m) {
+        measures += "<measure number=\"" + std::to_string(m) + "\">";
+        if (m > 1 && m % 4 == 1) measures += m == 21 ? "<print new-page=\"yes\"/>" : "<print new-system=\"yes\"/>";
+        if (m == 1)
+            measures += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                        "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                        "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+        for (int staff = 1; staff <= 2; ++staff) {
+            if (staff == 2) measures += "<backup><duration>4</duration></backup>" + (m % 2 ? wedge("crescendo") : "");
+            for (int k = 0; k < 4; ++k) {
+                const bool starts = m % 2 == 1 && k == 2, stops = m % 2 == 0 && k == 1;
+                const std::string slur = staff == 2 || !(starts || stops)
+                    ? ""
+                    : std::string("<notations><slur type=\"") + (starts ? "start" : "stop") + "\"/></notations>";
+                measures += std::string("<note><pitch><step>") + (staff == 1 ? "A" : "E") + "</step><octave>" +
+                    (staff == 1 ? (k % 2 ? "6" : "4") : (k % 2 ? "1" : "3")) +
+                    "</octave></pitch><duration>1</duration><voice>" + std::to_string(staff) +
+                    "</voice><type>quarter</type><staff>" + std::to_string(staff) + "</staff>" + slur + "</note>";
+            }
+            if (staff == 2 && m % 2 == 0) measures += wedge("stop");
+        }
+        measures += "</measure>";
+    }
+    for (const int height : {1400, 1350, 1300}) {
+        TCvScore s;
+        OpenMusicXML(s, "file-pages-tail", measures, PageDefaults(height));
+        const std::string name = "five systems a page at " + std::to_string(height);
+        const Engraving::TCounts n = Engraving::Check(
+            s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-file-pages-tail-" + std::to_string(height) + ".png");
+        EXPECT_EQ(n.LoneSystemPages, 0) << Row(name, n);
+        EXPECT_EQ(n.NearEmptyPages, 0) << Row(name, n);
+        EXPECT_LE(n.Pages, 4) << Row(name, n);
+        EXPECT_EQ(n.SystemsPastMargin, 0) << Row(name, n);
+        EXPECT_EQ(n.PastPage, 0) << Row(name, n);
         ExpectInkApart(n, name);
     }
 }
@@ -674,8 +728,9 @@ std::unique_ptr<TCvScore> Reopened(TCvScore& Score)
 }
 
 // Real piano music (the piano corpus, written by another program with its
-// own systems and pages): nothing is printed past the page, and no system
-// of one measure is cut from the file's system before it. Every file's
+// own systems and pages): nothing is printed past the page, no system of
+// one measure is cut from the file's system before it, and no page but the
+// last holds one system of a page of the file's that holds more. Every file's
 // counts (titles or credits on a system among them) and page count go to
 // piano-report.txt, its first page to piano-<file>.png.
 TEST(EngravingCheck, PianoCorpus)
@@ -705,6 +760,7 @@ TEST(EngravingCheck, PianoCorpus)
     std::cout << Row("total", total) << "\n";
     EXPECT_EQ(total.PastPage, 0);
     EXPECT_EQ(total.LoneMeasures, 0);
+    EXPECT_EQ(total.LoneSystemPages, 0);
     EXPECT_EQ(total.SignsOnSigns, 0);
     EXPECT_EQ(total.RestsOnHeads, 0);
     EXPECT_EQ(total.SecondsInOneColumn, 0);
