@@ -10,7 +10,8 @@ the score with the web score control, and the same page with the npm package
 verovio rendering the same file to SVG (installed into bench/web/node_modules
 on first use), each in a fresh headless Chromium, and prints the median times,
 the longest task the page saw until then (the longest the reader could not
-scroll or click) and the size of the bundle's WebAssembly file.
+scroll or click), for the control also until every page is laid out (its
+"load"), and the size of the bundle's WebAssembly file.
 
     bench/web/run-web-bench.py --print [--runs 3] [--measures 6200]
 
@@ -115,6 +116,7 @@ def bench(browser, args, score, comparing):
     threading.Thread(target=server.serve_forever, daemon=True).start()
     times = {"ours": [], "verovio": []} if comparing else {"print" if args.print_mode else "refusal": []}
     longest, growth, idle = {mode: [] for mode in times}, [], []
+    whole, whole_longest = [], []
     pages = {}
     for run in range(args.runs):
         for mode in times:
@@ -150,6 +152,9 @@ def bench(browser, args, score, comparing):
             longest[mode].append(got[-1].get("longest", 0))
             if "idle" in got[-1]:
                 idle.append(got[-1]["idle"])
+            if "all" in got[-1]:
+                whole.append(got[-1]["all"])
+                whole_longest.append(got[-1]["allLongest"])
             pages[mode] = got[-1].get("pages")
     server.shutdown()
     if args.print_mode:
@@ -170,6 +175,9 @@ def bench(browser, args, score, comparing):
         if values:
             print("%-8s first page drawn after %7.1f ms, longest task until then %7.1f ms (medians of %d; %s pages)" %
                   (mode, statistics.median(values), statistics.median(longest[mode]), len(values), pages.get(mode)))
+    if whole:
+        print("ours     every page laid out after %7.1f ms, longest task until then %7.1f ms" %
+              (statistics.median(whole), statistics.median(whole_longest)))
 
 
 if __name__ == "__main__":

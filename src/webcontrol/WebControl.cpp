@@ -394,7 +394,7 @@ bool ReadScoreBytes(TCvScore& Score, const std::string& Name, const std::string&
 } // namespace
 
 TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Native,
-                                           bool Partial)
+                                           bool Partial, bool FirstPageFirst)
 {
     TWebLoadResult result;
     // A native file made of the score keeps the score's name, not its reader.
@@ -403,8 +403,13 @@ TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, std::vector<
     if (!result.Error.empty()) return result;
     auto fresh = std::make_unique<TCvScore>();
     SetUpScore(*fresh);
-    if (!ReadScoreBytes(*fresh, Name, reader, std::move(Bytes), Partial, FLanguage, result.Error, result.Warning))
-        return result;
+    // An imported file's layout passes grow the page: it is laid out whole.
+    fresh->PagedLayout = FirstPageFirst && !IsExchangeFileName(reader);
+    const bool read =
+        ReadScoreBytes(*fresh, Name, reader, std::move(Bytes), Partial, FLanguage, result.Error, result.Warning);
+    // Later recalculations lay out every page at once.
+    fresh->PagedLayout = false;
+    if (!read) return result;
     Stop();
     FView.SetScore(fresh.get());
     std::swap(FScore, fresh);

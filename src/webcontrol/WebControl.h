@@ -136,8 +136,17 @@ public:
     TWebLoadResult LoadScore(const std::string& Name, const std::string& Bytes, bool Partial = false);
     // The same for bytes the page has written into the engine's memory, read
     // in place; Native: they are what ReadAsNativeScore made of the file Name.
+    // FirstPageFirst: a native score file shows once its first page is laid
+    // out; the page lays out the others with LayOutMorePages between its
+    // turns (the score's paged layout).
     TWebLoadResult LoadScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Native = false,
-                             bool Partial = false);
+                             bool Partial = false, bool FirstPageFirst = false);
+    // Whether pages of the score shown are still to be laid out.
+    bool LayingOut() const { return FScore->LayoutPending(); }
+    // Lays out up to Pages more pages of the score shown; false once all are.
+    bool LayOutMorePages(int Pages) { return FScore->LayOutMorePages(Pages); }
+    // Lays out the pages still pending at once.
+    void FinishLayout() { FScore->FinishLayout(); }
     // Whether a score has been loaded: before, Play does nothing.
     bool ScoreShown() const { return FScoreShown; }
     // The name part of the last score loaded without its extension: the print title.

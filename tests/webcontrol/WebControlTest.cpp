@@ -556,6 +556,64 @@ TEST(WebControl, AScoreReadAsANativeFileShowsTheSamePages)
     }
 }
 
+// A native score file loaded first page first shows its first page at once
+// and the others as the page lays them out: each page as the score laid out
+// whole has it, the play order once the last is laid out. A recalculation
+// ends the pending pages first; a second load drops them.
+TEST(WebControl, AScoreLaidOutFirstPageFirstEndsAsOneLaidOutWhole)
+{
+    std::vector<std::pair<std::string, std::string>> files = {{"scales.mid", ThreeNotes(400)}};
+    for (const char* name : {"tchaikovsky-op37a08.musicxml", "grieg-op54n03.musicxml"}) {
+        const std::filesystem::path piano = CvTest::CorpusFolder() / "piano" / name;
+        if (CvTest::CorpusHas(piano))
+            files.emplace_back(name, FileBytes(piano));
+        else
+            std::cout << "without " << piano << ": the corpus is missing\n";
+    }
+    for (const auto& [name, bytes] : files) {
+        const TWebNativeScore native = ReadAsNativeScore(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(native.Ok) << name << ": " << native.Error;
+        TControl whole, paged;
+        ASSERT_TRUE(whole.Form.LoadScore(name, native.Bytes, true).Ok) << name;
+        EXPECT_FALSE(whole.Form.LayingOut()) << name;
+        const std::string pages = DumpPages(whole.Form.Score());
+        const int count = whole.Form.Score().PageCount;
+        ASSERT_GT(count, 3) << name;
+
+        ASSERT_TRUE(paged.Form.LoadScore(name, native.Bytes, true, false, true).Ok) << name;
+        int laid = 1;
+        for (bool more = true; more; ++laid) {
+            EXPECT_TRUE(paged.Form.LayingOut()) << name;
+            EXPECT_EQ(paged.Form.Score().PageCount, laid) << name;
+            EXPECT_EQ(paged.Form.PageChooser().Count, laid) << name;
+            EXPECT_EQ(pages.rfind(DumpPages(paged.Form.Score()), 0), 0u) << name << ": page " << laid;
+            EXPECT_EQ(paged.Form.Score().ScoreTime, 0) << name;
+            more = paged.Form.LayOutMorePages(1);
+        }
+        EXPECT_EQ(laid, count) << name;
+        EXPECT_FALSE(paged.Form.LayingOut()) << name;
+        EXPECT_EQ(DumpPages(paged.Form.Score()), pages) << name;
+        EXPECT_GT(whole.Form.Score().ScoreTime, 0) << name;
+        EXPECT_EQ(paged.Form.Score().ScoreTime, whole.Form.Score().ScoreTime) << name;
+        EXPECT_EQ(paged.Form.PageChooser().Count, count) << name;
+
+        // A layout asked for while pages are pending comes after them.
+        TControl asked;
+        ASSERT_TRUE(asked.Form.LoadScore(name, native.Bytes, true, false, true).Ok) << name;
+        ASSERT_TRUE(asked.Form.LayOutMorePages(1)) << name;
+        asked.Form.Score().Recalculate(0);
+        EXPECT_FALSE(asked.Form.LayingOut()) << name;
+        EXPECT_EQ(DumpPages(asked.Form.Score()), pages) << name;
+
+        // A second load drops the pages of the first still pending.
+        TControl again;
+        ASSERT_TRUE(again.Form.LoadScore(name, native.Bytes, true, false, true).Ok) << name;
+        ASSERT_TRUE(again.Form.LoadScore(name, native.Bytes, true, false, true).Ok) << name;
+        again.Form.FinishLayout();
+        EXPECT_EQ(DumpPages(again.Form.Score()), pages) << name;
+    }
+}
+
 TEST(WebControl, PlaybackSendsTimedMessagesInOrderAndStopsAtTheEnd)
 {
     TFakePacer clock;

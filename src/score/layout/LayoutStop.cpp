@@ -192,7 +192,8 @@ void TCvPageLayouter::FormatLazily(int Index, bool Ahead)
 bool TCvPageLayouter::RestStaysAsItWas()
 {
     const int k = FScore.PageCount;
-    if (!FPlan || k <= FFromPage || k >= FOldPageCount || !FLastLines.empty() || !FPiece) return false;
+    if (!FPlan || !FPlan->MayStop || k <= FFromPage || k >= FOldPageCount || !FLastLines.empty() || !FPiece)
+        return false;
     const TCvLayoutPage& previous = *FScore.PageRecords()[k - 1];
     const TOldPage now = PageKey(previous);
     const TOldPage& before = FOldPages[k - 1 - FFromPage];

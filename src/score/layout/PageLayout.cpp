@@ -90,7 +90,32 @@ bool TCvPageLayouter::Start(int FromPage, TCvFormatPlan* Plan)
 
 void TCvPageLayouter::Run()
 {
-    PageLoop();
+    while (Step()) {}
+}
+
+bool TCvPageLayouter::Step()
+{
+    if (FDone) return false;
+    // The placements the layout changes are logged while it works, and only
+    // then: other layouts may run between two steps.
+    if (FPlan) TCvItem::PlacementLog = &FPlacements;
+    bool more = true;
+    TryFinally(
+        [&] {
+            more = LayOutPage();
+            if (!more) {
+                FDone = true;
+                End();
+            }
+        },
+        [&] {
+            if (TCvItem::PlacementLog == &FPlacements) TCvItem::PlacementLog = nullptr;
+        });
+    return more;
+}
+
+void TCvPageLayouter::End()
+{
     if (FStopped) {
         // The later pages stand as laid out before, and so do the counts
         // their layout left.
@@ -125,37 +150,36 @@ void TCvPageLayouter::Finish()
     FScore.PendingPage = -1;
 }
 
-void TCvPageLayouter::PageLoop()
+bool TCvPageLayouter::LayOutPage()
 {
-    for (;;) {
-        if (FPlan && RestStaysAsItWas()) {
-            FStopped = true;
-            return;
-        }
-        FPage = &NeedPageRecord();
-        StartPage();
-        FPage->Empty = !(FPage->PendingEmpty == 0 && FPiece && (I < FPiece->MeasureCount || FScore.AutoFillPage));
-        PlacePageObjects();
-        if (!FPage->Empty) {
-            Ended = FPiece->MeasureCount == 0;
-            SystemLoop();
-            VerticalJustify();
-            HiddenRowGeometry();
-            SystemMarks();
-        } else if (FPage->PendingEmpty == 0 && FPiece && I >= FPiece->MeasureCount && !FScore.AutoFillPage &&
-                   NextJoinedPiece(FPieceIndex + 1) >= FScore.PieceCount()) {
-            // The last piece has nothing to lay out: this empty page is the score's end.
-            Ended = true;
-        }
-        LayoutSeparatedPieces();
-        PageCoordinates();
-        EndPage();
-        if (Ended && FScore.PageCount >= MinPages) break;
-        if (FScore.PageCount > LastPageIndex) {
-            FScore.LayoutTruncated = !Ended;
-            break;
-        }
+    if (FPlan && RestStaysAsItWas()) {
+        FStopped = true;
+        return false;
     }
+    FPage = &NeedPageRecord();
+    StartPage();
+    FPage->Empty = !(FPage->PendingEmpty == 0 && FPiece && (I < FPiece->MeasureCount || FScore.AutoFillPage));
+    PlacePageObjects();
+    if (!FPage->Empty) {
+        Ended = FPiece->MeasureCount == 0;
+        SystemLoop();
+        VerticalJustify();
+        HiddenRowGeometry();
+        SystemMarks();
+    } else if (FPage->PendingEmpty == 0 && FPiece && I >= FPiece->MeasureCount && !FScore.AutoFillPage &&
+               NextJoinedPiece(FPieceIndex + 1) >= FScore.PieceCount()) {
+        // The last piece has nothing to lay out: this empty page is the score's end.
+        Ended = true;
+    }
+    LayoutSeparatedPieces();
+    PageCoordinates();
+    EndPage();
+    if (Ended && FScore.PageCount >= MinPages) return false;
+    if (FScore.PageCount > LastPageIndex) {
+        FScore.LayoutTruncated = !Ended;
+        return false;
+    }
+    return true;
 }
 
 void TCvPageLayouter::PageGeometry()

@@ -38,6 +38,8 @@ struct TCvFormatPlan {
         int OldMeasureCount = 0;
     };
     std::vector<TPiece> Pieces; // by piece index
+    // The layout may stop where the pages stay as the last layout left them.
+    bool MayStop = true;
 };
 
 // One page layout of a score (TCvScore::LayoutPages): measures into systems,
@@ -72,6 +74,15 @@ public:
     bool Start(int FromPage, TCvFormatPlan* Plan = nullptr);
     // Lays out the pages.
     void Run();
+    // Lays out the next page; false once the layout has ended (the last
+    // page laid out, or the rest found as the last layout left it). Run is
+    // Step until it ends.
+    bool Step();
+    // A view that leaves the score between two steps (the layout selects in the active view).
+    void LoseView(const TCvScoreView* View)
+    {
+        if (FView == View) FView = nullptr;
+    }
     // Releases the measuring canvas and the pending page, also after Run
     // has raised.
     void Finish();
@@ -87,7 +98,11 @@ public:
 
 private:
     // Breaking (PageLayout.cpp).
-    void PageLoop();
+    // One page; false when it is the last one, or the layout stopped before it.
+    bool LayOutPage();
+    // The counts of the layout once its pages are done.
+    void End();
+    bool FDone = false;
     void PageGeometry();
     TCvLayoutPage& NeedPageRecord();
     void StartPage();

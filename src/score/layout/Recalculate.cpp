@@ -160,11 +160,24 @@ bool MayStopEarly(TCvScore& Score, int FromPage)
     return c.Inputs == LayoutInputs(Score);
 }
 
+// Whether a recalculation from FromPage goes a page at a time
+// (TCvScore::PagedLayout): one of the whole score, not of an import, in the
+// composition view, with no piece whose staves stand apart.
+bool MayPage(TCvScore& Score, int FromPage)
+{
+    if (!Score.PagedLayout || FromPage != 0 || Score.Importing || Score.ViewStyle() != vsComposition) return false;
+    for (int p = 0; p < Score.PieceCount(); ++p)
+        if (Score.GetPiece(p)->SeparatedStaves() == 1) return false;
+    return true;
+}
+
 // Formats the measures a recalculation from a page needs and lays out the
-// pages; false when the part view has no piece to show.
+// pages (the first one only of a paged layout, which leaves the rest
+// pending); false when the part view has no piece to show.
 bool FormatAndLayOut(TCvScore& Score, int FromPage)
 {
     std::unique_ptr<TCvFormatPlan> plan;
+    const bool paged = MayPage(Score, FromPage);
     if (Score.ViewStyle() == vsPart) {
         TCvPiece* piece = CvPlaced::PartViewPiece(Score);
         if (!piece) return false;
@@ -189,9 +202,10 @@ bool FormatAndLayOut(TCvScore& Score, int FromPage)
             firstPiece = records[FromPage]->RestartPiece;
             firstMeasure = records[FromPage]->FirstMeasure;
         }
-        if (MayStopEarly(Score, FromPage)) {
+        if (paged || MayStopEarly(Score, FromPage)) {
             // The page layout formats the measures as it reaches them.
             plan = std::make_unique<TCvFormatPlan>();
+            plan->MayStop = !paged;
             plan->Pieces.resize(Score.PieceCount());
             for (int p = firstPiece; p < Score.PieceCount(); ++p) {
                 TCvPiece* piece = Score.GetPiece(p);
@@ -219,7 +233,13 @@ bool FormatAndLayOut(TCvScore& Score, int FromPage)
                 FormatPiece(Score, *piece, p, 0);
         }
     }
-    Score.LayoutPages(FromPage, plan.get());
+    if (paged) {
+        Score.LayOutFirstPage(std::move(plan));
+        // The rest of the pages end it (TCvScore::EndPagedLayout).
+        if (Score.LayoutPending()) return true;
+    } else {
+        Score.LayoutPages(FromPage, plan.get());
+    }
     Score.LayoutChanges = {};
     Score.LayoutChanges.Inputs = LayoutInputs(Score);
     return true;
@@ -239,6 +259,7 @@ void TCvScore::Recalculate(int FromPage, int /*Reserved*/)
         if (PendingPage == -1 || FromPage < PendingPage) PendingPage = FromPage;
         return;
     }
+    FinishLayout();
     // An import grows page 0 while it lays the systems out, and gives marks
     // offsets in place of the file's; the systems laid out before are laid
     // out again on the grown page with those offsets, as every later
@@ -247,9 +268,16 @@ void TCvScore::Recalculate(int FromPage, int /*Reserved*/)
         const std::vector<uint8_t> page = FPage->Block();
         ImportOffsetsTaken = false;
         if (!FormatAndLayOut(*this, FromPage)) return;
+        // A paged layout ends once its last page is laid out (EndPagedLayout).
+        if (FPendingLayout) return;
         if (!Importing || (FPage->Block() == page && !ImportOffsetsTaken)) break;
         FromPage = 0;
     }
+    RecalculateDone();
+}
+
+void TCvScore::RecalculateDone()
+{
     BuildPlayOrder();
     if (!NoRecalcEvent && OnRecalculate) OnRecalculate(this);
     Version = CurrentVersion;
@@ -275,19 +303,101 @@ void TCvScore::RecalculateAllMeasures()
     Recalculate(0);
 }
 
+// The layout of the pages a paged layout has not reached yet; the plan
+// outlives the layouter that reads it.
+struct TCvScore::TPendingLayout {
+    explicit TPendingLayout(TCvScore& Score, std::unique_ptr<TCvFormatPlan> FormatPlan)
+        : Plan(std::move(FormatPlan)),
+          Layouter(Score)
+    {
+    }
+    std::unique_ptr<TCvFormatPlan> Plan;
+    TCvPageLayouter Layouter;
+};
+
+void TCvScore::TPendingLayoutDelete::operator()(TPendingLayout* P) const { delete P; }
+
+namespace {
+
+// Ends a layout whose pages are done (or that raised); the views take the pages.
+void EndLayout(TCvScore& Score, TCvPageLayouter& Layouter, const std::vector<TCvScoreView*>& Views)
+{
+    Layouter.Finish();
+    for (TCvScoreView* w : Views) w->BuildPageRects();
+    Score.UpdateScrollBars();
+    if (Score.AutoVelocity) Score.RebuildDynamics();
+    Score.LayoutDone = true;
+}
+
+} // namespace
+
 // Breaks the formatted measures into systems and pages from a page on; the
 // views repaint.
 void TCvScore::LayoutPages(int FromPage, TCvFormatPlan* Plan)
 {
     TCvPageLayouter layouter(*this);
     if (!layouter.Start(FromPage, Plan)) return;
-    TryFinally([&] { layouter.Run(); },
-               [&] {
-                   layouter.Finish();
-                   for (TCvScoreView* w : FWindows) w->BuildPageRects();
-                   UpdateScrollBars();
-                   if (AutoVelocity) RebuildDynamics();
-                   LayoutDone = true;
-               });
+    TryFinally([&] { layouter.Run(); }, [&] { EndLayout(*this, layouter, FWindows); });
     for (TCvScoreView* w : FWindows) w->InvalidatePages();
+}
+
+void TCvScore::LayOutFirstPage(std::unique_ptr<TCvFormatPlan> Plan)
+{
+    FPendingLayout.reset(new TPendingLayout(*this, std::move(Plan)));
+    if (!FPendingLayout->Layouter.Start(0, FPendingLayout->Plan.get())) {
+        FPendingLayout.reset();
+        return;
+    }
+    // The page asked for is being laid out: the end of an update bracket
+    // (a view's page rectangles) asks for no layout while pages are pending.
+    PendingPage = -1;
+    if (StepPendingLayout(1)) return;
+    // A score of one page: its layout ends as a whole one does.
+    const std::unique_ptr<TPendingLayout, TPendingLayoutDelete> done = std::move(FPendingLayout);
+    EndLayout(*this, done->Layouter, FWindows);
+    for (TCvScoreView* w : FWindows) w->InvalidatePages();
+}
+
+void TCvScore::PendingLayoutLosesView(const TCvScoreView* W) { FPendingLayout->Layouter.LoseView(W); }
+
+bool TCvScore::StepPendingLayout(int Pages)
+{
+    bool more = true;
+    try {
+        for (int n = 0; n < Pages && more; ++n) more = FPendingLayout->Layouter.Step();
+    } catch (...) {
+        // The layout ends where it failed, as a whole one does.
+        const std::unique_ptr<TPendingLayout, TPendingLayoutDelete> failed = std::move(FPendingLayout);
+        EndLayout(*this, failed->Layouter, FWindows);
+        throw;
+    }
+    if (more) {
+        // The views take the pages laid out so far; those shown stay as drawn.
+        for (TCvScoreView* w : FWindows) w->BuildPageRects();
+        UpdateScrollBars();
+    }
+    return more;
+}
+
+bool TCvScore::LayOutMorePages(int Pages)
+{
+    if (!FPendingLayout) return false;
+    if (StepPendingLayout(Pages)) return true;
+    EndPagedLayout();
+    return false;
+}
+
+void TCvScore::FinishLayout()
+{
+    while (LayOutMorePages(1 << 20)) {}
+}
+
+void TCvScore::EndPagedLayout()
+{
+    const std::unique_ptr<TPendingLayout, TPendingLayoutDelete> done = std::move(FPendingLayout);
+    EndLayout(*this, done->Layouter, FWindows);
+    for (TCvScoreView* w : FWindows) w->InvalidatePages();
+    LayoutChanges = {};
+    LayoutChanges.Inputs = LayoutInputs(*this);
+    RecalculateDone();
 }

@@ -66,6 +66,8 @@ TCvScore::~TCvScore()
     // rather than pointing at freed memory.
     for (TCvScoreView* w : FWindows) w->FScore = nullptr;
     FWindows.clear();
+    // The pages a paged layout left are not laid out: its state refers to the pieces.
+    FPendingLayout.reset();
     NeverRaise([&] { ClearPieces(); });
     NeverRaise([&] { ClearScoreItems(); });
     ClearLayoutPages();
@@ -142,6 +144,7 @@ void TCvScore::DetachWindow(TCvScoreView* W)
 {
     CvLists::EraseOne(FWindows, W);
     if (W && W->FScore == this) W->FScore = nullptr;
+    if (FPendingLayout) PendingLayoutLosesView(W);
 }
 
 TCvScoreView* TCvScore::GetWindow(int Index) const

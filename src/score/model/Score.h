@@ -303,6 +303,20 @@ public:
     // Breaks systems and pages from a page on; rebuilds the play order. With
     // a plan, the measures it leaves to the layout are formatted as reached.
     void LayoutPages(int FromPage, TCvFormatPlan* Plan = nullptr);
+    // A layout of every page may go a page at a time: while PagedLayout is
+    // set, a recalculation of the whole score (not of an import, nor of the
+    // part view) lays out the first page and leaves the others pending, the
+    // measures formatted as the pages reach them. LayOutMorePages lays out
+    // up to Pages more (false once none is pending), FinishLayout all of
+    // them; the layout then ends as a whole one does (play order, the event
+    // OnRecalculate). The views show the pages laid out so far. Any other
+    // recalculation finishes the pending one first; the score's end drops it.
+    bool PagedLayout = false;
+    bool LayoutPending() const { return FPendingLayout != nullptr; }
+    bool LayOutMorePages(int Pages);
+    void FinishLayout();
+    // The first page of a paged layout from page 0 by Plan (Recalculate).
+    void LayOutFirstPage(std::unique_ptr<TCvFormatPlan> Plan);
     // What the edits since the last layout changed, from their undo records:
     // a recalculation may end where the layout stops changing only when every
     // change lies in the measures listed here.
@@ -1025,6 +1039,20 @@ private:
     std::vector<TCvPiece*> FPieces;      // owned
     std::vector<TCvScoreView*> FWindows; // not owned
     std::vector<std::unique_ptr<TCvLayoutPage>> FPageRecords;
+    // The pages a paged layout has still to lay out (Recalculate.cpp).
+    struct TPendingLayout;
+    struct TPendingLayoutDelete {
+        void operator()(TPendingLayout* P) const;
+    };
+    std::unique_ptr<TPendingLayout, TPendingLayoutDelete> FPendingLayout;
+    // A view that leaves the score is no longer the pending layout's.
+    void PendingLayoutLosesView(const TCvScoreView* W);
+    // Lays out up to Pages pending pages; false when the layout ended.
+    bool StepPendingLayout(int Pages);
+    // Ends a paged layout as LayoutPages and Recalculate end a whole one.
+    void EndPagedLayout();
+    // What a recalculation does once its pages are laid out.
+    void RecalculateDone();
     std::vector<std::unique_ptr<TCvUndoStep>> FUndoList;
     std::vector<std::unique_ptr<TCvUndoStep>> FRedoList;
 

@@ -64,8 +64,10 @@ void TCvWindow::Paint(TCanvas& Canvas, const TRect& R)
                 Canvas.FillRect(Rect(0, 0, ClientWidth(), ClientHeight()));
                 return;
             }
-            // Without Optimization the page area keeps what it shows.
-            if (FScore->Optimization()) PaintPages(Canvas, GetPageArea());
+            // Without Optimization the page area keeps what it shows; a
+            // region outside it (the page buttons) draws no page.
+            const TRect area = GetPageArea();
+            if (FScore->Optimization() && !IntersectRect(area, R).IsEmpty()) PaintPages(Canvas, area);
             PaintRules(Canvas, GetClientArea());
             PaintPageButtons(Canvas);
         },

@@ -283,24 +283,45 @@ public:
         FReceived.assign(static_cast<size_t>(std::max(Size, 0)), 0);
         return emscripten::val(emscripten::typed_memory_view(FReceived.size(), FReceived.data()));
     }
-    // Native: the bytes are what readAsNativeScore made of the file Name.
+    // Native: the bytes are what readAsNativeScore made of the file Name;
+    // the score shows once its first page is laid out, and the page lays
+    // out the others with LayOutMore between its turns.
     emscripten::val LoadReceived(const std::string& Name, bool Native, bool Partial)
     {
-        const TWebLoadResult r = FForm.LoadScore(Name, std::move(FReceived), Native, Partial);
+        const TWebLoadResult r = FForm.LoadScore(Name, std::move(FReceived), Native, Partial, true);
         FReceived = {};
         return Outcome(r);
     }
+    // Lays out pending pages for about Budget milliseconds (one at least);
+    // false once every page is laid out.
+    bool LayOutMore(double Budget)
+    {
+        const double end = Pacer().Now() + Budget;
+        while (FForm.LayOutMorePages(1))
+            if (Pacer().Now() >= end) return true;
+        return false;
+    }
     std::string Title() const { return FForm.Title(); }
-    bool Command(const std::string& Name) { return FForm.Command(Name); }
-    std::string Menu() const { return MenuJson(FForm.Menu()); }
+    bool Command(const std::string& Name)
+    {
+        Settle();
+        return FForm.Command(Name);
+    }
+    std::string Menu()
+    {
+        Settle();
+        return MenuJson(FForm.Menu());
+    }
     std::string Text(const std::string& Key) const { return FForm.Text(Key); }
     void MouseDown(int Button, int Shift, int X, int Y)
     {
+        Settle();
         FForm.View().MouseDown(static_cast<TMouseButton>(Button), static_cast<TShiftState>(Shift), X, Y);
     }
     void MouseMove(int Shift, int X, int Y) { FForm.View().MouseMove(static_cast<TShiftState>(Shift), X, Y); }
     void MouseUp(int Button, int Shift, int X, int Y)
     {
+        Settle();
         FForm.View().MouseUp(static_cast<TMouseButton>(Button), static_cast<TShiftState>(Shift), X, Y);
     }
     bool Wheel(int Shift, int Delta, int X, int Y)
@@ -309,6 +330,7 @@ public:
     }
     bool KeyDown(int Key, int Shift)
     {
+        Settle();
         return FForm.KeyDown(static_cast<uint16_t>(Key), static_cast<TShiftState>(Shift));
     }
     void SetKeyPreview(bool On) { FForm.KeyPreview = On; }
@@ -318,7 +340,11 @@ public:
         const TSize s = FForm.AutoSizeExtent();
         return "{\"width\":" + std::to_string(s.cx) + ",\"height\":" + std::to_string(s.cy) + "}";
     }
-    void KeyPress(int Char) { FForm.View().WMChar(static_cast<uint16_t>(Char), false); }
+    void KeyPress(int Char)
+    {
+        Settle();
+        FForm.View().WMChar(static_cast<uint16_t>(Char), false);
+    }
     void Focus(bool In)
     {
         if (In)
@@ -331,18 +357,35 @@ public:
         TScrollBar& bar = Vertical ? FForm.View().VertScrollBar() : FForm.View().HorzScrollBar();
         bar.Scroll(static_cast<TScrollCode>(Code), Position);
     }
-    void Tick(double Now) { FForm.Tick(Now); }
+    void Tick(double Now)
+    {
+        Settle();
+        FForm.Tick(Now);
+    }
     void ProcessPosted() { FForm.View().ProcessPosted(); }
     bool Playing() const { return FForm.Playing(); }
     bool TimerEnabled() const { return FForm.TimerEnabled(); }
     bool PlayEnabled() const { return FForm.PlayEnabled(); }
     bool StopEnabled() const { return FForm.StopEnabled(); }
     int Zoom() { return FForm.View().Zoom(); }
-    int PageCount() { return FForm.Score().PageCount; }
-    int ActivePage() { return FForm.View().FCursorPage; }
-    void ChoosePage(int Page) { FForm.ChoosePage(Page); }
-    std::string PageChooser() const
+    int PageCount()
     {
+        Settle();
+        return FForm.Score().PageCount;
+    }
+    int ActivePage()
+    {
+        Settle();
+        return FForm.View().FCursorPage;
+    }
+    void ChoosePage(int Page)
+    {
+        Settle();
+        FForm.ChoosePage(Page);
+    }
+    std::string PageChooser()
+    {
+        Settle();
         const TPageChooser c = FForm.PageChooser();
         std::ostringstream s;
         s << "{\"count\":" << c.Count << ",\"page\":" << c.Page << ",\"columns\":" << c.Columns
@@ -355,6 +398,7 @@ public:
     // that could not be drawn.
     bool PrintPage(int Page)
     {
+        Settle();
         if (Page < 1 || Page > FForm.Score().PageCount) return false;
         TPrinter* previous = SetPrinter(&FPrinter);
         bool printed = true;
@@ -379,6 +423,15 @@ public:
     double Now() const { return Pacer().Now(); }
 
 private:
+    // What reads or changes more than the pages shown (the page count, the
+    // play order, a command, a click, a key, printing) finishes the layout
+    // of the pages still pending first; painting, scrolling, the wheel,
+    // pointer moves and resizing take the pages laid out so far, and the
+    // calls posted to the view come from playing, which finished it.
+    void Settle()
+    {
+        if (FForm.LayingOut()) FForm.FinishLayout();
+    }
     // The page's outputs by name, one a line.
     std::vector<std::unique_ptr<TPageMidiOutput>> MakeOutputs(const std::string& Names)
     {
@@ -468,6 +521,7 @@ EMSCRIPTEN_BINDINGS(corvantide_web)
         .function("loadScore", &TWebScoreControl::LoadScore)
         .function("receive", &TWebScoreControl::Receive)
         .function("loadReceived", &TWebScoreControl::LoadReceived)
+        .function("layOutMore", &TWebScoreControl::LayOutMore)
         .function("setKeyPreview", &TWebScoreControl::SetKeyPreview)
         .function("toolsLeft", &TWebScoreControl::ToolsLeft)
         .function("pageSize", &TWebScoreControl::PageSize)

@@ -122,9 +122,12 @@ export interface CorvantideScoreElement extends HTMLElement {
   // load made once the control has started; an earlier pending one, never
   // begun, rejects as superseded without an "error" event. Without a
   // pending one the control starts with its "file" attribute.
-  // A large MIDI or MusicXML file is read in a worker, but its pages are laid
-  // out here, at the end of the load: a 26 MB MusicXML file holds the page
-  // up for about two seconds after its last "progress" event.
+  // A large MIDI or MusicXML file is read in a worker; here its first page
+  // is laid out and shown, and the other pages are laid out in slices of
+  // about 30 ms, the page running between them (a later load ends them). It
+  // resolves, and "load" fires, once every page is laid out; meanwhile the
+  // page count, a command, a click or a key, Print and Play lay out the
+  // rest at once.
   load(address: string): Promise<void>;
   // Resolves when the control has started, rejects when it could not start.
   // One promise a start: read on an element not in the page, it waits for

@@ -40,6 +40,10 @@
   // MIDI and MusicXML files from this size on are read in a worker, so that
   // the page goes on meanwhile; smaller ones take less than a frame or so.
   const WORKER_READ_BYTES = 64 * 1024;
+  // A score read in the worker shows once its first page is laid out; the
+  // other pages are laid out in slices of about this many milliseconds, the
+  // page running between them.
+  const LAYOUT_SLICE_MS = 30;
   const EXCHANGE_FILE = /\.(mid|midi|kar|rmi|xml|musicxml)$/i;
   // A download that brings no byte for this long has stalled.
   const STALL_MS = 30000;
@@ -851,6 +855,8 @@
       this._pending = null;
       this._newReady();
       this._request = 0;
+      this._layoutRun = null; // the slices laying out the pages of the score shown
+      this._layoutSliceMs = LAYOUT_SLICE_MS;
       this._reader = null;
       this._workerReadBytes = WORKER_READ_BYTES;
       this._stallMs = STALL_MS;
@@ -1894,6 +1900,9 @@
         this._control.paintAll();
         this._updateTools();
         this._autoSize();
+        // The score has loaded once every page is laid out; a score that
+        // replaced this one first supersedes it.
+        if (!await this._layOutPending()) throw superseded();
         if (warning) this._fire('warning', { FileName: this._fileName, message: warning });
         this._fire('load', { FileName: this._fileName, Title: this._control.title() });
       } catch (e) {
@@ -1908,6 +1917,44 @@
         throw error;
       }
       if (this._abort === abort) this._abort = null;
+    }
+
+    // Lays out the pages of the score shown that are still to be laid out, a
+    // slice at a time, the page's timers and input running between the
+    // slices. Resolves true once every page is laid out, false when another
+    // score (or the control's end) came first: the slices end then. What
+    // needs every page (the page count, a command, a click, a key, Print,
+    // Play) finishes the layout at once in the engine.
+    _layOutPending() {
+      const run = {};
+      this._layoutRun = run;
+      return new Promise((resolve, reject) => {
+        const slice = () => {
+          if (this._layoutRun !== run || !this._control) {
+            resolve(false);
+            return;
+          }
+          let more;
+          try {
+            more = this._control.layOutMore(this._layoutSliceMs);
+          } catch (e) {
+            this._layoutRun = null;
+            reject(e);
+            return;
+          }
+          // The page buttons move the toolbar.
+          this._updateTools();
+          if (more) {
+            setTimeout(slice, 0);
+            return;
+          }
+          // The pages shown as the whole layout has them (their page buttons too).
+          this._control.paint();
+          this._layoutRun = null;
+          resolve(true);
+        };
+        setTimeout(slice, 0);
+      });
     }
 
     // What the view says over the score: "loading" with the file's name and

@@ -354,6 +354,26 @@ TEST(PageButtons, PreviewShowsOnlyTheStrip)
     EXPECT_EQ(texts, (std::vector<std::string>{"1-2", "Overwrite"}));
 }
 
+// A repaint of the page buttons alone (the strip a layout that adds pages
+// changes) draws what is inside it: no page, clipped away whole.
+TEST(PageButtons, TheirRepaintDrawsNoPage)
+{
+    TViewedScore t(800, 600);
+    // The viewer's pages, without rulers.
+    t.View.Rule().SetVisible(false);
+    t.SetPages(3);
+    const TRect& first = t.View.FPageButtonRects[1];
+    const TRect& last = t.View.FPageButtonRects[7];
+    TRecordingCanvas strip, whole;
+    t.View.Paint(strip, Rect(first.Left, first.Top, last.Right + 10, last.Bottom));
+    t.View.Paint(whole, t.View.GetClientArea());
+    int hidden = 0;
+    for (const TCanvasCall& c : strip.Calls()) hidden += c.Clip && c.Clip->IsEmpty() ? 1 : 0;
+    EXPECT_EQ(hidden, 0) << strip.Log();
+    EXPECT_FALSE(strip.Find("TextOut").empty());
+    EXPECT_GT(whole.Calls().size(), strip.Calls().size());
+}
+
 } // namespace
 
 } // namespace RulerTestCases
