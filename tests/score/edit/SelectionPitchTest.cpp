@@ -4,6 +4,9 @@
 
 #include "EntryFixture.h"
 #include "score/model/items/Chord.h"
+#include "score/model/Measure.h"
+#include "score/model/Part.h"
+#include "score/model/Piece.h"
 #include "score/model/Staff.h"
 #include "UndoOperations.h"
 
@@ -514,9 +517,11 @@ const TUndoRows SelectionPitchRows({
     {"TransposeSelection of notes and chord symbols", 21,
      [](TUndoScore& t, TRandom& r) {
          SelectNotes(t, r);
-         const int m = t.View.FCursorMeasure;
-         for (TCvItem* item : t.Score.GetPiece(0)->GetPart(0)->GetMeasure(m)->Items())
-             if (item->Kind() == ikChordSymbol && item->Placement()) t.View.AddToSelection(item->Placement());
+         const TCvPiece* piece = t.Score.GetPiece(0);
+         const TCvPart* part = piece ? piece->GetPart(0) : nullptr;
+         if (const TCvMeasure* measure = part ? part->GetMeasure(t.View.FCursorMeasure) : nullptr)
+             for (TCvItem* item : measure->Items())
+                 if (item->Kind() == ikChordSymbol && item->Placement()) t.View.AddToSelection(item->Placement());
          t.Score.TransposeSelection(Pick(r, -13, 13));
          t.View.ClearSelection();
      }},
