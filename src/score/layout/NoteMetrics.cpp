@@ -835,7 +835,6 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
     PCvCalcItem stemLink = nullptr;
     const TCvNote* linkedNote = nullptr;
     PCvCalcItem beam = nullptr;
-    bool joined = false;
     for (int n = 0; n < count; ++n) {
         auto* note = dynamic_cast<TCvNote*>(group.GetNote(after ? n : count - 1 - n));
         if (!note) continue;
@@ -917,8 +916,9 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
                 PCvCalcItem stem = FScore.NewMeasureElement(*R, note, true, FStaff);
                 stem->Role = prStem;
                 stem->Box = stemDown ? TRect{x0, ym, 6, ym + len} : TRect{x0, ym - len, 6, ym};
-                // Grace notes joined to the next one share one beam.
-                const bool beamed = joined || (note->GetU8(NoteBlock::Beam) & 0x01);
+                // Grace notes joined to the next one share one beam: a note
+                // joined to the next in the group or to the one before it,
+                // whichever way the group is walked.
                 if (beamed) {
                     if (!beam) {
                         beam = FScore.NewMeasureElement(*R, note, true, FStaff);
@@ -926,7 +926,6 @@ void TCvMeasureFormatter::PlaceGrace(PCvCalcItem E, int M)
                     }
                     beam->EditRefs().push_back(stem);
                 }
-                joined = (note->GetU8(NoteBlock::Beam) & 0x01) != 0;
                 stemLink = stem;
             }
             linkedNote = note;

@@ -3202,6 +3202,45 @@ TEST(EngravingCheck, AGuitarPartsMarksKeepClearOfTitlesClefsAndNumbers)
     EXPECT_EQ(signs, 2);
 }
 
+// Grace notes beamed before their main note, a pair and a three, and one
+// flagged alone: the beam of each beamed group joins every one of its stems
+// and is drawn, so no beamed grace note stands without a stem.
+TEST(EngravingCheck, BeamedGraceNotesDrawTheirStemsAndBeam)
+{
+    auto grace = [](const char* Step, const char* Beam) {
+        return std::string("<note><grace slash=\"no\"/><pitch><step>") + Step +
+            "</step><octave>5</octave></pitch><voice>1</voice><type>16th</type>" +
+            (*Beam ? std::string("<beam number=\"1\">") + Beam + "</beam>" : std::string()) + "</note>";
+    };
+    const std::string quarter =
+        "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice>"
+        "<type>quarter</type></note>";
+    const std::string measure = "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
+                                "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
+        grace("E", "begin") + grace("D", "end") + quarter + grace("F", "begin") + grace("E", "continue") +
+        grace("D", "end") + quarter + grace("A", "") + quarter + quarter + "</measure>";
+    TCvScore s;
+    OpenMusicXML(s, "beamed-grace-notes", measure);
+    std::vector<Engraving::TInk> ink;
+    Engraving::Check(s, std::string(CV_TEST_OUTPUT_DIR) + "/engraving-beamed-grace-notes.png", 200, &ink);
+    std::vector<size_t> beams;
+    std::set<const TCvCalcItem*> drawn;
+    for (const Engraving::TInk& i : ink)
+        if (i.Element && i.Element->Role == prBeam && !Engraving::Empty(i.Box)) drawn.insert(i.Element);
+    const TCvMeasureLayout& record = *s.PageRecords()[0]->Systems[0]->Measures[0];
+    for (int e = 0; e < record.CalcCount; ++e) {
+        const TCvCalcItem& el = record.CalcItems[e];
+        if (el.Role != prBeam || el.Refs().empty()) continue;
+        const TCvItem* first = el.Refs().front()->Item;
+        const auto* owner = first ? dynamic_cast<const TCvItem*>(first->Owner()) : nullptr;
+        if (!owner || owner->Kind() != ikGraceGroup) continue;
+        beams.push_back(el.Refs().size());
+        EXPECT_TRUE(drawn.count(&el)) << "a beam of " << el.Refs().size() << " grace notes is not drawn";
+    }
+    std::sort(beams.begin(), beams.end());
+    EXPECT_EQ(beams, (std::vector<size_t>{2, 3}));
+}
+
 // Trills and fingerings read with piano notes: a trill over high notes and
 // grace notes, two trills whose lines meet, single and stacked fingerings
 // in both staves, stems up and down, and in two voices of a staff. Each
