@@ -108,6 +108,7 @@ public:
         ReplayLayout();
         bool complete = false;
         TryFinally([&] { complete = ReplaySnapshots(); }, [&] { FreeRemovedObjects(); });
+        KeepShownPart();
         return complete;
     }
 
@@ -350,6 +351,16 @@ private:
     // written while the layout records replay carry it, and a step whose
     // records carry no cursor leaves it there.
     void RestoreOpeningCursor() { SetCursor(FStep.Cursor); }
+
+    // In the part view the cursor's part is the part shown: the records of
+    // other parts a step holds (a column mark enters every part), in the
+    // order a replay wrote them, do not show another one.
+    void KeepShownPart()
+    {
+        if (FScore.ViewStyle() != vsPart || FStep.Cursor.size() != CursorFields().size()) return;
+        FView.FCursorPiece = FStep.Cursor[1];
+        FView.FCursorPart = FStep.Cursor[2];
+    }
 
     // The view style and the cursor as the record was written, stored plainly.
     void RestoreHeader(TStream& S)

@@ -1007,6 +1007,12 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
         {5474,
          {"MoveVoice of the voice with its items", "AddArc", "DeletePiece",
           "InsertColumnMark time signature over a begin repeat at 0"}},
+        // In the part view a time signature enters every part: its undo,
+        // replayed from the records the redo wrote, shows the part the step
+        // was made in, not the part of its last record.
+        {10050,
+         {"InsertColumnMark time signature", "Handle edit of a volta", "BringSelectionToFront", "RemoveChord",
+          "SetTextColor", "InsertColumnMark time signature", "Handle edit of a lyric box"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seed);
