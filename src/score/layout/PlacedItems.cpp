@@ -521,8 +521,8 @@ TRect TupletBracketEnds(const TCvMeasureLayout& M, const TCvCalcItem& E, int Top
     else if (lastAt >= 0)
         ends.Right = std::max(ends.Left, lastRight - std::max(inset, 0));
     if (!targets.empty()) {
-        const auto [first, x1] = targets.begin()->second;
-        const auto [last, x2] = targets.rbegin()->second;
+        const int first = targets.begin()->second.first, x1 = targets.begin()->second.second;
+        const int last = targets.rbegin()->second.first, x2 = targets.rbegin()->second.second;
         auto line = [&](int X) {
             return x2 == x1 ? first
                             : first + static_cast<int>(static_cast<long long>(last - first) * (X - x1) / (x2 - x1));
