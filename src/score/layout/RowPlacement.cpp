@@ -924,7 +924,8 @@ std::vector<TRowMarkInk> FramesAndVoltas(const TCvLayoutSystem& System)
                 ink.push_back({&e, kind, e.FirstRow, e.Box.Left, e.Box.Right, false});
             } else if (kind == ikVolta) {
                 const TCvMeasureLayout* end = System.Measures[std::clamp(m + e.Reach, m, count - 1)];
-                ink.push_back({&e, kind, e.FirstRow, record->Left + e.Box.Left, end ? end->Right : record->Right, false});
+                ink.push_back(
+                    {&e, kind, e.FirstRow, record->Left + e.Box.Left, end ? end->Right : record->Right, false});
             }
         }
     }

@@ -3089,11 +3089,13 @@ TEST(EngravingCheck, ImportedPedalsAndSignsKeepClear)
 TEST(EngravingCheck, AGuitarPartsMarksKeepClearOfTitlesClefsAndNumbers)
 {
     auto note = [](const char* Step, int Staff, int String, int Fret) {
-        std::string n = std::string("<note><pitch><step>") + Step + "</step><octave>4</octave></pitch>"
-                        "<duration>1</duration><voice>" + (Staff == 1 ? "1" : "5") + "</voice><type>quarter</type>";
+        std::string n = std::string("<note><pitch><step>") + Step +
+            "</step><octave>4</octave></pitch>"
+            "<duration>1</duration><voice>" +
+            (Staff == 1 ? "1" : "5") + "</voice><type>quarter</type>";
         if (Staff == 2)
-            n += "<notations><technical><string>" + std::to_string(String) + "</string><fret>" +
-                std::to_string(Fret) + "</fret></technical></notations>";
+            n += "<notations><technical><string>" + std::to_string(String) + "</string><fret>" + std::to_string(Fret) +
+                "</fret></technical></notations>";
         return n + "<staff>" + std::to_string(Staff) + "</staff></note>";
     };
     std::string tuning;
@@ -3114,10 +3116,11 @@ TEST(EngravingCheck, AGuitarPartsMarksKeepClearOfTitlesClefsAndNumbers)
                 tuning + "</staff-details></attributes>";
         if (m == 3) measures += "<barline location=\"left\"><repeat direction=\"forward\"/></barline>";
         if (m == 4 || m == 5)
-            measures += "<barline location=\"left\"><ending number=\"" + std::to_string(m - 3) +
-                "\" type=\"start\">" + std::to_string(m - 3) + ".</ending></barline>";
-        if (m == 10) measures += "<direction placement=\"above\"><direction-type><segno default-y=\"20\"/></direction-type>"
-                                 "</direction>";
+            measures += "<barline location=\"left\"><ending number=\"" + std::to_string(m - 3) + "\" type=\"start\">" +
+                std::to_string(m - 3) + ".</ending></barline>";
+        if (m == 10)
+            measures += "<direction placement=\"above\"><direction-type><segno default-y=\"20\"/></direction-type>"
+                        "</direction>";
         measures += note("C", 1, 0, 0) + note("E", 1, 0, 0) + note("G", 1, 0, 0) + note("E", 1, 0, 0) +
             "<backup><duration>4</duration></backup>" + note("C", 2, 5, 3) + note("E", 2, 4, 2) + note("G", 2, 3, 0) +
             note("E", 2, 4, 2);
@@ -3215,8 +3218,9 @@ TEST(EngravingCheck, BeamedGraceNotesDrawTheirStemsAndBeam)
     const std::string quarter =
         "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice>"
         "<type>quarter</type></note>";
-    const std::string measure = "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
-                                "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
+    const std::string measure =
+        "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
+        "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" +
         grace("E", "begin") + grace("D", "end") + quarter + grace("F", "begin") + grace("E", "continue") +
         grace("D", "end") + quarter + grace("A", "") + quarter + quarter + "</measure>";
     TCvScore s;
