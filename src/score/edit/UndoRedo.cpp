@@ -352,12 +352,13 @@ private:
     // records carry no cursor leaves it there.
     void RestoreOpeningCursor() { SetCursor(FStep.Cursor); }
 
-    // In the part view the cursor's part is the part shown: the records of
-    // other parts a step holds (a column mark enters every part), in the
-    // order a replay wrote them, do not show another one.
+    // In the part view the cursor's part is the part shown: an undo shows
+    // the part the step was made in, whatever part its records (a column
+    // mark enters every part), in the order a replay wrote them, end in. A
+    // redo ends where the edit did, which may have moved to another part.
     void KeepShownPart()
     {
-        if (FScore.ViewStyle() != vsPart || FStep.Cursor.size() != CursorFields().size()) return;
+        if (FRedo || FScore.ViewStyle() != vsPart || FStep.Cursor.size() != CursorFields().size()) return;
         FView.FCursorPiece = FStep.Cursor[1];
         FView.FCursorPart = FStep.Cursor[2];
     }
