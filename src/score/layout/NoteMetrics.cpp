@@ -677,17 +677,18 @@ int TCvMeasureFormatter::RestShift(const TCvItem& Rest, int Length, bool Whole)
     if (!other) return given;
     // A voice placed in two staves whose notes stand on the other staff
     // only goes towards them: its nearest in time.
-    const TCvStaff* restStaff = own ? nullptr : FPart->GetStaff(key >> 4);
+    const TCvStaff* restStaff = own || placed ? nullptr : FPart->GetStaff(key >> 4);
     const TCvVoice* voice = restStaff ? restStaff->GetVoice(key & 15) : nullptr;
     int beside = -1, nearestBeside = INT_MAX;
-    for (const TCvItem* item : FMeasure->Items()) {
-        if (!voice || item->Kind() != ikNote) continue;
-        const int noteKey = item->GetU8(NoteBlock::VoiceKey);
-        const TCvStaff* on = FPart->GetStaff(noteKey >> 4);
-        if (noteKey >> 4 == FStaffIndex || !on || on->GetVoice(noteKey & 15) != voice) continue;
-        const int distance = std::abs(item->GetU16(NoteBlock::Position) - start);
-        if (distance < nearestBeside) nearestBeside = distance, beside = noteKey >> 4;
-    }
+    if (voice)
+        for (const TCvItem* item : FMeasure->Items()) {
+            if (item->Kind() != ikNote) continue;
+            const int noteKey = item->GetU8(NoteBlock::VoiceKey);
+            const TCvStaff* on = FPart->GetStaff(noteKey >> 4);
+            if (noteKey >> 4 == FStaffIndex || !on || on->GetVoice(noteKey & 15) != voice) continue;
+            const int distance = std::abs(item->GetU16(NoteBlock::Position) - start);
+            if (distance < nearestBeside) nearestBeside = distance, beside = noteKey >> 4;
+        }
     // It goes up or down as its voice's stems go, those of its notes
     // nearest in time; a voice with no notes here goes against the others';
     // a rest placed above or below the middle line goes on that way.

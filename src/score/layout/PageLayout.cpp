@@ -718,14 +718,17 @@ bool TCvPageLayouter::FinishSystem()
         return false;
     }
     // The system's start is kept until the next one fits, which may take
-    // this one along to the next page.
+    // this one along to the next page: where the file's pages lay out the
+    // score and the next system may close the file's page.
+    const int fileEnd = OwnLayout() ? FileSystemEnd(I) : 0;
+    const bool mayGoAlong = OwnLayout() && (fileEnd < 0 || PageBreakOf(fileEnd) != 0 || fileEnd >= LastFileMeasure());
     FPreviousStart = std::move(FSystemStart);
-    FPreviousStart.Valid = true;
+    FPreviousStart.Valid = mayGoAlong;
     FSystemStart = TSystemStart{};
     // What finishing it changes in place (its spanners and slurs, those
     // reaching into it) is kept as it was for the same while.
     FPreviousItems.clear();
-    if (OwnLayout()) {
+    if (mayGoAlong) {
         FPreviousArches = FSlurArches;
         for (int m = 0; m < FSystem->MeasureCount && m < static_cast<int>(FSystem->Measures.size()); ++m) {
             TCvMeasureLayout* record = FSystem->Measures[m];

@@ -902,10 +902,20 @@ std::vector<TRowMarkInk> RowMarkInk(const TCvLayoutSystem& System, TCvPageLayout
     return ink;
 }
 
+// The x span on the system of a volta's element E of the system's measure M:
+// from its measure's left (a piece going on from an earlier system holds its
+// x on the system) to the right of the last measure it reaches there.
+std::pair<int, int> VoltaSpan(const TCvLayoutSystem& System, int M, const TCvCalcItem& E)
+{
+    if (E.Flags == 1) return {E.Box.Left, E.Box.Right};
+    const int count = std::min<int>(System.MeasureCount, static_cast<int>(System.Measures.size()));
+    const TCvMeasureLayout& record = *System.Measures[M];
+    const TCvMeasureLayout* end = System.Measures[std::clamp(M + E.Reach, M, count - 1)];
+    return {record.Left + E.Box.Left, end ? end->Right : record.Right};
+}
+
 // The ink RowMarkInk leaves out that a page text above a system meets: chord
-// frames, drawn at their symbol's slot, and voltas, from their measure's
-// left (a piece going on from an earlier system holds its x on the system)
-// to the right of the measure they reach.
+// frames, drawn at their symbol's slot, and voltas over their span.
 std::vector<TRowMarkInk> FramesAndVoltas(const TCvLayoutSystem& System)
 {
     std::vector<TRowMarkInk> ink;
@@ -920,12 +930,9 @@ std::vector<TRowMarkInk> FramesAndVoltas(const TCvLayoutSystem& System)
             if (kind == ikChordFrame && e.Box.Right > 0) {
                 const int x = record->SlotX(CvPlaced::Position(*e.Item)) + e.Box.Left;
                 ink.push_back({&e, kind, e.FirstRow, x, x + e.Box.Right, false});
-            } else if (kind == ikVolta && e.Flags == 1) {
-                ink.push_back({&e, kind, e.FirstRow, e.Box.Left, e.Box.Right, false});
             } else if (kind == ikVolta) {
-                const TCvMeasureLayout* end = System.Measures[std::clamp(m + e.Reach, m, count - 1)];
-                ink.push_back(
-                    {&e, kind, e.FirstRow, record->Left + e.Box.Left, end ? end->Right : record->Right, false});
+                const auto [left, right] = VoltaSpan(System, m, e);
+                ink.push_back({&e, kind, e.FirstRow, left, right, false});
             }
         }
     }
@@ -1866,18 +1873,12 @@ void TCvPageLayouter::VoltasAboveNotes()
         for (int k = 0; k < record->CalcCount && k < static_cast<int>(record->CalcItems.size()); ++k) {
             TCvCalcItem& e = record->CalcItems[k];
             if (e.Role != prItem || !e.Item || e.Item->Kind() != ikVolta) continue;
-            int left, right;
-            if (e.Flags == 1) {
-                // A piece going on from an earlier system, x on the system.
+            // After the signs of the system's start.
+            if (e.Flags == 1)
                 e.Box.Left = std::max(e.Box.Left, first.Left + signs);
-                left = e.Box.Left;
-                right = e.Box.Right;
-            } else {
-                if (m == 0) e.Box.Left = std::max(e.Box.Left, signs);
-                left = record->Left + e.Box.Left;
-                const TCvMeasureLayout* end = FSystem->Measures[std::clamp(m + e.Reach, m, count - 1)];
-                right = end ? end->Right : record->Right;
-            }
+            else if (m == 0)
+                e.Box.Left = std::max(e.Box.Left, signs);
+            const auto [left, right] = VoltaSpan(*FSystem, m, e);
             // The staff's top line (y 0) is under it as its notes are,
             // with half a space more.
             int top = -clearance;
