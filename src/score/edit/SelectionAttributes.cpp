@@ -44,8 +44,7 @@ enum TAttribute {
 constexpr size_t ColumnBarlineWidth = 16;
 constexpr size_t ColumnBarlineStyle = 17;
 // The measured size a new font has the layout measure again.
-constexpr size_t TextWidth = 4;      // texts and page marks, u16
-constexpr size_t LyricMeasured = 18; // lyric-class items, u16
+constexpr size_t TextWidth = 4; // texts and page marks, u16
 constexpr uint8_t AlignmentBits = 0x30;
 
 // Where an attribute lives in an item's block: offset and width in bytes;
@@ -233,8 +232,12 @@ void ResetMeasured(TAttribute A, TCvItem& Item)
     if (A != atStyle && A != atFont && A != atSize && A != atRotation) return;
     if (Item.Kind() == ikText || Item.Kind() == ikPageMark)
         Item.PutU16(TextWidth, 0);
-    else if (IsLyricClass(Item.Kind()))
-        Item.PutU16(LyricMeasured, 0);
+    else if (IsLyricClass(Item.Kind())) {
+        // Width and height go together: a height kept alone would outlive
+        // the layout's next measuring, which leaves a turned text unstored.
+        Item.PutU16(LyricBlock::MeasuredWidth, 0);
+        Item.PutU16(LyricBlock::MeasuredHeight, 0);
+    }
 }
 
 bool Recalculates(TAttribute A) { return A != atColor && A != atLineColor && A != atBrushColor && A != atBrushStyle; }

@@ -1013,6 +1013,14 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
         {10050,
          {"InsertColumnMark time signature", "Handle edit of a volta", "BringSelectionToFront", "RemoveChord",
           "SetTextColor", "InsertColumnMark time signature", "Handle edit of a lyric box"}},
+        // A syllable turned by the Design palette, then left by lyric entry:
+        // turning forgets its whole measured size, so leaving changes nothing
+        // its step does not take back.
+        {14835,
+         {"SetTextRotation of the Design palette", "InsertColumnMark of a structure mark",
+          "PasteFromClipboard of measures copied from every part", "InsertKeySignature of a user key",
+          "InsertKeySignature of a user key", "InsertKeySignature of a user key",
+          "Lyric entry moving on to the next syllable"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seed);
