@@ -32,8 +32,8 @@ EM_JS(void, cv_web_text, (int id, const int* state, const char* font, const char
     const ctx = cv.context(id);
     if (!ctx) return;
     const s = HEAP32.subarray(state >> 2, (state >> 2) + 16);
+    cv.enter(ctx, id, s);
     ctx.save();
-    cv.prepare(ctx, id, s);
     ctx.translate(x, y);
     if (escapement) ctx.rotate(-escapement / 10 * Math.PI / 180);
     const left = xs ? HEAPF64[xs >> 3] : 0;
@@ -72,10 +72,8 @@ EM_JS(int, cv_web_picture, (int id, const int* state, const uint8_t* data, int s
     const ctx = cv.context(id);
     if (!ctx) return 1;
     const s = HEAP32.subarray(state >> 2, (state >> 2) + 16);
-    ctx.save();
-    cv.prepare(ctx, id, s);
+    cv.enter(ctx, id, s);
     ctx.drawImage(picture, left, top, width, height);
-    ctx.restore();
     return 1;
 });
 // clang-format on

@@ -66,7 +66,43 @@
       this.scales.set(id, scale);
       return id;
     },
-    remove(id) { this.contexts.delete(id); this.scales.delete(id); this.hosts.delete(id); },
+    remove(id) {
+      const ctx = this.contexts.get(id);
+      if (ctx) this.leave(ctx);
+      this.contexts.delete(id); this.scales.delete(id); this.hosts.delete(id);
+    },
+    // The engine's figures and texts in a row share their origin, clip and
+    // composite mode: those are set once for the row (setting a clip anew
+    // for each of a page's thousands of figures took most of its drawing),
+    // within a save of the context that ends with the task, before the
+    // canvas is sized, or when the next drawing differs. A drawing sets its
+    // own pens, brushes and font.
+    entered: new Map(),
+    enter(ctx, id, s) {
+      const k = this.scale(id);
+      const e = this.entered.get(ctx);
+      if (e && e[0] === k && e[1] === s[0] && e[2] === s[1] && e[3] === s[2] && e[4] === s[3] && e[5] === s[4] &&
+          e[6] === s[5] && e[7] === s[6] && e[8] === s[10])
+        return;
+      if (e) ctx.restore();
+      ctx.save();
+      this.prepare(ctx, id, s);
+      this.entered.set(ctx, [k, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[10]]);
+      if (!this.leaving) {
+        this.leaving = true;
+        queueMicrotask(() => this.leaveAll());
+      }
+    },
+    leave(ctx) {
+      if (!this.entered.has(ctx)) return;
+      this.entered.delete(ctx);
+      ctx.restore();
+    },
+    leaveAll() {
+      this.leaving = false;
+      for (const ctx of this.entered.keys()) ctx.restore();
+      this.entered.clear();
+    },
     prepare(ctx, id, s) {
       const k = this.scale(id);
       ctx.setTransform(k, 0, 0, k, 0, 0);
@@ -118,11 +154,9 @@
         if (stroke && s[9] != 5) this.xor(ctx, id, s, o, width, s[7], (g) => doStroke(g, '#fff'));
         return;
       }
-      ctx.save();
-      this.prepare(ctx, id, s);
+      this.enter(ctx, id, s);
       if (fill && s[12] != 1) doFill(ctx, this.brushStyle(ctx, s[11], s[12]));
       if (stroke && s[9] != 5) doStroke(ctx, this.color(s[7]));
-      ctx.restore();
     },
     // The XOR pen as a screen has it: the figure's pixels take their colour
     // XOR the pen's, so that the same figure drawn again restores them
@@ -493,21 +527,24 @@
   let engine = null;
   function loadEngine() {
     if (engine) return engine;
+    // The bundled fonts come while the engine starts: shown through
+    // @font-face, measured by the engine.
+    const fonts = Promise.all(FONTS.map(async ([family, file, bold, italic]) => {
+      const response = await fetch(new URL('fonts/' + file, base).href);
+      if (!response.ok) throw new Error('The font ' + file + ' could not be loaded.');
+      const bytes = await response.arrayBuffer();
+      const face = new FontFace(family, bytes, { weight: bold ? 'bold' : 'normal', style: italic ? 'italic' : 'normal' });
+      await face.load();
+      document.fonts.add(face);
+      return [family, bold, italic, bytes];
+    }));
+    fonts.catch(() => {}); // told through the engine's promise
     engine = (window.CorvantideWeb ? Promise.resolve()
       : loadScript('corvantideweb.js').catch(() => { throw new Error('The score engine could not be loaded.'); }))
       .then(() => window.CorvantideWeb({ locateFile: (p) => new URL(p, base).href }))
       .then(async (Module) => {
         Module.cvCanvas = registry;
-        // The bundled fonts: shown through @font-face, measured by the engine.
-        await Promise.all(FONTS.map(async ([family, file, bold, italic]) => {
-          const response = await fetch(new URL('fonts/' + file, base).href);
-          if (!response.ok) throw new Error('The font ' + file + ' could not be loaded.');
-          const bytes = await response.arrayBuffer();
-          const face = new FontFace(family, bytes, { weight: bold ? 'bold' : 'normal', style: italic ? 'italic' : 'normal' });
-          await face.load();
-          document.fonts.add(face);
-          Module.addFont(family, bold, italic, new Uint8Array(bytes));
-        }));
+        for (const [family, bold, italic, bytes] of await fonts) Module.addFont(family, bold, italic, new Uint8Array(bytes));
         return Module;
       });
     return engine;
@@ -520,20 +557,86 @@
   // quickly. It draws nothing.
   function readingWorker() {
     let ready = null;
+    // A few measures of piano music the engine reads once it is up, before
+    // any file: WebAssembly code is compiled as it is first run, so the file
+    // is then read and laid out by compiled code (about half a second less
+    // for a score of some pages), and the page's engine finds much of that
+    // code compiled already.
+    const WARM_UP = '<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><work><work-title>W</work-title></work>' +
+      '<part-list><score-part id="P1"><part-name>Piano</part-name></score-part></part-list><part id="P1">' +
+      '<measure number="1"><attributes><divisions>2</divisions><key><fifths>2</fifths></key><time><beats>3</beats>' +
+      '<beat-type>4</beat-type></time><staves>2</staves><clef number="1"><sign>G</sign><line>2</line></clef>' +
+      '<clef number="2"><sign>F</sign><line>4</line></clef></attributes>' +
+      '<direction placement="below"><direction-type><dynamics><p/></dynamics></direction-type><staff>1</staff></direction>' +
+      '<direction placement="above"><direction-type><words>Allegro</words></direction-type><staff>1</staff></direction>' +
+      '<note><pitch><step>D</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice><type>eighth</type>' +
+      '<stem>down</stem><staff>1</staff><beam number="1">begin</beam><notations><slur type="start"/></notations>' +
+      '<lyric><syllabic>begin</syllabic><text>La</text></lyric></note>' +
+      '<note><pitch><step>C</step><alter>1</alter><octave>5</octave></pitch><duration>1</duration><voice>1</voice>' +
+      '<type>eighth</type><accidental>sharp</accidental><stem>down</stem><staff>1</staff><beam number="1">end</beam>' +
+      '<lyric><syllabic>end</syllabic><text>la</text></lyric></note>' +
+      '<note><pitch><step>A</step><octave>4</octave></pitch><duration>4</duration><voice>1</voice><type>half</type>' +
+      '<stem>up</stem><staff>1</staff><notations><slur type="stop"/><articulations><staccato/></articulations></notations></note>' +
+      '<note><chord/><pitch><step>F</step><alter>1</alter><octave>4</octave></pitch><duration>4</duration><voice>1</voice>' +
+      '<type>half</type><stem>up</stem><staff>1</staff></note>' +
+      '<backup><duration>6</duration></backup>' +
+      '<note><pitch><step>D</step><octave>3</octave></pitch><duration>2</duration><voice>5</voice><type>quarter</type>' +
+      '<stem>up</stem><staff>2</staff></note><note><rest/><duration>2</duration><voice>5</voice><type>quarter</type>' +
+      '<staff>2</staff></note><note><pitch><step>A</step><octave>2</octave></pitch><duration>2</duration><voice>5</voice>' +
+      '<type>quarter</type><stem>up</stem><staff>2</staff><notations><tied type="start"/></notations><tie type="start"/></note>' +
+      '</measure><measure number="2">' +
+      '<direction placement="below"><direction-type><wedge type="crescendo"/></direction-type><staff>1</staff></direction>' +
+      '<note><pitch><step>E</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice><type>eighth</type>' +
+      '<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>' +
+      '<stem>down</stem><staff>1</staff><beam number="1">begin</beam><notations><tuplet type="start"/></notations></note>' +
+      '<note><pitch><step>F</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice><type>eighth</type>' +
+      '<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>' +
+      '<stem>down</stem><staff>1</staff><beam number="1">end</beam><notations><tuplet type="stop"/></notations></note>' +
+      '<note><pitch><step>G</step><octave>5</octave></pitch><duration>3</duration><voice>1</voice><type>quarter</type>' +
+      '<dot/><stem>down</stem><staff>1</staff><notations><fermata/></notations></note>' +
+      '<direction placement="below"><direction-type><wedge type="stop"/></direction-type><staff>1</staff></direction>' +
+      '<backup><duration>6</duration></backup>' +
+      '<note><pitch><step>A</step><octave>2</octave></pitch><duration>6</duration><voice>5</voice><type>half</type>' +
+      '<dot/><stem>up</stem><staff>2</staff><notations><tied type="stop"/></notations><tie type="stop"/></note>' +
+      '<barline location="right"><bar-style>light-heavy</bar-style></barline></measure></part></score-partwise>';
     self.onmessage = async (e) => {
       const m = e.data;
       if (m.base) {
         ready = (async () => {
-          importScripts(new URL('corvantideweb.js', m.base).href);
-          const Module = await self.CorvantideWeb({ locateFile: (p) => new URL(p, m.base).href });
-          Module.cvCanvas = { context: () => null, scale: () => 1, host: () => null, picture: () => null };
-          await Promise.all(m.fonts.map(async ([family, file, bold, italic]) => {
+          const fonts = Promise.all(m.fonts.map(async ([family, file, bold, italic]) => {
             const response = await fetch(new URL('fonts/' + file, m.base).href);
             if (!response.ok) throw new Error('The font ' + file + ' could not be loaded.');
-            Module.addFont(family, bold, italic, new Uint8Array(await response.arrayBuffer()));
+            return [family, bold, italic, new Uint8Array(await response.arrayBuffer())];
           }));
+          fonts.catch(() => {}); // told through ready
+          importScripts(new URL('corvantideweb.js', m.base).href);
+          const Module = await self.CorvantideWeb({ locateFile: (p) => new URL(p, m.base).href });
+          // No canvas: the engine's drawing ends at its calls for the page's
+          // canvas; every call for the page does nothing.
+          const host = new Proxy({}, { get: () => () => 0 });
+          Module.cvCanvas = { context: () => null, scale: () => 1, host: () => host, picture: () => null };
+          for (const [family, bold, italic, bytes] of await fonts) Module.addFont(family, bold, italic, bytes);
           return Module;
         })();
+        // Before any reading asked for meanwhile: the first handler to await it.
+        // The page's engine then reads the native score and draws its first
+        // page: that code runs here too, on a control that draws nowhere.
+        ready.then((Module) => {
+          let control = null;
+          try {
+            const r = Module.readAsNativeScore('warm-up.musicxml', new TextEncoder().encode(WARM_UP), false, 'ENU');
+            if (r.error !== undefined) return;
+            control = new Module.ScoreControl(0, 800, 600);
+            control.start('', 'en');
+            control.receive(r.bytes.length).set(r.bytes);
+            control.loadReceived('warm-up.musicxml', true, false);
+            control.paintAll();
+          } catch (error) {
+            // Only the compiling was wanted.
+          } finally {
+            if (control) control.delete();
+          }
+        }, () => {});
         return;
       }
       let Module;
@@ -944,6 +1047,8 @@
       if (this._abort) this._abort.abort();
       this._abort = null;
       this._dropReader();
+      if (this._downloader) this._downloader.terminate();
+      this._downloader = null;
       this._cancelPrint();
       // A start-up still running ends without a control (_start sees it).
       this._starting = null;
@@ -973,6 +1078,12 @@
     }
 
     async _start(generation) {
+      // The reading worker of a MIDI or MusicXML file to show at once gets
+      // its engine up beside the page's.
+      const first = this._fileName || this.getAttribute('file') || this.getAttribute('filename') || '';
+      if (!this._reader && EXCHANGE_FILE.test(first.split(/[?#]/)[0])) this._reader = startReadingWorker();
+      // So is the first download's worker.
+      if (first && !this._downloader) this._downloader = startDownloadWorker();
       const Module = await loadEngine();
       // Taken out of the page meanwhile: no control is made.
       if (generation !== this._generation) throw abortError('The control left the page while it started.');
@@ -1027,6 +1138,8 @@
 
     _sizeCanvas() {
       const scale = registry.scale(this._id);
+      const ctx = registry.context(this._id);
+      if (ctx) registry.leave(ctx); // sizing resets the context
       this._width = Math.max(1, this.clientWidth || 706);
       this._height = Math.max(1, this.clientHeight || 480);
       this._canvas.width = Math.round(this._width * scale);
@@ -1896,6 +2009,10 @@
         const warning = native ? native.warning : outcome.warning;
         this._fileName = address;
         this._shown = true;
+        // The page is drawn in a turn of its own: reading the score and
+        // drawing its first page are two shorter waits for the reader.
+        await yieldToPage();
+        if (request !== this._request || !this._control) throw superseded();
         this._showStatus(null);
         this._control.paintAll();
         this._updateTools();
@@ -1994,7 +2111,8 @@
     // the server; the page has a turn every few megabytes, and "progress"
     // comes at most once a frame.
     async _download(url, allowed, name, address, signal, stale) {
-      const worker = startDownloadWorker();
+      const worker = this._downloader || startDownloadWorker();
+      this._downloader = null;
       if (worker) return this._downloadInWorker(worker, url, allowed, name, address, signal);
       return this._downloadHere(url, allowed, name, address, signal, stale);
     }
