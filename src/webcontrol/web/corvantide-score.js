@@ -1085,6 +1085,8 @@
       // So is the first download's worker.
       if (first && !this._downloader) this._downloader = startDownloadWorker();
       const Module = await loadEngine();
+      // The engine takes its fonts in one turn of the page, the control starts in the next.
+      await yieldToPage();
       // Taken out of the page meanwhile: no control is made.
       if (generation !== this._generation) throw abortError('The control left the page while it started.');
       this._module = Module;
