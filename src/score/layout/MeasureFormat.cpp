@@ -21,6 +21,19 @@
 #include <cmath>
 #include <mutex>
 
+namespace {
+
+// Drops the placements of an owner's items and of the items they hold.
+void ForgetPlacements(const TCvItemListOwner& Owner)
+{
+    for (TCvItem* item : Owner.Items()) {
+        item->SetPlacement(nullptr);
+        if (const auto* held = dynamic_cast<const TCvItemListOwner*>(item)) ForgetPlacements(*held);
+    }
+}
+
+} // namespace
+
 bool TCvScore::FormatMeasure(int PieceIndex, int MeasureIndex)
 {
     TCvPiece* piece = GetPiece(PieceIndex);
@@ -81,6 +94,11 @@ void TCvMeasureFormatter::BuildStaffList()
         TCvPart* part = FScore.ActivePart();
         if (part && part->Piece() != &FPiece) part = FPiece.GetPart(part->Index);
         if (part) FParts.push_back(part);
+        // The record's elements go to the shown part's items: the items of
+        // the other parts keep none of them.
+        for (TCvPart* other : FPiece.Parts())
+            if (other != part)
+                if (const TCvMeasure* measure = other->GetMeasure(FIndex)) ForgetPlacements(*measure);
     } else {
         FParts = FPiece.Parts();
     }

@@ -1021,6 +1021,11 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
           "PasteFromClipboard of measures copied from every part", "InsertKeySignature of a user key",
           "InsertKeySignature of a user key", "InsertKeySignature of a user key",
           "Lyric entry moving on to the next syllable"}},
+        // Undos in the part view show one part, then the other: the part not shown keeps no placement.
+        {14934,
+         {"InsertMark of a hairpin drawn by a drag", "PasteFromClipboard of copied notes", "NudgeSelectionVertically",
+          "ApplySelectionMove re-anchoring", "AddMusicalInsertion", "StepTabFret on the tablature staff",
+          "SetBrushColor", "Handle edit of an arc"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seed);
