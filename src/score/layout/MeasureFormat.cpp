@@ -64,6 +64,11 @@ bool TCvMeasureFormatter::Run()
     if (FStaves.empty()) return false;
     FGraceSpacing = std::clamp(FScore.NoteInterval(), -0x7FFF, 0x7FFF) * 2 / 3;
     PrepareRecord();
+    // The record's elements go to the items the passes place: the items they
+    // do not place (of a part the part view does not show, past the measure's
+    // end) keep none of them.
+    for (const TCvPart* part : FPiece.Parts())
+        if (const TCvMeasure* measure = part->GetMeasure(FIndex)) ForgetPlacements(*measure);
     CarryRepeats();
     TCvColumn* column = FPiece.GetColumn(FIndex);
     if (column) {
@@ -94,11 +99,6 @@ void TCvMeasureFormatter::BuildStaffList()
         TCvPart* part = FScore.ActivePart();
         if (part && part->Piece() != &FPiece) part = FPiece.GetPart(part->Index);
         if (part) FParts.push_back(part);
-        // The record's elements go to the shown part's items: the items of
-        // the other parts keep none of them.
-        for (TCvPart* other : FPiece.Parts())
-            if (other != part)
-                if (const TCvMeasure* measure = other->GetMeasure(FIndex)) ForgetPlacements(*measure);
     } else {
         FParts = FPiece.Parts();
     }

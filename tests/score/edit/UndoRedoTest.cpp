@@ -807,42 +807,58 @@ TEST(UndoRedo, AReplayOfAMeasureLeavesNoPlacementOfTheItemsItFrees)
     }
 }
 
-// In the part view the records' elements go to the shown part's items: an
-// item of a part not shown keeps no placement, which would name whatever item
-// took its element over, also one that the next edit or undo frees.
-TEST(UndoRedo, InThePartViewEveryPlacementNamesItsOwnItem)
+// A formatting hands its measure's elements to the items it places: an item
+// it does not place (of a part the part view does not show, past the end of
+// a short pickup) keeps no placement, which would name whatever item took its
+// element over, also one that the next edit or undo frees.
+TEST(UndoRedo, EveryPlacementNamesItsOwnItem)
 {
-    TUndoScore t;
-    t.AddPart(2, 2);
-    for (int m = 0; m < 4; ++m) {
-        t.Note(m, 0, 256, 30 + m, 0, 1);
-        t.Rest(m, 256, 256, 0, 1);
-    }
-    t.LayEveryPartInThePartView();
-    auto check = [&](const char* When) {
-        SCOPED_TRACE(When);
-        for (int p = 0; p < t.Piece->PartCount(); ++p)
-            for (const TCvMeasure* measure : t.Part(p)->Measures())
-                for (const TCvItem* item : measure->Items())
-                    if (const TCvCalcItem* e = item->Placement())
-                        EXPECT_EQ(e->Item, item)
-                            << "part " << p << " measure " << measure->Index << " kind " << int(item->Kind());
+    const struct {
+        const char* Name;
+        int Shown; // the part edited
+        std::function<void(TUndoScore&)> Go;
+    } roads[] = {
+        {"the part view shows the other part", 1,
+         [](TUndoScore& t) {
+             t.AddPart(2, 2);
+             for (int m = 0; m < 4; ++m) {
+                 t.Note(m, 0, 256, 30 + m, 0, 1);
+                 t.Rest(m, 256, 256, 0, 1);
+             }
+             t.LayEveryPartInThePartView();
+             t.Cursor(0, 1, 0, 0, 0, 0);
+         }},
+        {"a pickup of an eighth", 0,
+         [](TUndoScore& t) { t.Score.ChangeSettings(t.Piece, [&] { t.Piece->SetPickup(1 * 256 + 8); }); }},
     };
-    check("part 0 shown");
-    t.Cursor(0, 1, 0, 0, 0, 0);
-    check("part 1 shown");
-    // A note of the shown part erased, then the step undone and redone from part 0.
-    const std::vector<TCvItem*>& items = t.Part(1)->GetMeasure(0)->Items();
-    const auto note =
-        std::find_if(items.begin(), items.end(), [](const TCvItem* item) { return item->Kind() == ikNote; });
-    ASSERT_NE(note, items.end());
-    t.Score.EraseItem(*note);
-    check("erased");
-    t.Cursor(0, 0, 0, 0, 0, 0);
-    t.Score.Undo(1);
-    check("undone");
-    t.Score.Redo(1);
-    check("redone");
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Name);
+        TUndoScore t;
+        road.Go(t);
+        auto check = [&](const char* When) {
+            SCOPED_TRACE(When);
+            for (int p = 0; p < t.Piece->PartCount(); ++p)
+                for (const TCvMeasure* measure : t.Part(p)->Measures())
+                    for (const TCvItem* item : measure->Items())
+                        if (const TCvCalcItem* e = item->Placement())
+                            EXPECT_EQ(e->Item, item)
+                                << "part " << p << " measure " << measure->Index << " kind " << int(item->Kind());
+        };
+        check("laid out");
+        // A note of the shown part erased, then the step undone and redone
+        // with the cursor in the first part.
+        const std::vector<TCvItem*>& items = t.Part(road.Shown)->GetMeasure(0)->Items();
+        const auto note =
+            std::find_if(items.begin(), items.end(), [](const TCvItem* item) { return item->Kind() == ikNote; });
+        ASSERT_NE(note, items.end());
+        t.Score.EraseItem(*note);
+        check("erased");
+        t.Cursor(0, 0, 0, 0, 0, 0);
+        t.Score.Undo(1);
+        check("undone");
+        t.Score.Redo(1);
+        check("redone");
+    }
 }
 
 } // namespace
