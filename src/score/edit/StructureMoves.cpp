@@ -6,6 +6,7 @@
 #include "score/edit/EditFrame.h"
 #include "score/edit/KeyedItems.h"
 #include "score/model/ItemKinds.h"
+#include "score/model/ItemList.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/Measure.h"
 #include "score/model/OwnedList.h"
@@ -185,6 +186,9 @@ bool TCvScore::MoveTreeEntry(const TCvTreeMove& Move)
         fromPiece->RemovePart(part);
         part->SetPiece(toPiece);
         toPiece->InsertPart(part, Move.To);
+        // Its items' elements are in the records of the piece it left.
+        ForgetPlacements(*part);
+        for (const TCvMeasure* measure : part->Measures()) ForgetPlacements(*measure);
         // The project tree lists its staves and voices again.
         for (TCvStaff* staff : part->Staves()) {
             DoAddItem(staff, nullptr);

@@ -5,6 +5,7 @@
 #include "score/layout/PlacedItems.h"
 #include "score/layout/TimeSignature.h"
 #include "score/model/Column.h"
+#include "score/model/ItemList.h"
 #include "score/model/items/ItemRoutines.h"
 #include "score/model/items/Mark.h"
 #include "score/model/items/Note.h"
@@ -20,19 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-
-namespace {
-
-// Drops the placements of an owner's items and of the items they hold.
-void ForgetPlacements(const TCvItemListOwner& Owner)
-{
-    for (TCvItem* item : Owner.Items()) {
-        item->SetPlacement(nullptr);
-        if (const auto* held = dynamic_cast<const TCvItemListOwner*>(item)) ForgetPlacements(*held);
-    }
-}
-
-} // namespace
 
 bool TCvScore::FormatMeasure(int PieceIndex, int MeasureIndex)
 {

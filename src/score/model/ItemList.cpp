@@ -72,6 +72,14 @@ TCvItem* LastOfKind(const TCvItemListOwner* Owner, uint8_t Kind)
     return nullptr;
 }
 
+void ForgetPlacements(const TCvItemListOwner& Owner)
+{
+    for (TCvItem* item : Owner.Items()) {
+        item->SetPlacement(nullptr);
+        if (const auto* held = dynamic_cast<const TCvItemListOwner*>(item)) ForgetPlacements(*held);
+    }
+}
+
 void TCvItemListOwner::AppendCopies(const std::vector<TCvItem*>& Sources)
 {
     const std::vector<TCvItem*> sources = Sources; // fixed before appending

@@ -75,3 +75,6 @@ protected:
 // The first or last item of a kind in Owner's list; nil when none or without an owner.
 TCvItem* FirstOfKind(const TCvItemListOwner* Owner, uint8_t Kind);
 TCvItem* LastOfKind(const TCvItemListOwner* Owner, uint8_t Kind);
+// Drops the placements of Owner's items and of the items they hold, whose
+// elements the layout hands to other items.
+void ForgetPlacements(const TCvItemListOwner& Owner);

@@ -809,16 +809,16 @@ TEST(UndoRedo, AReplayOfAMeasureLeavesNoPlacementOfTheItemsItFrees)
 
 // A formatting hands its measure's elements to the items it places: an item
 // it does not place (of a part the part view does not show, past the end of
-// a short pickup) keeps no placement, which would name whatever item took its
-// element over, also one that the next edit or undo frees.
+// a short pickup) keeps no placement, nor does an item of a part moved to
+// another piece, which would name whatever item took its element over, also
+// one that the next edit or undo frees.
 TEST(UndoRedo, EveryPlacementNamesItsOwnItem)
 {
     const struct {
         const char* Name;
-        int Shown; // the part edited
-        std::function<void(TUndoScore&)> Go;
+        std::function<TCvPart*(TUndoScore&)> Go; // the road there; the part with the notes it left
     } roads[] = {
-        {"the part view shows the other part", 1,
+        {"the part view shows the other part",
          [](TUndoScore& t) {
              t.AddPart(2, 2);
              for (int m = 0; m < 4; ++m) {
@@ -827,30 +827,46 @@ TEST(UndoRedo, EveryPlacementNamesItsOwnItem)
              }
              t.LayEveryPartInThePartView();
              t.Cursor(0, 1, 0, 0, 0, 0);
+             return t.Part(1);
          }},
-        {"a pickup of an eighth", 0,
-         [](TUndoScore& t) { t.Score.ChangeSettings(t.Piece, [&] { t.Piece->SetPickup(1 * 256 + 8); }); }},
+        {"a pickup of an eighth",
+         [](TUndoScore& t) {
+             t.Score.ChangeSettings(t.Piece, [&] { t.Piece->SetPickup(1 * 256 + 8); });
+             return t.Part(0);
+         }},
+        {"the part view, a part moved to another piece, undone and redone",
+         [](TUndoScore& t) {
+             UndoRows::AddPieceAndPart(t);
+             t.LayEveryPartInThePartView();
+             t.Score.MovePartToPiece(t.Score.GetPiece(1), -1);
+             t.Score.Undo(1);
+             t.Score.Redo(1);
+             TCvPiece* target = t.Score.GetPiece(1);
+             return target->GetPart(target->PartCount() - 1);
+         }},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.Name);
         TUndoScore t;
-        road.Go(t);
+        TCvPart* notes = road.Go(t);
         auto check = [&](const char* When) {
             SCOPED_TRACE(When);
-            for (int p = 0; p < t.Piece->PartCount(); ++p)
-                for (const TCvMeasure* measure : t.Part(p)->Measures())
-                    for (const TCvItem* item : measure->Items())
-                        if (const TCvCalcItem* e = item->Placement())
-                            EXPECT_EQ(e->Item, item)
-                                << "part " << p << " measure " << measure->Index << " kind " << int(item->Kind());
+            for (int pc = 0; pc < t.Score.PieceCount(); ++pc)
+                for (const TCvPart* part : t.Score.GetPiece(pc)->Parts())
+                    for (const TCvMeasure* measure : part->Measures())
+                        for (const TCvItem* item : measure->Items())
+                            if (const TCvCalcItem* e = item->Placement())
+                                EXPECT_EQ(e->Item, item) << "piece " << pc << " part " << part->Index << " measure "
+                                                         << measure->Index << " kind " << int(item->Kind());
         };
         check("laid out");
-        // A note of the shown part erased, then the step undone and redone
-        // with the cursor in the first part.
-        const std::vector<TCvItem*>& items = t.Part(road.Shown)->GetMeasure(0)->Items();
-        const auto note =
-            std::find_if(items.begin(), items.end(), [](const TCvItem* item) { return item->Kind() == ikNote; });
-        ASSERT_NE(note, items.end());
+        // A note erased, then the step undone and redone with the cursor in
+        // the first part.
+        TCvMeasure* first = notes ? notes->GetMeasure(0) : nullptr;
+        ASSERT_NE(first, nullptr);
+        const auto note = std::find_if(first->Items().begin(), first->Items().end(),
+                                       [](const TCvItem* item) { return item->Kind() == ikNote; });
+        ASSERT_NE(note, first->Items().end());
         t.Score.EraseItem(*note);
         check("erased");
         t.Cursor(0, 0, 0, 0, 0, 0);
