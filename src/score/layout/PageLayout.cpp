@@ -4,6 +4,7 @@
 #include "score/layout/PlacedItems.h"
 #include "score/model/Column.h"
 #include "score/model/Item.h"
+#include "score/model/ItemKinds.h"
 #include "score/model/Measure.h"
 #include "score/model/Page.h"
 #include "score/model/Part.h"
@@ -62,6 +63,18 @@ bool TCvPageLayouter::Start(int FromPage, TCvFormatPlan* Plan)
     if (FromPage < 0 || FPartView || FromPage >= FScore.PageCount ||
         FromPage > static_cast<int>(FScore.PageRecords().size()))
         FromPage = 0;
+    // The page objects the layout does not place (in the part view the
+    // score's and the other parts', in the score view the parts') keep no
+    // element of the pages it lays out again for other objects.
+    const TCvPart* shown = FPartView ? FScore.ActivePart() : nullptr;
+    auto forget = [](const std::vector<TCvItem*>& Items) {
+        for (TCvItem* item : Items)
+            if (HasFamily(item->Kind(), kfPageObject)) item->SetPlacement(nullptr);
+    };
+    if (FPartView) forget(FScore.ScoreItems());
+    for (int p = 0; p < FScore.PieceCount(); ++p)
+        for (const TCvPart* part : FScore.GetPiece(p)->Parts())
+            if (part != shown) forget(part->Items());
     S = std::clamp<int>(FScore.Scale(), -10000, 10000);
     PageGeometry();
     const TCvPage& page = *FScore.Page();

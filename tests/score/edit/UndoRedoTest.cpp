@@ -807,11 +807,12 @@ TEST(UndoRedo, AReplayOfAMeasureLeavesNoPlacementOfTheItemsItFrees)
     }
 }
 
-// A formatting hands its measure's elements to the items it places: an item
-// it does not place (of a part the part view does not show, past the end of
-// a short pickup) keeps no placement, nor does an item of a part moved to
-// another piece, which would name whatever item took its element over, also
-// one that the next edit or undo frees.
+// A layout hands its elements to the items it places: an item it does not
+// place (of a part the part view does not show, past the end of a short
+// pickup, a page object of the score in the part view) keeps no placement,
+// nor does an item of a part moved to another piece, which would name
+// whatever item took its element over, also one that the next edit or undo
+// frees.
 TEST(UndoRedo, EveryPlacementNamesItsOwnItem)
 {
     const struct {
@@ -851,13 +852,19 @@ TEST(UndoRedo, EveryPlacementNamesItsOwnItem)
         TCvPart* notes = road.Go(t);
         auto check = [&](const char* When) {
             SCOPED_TRACE(When);
+            auto own = [](const std::vector<TCvItem*>& Items, const std::string& Where) {
+                for (const TCvItem* item : Items)
+                    if (const TCvCalcItem* e = item->Placement())
+                        EXPECT_EQ(e->Item, item) << Where << " kind " << int(item->Kind());
+            };
+            own(t.Score.ScoreItems(), "score");
             for (int pc = 0; pc < t.Score.PieceCount(); ++pc)
-                for (const TCvPart* part : t.Score.GetPiece(pc)->Parts())
+                for (const TCvPart* part : t.Score.GetPiece(pc)->Parts()) {
+                    const std::string where = "piece " + std::to_string(pc) + " part " + std::to_string(part->Index);
+                    own(part->Items(), where);
                     for (const TCvMeasure* measure : part->Measures())
-                        for (const TCvItem* item : measure->Items())
-                            if (const TCvCalcItem* e = item->Placement())
-                                EXPECT_EQ(e->Item, item) << "piece " << pc << " part " << part->Index << " measure "
-                                                         << measure->Index << " kind " << int(item->Kind());
+                        own(measure->Items(), where + " measure " + std::to_string(measure->Index));
+                }
         };
         check("laid out");
         // A note erased, then the step undone and redone with the cursor in
