@@ -8,6 +8,7 @@
 #include "score/model/ItemKinds.h"
 #include "score/model/ItemList.h"
 #include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Liga.h"
 #include "score/model/Measure.h"
 #include "score/model/OwnedList.h"
 #include "score/model/Part.h"
@@ -134,13 +135,26 @@ bool StartMoveBetweenParts(TCvScore& Score, TCvEditFrame& Frame, const TCvTreeMo
     return Score.MoveTreeEntry(Move);
 }
 
-// Every keyed item of a part's measures gets the key Shift gives it; then
-// the beams are made again.
+// The slurs a note begins end in the voice Rekey gives their end's key. The
+// layout takes an end left outside the part back to the note's own staff,
+// in no step, so a move leaves none there.
+template <class F> void RekeySlurEnds(TCvItem* Item, F&& Rekey)
+{
+    if (Item->Kind() != ikNote) return;
+    for (TCvItem* attached : static_cast<TCvNote*>(Item)->Items())
+        if (attached->Kind() == ikSlur)
+            attached->PutU8(LigaBlock::EndVoiceKey,
+                            static_cast<uint8_t>(Rekey(attached->GetU8(LigaBlock::EndVoiceKey))));
+}
+
+// Every keyed item of a part's measures, and the end of each slur its notes
+// begin, gets the key Shift gives it; then the beams are made again.
 template <class F> void ShiftKeys(TCvPart* Part, F&& Shift)
 {
     for (TCvMeasure* measure : Part->Measures()) {
         ForKeyedItems(measure, [&](TCvItem* Item, uint8_t& Key) {
             Key = static_cast<uint8_t>(Shift(Item, Key));
+            RekeySlurEnds(Item, [&](int End) { return Shift(Item, End); });
             return true;
         });
         measure->UpdateBeams(0, true);
@@ -388,12 +402,20 @@ void TCvScore::MoveStaffToPart(TCvPart* Target, int32_t Index)
                     const int offset = VoiceKeyOffset(item->Kind());
                     if (offset < 0) continue;
                     const uint8_t key = item->GetU8(static_cast<size_t>(offset));
+                    // A slur's end on a staff of the other part ends on its note's staff.
                     if ((key >> 4) == s) {
-                        item->PutU8(static_cast<size_t>(offset), static_cast<uint8_t>(index * 16 + (key & 0x0F)));
+                        const auto moved = static_cast<uint8_t>(index * 16 + (key & 0x0F));
+                        item->PutU8(static_cast<size_t>(offset), moved);
+                        RekeySlurEnds(item,
+                                      [&](int End) { return (End >> 4) == s ? index * 16 + (End & 0x0F) : moved; });
                         source->UnregisterItem(item);
                         taken.push_back(item);
-                    } else if ((key >> 4) > s) {
-                        item->PutU8(static_cast<size_t>(offset), static_cast<uint8_t>(key - 16));
+                    } else {
+                        const auto kept = static_cast<uint8_t>((key >> 4) > s ? key - 16 : key);
+                        item->PutU8(static_cast<size_t>(offset), kept);
+                        RekeySlurEnds(item, [&](int End) {
+                            return (End >> 4) == s ? kept : (End >> 4) > s ? End - 16 : End;
+                        });
                     }
                 }
                 InsertAtTheirTime(*this, target, taken);

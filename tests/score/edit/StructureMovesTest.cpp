@@ -3,7 +3,9 @@
 
 #include "score/edit/KeyedItems.h"
 #include "score/model/ItemKinds.h"
+#include "score/model/items/ItemFactory.h"
 #include "score/model/items/ItemRoutines.h"
+#include "score/model/items/Liga.h"
 #include "score/model/items/Lyric.h"
 #include "score/model/RhythmItems.h"
 #include "UndoOperations.h"
@@ -217,6 +219,60 @@ TEST(MoveStaffToPart, TheStaffVoiceBytesGoWithTheStaff)
         t.Cursor(0, 0, 0, 0, 0, 0);
         t.Cursor(0, 1, 0, 0, 0, 0);
         EXPECT_TRUE(t.Saved() == moved) << "showing the parts changed the file";
+    }
+}
+
+// The slurs begun by the notes of every part: each note's key beside the slur's end key, sorted.
+std::vector<std::pair<int, int>> SlurEnds(TUndoScore& t)
+{
+    std::vector<std::pair<int, int>> ends;
+    for (TCvPart* part : t.Piece->Parts())
+        for (TCvMeasure* measure : part->Measures())
+            for (TCvItem* item : measure->Items())
+                if (item->Kind() == ikNote)
+                    for (TCvItem* slur : static_cast<TCvNote*>(item)->Items())
+                        if (slur->Kind() == ikSlur)
+                            ends.emplace_back(item->GetU8(NoteBlock::VoiceKey), slur->GetU8(LigaBlock::EndVoiceKey));
+    std::sort(ends.begin(), ends.end());
+    return ends;
+}
+
+TEST(MoveStaffToPart, SlurEndsFollowTheirNotes)
+{
+    // Beside the fixture's slur on staff 0, a slur on staff 1 of part 0 and
+    // one on staff 1 of the target, each ending on its own staff; staff 0 or 1 moves to the start or the end of
+    // the target. No end is left outside its part, so laying out the old
+    // part afterwards changes nothing.
+    struct TCase {
+        int Staff, Index;
+        std::vector<std::pair<int, int>> Ends;
+    };
+    const TCase cases[] = {
+        {0, -1, {{0, 0}, {16, 16}, {32, 32}}},
+        {1, 0, {{0, 0}, {0, 0}, {32, 32}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "staff " << c.Staff << " to " << c.Index);
+        TUndoScore t;
+        TCvPart* target = t.AddPart(2);
+        t.Rest(0, 0, 512, 0x00, 1);
+        for (int p : {0, 1}) {
+            TCvItem* slur = CvEditor::CreateItem(ikSlur, t.Note(0, 0, 512, 28, 0x10, p));
+            slur->PutU8(LigaBlock::EndVoiceKey, 0x10);
+            slur->PutU16(LigaBlock::Extent, 512);
+        }
+        t.Lay();
+        t.LayEveryPartInThePartView();
+        const std::vector<uint8_t> before = t.Saved();
+        t.Cursor(0, 1, 0, 0, 0, 0);
+        t.Cursor(0, 0, 0, c.Staff, 0, 0);
+        t.Score.MoveStaffToPart(target, c.Index);
+        EXPECT_EQ(SlurEnds(t), c.Ends);
+        const std::vector<uint8_t> moved = t.Saved();
+        t.Cursor(0, 0, 0, 0, 0, 0);
+        EXPECT_TRUE(t.Saved() == moved) << "showing the old part changed the file";
+        t.Score.Undo(1);
+        EXPECT_TRUE(t.Saved() == before);
     }
 }
 

@@ -1026,6 +1026,14 @@ TEST(UndoProperty, SequencesOfLongRunsGiveBackTheBytes)
          {"InsertMark of a hairpin drawn by a drag", "PasteFromClipboard of copied notes", "NudgeSelectionVertically",
           "ApplySelectionMove re-anchoring", "AddMusicalInsertion", "StepTabFret on the tablature staff",
           "SetBrushColor", "Handle edit of an arc"}},
+        // In the part view the staff above a slur's note goes to another part:
+        // the slur's end moves up with its note, so laying out the old part
+        // later changes nothing the steps do not take back.
+        {16590,
+         {"LyricAtNextNote and LyricAtPreviousNote", "DeleteMeasures",
+          "PasteFromClipboard of measures copied from every part", "Typing into a text and leaving it",
+          "MoveStaffToPart", "ApplyMeasureProperties", "Handle edit of a slur", "InsertMark",
+          "ApplyVorschlagProperties"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Seed);
