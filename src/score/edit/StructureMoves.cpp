@@ -454,6 +454,15 @@ void TCvScore::MoveVoiceToStaff(TCvStaff* Target, int32_t Index)
             const int clef = view->ClefOffset(-1, -1, -1, -1);
             // The target's voices from the new one on move down a place.
             ShiftKeys(to, [&](TCvItem*, int Key) { return (Key >> 4) == t && (Key & 0x0F) >= index ? Key + 1 : Key; });
+            // A slur's end goes with the moved voice, or up a place behind it;
+            // one that would be left in the other part ends on its note's voice.
+            const auto slurEnd = [&](int End, int Own, bool Stays) {
+                const bool reachable = Stays || from == to;
+                if ((End >> 4) != s) return reachable ? End : Own;
+                const int w = End & 0x0F;
+                if (w == v) return from == to ? t * 16 + index : Own;
+                return reachable ? (w > v ? End - 1 : End) : Own;
+            };
             for (int i = 0; i < from->MeasureCount(); ++i) {
                 TCvMeasure* source = from->GetMeasure(i);
                 TCvMeasure* target = NeedPartMeasure(frame, to, i);
@@ -465,18 +474,25 @@ void TCvScore::MoveVoiceToStaff(TCvStaff* Target, int32_t Index)
                     if (at < 0) continue;
                     const auto offset = static_cast<size_t>(at);
                     const uint8_t key = item->GetU8(offset);
-                    if ((key >> 4) != s) continue;
+                    if ((key >> 4) != s) {
+                        RekeySlurEnds(item, [&](int End) { return slurEnd(End, key, true); });
+                        continue;
+                    }
                     if ((key & 0x0F) == v && !HasFamily(item->Kind(), kfVoiceItem)) {
                         // The staff's own marks stay, with a voice the staff still has.
                         item->PutU8(offset, static_cast<uint8_t>(s * 16));
                     } else if ((key & 0x0F) == v) {
-                        item->PutU8(offset, static_cast<uint8_t>(t * 16 + index));
+                        const int moved = t * 16 + index;
+                        item->PutU8(offset, static_cast<uint8_t>(moved));
+                        RekeySlurEnds(item, [&](int End) { return slurEnd(End, moved, false); });
                         if (from != to) {
                             source->UnregisterItem(item);
                             taken.push_back(item);
                         }
-                    } else if ((key & 0x0F) > v) {
-                        item->PutU8(offset, static_cast<uint8_t>(key - 1));
+                    } else {
+                        const int kept = (key & 0x0F) > v ? key - 1 : key;
+                        item->PutU8(offset, static_cast<uint8_t>(kept));
+                        RekeySlurEnds(item, [&](int End) { return slurEnd(End, kept, true); });
                     }
                 }
                 if (from != to) {

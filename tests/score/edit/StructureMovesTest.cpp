@@ -299,6 +299,32 @@ TEST(MoveVoiceToStaff, TheVoiceTakesItsItemsAndTheOldStaffStandsAlone)
     EXPECT_EQ(t.Saved(), before);
 }
 
+TEST(MoveVoiceToStaff, SlurEndsFollowTheirNotes)
+{
+    // A slur on voice 1 of staff 0, ending on its own voice; voice 0 goes to
+    // the other part. The slur's end moves to voice 0 with its note, so
+    // laying out the old part afterwards changes nothing.
+    TUndoScore t;
+    TCvPart* target = t.AddPart(1);
+    t.Rest(0, 0, 512, 0x00, 1);
+    TCvNote* note = t.Note(0, 0, 512, 30, 0x01);
+    TCvItem* slur = CvEditor::CreateItem(ikSlur, note);
+    slur->PutU8(LigaBlock::EndVoiceKey, 0x01);
+    slur->PutU16(LigaBlock::Extent, 512);
+    t.Lay();
+    t.LayEveryPartInThePartView();
+    const std::vector<uint8_t> before = t.Saved();
+    t.Cursor(0, 0, 0, 0, 0, 0);
+    t.Score.MoveVoiceToStaff(target->GetStaff(0), -1);
+    EXPECT_EQ(note->GetU8(NoteBlock::VoiceKey), 0);
+    EXPECT_EQ(slur->GetU8(LigaBlock::EndVoiceKey), 0);
+    const std::vector<uint8_t> moved = t.Saved();
+    t.Cursor(0, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(t.Saved() == moved) << "showing the old part changed the file";
+    t.Score.Undo(1);
+    EXPECT_TRUE(t.Saved() == before);
+}
+
 // Voice 1's items at 128 of measure 1 beside its note: a tuplet, a lyric, a
 // staccato, a tremolo, a chord symbol, a grace group, a guitar frame; and a
 // dynamic, which belongs to the staff.
