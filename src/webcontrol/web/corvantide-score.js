@@ -997,7 +997,7 @@
           this._load(pending.address).then(pending.resolve, pending.reject);
           return;
         }
-        const initial = this._fileName || this.getAttribute('file') || this.getAttribute('filename');
+        const initial = this._shownFirst();
         if (initial) this._load(initial).catch(() => {});
       }, (e) => {
         if (this._starting !== starting) return;
@@ -1077,10 +1077,14 @@
       return Number.isFinite(v) && v > 0 ? Math.floor(v) : DEFAULT_MAX_BYTES;
     }
 
+    // The score a started control shows when no load was asked for
+    // meanwhile: the one it showed before it left the page, else the attribute's.
+    _shownFirst() { return this._fileName || this.getAttribute('file') || this.getAttribute('filename'); }
+
     async _start(generation) {
       // The reading worker of a MIDI or MusicXML file to show at once gets
       // its engine up beside the page's.
-      const first = this._fileName || this.getAttribute('file') || this.getAttribute('filename') || '';
+      const first = String((this._pending && this._pending.address) || this._shownFirst() || '');
       if (!this._reader && EXCHANGE_FILE.test(first.split(/[?#]/)[0])) this._reader = startReadingWorker();
       // So is the first download's worker.
       if (first && !this._downloader) this._downloader = startDownloadWorker();
