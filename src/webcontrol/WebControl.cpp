@@ -13,7 +13,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -448,6 +451,146 @@ TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> 
     }
     result.Ok = true;
     return result;
+}
+
+std::optional<std::string> MusicXmlOpening(std::string_view Document, size_t Budget)
+{
+    const std::string_view d = Document;
+    const size_t n = d.size();
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::string out;
+    std::string_view top;  // the element the root's child now open is
+    size_t copied = 0;     // d[copied, the current tag) is still to be copied while not skipping
+    bool skipping = false; // in a part, past its measures kept
+    bool cut = false, root = false, ended = false;
+    int depth = 0, parts = 0, part = -1, measures = 0;
+    int limit = -1; // measures kept a part, once the first part has told
+    size_t partBody = 0;
+    size_t i = 0;
+    while (!ended && (i = d.find('<', i)) != std::string_view::npos) {
+        const size_t start = i;
+        // Comments, character data, processing instructions and the document
+        // type hold no element.
+        for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"<!--", "-->"},
+                                          {"<![CDATA[", "]]>"}, {"<?", "?>"}}) {
+            if (d.compare(i, open.size(), open) != 0) continue;
+            const size_t e = d.find(close, i + open.size());
+            if (e == std::string_view::npos) return std::nullopt;
+            i = e + close.size();
+            break;
+        }
+        if (i != start) continue;
+        if (d.compare(i, 2, "<!") == 0) {
+            if (depth > 0) return std::nullopt;
+            char quote = 0;
+            int subset = 0;
+            for (++i; i < n; ++i) {
+                const char c = d[i];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    ++subset;
+                } else if (c == ']') {
+                    --subset;
+                } else if (c == '>' && subset <= 0) {
+                    break;
+                }
+            }
+            if (i >= n) return std::nullopt;
+            ++i;
+            continue;
+        }
+        const bool closing = i + 1 < n && d[i + 1] == '/';
+        const size_t nameStart = i + (closing ? 2 : 1);
+        size_t k = nameStart;
+        while (k < n && !space(d[k]) && d[k] != '>' && d[k] != '/') ++k;
+        const std::string_view name = d.substr(nameStart, k - nameStart);
+        char quote = 0;
+        for (; k < n; ++k) {
+            const char c = d[k];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (k >= n || name.empty()) return std::nullopt;
+        i = k + 1;
+        if (closing) {
+            if (--depth < 0) return std::nullopt;
+            if (depth == 0) ended = true;
+            if (depth == 1) {
+                if (top == "part" && skipping) {
+                    skipping = false;
+                    copied = start;
+                }
+                top = {};
+            }
+            continue;
+        }
+        const bool empty = d[k - 1] == '/';
+        if (depth == 0) {
+            if (name != "score-partwise") return std::nullopt;
+            root = true;
+        } else if (depth == 1 && !empty) {
+            top = name;
+            if (name == "part") {
+                ++part;
+                measures = 0;
+                partBody = i;
+            }
+        } else if (depth == 2 && top == "part-list" && name == "score-part") {
+            ++parts;
+        } else if (depth == 2 && top == "part" && name == "measure") {
+            if (part == 0 && limit < 0 && measures > 0 && start - partBody > Budget / std::max(parts, 1))
+                limit = measures;
+            if (limit >= 0 && measures >= limit && !skipping) {
+                out.append(d.substr(copied, start - copied));
+                skipping = true;
+                cut = true;
+            }
+            ++measures;
+        }
+        if (!empty) ++depth;
+    }
+    if (!root || !ended || !cut || skipping) return std::nullopt;
+    out.append(d.substr(copied));
+    return out;
+}
+
+TWebNativeScore ReadOpeningAsNativeScore(const std::string& Name, const std::vector<uint8_t>& Bytes, size_t Budget,
+                                         const std::string& Language)
+{
+    const std::string ext = Extension(Name);
+    if (ext != ".xml" && ext != ".musicxml") return {};
+    const std::string_view document(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+    // A budget that lays the opening out on one page only may not fill it.
+    for (int attempt = 0; attempt < 3; ++attempt, Budget *= 2) {
+        const std::optional<std::string> opening = MusicXmlOpening(document, Budget);
+        if (!opening || opening->size() > Bytes.size() / 2) return {};
+        TCvScore score;
+        TFCorvantideWeb4::SetUpScore(score);
+        std::string error, warning;
+        if (!ReadScoreBytes(score, Name, Name, {opening->begin(), opening->end()}, false, Language, error, warning))
+            return {};
+        if (score.PageCount < 2) continue;
+        TWebNativeScore result;
+        try {
+            TMemoryStream native;
+            score.WriteScoreStream(native);
+            const auto* data = static_cast<const uint8_t*>(native.Memory());
+            result.Bytes.assign(data, data + native.GetSize());
+        } catch (const std::exception&) {
+            return {};
+        }
+        result.Ok = true;
+        return result;
+    }
+    return {};
 }
 
 std::string TFCorvantideWeb4::Text(const std::string& Key) const

@@ -13,7 +13,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TCvWindowHost;
@@ -88,6 +90,23 @@ std::string ScoreHeaderProblem(const std::string& Name, const uint8_t* Head, siz
 // refusals are in the control's language Language.
 TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Partial = false,
                                   const std::string& Language = "ENU");
+
+// The opening of a partwise MusicXML document: every part's first measures,
+// as many as begin within the first part's share of Budget bytes (the
+// budget divided among the parts of the part list), in a document of its own. Nothing where the document is not
+// partwise MusicXML the scan can follow, or has no measure past its opening.
+std::optional<std::string> MusicXmlOpening(std::string_view Document, size_t Budget);
+
+// The bytes of a MusicXML file's opening the page shows first: a few pages.
+constexpr size_t OpeningBytes = 256 * 1024;
+
+// The opening of a large MusicXML file (MusicXmlOpening, growing the budget
+// until it lays out on two pages at least) read as ReadAsNativeScore reads
+// the file: the page shows its first page while its worker reads the whole.
+// Nothing (Ok false, no error) where the file has no such opening, the
+// opening is over half the file or is not read.
+TWebNativeScore ReadOpeningAsNativeScore(const std::string& Name, const std::vector<uint8_t>& Bytes,
+                                         size_t Budget = OpeningBytes, const std::string& Language = "ENU");
 
 // The page chooser: a popup of numbered page buttons, 24 x 16 pixels, button i
 // at (i % Columns x 23, i / Columns x 15) so that neighbours overlap by one
@@ -206,6 +225,8 @@ public:
 
     friend TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Partial,
                                              const std::string& Language);
+    friend TWebNativeScore ReadOpeningAsNativeScore(const std::string& Name, const std::vector<uint8_t>& Bytes,
+                                                    size_t Budget, const std::string& Language);
 
 private:
     // The viewer's settings of a new score, before it reads a file.

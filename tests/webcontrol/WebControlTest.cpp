@@ -5,8 +5,10 @@
 #include "webcontrol/WebControl.h"
 #include "controls/LanguageFile.h"
 #include "platform/Pacer.h"
+#include "platform/RecordingCanvas.h"
 #include "platform/Stream.h"
 #include "score/layout/LayoutDump.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/items/Chord.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
@@ -17,10 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,6 +120,59 @@ std::string ThreeNotes(int Scales = 0)
     file.append(size, 4);
     file.append(reinterpret_cast<const char*>(track.data()), track.size());
     return file;
+}
+
+// A partwise MusicXML document of Parts parts of Measures measures each: a
+// piano's two staves of slurred eighths and a bass, or one staff a part.
+std::string PianoMusicXml(int Measures, int Parts = 1)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a <measure> of the comment -->\n"
+                      "<score-partwise version=\"3.1\"><work><work-title>Opening</work-title></work><part-list>";
+    for (int p = 1; p <= Parts; ++p)
+        xml += "<score-part id=\"P" + std::to_string(p) + "\"><part-name>Part " + std::to_string(p) +
+               "</part-name></score-part>";
+    xml += "</part-list>";
+    const char* steps = "CDEFGAB";
+    for (int p = 1; p <= Parts; ++p) {
+        const bool piano = Parts == 1;
+        xml += "<part id=\"P" + std::to_string(p) + "\">";
+        for (int m = 1; m <= Measures; ++m) {
+            xml += "<measure number=\"" + std::to_string(m) + "\">";
+            if (m == 1) {
+                xml += "<attributes><divisions>2</divisions><key><fifths>0</fifths></key><time><beats>4</beats>"
+                       "<beat-type>4</beat-type></time>";
+                xml += piano ? "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                               "<clef number=\"2\"><sign>F</sign><line>4</line></clef>"
+                             : "<clef><sign>G</sign><line>2</line></clef>";
+                xml += "</attributes>";
+            }
+            xml += "<direction placement=\"above\" a=\"x > y\"><direction-type><words><![CDATA[<part> ]]></words>"
+                   "</direction-type></direction>";
+            for (int n = 0; n < 8; ++n) {
+                xml += "<note><pitch><step>";
+                xml += steps[(m + n) % 7];
+                xml += "</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice><type>eighth</type>";
+                if (piano) xml += "<staff>1</staff>";
+                if (n == 0) xml += "<notations><slur type=\"start\"/></notations>";
+                if (n == 7) xml += "<notations><slur type=\"stop\"/></notations>";
+                xml += "</note>";
+            }
+            if (piano)
+                xml += "<backup><duration>8</duration></backup><note><pitch><step>C</step><octave>3</octave></pitch>"
+                       "<duration>8</duration><voice>5</voice><type>whole</type><staff>2</staff></note>";
+            xml += "</measure>";
+        }
+        xml += "</part>";
+    }
+    return xml + "</score-partwise>\n";
+}
+
+// How many times What stands in Text.
+int Occurrences(const std::string& Text, const std::string& What)
+{
+    int count = 0;
+    for (size_t at = Text.find(What); at != std::string::npos; at = Text.find(What, at + 1)) ++count;
+    return count;
 }
 
 // A sub-menu or item of the context menu by its name.
@@ -560,6 +618,127 @@ TEST(WebControl, AScoreReadAsANativeFileShowsTheSamePages)
 // and the others as the page lays them out: each page as the score laid out
 // whole has it, the play order once the last is laid out. A recalculation
 // ends the pending pages first; a second load drops them.
+// The opening of a partwise document keeps every part's first measures,
+// as many as the first part's share of the budget holds, and everything
+// else of the document; markup that only looks like elements is skipped.
+TEST(WebControl, AMusicXMLOpeningKeepsEveryPartsFirstMeasures)
+{
+    const std::string piano = PianoMusicXml(40);
+    // Seven measures: their bytes, then an eighth begins.
+    const size_t seven = piano.find("<measure number=\"8\"") - piano.find("<measure number=\"1\"");
+    const struct {
+        const char* Case;
+        std::string Document;
+        size_t Budget;
+        int Kept; // measures a part; -1: no opening
+        int Parts;
+    } cases[] = {
+        {"piano", piano, seven, 8, 1},
+        {"piano, a byte less", piano, seven - 1, 7, 1},
+        {"two parts share the budget", PianoMusicXml(40, 2), 2 * 300, 0, 2},
+        {"one measure at least", piano, 1, 1, 1},
+        {"the whole document", piano, piano.size(), -1, 1},
+        {"timewise", "<score-timewise><part-list/><measure><part id=\"P1\"/></measure></score-timewise>", 1, -1, 0},
+        {"cut off", piano.substr(0, piano.size() - 40), 1, -1, 1},
+        {"an open comment", piano.substr(0, piano.find("<measure number=\"30\"")) + "<!-- ", 1, -1, 1},
+        {"no root", "<?xml version=\"1.0\"?>", 1, -1, 0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> opening = MusicXmlOpening(c.Document, c.Budget);
+        if (c.Kept < 0) {
+            EXPECT_FALSE(opening) << c.Case;
+            continue;
+        }
+        ASSERT_TRUE(opening) << c.Case;
+        const int kept = Occurrences(*opening, "<measure ");
+        if (c.Kept > 0) EXPECT_EQ(kept, c.Kept * c.Parts) << c.Case;
+        EXPECT_EQ(kept % c.Parts, 0) << c.Case;
+        EXPECT_EQ(Occurrences(*opening, "<part id="), c.Parts) << c.Case;
+        EXPECT_EQ(Occurrences(*opening, "</part>"), c.Parts) << c.Case;
+        const std::string first = "<measure number=\"" + std::to_string(kept / c.Parts) + "\"";
+        const std::string next = "<measure number=\"" + std::to_string(kept / c.Parts + 1) + "\"";
+        EXPECT_EQ(Occurrences(*opening, first), c.Parts) << c.Case;
+        EXPECT_EQ(Occurrences(*opening, next), 0) << c.Case;
+        // All of the document before the first measure cut, all after the last part.
+        EXPECT_EQ(opening->substr(0, c.Document.find(next)), c.Document.substr(0, c.Document.find(next))) << c.Case;
+        EXPECT_EQ(opening->substr(opening->size() - 20), c.Document.substr(c.Document.size() - 20)) << c.Case;
+    }
+}
+
+// Whether two drawings make the same calls with the same arguments, each
+// number within Tolerance.
+bool SameDrawing(const std::string& A, const std::string& B, int Tolerance)
+{
+    std::istringstream a(A), b(B);
+    std::string x, y;
+    while (std::getline(a, x)) {
+        if (!std::getline(b, y)) return false;
+        size_t i = 0, j = 0;
+        while (i < x.size() && j < y.size()) {
+            if (std::isdigit(static_cast<unsigned char>(x[i])) && std::isdigit(static_cast<unsigned char>(y[j]))) {
+                size_t ei = i, ej = j;
+                while (ei < x.size() && std::isdigit(static_cast<unsigned char>(x[ei]))) ++ei;
+                while (ej < y.size() && std::isdigit(static_cast<unsigned char>(y[ej]))) ++ej;
+                if (std::abs(std::stol(x.substr(i, ei - i)) - std::stol(y.substr(j, ej - j))) > Tolerance) return false;
+                i = ei;
+                j = ej;
+            } else if (x[i++] != y[j++]) {
+                return false;
+            }
+        }
+        if (i != x.size() || j != y.size()) return false;
+    }
+    return !std::getline(b, y);
+}
+
+// The opening the page shows first has the file's first page: the same
+// measures and systems, drawn call for call; where the file's later
+// measures move the spacing of the page's systems, by a few units (the
+// whole score's page then takes its place). Files without an opening worth
+// showing have none.
+TEST(WebControl, AMusicXMLFilesOpeningShowsItsFirstPage)
+{
+    std::vector<std::pair<std::string, std::string>> files = {{"generated.musicxml", PianoMusicXml(240)}};
+    for (const char* name : {"tchaikovsky-op37a08.musicxml", "grieg-op54n03.musicxml"}) {
+        const std::filesystem::path piano = CvTest::CorpusFolder() / "piano" / name;
+        if (CvTest::CorpusHas(piano))
+            files.emplace_back(name, FileBytes(piano));
+        else
+            std::cout << "without " << piano << ": the corpus is missing\n";
+    }
+    // The first page's measures and systems, and its drawing.
+    const auto firstPage = [](const std::vector<uint8_t>& Native) {
+        TControl t;
+        EXPECT_TRUE(t.Form.LoadScore("score.musicxml", Native, true).Ok);
+        EXPECT_GE(t.Form.Score().PageCount, 2);
+        const TCvLayoutPage& page = *t.Form.Score().PageRecords()[0];
+        TRecordingCanvas canvas;
+        t.Form.View().PaintPage(0, canvas, 100, 100, 0, 0);
+        return std::pair(std::to_string(page.FirstMeasure) + ".." + std::to_string(page.LastMeasure) + " systems " +
+                             std::to_string(page.SystemCount),
+                         canvas.Log());
+    };
+    for (const auto& [name, bytes] : files) {
+        const std::vector<uint8_t> file(bytes.begin(), bytes.end());
+        const bool own = name == "generated.musicxml";
+        const TWebNativeScore opening = ReadOpeningAsNativeScore(name, file, own ? 16 * 1024 : OpeningBytes);
+        ASSERT_TRUE(opening.Ok) << name;
+        const TWebNativeScore whole = ReadAsNativeScore(name, file);
+        ASSERT_TRUE(whole.Ok) << name;
+        EXPECT_LT(opening.Bytes.size(), whole.Bytes.size() / 2) << name;
+        const auto [measures, drawing] = firstPage(opening.Bytes);
+        const auto [wholeMeasures, wholeDrawing] = firstPage(whole.Bytes);
+        EXPECT_EQ(measures, wholeMeasures) << name;
+        EXPECT_GT(Occurrences(drawing, "\n"), 1000) << name;
+        EXPECT_TRUE(SameDrawing(drawing, wholeDrawing, own ? 0 : 3)) << name;
+    }
+    const std::string small = PianoMusicXml(12);
+    const std::string midi = ThreeNotes(400);
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"small.musicxml", small}, {"scales.mid", midi}, {"opening.mxl", PianoMusicXml(240)}})
+        EXPECT_FALSE(ReadOpeningAsNativeScore(name, {bytes.begin(), bytes.end()}, 1024).Ok) << name;
+}
+
 TEST(WebControl, AScoreLaidOutFirstPageFirstEndsAsOneLaidOutWhole)
 {
     std::vector<std::pair<std::string, std::string>> files = {{"scales.mid", ThreeNotes(400)}};

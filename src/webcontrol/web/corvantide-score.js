@@ -524,9 +524,29 @@
     },
   };
 
+  // The engine's WebAssembly, compiled once a page as it arrives; the page's
+  // engine and the reading workers' are instances of it. Asked for before
+  // the fonts, which would otherwise hold the browser's connections.
+  let engineCode = null;
+  function engineModule() {
+    if (!engineCode) {
+      engineCode = fetch(new URL('corvantideweb.wasm', base).href, { credentials: 'same-origin' }).then((response) => {
+        if (!response.ok) throw new Error('The score engine could not be loaded.');
+        const type = response.headers.get('Content-Type') || '';
+        if (WebAssembly.compileStreaming && /^application\/wasm\b/i.test(type)) return WebAssembly.compileStreaming(response);
+        return response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+      });
+      engineCode.catch(() => {}); // told through the engine's promise
+    }
+    return engineCode;
+  }
+
   let engine = null;
   function loadEngine() {
     if (engine) return engine;
+    const code = engineModule();
+    const script = window.CorvantideWeb ? Promise.resolve()
+      : loadScript('corvantideweb.js').catch(() => { throw new Error('The score engine could not be loaded.'); });
     // The bundled fonts come while the engine starts: shown through
     // @font-face, measured by the engine.
     const fonts = Promise.all(FONTS.map(async ([family, file, bold, italic]) => {
@@ -539,9 +559,16 @@
       return [family, bold, italic, bytes];
     }));
     fonts.catch(() => {}); // told through the engine's promise
-    engine = (window.CorvantideWeb ? Promise.resolve()
-      : loadScript('corvantideweb.js').catch(() => { throw new Error('The score engine could not be loaded.'); }))
-      .then(() => window.CorvantideWeb({ locateFile: (p) => new URL(p, base).href }))
+    engine = script
+      .then(() => new Promise((resolve, reject) => {
+        window.CorvantideWeb({
+          locateFile: (p) => new URL(p, base).href,
+          instantiateWasm(imports, receive) {
+            code.then((module) => WebAssembly.instantiate(module, imports)).then((instance) => receive(instance), reject);
+            return {};
+          },
+        }).then(resolve, reject);
+      }))
       .then(async (Module) => {
         Module.cvCanvas = registry;
         for (const [family, bold, italic, bytes] of await fonts) Module.addFont(family, bold, italic, new Uint8Array(bytes));
@@ -599,8 +626,16 @@
       '<note><pitch><step>A</step><octave>2</octave></pitch><duration>6</duration><voice>5</voice><type>half</type>' +
       '<dot/><stem>up</stem><staff>2</staff><notations><tied type="stop"/></notations><tie type="stop"/></note>' +
       '<barline location="right"><bar-style>light-heavy</bar-style></barline></measure></part></score-partwise>';
+    // The engine's compiled WebAssembly, handed over by the page (null where
+    // it has none: the worker then fetches and compiles its own).
+    let moduleArrived;
+    const pageModule = new Promise((resolve) => { moduleArrived = resolve; });
     self.onmessage = async (e) => {
       const m = e.data;
+      if (m.module !== undefined) {
+        moduleArrived(m.module);
+        return;
+      }
       if (m.base) {
         ready = (async () => {
           const fonts = Promise.all(m.fonts.map(async ([family, file, bold, italic]) => {
@@ -610,7 +645,19 @@
           }));
           fonts.catch(() => {}); // told through ready
           importScripts(new URL('corvantideweb.js', m.base).href);
-          const Module = await self.CorvantideWeb({ locateFile: (p) => new URL(p, m.base).href });
+          const module = await pageModule;
+          const options = { locateFile: (p) => new URL(p, m.base).href };
+          if (module) {
+            options.instantiateWasm = (imports, receive) => {
+              WebAssembly.instantiate(module, imports).then((instance) => receive(instance), instantiateFailed);
+              return {};
+            };
+          }
+          let instantiateFailed;
+          const Module = await new Promise((resolve, reject) => {
+            instantiateFailed = reject;
+            self.CorvantideWeb(options).then(resolve, reject);
+          });
           // No canvas: the engine's drawing ends at its calls for the page's
           // canvas; every call for the page does nothing.
           const host = new Proxy({}, { get: () => () => 0 });
@@ -741,6 +788,7 @@
       const worker = new Worker(source);
       URL.revokeObjectURL(source);
       worker.postMessage({ base: base.href, fonts: FONTS });
+      engineModule().then((module) => worker.postMessage({ module }), () => worker.postMessage({ module: null }));
       return worker;
     } catch (e) {
       return null;
@@ -1084,6 +1132,7 @@
     async _start(generation) {
       // The reading worker of a MIDI or MusicXML file to show at once gets
       // its engine up beside the page's.
+      engineModule();
       const first = String((this._pending && this._pending.address) || this._shownFirst() || '');
       if (!this._reader && EXCHANGE_FILE.test(first.split(/[?#]/)[0])) this._reader = startReadingWorker();
       // So is the first download's worker.
@@ -1116,6 +1165,13 @@
       this._control.paintAll();
       this._updateTools();
       this._fire('OnCreate');
+    }
+
+    // A frame's paint asked for by the engine, not wanted once the whole view is painted.
+    _cancelFrame() {
+      if (!this._frame) return;
+      cancelAnimationFrame(this._frame);
+      this._frame = 0;
     }
 
     _outputNames() { return this._outputs.map((o) => o.name || 'MIDI output').join('\n'); }
@@ -2016,11 +2072,15 @@
         this._fileName = address;
         this._shown = true;
         // The page is drawn in a turn of its own: reading the score and
-        // drawing its first page are two shorter waits for the reader.
+        // drawing its first page are two shorter waits for the reader. The
+        // view it invalidated is drawn then, once, not also in a frame between.
+        this._cancelFrame();
         await yieldToPage();
         if (request !== this._request || !this._control) throw superseded();
         this._showStatus(null);
+        this._cancelFrame();
         this._control.paintAll();
+        this._fire('OnPaint');
         this._updateTools();
         this._autoSize();
         // The score has loaded once every page is laid out; a score that
