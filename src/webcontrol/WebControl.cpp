@@ -569,7 +569,7 @@ TWebNativeScore ReadOpeningAsNativeScore(const std::string& Name, const std::vec
     if (ext != ".xml" && ext != ".musicxml") return {};
     const std::string_view document(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
     // A budget that lays the opening out on one page only may not fill it.
-    for (int attempt = 0; attempt < 3; ++attempt, Budget *= 2) {
+    for (int attempt = 0; attempt < 4; ++attempt, Budget *= 2) {
         const std::optional<std::string> opening = MusicXmlOpening(document, Budget);
         if (!opening || opening->size() > Bytes.size() / 2) return {};
         TCvScore score;

@@ -97,8 +97,9 @@ TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> 
 // partwise MusicXML the scan can follow, or has no measure past its opening.
 std::optional<std::string> MusicXmlOpening(std::string_view Document, size_t Budget);
 
-// The bytes of a MusicXML file's opening the page shows first: a few pages.
-constexpr size_t OpeningBytes = 256 * 1024;
+// The bytes of a MusicXML file's opening the page shows first, to begin
+// with: a page or two of music.
+constexpr size_t OpeningBytes = 96 * 1024;
 
 // The opening of a large MusicXML file (MusicXmlOpening, growing the budget
 // until it lays out on two pages at least) read as ReadAsNativeScore reads

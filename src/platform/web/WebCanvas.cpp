@@ -33,23 +33,38 @@ EM_JS(void, cv_web_text, (int id, const int* state, const char* font, const char
     if (!ctx) return;
     const s = HEAP32.subarray(state >> 2, (state >> 2) + 16);
     cv.enter(ctx, id, s);
-    ctx.save();
-    ctx.translate(x, y);
-    if (escapement) ctx.rotate(-escapement / 10 * Math.PI / 180);
-    const left = xs ? HEAPF64[xs >> 3] : 0;
-    if (s[12] == 0) {
-        ctx.fillStyle = cv.color(s[11]);
-        ctx.fillRect(left, baseline - ascent, width, height);
+    // Turned text turns the context within a save of its own; other text
+    // keeps the font set for the text before, which the context then need
+    // not take again (a page draws thousands of glyphs in a few fonts).
+    const turned = escapement != 0;
+    if (turned) {
+        ctx.save();
+        ctx.translate(x, y);
+        ctx.rotate(-escapement / 10 * Math.PI / 180);
+        x = 0;
+        y = 0;
     }
-    ctx.font = UTF8ToString(font);
-    ctx.fillStyle = cv.color(s[14]);
-    ctx.textBaseline = 'alphabetic';
-    const chars = Array.from(UTF8ToString(text));
-    for (let i = 0; i < chars.length; ++i) ctx.fillText(chars[i], HEAPF64[(xs >> 3) + i], baseline);
+    const left = x + (xs ? HEAPF64[xs >> 3] : 0);
+    if (s[12] == 0) {
+        cv.fill(ctx, cv.color(s[11]));
+        ctx.fillRect(left, y + baseline - ascent, width, height);
+    }
+    cv.font(ctx, UTF8ToString(font));
+    cv.fill(ctx, cv.color(s[14]));
+    const chars = UTF8ToString(text);
+    if (chars.length == 1) {
+        ctx.fillText(chars, x + HEAPF64[xs >> 3], y + baseline);
+    } else {
+        let i = 0;
+        for (const c of chars) ctx.fillText(c, x + HEAPF64[(xs >> 3) + i++], y + baseline);
+    }
     const line = Math.max(1, Math.round(height / 14));
-    if (underline) ctx.fillRect(left, baseline + line, width, line);
-    if (strike) ctx.fillRect(left, baseline - Math.round(ascent / 3), width, line);
-    ctx.restore();
+    if (underline) ctx.fillRect(left, y + baseline + line, width, line);
+    if (strike) ctx.fillRect(left, y + baseline - Math.round(ascent / 3), width, line);
+    if (turned) {
+        ctx.restore();
+        cv.forget(ctx);
+    }
 });
 
 EM_JS(int, cv_web_get_pixel, (int id, int x, int y), {

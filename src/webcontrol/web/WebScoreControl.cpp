@@ -494,6 +494,19 @@ emscripten::val ReadAsNative(const std::string& Name, const std::string& Bytes, 
     return result;
 }
 
+// The worker's reading of a large MusicXML file's opening, shown while the
+// whole file is read: {bytes} of the native file, or {} where it has none.
+emscripten::val ReadOpeningAsNative(const std::string& Name, const std::string& Bytes, const std::string& Language)
+{
+    const TWebNativeScore r = ReadOpeningAsNativeScore(Name, std::vector<uint8_t>(Bytes.begin(), Bytes.end()),
+                                                       OpeningBytes, Language);
+    emscripten::val result = emscripten::val::object();
+    if (!r.Ok) return result;
+    const emscripten::val view(emscripten::typed_memory_view(r.Bytes.size(), r.Bytes.data()));
+    result.set("bytes", view.call<emscripten::val>("slice"));
+    return result;
+}
+
 bool AddFont(const std::string& Family, bool Bold, bool Italic, const std::string& Bytes)
 {
     static bool factory = false;
@@ -510,6 +523,7 @@ EMSCRIPTEN_BINDINGS(corvantide_web)
     emscripten::function("addFont", &AddFont);
     emscripten::function("checkScoreHeader", &CheckScoreHeader);
     emscripten::function("readAsNativeScore", &ReadAsNative);
+    emscripten::function("readOpeningAsNativeScore", &ReadOpeningAsNative);
     emscripten::constant("scoreHeaderBytes", static_cast<int>(ScoreHeaderBytes));
     emscripten::class_<TWebScoreControl>("ScoreControl")
         .constructor<int, int, int>()

@@ -45,6 +45,10 @@
   // page running between them.
   const LAYOUT_SLICE_MS = 30;
   const EXCHANGE_FILE = /\.(mid|midi|kar|rmi|xml|musicxml)$/i;
+  // The first bytes of a download handed over before the rest, for the
+  // engine's header check (it looks at its scoreHeaderBytes of them, 4 KB),
+  // known before the engine is.
+  const SCORE_HEADER_BYTES = 4096;
   // A download that brings no byte for this long has stalled.
   const STALL_MS = 30000;
   // A download gives the page a turn after this many bytes: the chunks of a
@@ -57,7 +61,9 @@
   // The canvases, hosts and scales the engine's drawing reaches by number.
   const registry = {
     contexts: new Map(), scales: new Map(), hosts: new Map(), patterns: new Map(), next: 1,
-    context(id) { return this.contexts.get(id) || null; },
+    // Controls whose drawing is kept off their canvas meanwhile.
+    hidden: new Set(),
+    context(id) { return this.hidden.has(id) ? null : this.contexts.get(id) || null; },
     scale(id) { return this.scales.get(id) || 1; },
     host(id) { return this.hosts.get(id); },
     add(ctx, scale) {
@@ -69,7 +75,7 @@
     remove(id) {
       const ctx = this.contexts.get(id);
       if (ctx) this.leave(ctx);
-      this.contexts.delete(id); this.scales.delete(id); this.hosts.delete(id);
+      this.contexts.delete(id); this.scales.delete(id); this.hosts.delete(id); this.hidden.delete(id);
     },
     // The engine's figures and texts in a row share their origin, clip and
     // composite mode: those are set once for the row (setting a clip anew
@@ -86,6 +92,7 @@
         return;
       if (e) ctx.restore();
       ctx.save();
+      this.forget(ctx);
       this.prepare(ctx, id, s);
       this.entered.set(ctx, [k, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[10]]);
       if (!this.leaving) {
@@ -94,13 +101,17 @@
       }
     },
     leave(ctx) {
+      this.forget(ctx);
       if (!this.entered.has(ctx)) return;
       this.entered.delete(ctx);
       ctx.restore();
     },
     leaveAll() {
       this.leaving = false;
-      for (const ctx of this.entered.keys()) ctx.restore();
+      for (const ctx of this.entered.keys()) {
+        ctx.restore();
+        this.forget(ctx);
+      }
       this.entered.clear();
     },
     prepare(ctx, id, s) {
@@ -116,47 +127,76 @@
       ctx.globalCompositeOperation = s[10] == 14 ? 'difference' : 'source-over';
     },
     // A figure of the engine (see WebCanvas.cpp): filled with the brush and
-    // stroked with the pen.
+    // stroked with the pen. A page draws thousands of them, most of them
+    // before the browser has made this code fast: they set only what differs
+    // from the figure before.
     figure(ctx, id, s, o, fill, stroke, winding) {
-      const count = o.length;
-      const path = (g, shift) => {
-        g.beginPath();
-        for (let i = 0; i < count;) {
-          switch (o[i]) {
-          case 0: g.moveTo(o[i + 1] + shift, o[i + 2] + shift); i += 3; break;
-          case 1: g.lineTo(o[i + 1] + shift, o[i + 2] + shift); i += 3; break;
-          case 2: g.bezierCurveTo(o[i + 1] + shift, o[i + 2] + shift, o[i + 3] + shift, o[i + 4] + shift,
-                                  o[i + 5] + shift, o[i + 6] + shift); i += 7; break;
-          case 3: g.closePath(); i += 1; break;
-          case 4: g.ellipse(o[i + 1] + shift, o[i + 2] + shift, Math.max(o[i + 3], 0), Math.max(o[i + 4], 0), 0,
-                            o[i + 5], o[i + 6], o[i + 7] != 0); i += 8; break;
-          case 5: g.rect(o[i + 1] + shift, o[i + 2] + shift, o[i + 3], o[i + 4]); i += 5; break;
-          default: i = count; break;
-          }
-        }
-      };
       const width = Math.max(s[8], 1);
-      const doFill = (g, style) => {
-        path(g, 0);
-        g.fillStyle = style;
-        g.fill(winding ? 'nonzero' : 'evenodd');
-      };
-      // A one-pixel pen strokes through the pixels' centres.
-      const doStroke = (g, style) => {
-        path(g, width % 2 ? 0.5 : 0);
-        g.lineWidth = width;
-        g.strokeStyle = style;
-        g.setLineDash(this.dashes(s[9], width));
-        g.stroke();
-      };
       if (s[10] == 14) {
-        if (fill && s[12] != 1) this.xor(ctx, id, s, o, width, s[11], (g) => doFill(g, '#fff'));
-        if (stroke && s[9] != 5) this.xor(ctx, id, s, o, width, s[7], (g) => doStroke(g, '#fff'));
+        if (fill && s[12] != 1) this.xor(ctx, id, s, o, width, s[11], (g) => {
+          tracePath(g, o, 0);
+          g.fillStyle = '#fff';
+          g.fill(winding ? 'nonzero' : 'evenodd');
+        });
+        if (stroke && s[9] != 5) this.xor(ctx, id, s, o, width, s[7], (g) => {
+          tracePath(g, o, width % 2 ? 0.5 : 0);
+          g.lineWidth = width;
+          g.strokeStyle = '#fff';
+          g.setLineDash(this.dashes(s[9], width));
+          g.stroke();
+        });
         return;
       }
       this.enter(ctx, id, s);
-      if (fill && s[12] != 1) doFill(ctx, this.brushStyle(ctx, s[11], s[12]));
-      if (stroke && s[9] != 5) doStroke(ctx, this.color(s[7]));
+      if (fill && s[12] != 1) {
+        tracePath(ctx, o, 0);
+        this.fill(ctx, s[12] == 0 ? this.color(s[11]) : this.brushStyle(ctx, s[11], s[12]));
+        ctx.fill(winding ? 'nonzero' : 'evenodd');
+      }
+      if (stroke && s[9] != 5) {
+        // A one-pixel pen strokes through the pixels' centres.
+        tracePath(ctx, o, width % 2 ? 0.5 : 0);
+        this.pen(ctx, this.color(s[7]), width, s[9]);
+        ctx.stroke();
+      }
+    },
+    // What the drawings set on a context within their save: its font, brush
+    // and pen, set again only when a drawing asks for others. Forgotten when
+    // the save ends.
+    styles: new Map(),
+    stylesOf(ctx) {
+      let st = this.styles.get(ctx);
+      if (!st) {
+        st = { font: null, fill: null, stroke: null, width: 0, dash: -1 };
+        this.styles.set(ctx, st);
+      }
+      return st;
+    },
+    forget(ctx) { this.styles.delete(ctx); },
+    font(ctx, font) {
+      const st = this.stylesOf(ctx);
+      if (st.font === font) return;
+      ctx.font = font;
+      st.font = font;
+    },
+    fill(ctx, style) {
+      const st = this.stylesOf(ctx);
+      if (st.fill === style) return;
+      ctx.fillStyle = style;
+      st.fill = style;
+    },
+    pen(ctx, style, width, dash) {
+      const st = this.stylesOf(ctx);
+      if (st.stroke !== style) {
+        ctx.strokeStyle = style;
+        st.stroke = style;
+      }
+      if (st.width !== width || st.dash !== dash) {
+        ctx.lineWidth = width;
+        ctx.setLineDash(this.dashes(dash, width));
+        st.width = width;
+        st.dash = dash;
+      }
     },
     // The XOR pen as a screen has it: the figure's pixels take their colour
     // XOR the pen's, so that the same figure drawn again restores them
@@ -209,9 +249,15 @@
       }
       if (touched) ctx.putImageData(pixels, x0, y0);
     },
+    colors: new Map(),
     color(c) {
-      const rgb = ((c & 0xff) << 16) | (c & 0xff00) | ((c >> 16) & 0xff);
-      return '#' + rgb.toString(16).padStart(6, '0');
+      let text = this.colors.get(c);
+      if (text === undefined) {
+        const rgb = ((c & 0xff) << 16) | (c & 0xff00) | ((c >> 16) & 0xff);
+        text = '#' + rgb.toString(16).padStart(6, '0');
+        this.colors.set(c, text);
+      }
+      return text;
     },
     brushStyle(ctx, color, style) {
       if (style == 0) return this.color(color);
@@ -233,7 +279,7 @@
       return ctx.createPattern(this.patterns.get(key), 'repeat');
     },
     dashes(style, w) {
-      const d = { 1: [18, 6], 2: [3, 3], 3: [9, 6, 3, 6], 4: [9, 3, 3, 3, 3, 3] }[style];
+      const d = DASHES[style];
       return d ? d.map((v) => v * Math.max(1, w / 2)) : [];
     },
     // Pictures of scores, decoded by the browser once per page, known by their
@@ -260,6 +306,29 @@
       return Array.from(this.pictures.values(), (p) => p.pending).filter(Boolean);
     },
   };
+
+  // The pens' dash patterns by style (psDash, psDot, psDashDot,
+  // psDashDotDot), in pen widths of 2.
+  const DASHES = { 1: [18, 6], 2: [3, 3], 3: [9, 6, 3, 6], 4: [9, 3, 3, 3, 3, 3] };
+
+  // A figure's path (see WebCanvas.cpp) on the context G, moved by Shift.
+  function tracePath(g, o, shift) {
+    const count = o.length;
+    g.beginPath();
+    for (let i = 0; i < count;) {
+      switch (o[i]) {
+      case 0: g.moveTo(o[i + 1] + shift, o[i + 2] + shift); i += 3; break;
+      case 1: g.lineTo(o[i + 1] + shift, o[i + 2] + shift); i += 3; break;
+      case 2: g.bezierCurveTo(o[i + 1] + shift, o[i + 2] + shift, o[i + 3] + shift, o[i + 4] + shift,
+                              o[i + 5] + shift, o[i + 6] + shift); i += 7; break;
+      case 3: g.closePath(); i += 1; break;
+      case 4: g.ellipse(o[i + 1] + shift, o[i + 2] + shift, Math.max(o[i + 3], 0), Math.max(o[i + 4], 0), 0,
+                        o[i + 5], o[i + 6], o[i + 7] != 0); i += 8; break;
+      case 5: g.rect(o[i + 1] + shift, o[i + 2] + shift, o[i + 3], o[i + 4]); i += 5; break;
+      default: i = count; break;
+      }
+    }
+  }
 
   function loadScript(file) {
     return new Promise((resolve, reject) => {
@@ -587,8 +656,8 @@
     // A few measures of piano music the engine reads once it is up, before
     // any file: WebAssembly code is compiled as it is first run, so the file
     // is then read and laid out by compiled code (about half a second less
-    // for a score of some pages), and the page's engine finds much of that
-    // code compiled already.
+    // for a score of some pages). The native score made of them goes to the
+    // page, which draws it where nobody sees it (warmPage).
     const WARM_UP = '<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><work><work-title>W</work-title></work>' +
       '<part-list><score-part id="P1"><part-name>Piano</part-name></score-part></part-list><part id="P1">' +
       '<measure number="1"><attributes><divisions>2</divisions><key><fifths>2</fifths></key><time><beats>3</beats>' +
@@ -666,22 +735,12 @@
           return Module;
         })();
         // Before any reading asked for meanwhile: the first handler to await it.
-        // The page's engine then reads the native score and draws its first
-        // page: that code runs here too, on a control that draws nowhere.
         ready.then((Module) => {
-          let control = null;
           try {
             const r = Module.readAsNativeScore('warm-up.musicxml', new TextEncoder().encode(WARM_UP), false, 'ENU');
-            if (r.error !== undefined) return;
-            control = new Module.ScoreControl(0, 800, 600);
-            control.start('', 'en');
-            control.receive(r.bytes.length).set(r.bytes);
-            control.loadReceived('warm-up.musicxml', true, false);
-            control.paintAll();
+            if (r.bytes) self.postMessage({ warm: r.bytes.buffer }, [r.bytes.buffer]);
           } catch (error) {
             // Only the compiling was wanted.
-          } finally {
-            if (control) control.delete();
           }
         }, () => {});
         return;
@@ -690,8 +749,20 @@
       try {
         Module = await ready;
       } catch (error) {
-        self.postMessage({ id: m.id, broken: String(error && error.message || error) });
+        if (!m.openingOnly) self.postMessage({ id: m.id, broken: String(error && error.message || error) });
         return;
+      }
+      // A large MusicXML file's opening first: the page shows its first
+      // page while the whole file is read. An opening asked for alone
+      // tells nothing where the file has none.
+      if (m.opening || m.openingOnly) {
+        try {
+          const o = Module.readOpeningAsNativeScore(m.name, m.bytes, m.language || 'ENU');
+          if (o.bytes) self.postMessage({ id: m.id, opening: o.bytes.buffer }, [o.bytes.buffer]);
+        } catch (error) {
+          // The whole file is read all the same.
+        }
+        if (m.openingOnly) return;
       }
       let r;
       try {
@@ -768,6 +839,44 @@
     };
   }
 
+  // The page's engine draws the reading worker's few measures (Bytes, a
+  // native score) once, on a canvas nobody sees, while the file is read:
+  // the engine's code, the canvas's and the glyphs of the music font are
+  // ready for the score's first page then. Read in one turn of the page,
+  // drawn in the next.
+  let pageWarmed = false;
+  async function warmPage(bytes) {
+    if (pageWarmed || !engine) return;
+    pageWarmed = true;
+    let Module;
+    try {
+      Module = await engine;
+    } catch (e) {
+      return;
+    }
+    const canvas = document.createElement('canvas');
+    const scale = window.devicePixelRatio || 1;
+    canvas.width = Math.round(800 * scale);
+    canvas.height = Math.round(600 * scale);
+    // A context as the view's (its XOR pen reads pixels back).
+    const id = registry.add(canvas.getContext('2d', { willReadFrequently: true }), scale);
+    registry.hosts.set(id, new Proxy({}, { get: () => () => 0 }));
+    let control = null;
+    try {
+      control = new Module.ScoreControl(id, 800, 600);
+      control.start('', (navigator.languages || []).join(','));
+      control.receive(bytes.length).set(bytes);
+      control.loadReceived('warm-up.sfd', true, false);
+      await yieldToPage();
+      control.paintAll();
+    } catch (e) {
+      // Only the warming was wanted.
+    } finally {
+      if (control) control.delete();
+      registry.remove(id);
+    }
+  }
+
   // A download worker, or null where the page cannot start one.
   function startDownloadWorker() {
     try {
@@ -789,6 +898,7 @@
       URL.revokeObjectURL(source);
       worker.postMessage({ base: base.href, fonts: FONTS });
       engineModule().then((module) => worker.postMessage({ module }), () => worker.postMessage({ module: null }));
+      worker.addEventListener('message', (e) => { if (e.data.warm) warmPage(new Uint8Array(e.data.warm)); });
       return worker;
     } catch (e) {
       return null;
@@ -1010,6 +1120,8 @@
       this._layoutSliceMs = LAYOUT_SLICE_MS;
       this._reader = null;
       this._workerReadBytes = WORKER_READ_BYTES;
+      // A large file's opening shown while the whole file is read (_showOpening).
+      this._opening = null;
       this._stallMs = STALL_MS;
       this._shape = 0;
       const root = this.attachShadow({ mode: 'open' });
@@ -1095,6 +1207,7 @@
       if (this._abort) this._abort.abort();
       this._abort = null;
       this._dropReader();
+      this._endOpening();
       if (this._downloader) this._downloader.terminate();
       this._downloader = null;
       this._cancelPrint();
@@ -1125,6 +1238,39 @@
       return Number.isFinite(v) && v > 0 ? Math.floor(v) : DEFAULT_MAX_BYTES;
     }
 
+    // The download worker fetches the score at Address while the engine
+    // starts; what it tells is held for the load that asks for that address
+    // (_downloadInWorker). An address the page does not allow is not fetched.
+    _prefetch(address) {
+      const worker = this._downloader;
+      if (!worker) return;
+      let url;
+      try {
+        url = resolveAddress(address, allowedOrigins(this.getAttribute('allowed-origins')));
+      } catch (e) {
+        return;
+      }
+      const held = [];
+      worker.onmessage = (e) => {
+        held.push(e);
+        if (e.data.kind === 'done') this._readOpeningEarly(fileNameOf(url), e.data.bytes);
+      };
+      worker.prefetched = { href: url.href, limit: this.maxBytes, held };
+      worker.postMessage({ href: url.href, limit: this.maxBytes, headBytes: SCORE_HEADER_BYTES });
+    }
+
+    // The reading worker reads the opening of the score File the download
+    // worker fetched while the control started (Bytes), for the load that
+    // reads that file (_readInWorker) to show.
+    _readOpeningEarly(file, bytes) {
+      const worker = this._reader;
+      if (!worker || this._shown || bytes.length < this._workerReadBytes || !EXCHANGE_FILE.test(file)) return;
+      const held = [];
+      worker.onmessage = (e) => { if (!e.data.warm) held.push(e); };
+      worker.early = { name: file, size: bytes.length, held };
+      worker.postMessage({ id: 0, name: file, bytes, openingOnly: true });
+    }
+
     // The score a started control shows when no load was asked for
     // meanwhile: the one it showed before it left the page, else the attribute's.
     _shownFirst() { return this._fileName || this.getAttribute('file') || this.getAttribute('filename'); }
@@ -1135,8 +1281,11 @@
       engineModule();
       const first = String((this._pending && this._pending.address) || this._shownFirst() || '');
       if (!this._reader && EXCHANGE_FILE.test(first.split(/[?#]/)[0])) this._reader = startReadingWorker();
-      // So is the first download's worker.
-      if (first && !this._downloader) this._downloader = startDownloadWorker();
+      // So is the first download's worker, which fetches the score at once.
+      if (first && !this._downloader) {
+        this._downloader = startDownloadWorker();
+        this._prefetch(first);
+      }
       const Module = await loadEngine();
       // The engine takes its fonts in one turn of the page, the control starts in the next.
       await yieldToPage();
@@ -1165,6 +1314,53 @@
       this._control.paintAll();
       this._updateTools();
       this._fire('OnCreate');
+    }
+
+    // The first page of the opening the worker read of the file Name, for
+    // load Request (see ReadOpeningAsNativeScore): drawn on the view's canvas
+    // by an engine control of its own while this control's drawing is kept
+    // off the canvas, until the whole score is shown or refused. Read in one
+    // turn of the page and drawn in the next.
+    async _showOpening(request, name, bytes) {
+      if (request !== this._request || !this._control || this._shown || this._opening) return;
+      const ctx = registry.contexts.get(this._id);
+      if (!ctx) return;
+      const opening = { id: registry.add(ctx, registry.scale(this._id)), control: null };
+      const repaint = () => {
+        if (this._opening === opening) opening.control.paintAll();
+      };
+      registry.hosts.set(opening.id, new Proxy({ repaint }, { get: (host, key) => host[key] || (() => 0) }));
+      try {
+        opening.control = new this._module.ScoreControl(opening.id, this._width, this._height);
+        opening.control.start('', (navigator.languages || []).join(','));
+        // Shown as this control would show it: at its zoom.
+        if (opening.control.pageSize() !== this._control.pageSize()) throw new Error('another zoom');
+        opening.control.receive(bytes.length).set(bytes);
+        if (opening.control.loadReceived(name, true, false).error !== undefined) throw new Error('not read');
+      } catch (e) {
+        if (opening.control) opening.control.delete();
+        registry.remove(opening.id);
+        return;
+      }
+      this._opening = opening;
+      await yieldToPage();
+      if (this._opening !== opening) return;
+      registry.hidden.add(this._id);
+      this._cancelFrame();
+      opening.control.paintAll();
+      this._fire('OnPaint');
+    }
+
+    // Takes the opening shown off the canvas (this control draws there
+    // again); whether there was one.
+    _endOpening() {
+      const opening = this._opening;
+      if (!opening) return false;
+      this._opening = null;
+      opening.control.delete();
+      registry.remove(opening.id);
+      registry.hidden.delete(this._id);
+      return true;
     }
 
     // A frame's paint asked for by the engine, not wanted once the whole view is painted.
@@ -1200,7 +1396,7 @@
 
     _sizeCanvas() {
       const scale = registry.scale(this._id);
-      const ctx = registry.context(this._id);
+      const ctx = registry.contexts.get(this._id);
       if (ctx) registry.leave(ctx); // sizing resets the context
       this._width = Math.max(1, this.clientWidth || 706);
       this._height = Math.max(1, this.clientHeight || 480);
@@ -1218,6 +1414,10 @@
       this._sizeCanvas();
       this._control.resize(this._width, this._height);
       this._control.paintAll();
+      if (this._opening && this._opening.control) {
+        this._opening.control.resize(this._width, this._height);
+        this._opening.control.paintAll();
+      }
       this._updateTools();
     }
 
@@ -2032,6 +2232,8 @@
     async _load(address) {
       const request = ++this._request;
       if (this._abort) this._abort.abort();
+      // The opening of a file no longer wanted goes.
+      if (this._endOpening() && this._control) this._control.paintAll();
       const abort = new AbortController();
       this._abort = abort;
       const superseded = () => abortError('The load of ' + address + ' was superseded by a later one.');
@@ -2054,8 +2256,11 @@
         // A large MIDI or MusicXML file is read in the worker; the engine
         // here reads the native score file it makes.
         let native = null;
+        // A control that shows no score yet shows a large MusicXML file's
+        // first page as soon as the worker has read the file's opening.
+        const opened = this._shown ? null : (opening) => this._showOpening(request, name, opening);
         if (total >= this._workerReadBytes && EXCHANGE_FILE.test(name))
-          native = await this._readInWorker(name, bytes, abort.signal, partial);
+          native = await this._readInWorker(name, bytes, abort.signal, partial, opened);
         else
           this._dropReader();
         if (request !== this._request || !this._control) throw superseded();
@@ -2079,6 +2284,7 @@
         if (request !== this._request || !this._control) throw superseded();
         this._showStatus(null);
         this._cancelFrame();
+        this._endOpening();
         this._control.paintAll();
         this._fire('OnPaint');
         this._updateTools();
@@ -2093,6 +2299,8 @@
         if (this._abort === abort) this._abort = null;
         if (request === this._request) {
           this._dropReader();
+          // A file refused after its opening was shown shows nothing of it.
+          if (this._endOpening() && this._control) this._control.paintAll();
           // The view says why it shows no score; a score shown stays.
           this._showStatus(this._shown ? null : 'failed', name, 0, error.message || String(error));
         }
@@ -2177,8 +2385,15 @@
     // the server; the page has a turn every few megabytes, and "progress"
     // comes at most once a frame.
     async _download(url, allowed, name, address, signal, stale) {
-      const worker = this._downloader || startDownloadWorker();
+      let worker = this._downloader;
       this._downloader = null;
+      // A worker fetching another address (or within another limit) goes.
+      const early = worker && worker.prefetched;
+      if (early && (early.href !== url.href || early.limit !== this.maxBytes)) {
+        worker.terminate();
+        worker = null;
+      }
+      if (!worker) worker = startDownloadWorker();
       if (worker) return this._downloadInWorker(worker, url, allowed, name, address, signal);
       return this._downloadHere(url, allowed, name, address, signal, stale);
     }
@@ -2273,7 +2488,11 @@
         if (signal.aborted) return cancel();
         arm();
         this._showStatus('loading', name, 0);
-        worker.postMessage({ href: url.href, limit, headBytes: Module.scoreHeaderBytes });
+        // A download begun while the control started goes on from what it told.
+        const early = worker.prefetched;
+        worker.prefetched = null;
+        if (early) for (const e of early.held) worker.onmessage(e);
+        else worker.postMessage({ href: url.href, limit, headBytes: SCORE_HEADER_BYTES });
       });
     }
 
@@ -2390,11 +2609,18 @@
     // file: rejects with the reader's message; null when no worker can read
     // here (the control reads the file itself then). A later load cancels
     // the reading: the worker is ended, as it is once it has answered.
-    _readInWorker(name, bytes, signal, partial) {
+    _readInWorker(name, bytes, signal, partial, opened) {
       if (signal.aborted) return Promise.reject(abortError('The reading was cancelled.'));
+      // A worker reading another file's opening is no use.
+      let early = this._reader && this._reader.early;
+      if (early && (early.name !== name || early.size !== bytes.length)) {
+        this._dropReader();
+        early = null;
+      }
       if (!this._reader) this._reader = startReadingWorker();
       const worker = this._reader;
       if (!worker) return Promise.resolve(null);
+      worker.early = null;
       return new Promise((resolve, reject) => {
         const done = () => {
           signal.removeEventListener('abort', cancel);
@@ -2409,9 +2635,14 @@
         signal.addEventListener('abort', cancel);
         // One reading a worker: its engine's memory goes with it.
         worker.onmessage = (e) => {
+          const m = e.data;
+          if (m.warm) return;
+          if (m.opening) {
+            if (opened) opened(new Uint8Array(m.opening));
+            return;
+          }
           done();
           this._dropReader();
-          const m = e.data;
           if (m.bytes) resolve({ bytes: new Uint8Array(m.bytes), warning: m.warning || '' });
           else if (m.error !== undefined) reject(new Error(m.error));
           else resolve(null);
@@ -2423,8 +2654,10 @@
           this._dropReader();
           resolve(null);
         };
-        // A copy: the bytes stay here for a worker that cannot read.
-        worker.postMessage({ id: 1, name, bytes, partial: !!partial, language: this.Language });
+        // A copy: the bytes stay here for a worker that cannot read. The
+        // opening read already is shown as soon as it is here.
+        if (early) for (const e of early.held) worker.onmessage(e);
+        worker.postMessage({ id: 1, name, bytes, partial: !!partial, language: this.Language, opening: !!opened && !early });
       });
     }
 
