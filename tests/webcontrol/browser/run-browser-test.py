@@ -69,6 +69,12 @@ def one_byte_a_second(head, sent, key, pause):
     return route
 
 
+def damaged_end(score):
+    """Score with the end tag of its last note's pitch misnamed."""
+    at = score.rfind(b"</pitch>")
+    return score[:at] + b"</pitches>" + score[at + len(b"</pitch>"):]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bundle", required=True)
@@ -108,6 +114,8 @@ def main():
         "/scores/shown.xml": piano_score(120, 8),
         "/scores/long.xml": piano_score(800, 8),
         "/scores/large.xml": piano_score(2000, 8),
+        # Its last note's pitch ends in a tag of another name: not well-formed at the end.
+        "/scores/damaged-end.xml": damaged_end(piano_score(2000, 8)),
         "/scores/landscape.xml": piano_score(8, 8, landscape=True),
         "/scores/two.xml": piano_score(60, 8),
         "/scores/hundred.xml": piano_score(4300, 8),
