@@ -14,7 +14,8 @@
 // colour, style; smoothing; font colour; unused. A figure is a list of
 // numbers: 0 moveTo x y, 1 lineTo x y, 2 bezierCurveTo x1 y1 x2 y2 x3 y3,
 // 3 closePath, 4 ellipse cx cy rx ry start end anticlockwise, 5 rect x y w h;
-// the page's Module.cvCanvas.figure draws it (an XOR pen exactly, pixel by pixel).
+// the page's Module.cvCanvas.figure draws it (an XOR pen exactly, pixel by pixel),
+// as its text draws a text and its image a picture.
 
 // clang-format off
 EM_JS(void, cv_web_figure, (int id, const int* state, const double* ops, int count, int fill, int stroke, int winding), {
@@ -26,45 +27,15 @@ EM_JS(void, cv_web_figure, (int id, const int* state, const double* ops, int cou
     cv.figure(ctx, id, s, o, fill, stroke, winding);
 });
 
-EM_JS(void, cv_web_text, (int id, const int* state, const char* font, const char* text, const double* xs, int x, int y,
-                          int baseline, int ascent, int height, int width, int escapement, int underline, int strike), {
+EM_JS(void, cv_web_text, (int id, const int* state, const char* font, const char* text, const double* xs, int count,
+                          int x, int y, int baseline, int ascent, int height, int width, int escapement, int underline,
+                          int strike), {
     const cv = Module.cvCanvas;
     const ctx = cv.context(id);
     if (!ctx) return;
     const s = HEAP32.subarray(state >> 2, (state >> 2) + 16);
-    cv.enter(ctx, id, s);
-    // Turned text turns the context within a save of its own; other text
-    // keeps the font set for the text before, which the context then need
-    // not take again (a page draws thousands of glyphs in a few fonts).
-    const turned = escapement != 0;
-    if (turned) {
-        ctx.save();
-        ctx.translate(x, y);
-        ctx.rotate(-escapement / 10 * Math.PI / 180);
-        x = 0;
-        y = 0;
-    }
-    const left = x + (xs ? HEAPF64[xs >> 3] : 0);
-    if (s[12] == 0) {
-        cv.fill(ctx, cv.color(s[11]));
-        ctx.fillRect(left, y + baseline - ascent, width, height);
-    }
-    cv.font(ctx, UTF8ToString(font));
-    cv.fill(ctx, cv.color(s[14]));
-    const chars = UTF8ToString(text);
-    if (chars.length == 1) {
-        ctx.fillText(chars, x + HEAPF64[xs >> 3], y + baseline);
-    } else {
-        let i = 0;
-        for (const c of chars) ctx.fillText(c, x + HEAPF64[(xs >> 3) + i++], y + baseline);
-    }
-    const line = Math.max(1, Math.round(height / 14));
-    if (underline) ctx.fillRect(left, y + baseline + line, width, line);
-    if (strike) ctx.fillRect(left, y + baseline - Math.round(ascent / 3), width, line);
-    if (turned) {
-        ctx.restore();
-        cv.forget(ctx);
-    }
+    cv.text(ctx, id, s, UTF8ToString(font), UTF8ToString(text), HEAPF64.subarray(xs >> 3, (xs >> 3) + count), x, y,
+            baseline, ascent, height, width, escapement, underline, strike);
 });
 
 EM_JS(int, cv_web_get_pixel, (int id, int x, int y), {
@@ -86,9 +57,7 @@ EM_JS(int, cv_web_picture, (int id, const int* state, const uint8_t* data, int s
     if (!picture) return 0;
     const ctx = cv.context(id);
     if (!ctx) return 1;
-    const s = HEAP32.subarray(state >> 2, (state >> 2) + 16);
-    cv.enter(ctx, id, s);
-    ctx.drawImage(picture, left, top, width, height);
+    cv.image(ctx, id, HEAP32.subarray(state >> 2, (state >> 2) + 16), picture, left, top, width, height);
     return 1;
 });
 // clang-format on
@@ -326,8 +295,10 @@ void TWebCanvas::TextOut(int x, int y, const std::string& utf8)
                            s.Antialias ? 1 : 0,
                            Rgb(f.Color),
                            0};
-    cv_web_text(FId, state, css.c_str(), utf8.c_str(), xs.data(), x, y, baseline, m.Ascent, m.Height, total,
-                f.Escapement, (f.Style & fsUnderline) ? 1 : 0, (f.Style & fsStrikeOut) ? 1 : 0);
+    if (xs.empty()) return;
+    cv_web_text(FId, state, css.c_str(), utf8.c_str(), xs.data(), static_cast<int>(xs.size()), x, y, baseline,
+                m.Ascent, m.Height, total, f.Escapement, (f.Style & fsUnderline) ? 1 : 0,
+                (f.Style & fsStrikeOut) ? 1 : 0);
 }
 
 TColor TWebCanvas::GetPixel(int x, int y)

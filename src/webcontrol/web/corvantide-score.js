@@ -160,6 +160,45 @@
         ctx.stroke();
       }
     },
+    // A text of the engine (see WebCanvas.cpp): each character at its
+    // advance Xs from X, on the brush's box where it is opaque. Turned text
+    // turns the context within a save of its own.
+    text(ctx, id, s, font, text, xs, x, y, baseline, ascent, height, width, escapement, underline, strike) {
+      this.enter(ctx, id, s);
+      const turned = escapement != 0;
+      if (turned) {
+        ctx.save();
+        ctx.translate(x, y);
+        ctx.rotate(-escapement / 10 * Math.PI / 180);
+        x = 0;
+        y = 0;
+      }
+      const left = x + xs[0];
+      if (s[12] == 0) {
+        this.fill(ctx, this.color(s[11]));
+        ctx.fillRect(left, y + baseline - ascent, width, height);
+      }
+      this.font(ctx, font);
+      this.fill(ctx, this.color(s[14]));
+      if (text.length == 1) {
+        ctx.fillText(text, x + xs[0], y + baseline);
+      } else {
+        let i = 0;
+        for (const c of text) ctx.fillText(c, x + xs[i++], y + baseline);
+      }
+      const line = Math.max(1, Math.round(height / 14));
+      if (underline) ctx.fillRect(left, y + baseline + line, width, line);
+      if (strike) ctx.fillRect(left, y + baseline - Math.round(ascent / 3), width, line);
+      if (turned) {
+        ctx.restore();
+        this.forget(ctx);
+      }
+    },
+    // A decoded picture of the engine stretched into its box.
+    image(ctx, id, s, picture, left, top, width, height) {
+      this.enter(ctx, id, s);
+      ctx.drawImage(picture, left, top, width, height);
+    },
     // What the drawings set on a context within their save: its font, brush
     // and pen, set again only when a drawing asks for others. Forgotten when
     // the save ends.
@@ -877,6 +916,28 @@
     }
   }
 
+  // The browser readies a font for a canvas the first time a text uses it
+  // (some 20 ms a face): each bundled face draws a few letters once, on a
+  // canvas nobody sees, a face a turn of the page, while a control waits
+  // for its score.
+  let fontsWarmed = false;
+  function warmFonts() {
+    if (fontsWarmed) return;
+    fontsWarmed = true;
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 32;
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    let next = 0;
+    const step = () => {
+      if (next >= FONTS.length) return;
+      const [family, , bold, italic] = FONTS[next++];
+      ctx.font = (italic ? 'italic ' : '') + (bold ? 'bold ' : '') + '16px "' + family + '"';
+      ctx.fillText(family.startsWith('Brevant') ? '\uf0cf' : 'Aa', 0, 16);
+      setTimeout(step, 0);
+    };
+    setTimeout(step, 0);
+  }
+
   // A download worker, or null where the page cannot start one.
   function startDownloadWorker() {
     try {
@@ -1313,6 +1374,7 @@
       }
       this._control.paintAll();
       this._updateTools();
+      warmFonts();
       this._fire('OnCreate');
     }
 
