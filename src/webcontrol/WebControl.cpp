@@ -471,8 +471,8 @@ std::optional<std::string> MusicXmlOpening(std::string_view Document, size_t Bud
         const size_t start = i;
         // Comments, character data, processing instructions and the document
         // type hold no element.
-        for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"<!--", "-->"},
-                                          {"<![CDATA[", "]]>"}, {"<?", "?>"}}) {
+        for (const auto& [open, close] :
+             {std::pair<std::string_view, std::string_view>{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}}) {
             if (d.compare(i, open.size(), open) != 0) continue;
             const size_t e = d.find(close, i + open.size());
             if (e == std::string_view::npos) return std::nullopt;

@@ -8,8 +8,8 @@
 #include "platform/RecordingCanvas.h"
 #include "platform/Stream.h"
 #include "score/layout/LayoutDump.h"
-#include "score/model/LayoutPage.h"
 #include "score/model/items/Chord.h"
+#include "score/model/LayoutPage.h"
 #include "score/model/Measure.h"
 #include "score/model/Part.h"
 #include "score/model/Piece.h"
@@ -130,7 +130,7 @@ std::string PianoMusicXml(int Measures, int Parts = 1)
                       "<score-partwise version=\"3.1\"><work><work-title>Opening</work-title></work><part-list>";
     for (int p = 1; p <= Parts; ++p)
         xml += "<score-part id=\"P" + std::to_string(p) + "\"><part-name>Part " + std::to_string(p) +
-               "</part-name></score-part>";
+            "</part-name></score-part>";
     xml += "</part-list>";
     const char* steps = "CDEFGAB";
     for (int p = 1; p <= Parts; ++p) {

@@ -296,9 +296,8 @@ void TWebCanvas::TextOut(int x, int y, const std::string& utf8)
                            Rgb(f.Color),
                            0};
     if (xs.empty()) return;
-    cv_web_text(FId, state, css.c_str(), utf8.c_str(), xs.data(), static_cast<int>(xs.size()), x, y, baseline,
-                m.Ascent, m.Height, total, f.Escapement, (f.Style & fsUnderline) ? 1 : 0,
-                (f.Style & fsStrikeOut) ? 1 : 0);
+    cv_web_text(FId, state, css.c_str(), utf8.c_str(), xs.data(), static_cast<int>(xs.size()), x, y, baseline, m.Ascent,
+                m.Height, total, f.Escapement, (f.Style & fsUnderline) ? 1 : 0, (f.Style & fsStrikeOut) ? 1 : 0);
 }
 
 TColor TWebCanvas::GetPixel(int x, int y)

@@ -498,8 +498,8 @@ emscripten::val ReadAsNative(const std::string& Name, const std::string& Bytes, 
 // whole file is read: {bytes} of the native file, or {} where it has none.
 emscripten::val ReadOpeningAsNative(const std::string& Name, const std::string& Bytes, const std::string& Language)
 {
-    const TWebNativeScore r = ReadOpeningAsNativeScore(Name, std::vector<uint8_t>(Bytes.begin(), Bytes.end()),
-                                                       OpeningBytes, Language);
+    const TWebNativeScore r =
+        ReadOpeningAsNativeScore(Name, std::vector<uint8_t>(Bytes.begin(), Bytes.end()), OpeningBytes, Language);
     emscripten::val result = emscripten::val::object();
     if (!r.Ok) return result;
     const emscripten::val view(emscripten::typed_memory_view(r.Bytes.size(), r.Bytes.data()));
