@@ -49,6 +49,11 @@
   // engine's header check (it looks at its scoreHeaderBytes of them, 4 KB),
   // known before the engine is.
   const SCORE_HEADER_BYTES = 4096;
+  // A control that shows no score yet shows the first page of a MusicXML
+  // file from this size on from the file's opening while the worker reads
+  // the whole file (a smaller one is read in about the time the opening's
+  // first page takes to draw).
+  const OPENING_FILE_BYTES = 2 * MEGABYTE;
   // A download that brings no byte for this long has stalled.
   const STALL_MS = 30000;
   // A download gives the page a turn after this many bytes: the chunks of a
@@ -1183,6 +1188,7 @@
       this._workerReadBytes = WORKER_READ_BYTES;
       // A large file's opening shown while the whole file is read (_showOpening).
       this._opening = null;
+      this._openingBytes = OPENING_FILE_BYTES;
       this._stallMs = STALL_MS;
       this._shape = 0;
       const root = this.attachShadow({ mode: 'open' });
@@ -1325,7 +1331,7 @@
     // reads that file (_readInWorker) to show.
     _readOpeningEarly(file, bytes) {
       const worker = this._reader;
-      if (!worker || this._shown || bytes.length < this._workerReadBytes || !EXCHANGE_FILE.test(file)) return;
+      if (!worker || this._shown || bytes.length < this._openingBytes || !EXCHANGE_FILE.test(file)) return;
       const held = [];
       worker.onmessage = (e) => { if (!e.data.warm) held.push(e); };
       worker.early = { name: file, size: bytes.length, held };
@@ -2320,7 +2326,7 @@
         let native = null;
         // A control that shows no score yet shows a large MusicXML file's
         // first page as soon as the worker has read the file's opening.
-        const opened = this._shown ? null : (opening) => this._showOpening(request, name, opening);
+        const opened = this._shown || total < this._openingBytes ? null : (opening) => this._showOpening(request, name, opening);
         if (total >= this._workerReadBytes && EXCHANGE_FILE.test(name))
           native = await this._readInWorker(name, bytes, abort.signal, partial, opened);
         else
