@@ -552,6 +552,8 @@ std::optional<std::string> MusicXmlOpening(std::string_view Document, size_t Bud
                 out.append(d.substr(copied, start - copied));
                 skipping = true;
                 cut = true;
+                // The last part of the part list: the rest of the document need not be read.
+                if (part == parts - 1) return out + "</part>\n</score-partwise>\n";
             }
             ++measures;
         }

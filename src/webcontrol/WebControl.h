@@ -93,7 +93,8 @@ TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> 
 
 // The opening of a partwise MusicXML document: every part's first measures,
 // as many as begin within the first part's share of Budget bytes (the
-// budget divided among the parts of the part list), in a document of its own. Nothing where the document is not
+// budget divided among the parts of the part list), in a document of its
+// own, which ends with the last part of the part list. Nothing where the document is not
 // partwise MusicXML the scan can follow, or has no measure past its opening.
 std::optional<std::string> MusicXmlOpening(std::string_view Document, size_t Budget);
 

@@ -619,11 +619,12 @@ TEST(WebControl, AScoreReadAsANativeFileShowsTheSamePages)
 // whole has it, the play order once the last is laid out. A recalculation
 // ends the pending pages first; a second load drops them.
 // The opening of a partwise document keeps every part's first measures,
-// as many as the first part's share of the budget holds, and everything
-// else of the document; markup that only looks like elements is skipped.
+// as many as begin within the first part's share of the budget, and what
+// stands between the parts; markup that only looks like elements is
+// skipped, and a document that ends before its opening does gives none.
 TEST(WebControl, AMusicXMLOpeningKeepsEveryPartsFirstMeasures)
 {
-    const std::string piano = PianoMusicXml(40);
+    const std::string piano = PianoMusicXml(40), twoParts = PianoMusicXml(40, 2);
     // Seven measures: their bytes, then an eighth begins.
     const size_t seven = piano.find("<measure number=\"8\"") - piano.find("<measure number=\"1\"");
     const struct {
@@ -635,12 +636,12 @@ TEST(WebControl, AMusicXMLOpeningKeepsEveryPartsFirstMeasures)
     } cases[] = {
         {"piano", piano, seven, 8, 1},
         {"piano, a byte less", piano, seven - 1, 7, 1},
-        {"two parts share the budget", PianoMusicXml(40, 2), 2 * 300, 0, 2},
+        {"two parts share the budget", twoParts, 2 * 300, 0, 2},
         {"one measure at least", piano, 1, 1, 1},
         {"the whole document", piano, piano.size(), -1, 1},
         {"timewise", "<score-timewise><part-list/><measure><part id=\"P1\"/></measure></score-timewise>", 1, -1, 0},
-        {"cut off", piano.substr(0, piano.size() - 40), 1, -1, 1},
-        {"an open comment", piano.substr(0, piano.find("<measure number=\"30\"")) + "<!-- ", 1, -1, 1},
+        {"cut off before its opening ends", twoParts.substr(0, twoParts.find("<part id=\"P2\"") + 200), 600, -1, 2},
+        {"an open comment", piano.substr(0, piano.find("<measure number=\"3\"")) + "<!-- ", seven, -1, 1},
         {"no root", "<?xml version=\"1.0\"?>", 1, -1, 0},
     };
     for (const auto& c : cases) {
@@ -659,9 +660,9 @@ TEST(WebControl, AMusicXMLOpeningKeepsEveryPartsFirstMeasures)
         const std::string next = "<measure number=\"" + std::to_string(kept / c.Parts + 1) + "\"";
         EXPECT_EQ(Occurrences(*opening, first), c.Parts) << c.Case;
         EXPECT_EQ(Occurrences(*opening, next), 0) << c.Case;
-        // All of the document before the first measure cut, all after the last part.
+        // All of the document before the first measure cut; the last part ends it.
         EXPECT_EQ(opening->substr(0, c.Document.find(next)), c.Document.substr(0, c.Document.find(next))) << c.Case;
-        EXPECT_EQ(opening->substr(opening->size() - 20), c.Document.substr(c.Document.size() - 20)) << c.Case;
+        EXPECT_EQ(opening->substr(opening->size() - 26), "</part>\n</score-partwise>\n") << c.Case;
     }
 }
 

@@ -63,316 +63,323 @@
   // The Device menu's item that asks the browser for its MIDI outputs.
   const MIDI_REQUEST_NAME = 'MIDI output devices...';
 
-  // The canvases, hosts and scales the engine's drawing reaches by number.
-  const registry = {
-    contexts: new Map(), scales: new Map(), hosts: new Map(), patterns: new Map(), next: 1,
-    // Controls whose drawing is kept off their canvas meanwhile.
-    hidden: new Set(),
-    context(id) { return this.hidden.has(id) ? null : this.contexts.get(id) || null; },
-    scale(id) { return this.scales.get(id) || 1; },
-    host(id) { return this.hosts.get(id); },
-    add(ctx, scale) {
-      const id = this.next++;
-      this.contexts.set(id, ctx);
-      this.scales.set(id, scale);
-      return id;
-    },
-    remove(id) {
-      const ctx = this.contexts.get(id);
-      if (ctx) this.leave(ctx);
-      this.contexts.delete(id); this.scales.delete(id); this.hosts.delete(id); this.hidden.delete(id);
-    },
-    // The engine's figures and texts in a row share their origin, clip and
-    // composite mode: those are set once for the row (setting a clip anew
-    // for each of a page's thousands of figures took most of its drawing),
-    // within a save of the context that ends with the task, before the
-    // canvas is sized, or when the next drawing differs. A drawing sets its
-    // own pens, brushes and font.
-    entered: new Map(),
-    enter(ctx, id, s) {
-      const k = this.scale(id);
-      const e = this.entered.get(ctx);
-      if (e && e[0] === k && e[1] === s[0] && e[2] === s[1] && e[3] === s[2] && e[4] === s[3] && e[5] === s[4] &&
-          e[6] === s[5] && e[7] === s[6] && e[8] === s[10])
-        return;
-      if (e) ctx.restore();
-      ctx.save();
-      this.forget(ctx);
-      this.prepare(ctx, id, s);
-      this.entered.set(ctx, [k, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[10]]);
-      if (!this.leaving) {
-        this.leaving = true;
-        queueMicrotask(() => this.leaveAll());
-      }
-    },
-    leave(ctx) {
-      this.forget(ctx);
-      if (!this.entered.has(ctx)) return;
-      this.entered.delete(ctx);
-      ctx.restore();
-    },
-    leaveAll() {
-      this.leaving = false;
-      for (const ctx of this.entered.keys()) {
-        ctx.restore();
-        this.forget(ctx);
-      }
-      this.entered.clear();
-    },
-    prepare(ctx, id, s) {
-      const k = this.scale(id);
-      ctx.setTransform(k, 0, 0, k, 0, 0);
-      if (s[2]) {
-        ctx.beginPath();
-        ctx.rect(s[3], s[4], s[5] - s[3], s[6] - s[4]);
-        ctx.clip();
-      }
-      ctx.translate(s[0], s[1]);
-      // The XOR pen: difference undoes itself for the view's black, white and yellow marks.
-      ctx.globalCompositeOperation = s[10] == 14 ? 'difference' : 'source-over';
-    },
-    // A figure of the engine (see WebCanvas.cpp): filled with the brush and
-    // stroked with the pen. A page draws thousands of them, most of them
-    // before the browser has made this code fast: they set only what differs
-    // from the figure before.
-    figure(ctx, id, s, o, fill, stroke, winding) {
-      const width = Math.max(s[8], 1);
-      if (s[10] == 14) {
-        if (fill && s[12] != 1) this.xor(ctx, id, s, o, width, s[11], (g) => {
-          tracePath(g, o, 0);
-          g.fillStyle = '#fff';
-          g.fill(winding ? 'nonzero' : 'evenodd');
-        });
-        if (stroke && s[9] != 5) this.xor(ctx, id, s, o, width, s[7], (g) => {
-          tracePath(g, o, width % 2 ? 0.5 : 0);
-          g.lineWidth = width;
-          g.strokeStyle = '#fff';
-          g.setLineDash(this.dashes(s[9], width));
-          g.stroke();
-        });
-        return;
-      }
-      this.enter(ctx, id, s);
-      if (fill && s[12] != 1) {
-        tracePath(ctx, o, 0);
-        this.fill(ctx, s[12] == 0 ? this.color(s[11]) : this.brushStyle(ctx, s[11], s[12]));
-        ctx.fill(winding ? 'nonzero' : 'evenodd');
-      }
-      if (stroke && s[9] != 5) {
-        // A one-pixel pen strokes through the pixels' centres.
-        tracePath(ctx, o, width % 2 ? 0.5 : 0);
-        this.pen(ctx, this.color(s[7]), width, s[9]);
-        ctx.stroke();
-      }
-    },
-    // A text of the engine (see WebCanvas.cpp): each character at its
-    // advance Xs from X, on the brush's box where it is opaque. Turned text
-    // turns the context within a save of its own.
-    text(ctx, id, s, font, text, xs, x, y, baseline, ascent, height, width, escapement, underline, strike) {
-      this.enter(ctx, id, s);
-      const turned = escapement != 0;
-      if (turned) {
-        ctx.save();
-        ctx.translate(x, y);
-        ctx.rotate(-escapement / 10 * Math.PI / 180);
-        x = 0;
-        y = 0;
-      }
-      const left = x + xs[0];
-      if (s[12] == 0) {
-        this.fill(ctx, this.color(s[11]));
-        ctx.fillRect(left, y + baseline - ascent, width, height);
-      }
-      this.font(ctx, font);
-      this.fill(ctx, this.color(s[14]));
-      if (text.length == 1) {
-        ctx.fillText(text, x + xs[0], y + baseline);
-      } else {
-        let i = 0;
-        for (const c of text) ctx.fillText(c, x + xs[i++], y + baseline);
-      }
-      const line = Math.max(1, Math.round(height / 14));
-      if (underline) ctx.fillRect(left, y + baseline + line, width, line);
-      if (strike) ctx.fillRect(left, y + baseline - Math.round(ascent / 3), width, line);
-      if (turned) {
-        ctx.restore();
-        this.forget(ctx);
-      }
-    },
-    // A decoded picture of the engine stretched into its box.
-    image(ctx, id, s, picture, left, top, width, height) {
-      this.enter(ctx, id, s);
-      ctx.drawImage(picture, left, top, width, height);
-    },
-    // What the drawings set on a context within their save: its font, brush
-    // and pen, set again only when a drawing asks for others. Forgotten when
-    // the save ends.
-    styles: new Map(),
-    stylesOf(ctx) {
-      let st = this.styles.get(ctx);
-      if (!st) {
-        st = { font: null, fill: null, stroke: null, width: 0, dash: -1 };
-        this.styles.set(ctx, st);
-      }
-      return st;
-    },
-    forget(ctx) { this.styles.delete(ctx); },
-    font(ctx, font) {
-      const st = this.stylesOf(ctx);
-      if (st.font === font) return;
-      ctx.font = font;
-      st.font = font;
-    },
-    fill(ctx, style) {
-      const st = this.stylesOf(ctx);
-      if (st.fill === style) return;
-      ctx.fillStyle = style;
-      st.fill = style;
-    },
-    pen(ctx, style, width, dash) {
-      const st = this.stylesOf(ctx);
-      if (st.stroke !== style) {
-        ctx.strokeStyle = style;
-        st.stroke = style;
-      }
-      if (st.width !== width || st.dash !== dash) {
-        ctx.lineWidth = width;
-        ctx.setLineDash(this.dashes(dash, width));
-        st.width = width;
-        st.dash = dash;
-      }
-    },
-    // The XOR pen as a screen has it: the figure's pixels take their colour
-    // XOR the pen's, so that the same figure drawn again restores them
-    // exactly, whatever the colours. The figure is drawn into a mask first.
-    xor(ctx, id, s, o, width, colour, draw) {
-      const k = this.scale(id), canvas = ctx.canvas;
-      let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
-      const grow = (x, y, rx, ry) => {
-        left = Math.min(left, x - rx); right = Math.max(right, x + rx);
-        top = Math.min(top, y - ry); bottom = Math.max(bottom, y + ry);
-      };
-      for (let i = 0; i < o.length;) {
-        const op = o[i];
-        if (op === 0 || op === 1) { grow(o[i + 1], o[i + 2], 0, 0); i += 3; }
-        else if (op === 2) { for (let j = 1; j < 7; j += 2) grow(o[i + j], o[i + j + 1], 0, 0); i += 7; }
-        else if (op === 3) i += 1;
-        else if (op === 4) { grow(o[i + 1], o[i + 2], Math.abs(o[i + 3]), Math.abs(o[i + 4])); i += 8; }
-        else if (op === 5) { grow(o[i + 1], o[i + 2], 0, 0); grow(o[i + 1] + o[i + 3], o[i + 2] + o[i + 4], 0, 0); i += 5; }
-        else break;
-      }
-      if (left > right) return;
-      const pad = width + 2;
-      let x0 = Math.floor((left + s[0] - pad) * k), y0 = Math.floor((top + s[1] - pad) * k);
-      let x1 = Math.ceil((right + s[0] + pad) * k), y1 = Math.ceil((bottom + s[1] + pad) * k);
-      x0 = Math.max(x0, 0); y0 = Math.max(y0, 0);
-      x1 = Math.min(x1, canvas.width); y1 = Math.min(y1, canvas.height);
-      if (x1 <= x0 || y1 <= y0) return;
-      if (!this.mask || this.mask.canvas.width < x1 || this.mask.canvas.height < y1) {
-        const c = document.createElement('canvas');
-        c.width = Math.max(x1, this.mask ? this.mask.canvas.width : 0);
-        c.height = Math.max(y1, this.mask ? this.mask.canvas.height : 0);
-        this.mask = c.getContext('2d', { willReadFrequently: true });
-      }
-      const m = this.mask;
-      m.save();
-      m.setTransform(1, 0, 0, 1, 0, 0);
-      m.clearRect(x0, y0, x1 - x0, y1 - y0);
-      this.prepare(m, id, s);
-      m.globalCompositeOperation = 'source-over';
-      draw(m);
-      m.restore();
-      const mask = m.getImageData(x0, y0, x1 - x0, y1 - y0).data;
-      const pixels = ctx.getImageData(x0, y0, x1 - x0, y1 - y0);
-      const d = pixels.data, r = colour & 0xff, g = (colour >> 8) & 0xff, b = (colour >> 16) & 0xff;
-      let touched = false;
-      for (let i = 0; i < d.length; i += 4) {
-        if (mask[i + 3] < 128) continue;
-        d[i] ^= r; d[i + 1] ^= g; d[i + 2] ^= b;
-        touched = true;
-      }
-      if (touched) ctx.putImageData(pixels, x0, y0);
-    },
-    colors: new Map(),
-    color(c) {
-      let text = this.colors.get(c);
-      if (text === undefined) {
-        const rgb = ((c & 0xff) << 16) | (c & 0xff00) | ((c >> 16) & 0xff);
-        text = '#' + rgb.toString(16).padStart(6, '0');
-        this.colors.set(c, text);
-      }
-      return text;
-    },
-    brushStyle(ctx, color, style) {
-      if (style == 0) return this.color(color);
-      const key = color + ':' + style;
-      if (!this.patterns.has(key)) {
-        const c = document.createElement('canvas');
-        c.width = c.height = 8;
-        const g = c.getContext('2d');
-        g.strokeStyle = this.color(color);
-        g.beginPath();
-        const lines = {
-          2: [[0, 3.5, 8, 3.5]], 3: [[3.5, 0, 3.5, 8]], 4: [[0, 0, 8, 8]], 5: [[0, 8, 8, 0]],
-          6: [[0, 3.5, 8, 3.5], [3.5, 0, 3.5, 8]], 7: [[0, 0, 8, 8], [0, 8, 8, 0]],
-        }[style] || [];
-        for (const [a, b, x, y] of lines) { g.moveTo(a, b); g.lineTo(x, y); }
-        g.stroke();
-        this.patterns.set(key, c);
-      }
-      return ctx.createPattern(this.patterns.get(key), 'repeat');
-    },
-    dashes(style, w) {
-      const d = DASHES[style];
-      return d ? d.map((v) => v * Math.max(1, w / 2)) : [];
-    },
-    // Pictures of scores, decoded by the browser once per page, known by their
-    // bytes' hash and length. The first drawing hands the bytes over and finds
-    // nothing yet (missed); every control repaints when a picture is decoded.
-    pictures: new Map(), missed: false,
-    picture(key, size, bytes) {
-      const id = key + ':' + size;
-      let p = this.pictures.get(id);
-      if (!p) {
-        p = { image: null, pending: null };
-        this.pictures.set(id, p);
-        p.pending = createImageBitmap(new Blob([bytes()]))
-          .then((image) => { p.image = image; }, () => {})
-          .then(() => {
-            p.pending = null;
-            for (const host of this.hosts.values()) host.repaint();
-          });
-      }
-      if (!p.image && p.pending) this.missed = true;
-      return p.image;
-    },
-    decoding() {
-      return Array.from(this.pictures.values(), (p) => p.pending).filter(Boolean);
-    },
-  };
+  // The canvases, hosts and scales the engine's drawing reaches by number,
+  // and its drawing on them: made once for the page, and in a reading
+  // worker for canvases of its own (CreateCanvas makes a canvas to draw on
+  // where nobody sees it).
+  function makeRegistry(createCanvas) {
+    // The pens' dash patterns by style (psDash, psDot, psDashDot,
+    // psDashDotDot), in pen widths of 2.
+    const DASHES = { 1: [18, 6], 2: [3, 3], 3: [9, 6, 3, 6], 4: [9, 3, 3, 3, 3, 3] };
 
-  // The pens' dash patterns by style (psDash, psDot, psDashDot,
-  // psDashDotDot), in pen widths of 2.
-  const DASHES = { 1: [18, 6], 2: [3, 3], 3: [9, 6, 3, 6], 4: [9, 3, 3, 3, 3, 3] };
-
-  // A figure's path (see WebCanvas.cpp) on the context G, moved by Shift.
-  function tracePath(g, o, shift) {
-    const count = o.length;
-    g.beginPath();
-    for (let i = 0; i < count;) {
-      switch (o[i]) {
-      case 0: g.moveTo(o[i + 1] + shift, o[i + 2] + shift); i += 3; break;
-      case 1: g.lineTo(o[i + 1] + shift, o[i + 2] + shift); i += 3; break;
-      case 2: g.bezierCurveTo(o[i + 1] + shift, o[i + 2] + shift, o[i + 3] + shift, o[i + 4] + shift,
-                              o[i + 5] + shift, o[i + 6] + shift); i += 7; break;
-      case 3: g.closePath(); i += 1; break;
-      case 4: g.ellipse(o[i + 1] + shift, o[i + 2] + shift, Math.max(o[i + 3], 0), Math.max(o[i + 4], 0), 0,
-                        o[i + 5], o[i + 6], o[i + 7] != 0); i += 8; break;
-      case 5: g.rect(o[i + 1] + shift, o[i + 2] + shift, o[i + 3], o[i + 4]); i += 5; break;
-      default: i = count; break;
+    // A figure's path (see WebCanvas.cpp) on the context G, moved by Shift.
+    function tracePath(g, o, shift) {
+      const count = o.length;
+      g.beginPath();
+      for (let i = 0; i < count;) {
+        switch (o[i]) {
+        case 0: g.moveTo(o[i + 1] + shift, o[i + 2] + shift); i += 3; break;
+        case 1: g.lineTo(o[i + 1] + shift, o[i + 2] + shift); i += 3; break;
+        case 2: g.bezierCurveTo(o[i + 1] + shift, o[i + 2] + shift, o[i + 3] + shift, o[i + 4] + shift,
+                                o[i + 5] + shift, o[i + 6] + shift); i += 7; break;
+        case 3: g.closePath(); i += 1; break;
+        case 4: g.ellipse(o[i + 1] + shift, o[i + 2] + shift, Math.max(o[i + 3], 0), Math.max(o[i + 4], 0), 0,
+                          o[i + 5], o[i + 6], o[i + 7] != 0); i += 8; break;
+        case 5: g.rect(o[i + 1] + shift, o[i + 2] + shift, o[i + 3], o[i + 4]); i += 5; break;
+        default: i = count; break;
+        }
       }
     }
+
+    const registry = {
+      contexts: new Map(), scales: new Map(), hosts: new Map(), patterns: new Map(), next: 1,
+      // Controls whose drawing is kept off their canvas meanwhile.
+      hidden: new Set(),
+      context(id) { return this.hidden.has(id) ? null : this.contexts.get(id) || null; },
+      scale(id) { return this.scales.get(id) || 1; },
+      host(id) { return this.hosts.get(id); },
+      add(ctx, scale) {
+        const id = this.next++;
+        this.contexts.set(id, ctx);
+        this.scales.set(id, scale);
+        return id;
+      },
+      remove(id) {
+        const ctx = this.contexts.get(id);
+        if (ctx) this.leave(ctx);
+        this.contexts.delete(id); this.scales.delete(id); this.hosts.delete(id); this.hidden.delete(id);
+      },
+      // The engine's figures and texts in a row share their origin, clip and
+      // composite mode: those are set once for the row (setting a clip anew
+      // for each of a page's thousands of figures took most of its drawing),
+      // within a save of the context that ends with the task, before the
+      // canvas is sized, or when the next drawing differs. A drawing sets its
+      // own pens, brushes and font.
+      entered: new Map(),
+      enter(ctx, id, s) {
+        const k = this.scale(id);
+        const e = this.entered.get(ctx);
+        if (e && e[0] === k && e[1] === s[0] && e[2] === s[1] && e[3] === s[2] && e[4] === s[3] && e[5] === s[4] &&
+            e[6] === s[5] && e[7] === s[6] && e[8] === s[10])
+          return;
+        if (e) ctx.restore();
+        ctx.save();
+        this.forget(ctx);
+        this.prepare(ctx, id, s);
+        this.entered.set(ctx, [k, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[10]]);
+        if (!this.leaving) {
+          this.leaving = true;
+          queueMicrotask(() => this.leaveAll());
+        }
+      },
+      leave(ctx) {
+        this.forget(ctx);
+        if (!this.entered.has(ctx)) return;
+        this.entered.delete(ctx);
+        ctx.restore();
+      },
+      leaveAll() {
+        this.leaving = false;
+        for (const ctx of this.entered.keys()) {
+          ctx.restore();
+          this.forget(ctx);
+        }
+        this.entered.clear();
+      },
+      prepare(ctx, id, s) {
+        const k = this.scale(id);
+        ctx.setTransform(k, 0, 0, k, 0, 0);
+        if (s[2]) {
+          ctx.beginPath();
+          ctx.rect(s[3], s[4], s[5] - s[3], s[6] - s[4]);
+          ctx.clip();
+        }
+        ctx.translate(s[0], s[1]);
+        // The XOR pen: difference undoes itself for the view's black, white and yellow marks.
+        ctx.globalCompositeOperation = s[10] == 14 ? 'difference' : 'source-over';
+      },
+      // A figure of the engine (see WebCanvas.cpp): filled with the brush and
+      // stroked with the pen. A page draws thousands of them, most of them
+      // before the browser has made this code fast: they set only what differs
+      // from the figure before.
+      figure(ctx, id, s, o, fill, stroke, winding) {
+        const width = Math.max(s[8], 1);
+        if (s[10] == 14) {
+          if (fill && s[12] != 1) this.xor(ctx, id, s, o, width, s[11], (g) => {
+            tracePath(g, o, 0);
+            g.fillStyle = '#fff';
+            g.fill(winding ? 'nonzero' : 'evenodd');
+          });
+          if (stroke && s[9] != 5) this.xor(ctx, id, s, o, width, s[7], (g) => {
+            tracePath(g, o, width % 2 ? 0.5 : 0);
+            g.lineWidth = width;
+            g.strokeStyle = '#fff';
+            g.setLineDash(this.dashes(s[9], width));
+            g.stroke();
+          });
+          return;
+        }
+        this.enter(ctx, id, s);
+        if (fill && s[12] != 1) {
+          tracePath(ctx, o, 0);
+          this.fill(ctx, s[12] == 0 ? this.color(s[11]) : this.brushStyle(ctx, s[11], s[12]));
+          ctx.fill(winding ? 'nonzero' : 'evenodd');
+        }
+        if (stroke && s[9] != 5) {
+          // A one-pixel pen strokes through the pixels' centres.
+          tracePath(ctx, o, width % 2 ? 0.5 : 0);
+          this.pen(ctx, this.color(s[7]), width, s[9]);
+          ctx.stroke();
+        }
+      },
+      // A text of the engine (see WebCanvas.cpp): each character at its
+      // advance Xs from X, on the brush's box where it is opaque. Turned text
+      // turns the context within a save of its own.
+      text(ctx, id, s, font, text, xs, x, y, baseline, ascent, height, width, escapement, underline, strike) {
+        this.enter(ctx, id, s);
+        const turned = escapement != 0;
+        if (turned) {
+          ctx.save();
+          ctx.translate(x, y);
+          ctx.rotate(-escapement / 10 * Math.PI / 180);
+          x = 0;
+          y = 0;
+        }
+        const left = x + xs[0];
+        if (s[12] == 0) {
+          this.fill(ctx, this.color(s[11]));
+          ctx.fillRect(left, y + baseline - ascent, width, height);
+        }
+        this.font(ctx, font);
+        this.fill(ctx, this.color(s[14]));
+        if (text.length == 1) {
+          ctx.fillText(text, x + xs[0], y + baseline);
+        } else {
+          let i = 0;
+          for (const c of text) ctx.fillText(c, x + xs[i++], y + baseline);
+        }
+        const line = Math.max(1, Math.round(height / 14));
+        if (underline) ctx.fillRect(left, y + baseline + line, width, line);
+        if (strike) ctx.fillRect(left, y + baseline - Math.round(ascent / 3), width, line);
+        if (turned) {
+          ctx.restore();
+          this.forget(ctx);
+        }
+      },
+      // A decoded picture of the engine stretched into its box.
+      image(ctx, id, s, picture, left, top, width, height) {
+        this.enter(ctx, id, s);
+        ctx.drawImage(picture, left, top, width, height);
+      },
+      // What the drawings set on a context within their save: its font, brush
+      // and pen, set again only when a drawing asks for others. Forgotten when
+      // the save ends.
+      styles: new Map(),
+      stylesOf(ctx) {
+        let st = this.styles.get(ctx);
+        if (!st) {
+          st = { font: null, fill: null, stroke: null, width: 0, dash: -1 };
+          this.styles.set(ctx, st);
+        }
+        return st;
+      },
+      forget(ctx) { this.styles.delete(ctx); },
+      font(ctx, font) {
+        const st = this.stylesOf(ctx);
+        if (st.font === font) return;
+        ctx.font = font;
+        st.font = font;
+      },
+      fill(ctx, style) {
+        const st = this.stylesOf(ctx);
+        if (st.fill === style) return;
+        ctx.fillStyle = style;
+        st.fill = style;
+      },
+      pen(ctx, style, width, dash) {
+        const st = this.stylesOf(ctx);
+        if (st.stroke !== style) {
+          ctx.strokeStyle = style;
+          st.stroke = style;
+        }
+        if (st.width !== width || st.dash !== dash) {
+          ctx.lineWidth = width;
+          ctx.setLineDash(this.dashes(dash, width));
+          st.width = width;
+          st.dash = dash;
+        }
+      },
+      // The XOR pen as a screen has it: the figure's pixels take their colour
+      // XOR the pen's, so that the same figure drawn again restores them
+      // exactly, whatever the colours. The figure is drawn into a mask first.
+      xor(ctx, id, s, o, width, colour, draw) {
+        const k = this.scale(id), canvas = ctx.canvas;
+        let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
+        const grow = (x, y, rx, ry) => {
+          left = Math.min(left, x - rx); right = Math.max(right, x + rx);
+          top = Math.min(top, y - ry); bottom = Math.max(bottom, y + ry);
+        };
+        for (let i = 0; i < o.length;) {
+          const op = o[i];
+          if (op === 0 || op === 1) { grow(o[i + 1], o[i + 2], 0, 0); i += 3; }
+          else if (op === 2) { for (let j = 1; j < 7; j += 2) grow(o[i + j], o[i + j + 1], 0, 0); i += 7; }
+          else if (op === 3) i += 1;
+          else if (op === 4) { grow(o[i + 1], o[i + 2], Math.abs(o[i + 3]), Math.abs(o[i + 4])); i += 8; }
+          else if (op === 5) { grow(o[i + 1], o[i + 2], 0, 0); grow(o[i + 1] + o[i + 3], o[i + 2] + o[i + 4], 0, 0); i += 5; }
+          else break;
+        }
+        if (left > right) return;
+        const pad = width + 2;
+        let x0 = Math.floor((left + s[0] - pad) * k), y0 = Math.floor((top + s[1] - pad) * k);
+        let x1 = Math.ceil((right + s[0] + pad) * k), y1 = Math.ceil((bottom + s[1] + pad) * k);
+        x0 = Math.max(x0, 0); y0 = Math.max(y0, 0);
+        x1 = Math.min(x1, canvas.width); y1 = Math.min(y1, canvas.height);
+        if (x1 <= x0 || y1 <= y0) return;
+        if (!this.mask || this.mask.canvas.width < x1 || this.mask.canvas.height < y1) {
+          const c = createCanvas();
+          c.width = Math.max(x1, this.mask ? this.mask.canvas.width : 0);
+          c.height = Math.max(y1, this.mask ? this.mask.canvas.height : 0);
+          this.mask = c.getContext('2d', { willReadFrequently: true });
+        }
+        const m = this.mask;
+        m.save();
+        m.setTransform(1, 0, 0, 1, 0, 0);
+        m.clearRect(x0, y0, x1 - x0, y1 - y0);
+        this.prepare(m, id, s);
+        m.globalCompositeOperation = 'source-over';
+        draw(m);
+        m.restore();
+        const mask = m.getImageData(x0, y0, x1 - x0, y1 - y0).data;
+        const pixels = ctx.getImageData(x0, y0, x1 - x0, y1 - y0);
+        const d = pixels.data, r = colour & 0xff, g = (colour >> 8) & 0xff, b = (colour >> 16) & 0xff;
+        let touched = false;
+        for (let i = 0; i < d.length; i += 4) {
+          if (mask[i + 3] < 128) continue;
+          d[i] ^= r; d[i + 1] ^= g; d[i + 2] ^= b;
+          touched = true;
+        }
+        if (touched) ctx.putImageData(pixels, x0, y0);
+      },
+      colors: new Map(),
+      color(c) {
+        let text = this.colors.get(c);
+        if (text === undefined) {
+          const rgb = ((c & 0xff) << 16) | (c & 0xff00) | ((c >> 16) & 0xff);
+          text = '#' + rgb.toString(16).padStart(6, '0');
+          this.colors.set(c, text);
+        }
+        return text;
+      },
+      brushStyle(ctx, color, style) {
+        if (style == 0) return this.color(color);
+        const key = color + ':' + style;
+        if (!this.patterns.has(key)) {
+          const c = createCanvas();
+          c.width = c.height = 8;
+          const g = c.getContext('2d');
+          g.strokeStyle = this.color(color);
+          g.beginPath();
+          const lines = {
+            2: [[0, 3.5, 8, 3.5]], 3: [[3.5, 0, 3.5, 8]], 4: [[0, 0, 8, 8]], 5: [[0, 8, 8, 0]],
+            6: [[0, 3.5, 8, 3.5], [3.5, 0, 3.5, 8]], 7: [[0, 0, 8, 8], [0, 8, 8, 0]],
+          }[style] || [];
+          for (const [a, b, x, y] of lines) { g.moveTo(a, b); g.lineTo(x, y); }
+          g.stroke();
+          this.patterns.set(key, c);
+        }
+        return ctx.createPattern(this.patterns.get(key), 'repeat');
+      },
+      dashes(style, w) {
+        const d = DASHES[style];
+        return d ? d.map((v) => v * Math.max(1, w / 2)) : [];
+      },
+      // Pictures of scores, decoded by the browser once per page, known by their
+      // bytes' hash and length. The first drawing hands the bytes over and finds
+      // nothing yet (missed); every control repaints when a picture is decoded.
+      pictures: new Map(), missed: false,
+      picture(key, size, bytes) {
+        const id = key + ':' + size;
+        let p = this.pictures.get(id);
+        if (!p) {
+          p = { image: null, pending: null };
+          this.pictures.set(id, p);
+          p.pending = createImageBitmap(new Blob([bytes()]))
+            .then((image) => { p.image = image; }, () => {})
+            .then(() => {
+              p.pending = null;
+              for (const host of this.hosts.values()) host.repaint();
+            });
+        }
+        if (!p.image && p.pending) this.missed = true;
+        return p.image;
+      },
+      decoding() {
+        return Array.from(this.pictures.values(), (p) => p.pending).filter(Boolean);
+      },
+    };
+    return registry;
   }
+  const registry = makeRegistry(() => document.createElement('canvas'));
 
   function loadScript(file) {
     return new Promise((resolve, reject) => {
@@ -695,13 +702,20 @@
   // over would copy megabytes on the page's thread), reads a MIDI or
   // MusicXML file into a native score file, which the control then reads
   // quickly. It draws nothing.
-  function readingWorker() {
+  function readingWorker(makeRegistry) {
     let ready = null;
+    // The drawing of a file's opening, on a canvas of the worker's own.
+    const registry = makeRegistry(() => new OffscreenCanvas(1, 1));
+    const noHost = new Proxy({}, { get: () => () => 0 });
+    registry.host = (id) => registry.hosts.get(id) || noHost;
+    // The bundled fonts as the worker's canvases draw them (openingFonts).
+    let canvasFonts = null;
+    let openingAsked = false;
     // A few measures of piano music the engine reads once it is up, before
     // any file: WebAssembly code is compiled as it is first run, so the file
     // is then read and laid out by compiled code (about half a second less
-    // for a score of some pages). The native score made of them goes to the
-    // page, which draws it where nobody sees it (warmPage).
+    // for a score of some pages), and the page's engine, an instance of the
+    // same module, finds much of that code compiled already.
     const WARM_UP = '<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><work><work-title>W</work-title></work>' +
       '<part-list><score-part id="P1"><part-name>Piano</part-name></score-part></part-list><part id="P1">' +
       '<measure number="1"><attributes><divisions>2</divisions><key><fifths>2</fifths></key><time><beats>3</beats>' +
@@ -739,6 +753,48 @@
       '<note><pitch><step>A</step><octave>2</octave></pitch><duration>6</duration><voice>5</voice><type>half</type>' +
       '<dot/><stem>up</stem><staff>2</staff><notations><tied type="stop"/></notations><tie type="stop"/></note>' +
       '<barline location="right"><bar-style>light-heavy</bar-style></barline></measure></part></score-partwise>';
+    // The fonts Faces ([family, bold, italic, bytes]) for the worker's
+    // canvases; null where a worker has no fonts or canvases of its own.
+    async function openingFonts(faces) {
+      if (typeof OffscreenCanvas === 'undefined' || !self.fonts || typeof FontFace === 'undefined') return null;
+      try {
+        for (const [family, bold, italic, bytes] of faces) {
+          const face = new FontFace(family, bytes, { weight: bold ? 'bold' : 'normal', style: italic ? 'italic' : 'normal' });
+          await face.load();
+          self.fonts.add(face);
+        }
+        return true;
+      } catch (error) {
+        return null;
+      }
+    }
+
+    // The first page of a file's opening (Bytes, a native score read of the
+    // file Name) as the page's control of View's size, pixel scale and
+    // languages shows it: {bitmap, pageSize, width, height, scale}, or null.
+    async function drawOpening(Module, name, bytes, view) {
+      if (!view || !await canvasFonts) return null;
+      const canvas = new OffscreenCanvas(Math.round(view.width * view.scale), Math.round(view.height * view.scale));
+      const id = registry.add(canvas.getContext('2d', { willReadFrequently: true }), view.scale);
+      let control = null;
+      try {
+        control = new Module.ScoreControl(id, view.width, view.height);
+        control.start('', view.languages);
+        const pageSize = control.pageSize();
+        control.receive(bytes.length).set(bytes);
+        if (control.loadReceived(name, true, false).error !== undefined) return null;
+        control.paintAll();
+        registry.leaveAll();
+        return { bitmap: canvas.transferToImageBitmap(), pageSize, width: view.width, height: view.height,
+                 scale: view.scale };
+      } catch (error) {
+        return null;
+      } finally {
+        if (control) control.delete();
+        registry.remove(id);
+      }
+    }
+
     // The engine's compiled WebAssembly, handed over by the page (null where
     // it has none: the worker then fetches and compiles its own).
     let moduleArrived;
@@ -757,6 +813,8 @@
             return [family, bold, italic, new Uint8Array(await response.arrayBuffer())];
           }));
           fonts.catch(() => {}); // told through ready
+          // The canvases' fonts while the engine starts.
+          canvasFonts = fonts.then(openingFonts, () => null);
           importScripts(new URL('corvantideweb.js', m.base).href);
           const module = await pageModule;
           const options = { locateFile: (p) => new URL(p, m.base).href };
@@ -771,24 +829,36 @@
             instantiateFailed = reject;
             self.CorvantideWeb(options).then(resolve, reject);
           });
-          // No canvas: the engine's drawing ends at its calls for the page's
-          // canvas; every call for the page does nothing.
-          const host = new Proxy({}, { get: () => () => 0 });
-          Module.cvCanvas = { context: () => null, scale: () => 1, host: () => host, picture: () => null };
+          // The engine draws on the canvases the worker gives it; every call
+          // for the page does nothing.
+          Module.cvCanvas = registry;
           for (const [family, bold, italic, bytes] of await fonts) Module.addFont(family, bold, italic, bytes);
           return Module;
         })();
-        // Before any reading asked for meanwhile: the first handler to await it.
+        // Before any reading asked for meanwhile: the first handler to await
+        // it. The page's engine then reads the native score and draws its
+        // first page: that code runs here too, on a control that draws nowhere.
         ready.then((Module) => {
+          let control = null;
           try {
+            // A file's opening waiting to be read and drawn warms the engine up itself.
+            if (openingAsked) return;
             const r = Module.readAsNativeScore('warm-up.musicxml', new TextEncoder().encode(WARM_UP), false, 'ENU');
-            if (r.bytes) self.postMessage({ warm: r.bytes.buffer }, [r.bytes.buffer]);
+            if (r.error !== undefined) return;
+            control = new Module.ScoreControl(0, 800, 600);
+            control.start('', 'en');
+            control.receive(r.bytes.length).set(r.bytes);
+            control.loadReceived('warm-up.musicxml', true, false);
+            control.paintAll();
           } catch (error) {
             // Only the compiling was wanted.
+          } finally {
+            if (control) control.delete();
           }
         }, () => {});
         return;
       }
+      if (m.opening || m.openingOnly) openingAsked = true;
       let Module;
       try {
         Module = await ready;
@@ -797,12 +867,13 @@
         return;
       }
       // A large MusicXML file's opening first: the page shows its first
-      // page while the whole file is read. An opening asked for alone
-      // tells nothing where the file has none.
+      // page, drawn here, while the whole file is read. An opening asked
+      // for alone tells nothing where the file has none.
       if (m.opening || m.openingOnly) {
         try {
           const o = Module.readOpeningAsNativeScore(m.name, m.bytes, m.language || 'ENU');
-          if (o.bytes) self.postMessage({ id: m.id, opening: o.bytes.buffer }, [o.bytes.buffer]);
+          const drawn = o.bytes && await drawOpening(Module, m.name, o.bytes, m.view);
+          if (drawn) self.postMessage({ id: m.id, opening: drawn }, [drawn.bitmap]);
         } catch (error) {
           // The whole file is read all the same.
         }
@@ -883,44 +954,6 @@
     };
   }
 
-  // The page's engine draws the reading worker's few measures (Bytes, a
-  // native score) once, on a canvas nobody sees, while the file is read:
-  // the engine's code, the canvas's and the glyphs of the music font are
-  // ready for the score's first page then. Read in one turn of the page,
-  // drawn in the next.
-  let pageWarmed = false;
-  async function warmPage(bytes) {
-    if (pageWarmed || !engine) return;
-    pageWarmed = true;
-    let Module;
-    try {
-      Module = await engine;
-    } catch (e) {
-      return;
-    }
-    const canvas = document.createElement('canvas');
-    const scale = window.devicePixelRatio || 1;
-    canvas.width = Math.round(800 * scale);
-    canvas.height = Math.round(600 * scale);
-    // A context as the view's (its XOR pen reads pixels back).
-    const id = registry.add(canvas.getContext('2d', { willReadFrequently: true }), scale);
-    registry.hosts.set(id, new Proxy({}, { get: () => () => 0 }));
-    let control = null;
-    try {
-      control = new Module.ScoreControl(id, 800, 600);
-      control.start('', (navigator.languages || []).join(','));
-      control.receive(bytes.length).set(bytes);
-      control.loadReceived('warm-up.sfd', true, false);
-      await yieldToPage();
-      control.paintAll();
-    } catch (e) {
-      // Only the warming was wanted.
-    } finally {
-      if (control) control.delete();
-      registry.remove(id);
-    }
-  }
-
   // The browser readies a font for a canvas the first time a text uses it
   // (some 20 ms a face): each bundled face draws a few letters once, on a
   // canvas nobody sees, a face a turn of the page, while a control waits
@@ -959,12 +992,12 @@
   // or a content security policy that forbids them).
   function startReadingWorker() {
     try {
-      const source = URL.createObjectURL(new Blob(['(' + readingWorker + ')();'], { type: 'text/javascript' }));
+      const source = URL.createObjectURL(new Blob(['(' + readingWorker + ')(' + makeRegistry + ');'],
+                                                  { type: 'text/javascript' }));
       const worker = new Worker(source);
       URL.revokeObjectURL(source);
       worker.postMessage({ base: base.href, fonts: FONTS });
       engineModule().then((module) => worker.postMessage({ module }), () => worker.postMessage({ module: null }));
-      worker.addEventListener('message', (e) => { if (e.data.warm) warmPage(new Uint8Array(e.data.warm)); });
       return worker;
     } catch (e) {
       return null;
@@ -1333,9 +1366,9 @@
       const worker = this._reader;
       if (!worker || this._shown || bytes.length < this._openingBytes || !EXCHANGE_FILE.test(file)) return;
       const held = [];
-      worker.onmessage = (e) => { if (!e.data.warm) held.push(e); };
+      worker.onmessage = (e) => held.push(e);
       worker.early = { name: file, size: bytes.length, held };
-      worker.postMessage({ id: 0, name: file, bytes, openingOnly: true });
+      worker.postMessage({ id: 0, name: file, bytes, openingOnly: true, view: this._openingView() });
     }
 
     // The score a started control shows when no load was asked for
@@ -1384,38 +1417,36 @@
       this._fire('OnCreate');
     }
 
-    // The first page of the opening the worker read of the file Name, for
-    // load Request (see ReadOpeningAsNativeScore): drawn on the view's canvas
-    // by an engine control of its own while this control's drawing is kept
-    // off the canvas, until the whole score is shown or refused. Read in one
-    // turn of the page and drawn in the next.
-    async _showOpening(request, name, bytes) {
-      if (request !== this._request || !this._control || this._shown || this._opening) return;
-      const ctx = registry.contexts.get(this._id);
-      if (!ctx) return;
-      const opening = { id: registry.add(ctx, registry.scale(this._id)), control: null };
-      const repaint = () => {
-        if (this._opening === opening) opening.control.paintAll();
-      };
-      registry.hosts.set(opening.id, new Proxy({ repaint }, { get: (host, key) => host[key] || (() => 0) }));
-      try {
-        opening.control = new this._module.ScoreControl(opening.id, this._width, this._height);
-        opening.control.start('', (navigator.languages || []).join(','));
-        // Shown as this control would show it: at its zoom.
-        if (opening.control.pageSize() !== this._control.pageSize()) throw new Error('another zoom');
-        opening.control.receive(bytes.length).set(bytes);
-        if (opening.control.loadReceived(name, true, false).error !== undefined) throw new Error('not read');
-      } catch (e) {
-        if (opening.control) opening.control.delete();
-        registry.remove(opening.id);
+    // The size, pixel scale and languages the reading worker draws a file's
+    // opening for (_showOpening), as _sizeCanvas sizes the view.
+    _openingView() {
+      return { width: Math.max(1, this.clientWidth || 706), height: Math.max(1, this.clientHeight || 480),
+               scale: window.devicePixelRatio || 1, languages: (navigator.languages || []).join(',') };
+    }
+
+    // The first page of the opening the worker read of a large file and drew
+    // (Opening: {bitmap, pageSize, width, height, scale}), for load Request:
+    // shown on the view's canvas while this control's drawing is kept off
+    // it, until the whole score is shown or refused. Only as this control
+    // would show it: at its size, pixel scale and zoom.
+    _showOpening(request, opening) {
+      const same = request === this._request && this._control && !this._shown && !this._opening &&
+        opening.width === this._width && opening.height === this._height && opening.scale === registry.scale(this._id) &&
+        opening.pageSize === this._control.pageSize();
+      if (!same) {
+        opening.bitmap.close();
         return;
       }
       this._opening = opening;
-      await yieldToPage();
-      if (this._opening !== opening) return;
       registry.hidden.add(this._id);
       this._cancelFrame();
-      opening.control.paintAll();
+      const ctx = registry.contexts.get(this._id);
+      registry.leave(ctx);
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.globalCompositeOperation = 'source-over';
+      ctx.drawImage(opening.bitmap, 0, 0);
+      ctx.restore();
       this._fire('OnPaint');
     }
 
@@ -1425,8 +1456,7 @@
       const opening = this._opening;
       if (!opening) return false;
       this._opening = null;
-      opening.control.delete();
-      registry.remove(opening.id);
+      opening.bitmap.close();
       registry.hidden.delete(this._id);
       return true;
     }
@@ -1481,11 +1511,9 @@
       if (w === this._width && h === this._height) return;
       this._sizeCanvas();
       this._control.resize(this._width, this._height);
+      // An opening drawn for the old size goes.
+      this._endOpening();
       this._control.paintAll();
-      if (this._opening && this._opening.control) {
-        this._opening.control.resize(this._width, this._height);
-        this._opening.control.paintAll();
-      }
       this._updateTools();
     }
 
@@ -2326,7 +2354,7 @@
         let native = null;
         // A control that shows no score yet shows a large MusicXML file's
         // first page as soon as the worker has read the file's opening.
-        const opened = this._shown || total < this._openingBytes ? null : (opening) => this._showOpening(request, name, opening);
+        const opened = this._shown || total < this._openingBytes ? null : (opening) => this._showOpening(request, opening);
         if (total >= this._workerReadBytes && EXCHANGE_FILE.test(name))
           native = await this._readInWorker(name, bytes, abort.signal, partial, opened);
         else
@@ -2704,9 +2732,8 @@
         // One reading a worker: its engine's memory goes with it.
         worker.onmessage = (e) => {
           const m = e.data;
-          if (m.warm) return;
           if (m.opening) {
-            if (opened) opened(new Uint8Array(m.opening));
+            if (opened) opened(m.opening);
             return;
           }
           done();
@@ -2725,7 +2752,8 @@
         // A copy: the bytes stay here for a worker that cannot read. The
         // opening read already is shown as soon as it is here.
         if (early) for (const e of early.held) worker.onmessage(e);
-        worker.postMessage({ id: 1, name, bytes, partial: !!partial, language: this.Language, opening: !!opened && !early });
+        worker.postMessage({ id: 1, name, bytes, partial: !!partial, language: this.Language, opening: !!opened && !early,
+                             view: this._openingView() });
       });
     }
 
