@@ -799,10 +799,14 @@
     // it has none: the worker then fetches and compiles its own).
     let moduleArrived;
     const pageModule = new Promise((resolve) => { moduleArrived = resolve; });
-    self.onmessage = async (e) => {
-      const m = e.data;
+    const handle = async (m) => {
       if (m.module !== undefined) {
         moduleArrived(m.module);
+        return;
+      }
+      // The download worker's channel: the file it fetched, for its opening.
+      if (m.port) {
+        m.port.onmessage = (e) => handle(e.data);
         return;
       }
       if (m.base) {
@@ -841,10 +845,9 @@
         ready.then((Module) => {
           let control = null;
           try {
-            // A file's opening waiting to be read and drawn warms the engine up itself.
-            if (openingAsked) return;
             const r = Module.readAsNativeScore('warm-up.musicxml', new TextEncoder().encode(WARM_UP), false, 'ENU');
-            if (r.error !== undefined) return;
+            // A file's opening waiting to be drawn warms the drawing up itself.
+            if (r.error !== undefined || openingAsked) return;
             control = new Module.ScoreControl(0, 800, 600);
             control.start('', 'en');
             control.receive(r.bytes.length).set(r.bytes);
@@ -889,6 +892,7 @@
       if (r.error !== undefined) self.postMessage({ id: m.id, error: r.error });
       else self.postMessage({ id: m.id, bytes: r.bytes.buffer, warning: r.warning }, [r.bytes.buffer]);
     };
+    self.onmessage = (e) => handle(e.data);
   }
 
   // The download worker: fetches a score off the page's thread, so that a
@@ -909,7 +913,7 @@
       return out;
     };
     self.onmessage = async (e) => {
-      const { href, limit, headBytes } = e.data;
+      const { href, limit, headBytes, opening } = e.data;
       let response;
       try {
         response = await fetch(href, { credentials: 'same-origin', redirect: 'follow' });
@@ -950,6 +954,11 @@
         return;
       }
       const bytes = join(chunks, size);
+      // A large file's opening is read at once: a copy goes straight to the reading worker.
+      if (opening && bytes.length >= opening.minBytes) {
+        opening.port.postMessage({ id: 0, name: opening.name, bytes, openingOnly: true, view: opening.view });
+        opening.port.close();
+      }
       self.postMessage({ kind: 'done', bytes }, [bytes.buffer]);
     };
   }
@@ -1351,24 +1360,24 @@
         return;
       }
       const held = [];
-      worker.onmessage = (e) => {
-        held.push(e);
-        if (e.data.kind === 'done') this._readOpeningEarly(fileNameOf(url), e.data.bytes);
-      };
-      worker.prefetched = { href: url.href, limit: this.maxBytes, held };
-      worker.postMessage({ href: url.href, limit: this.maxBytes, headBytes: SCORE_HEADER_BYTES });
-    }
-
-    // The reading worker reads the opening of the score File the download
-    // worker fetched while the control started (Bytes), for the load that
-    // reads that file (_readInWorker) to show.
-    _readOpeningEarly(file, bytes) {
-      const worker = this._reader;
-      if (!worker || this._shown || bytes.length < this._openingBytes || !EXCHANGE_FILE.test(file)) return;
-      const held = [];
       worker.onmessage = (e) => held.push(e);
-      worker.early = { name: file, size: bytes.length, held };
-      worker.postMessage({ id: 0, name: file, bytes, openingOnly: true, view: this._openingView() });
+      worker.prefetched = { href: url.href, limit: this.maxBytes, held };
+      // The reading worker reads a large file's opening as soon as the file
+      // is here: the download worker hands it over directly, and what the
+      // reading worker tells is held for the load that reads that file
+      // (_readInWorker).
+      let opening;
+      const name = fileNameOf(url), reader = this._reader;
+      if (reader && !this._shown && EXCHANGE_FILE.test(name)) {
+        const channel = new MessageChannel();
+        reader.postMessage({ port: channel.port2 }, [channel.port2]);
+        const early = [];
+        reader.onmessage = (e) => early.push(e);
+        reader.early = { name, held: early };
+        opening = { port: channel.port1, name, minBytes: this._openingBytes, view: this._openingView() };
+      }
+      worker.postMessage({ href: url.href, limit: this.maxBytes, headBytes: SCORE_HEADER_BYTES, opening },
+                         opening ? [opening.port] : []);
     }
 
     // The score a started control shows when no load was asked for
@@ -2488,6 +2497,8 @@
       if (early && (early.href !== url.href || early.limit !== this.maxBytes)) {
         worker.terminate();
         worker = null;
+        // Nor is the opening of its file any use.
+        if (this._reader && this._reader.early) this._reader.early.stale = true;
       }
       if (!worker) worker = startDownloadWorker();
       if (worker) return this._downloadInWorker(worker, url, allowed, name, address, signal);
@@ -2709,7 +2720,7 @@
       if (signal.aborted) return Promise.reject(abortError('The reading was cancelled.'));
       // A worker reading another file's opening is no use.
       let early = this._reader && this._reader.early;
-      if (early && (early.name !== name || early.size !== bytes.length)) {
+      if (early && (early.stale || early.name !== name)) {
         this._dropReader();
         early = null;
       }
