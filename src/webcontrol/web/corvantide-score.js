@@ -53,7 +53,7 @@
   // file from this size on from the file's opening while the worker reads
   // the whole file (a smaller one is read in about the time the opening's
   // first page takes to draw).
-  const OPENING_FILE_BYTES = 2 * MEGABYTE;
+  const OPENING_FILE_BYTES = MEGABYTE;
   // A download that brings no byte for this long has stalled.
   const STALL_MS = 30000;
   // A download gives the page a turn after this many bytes: the chunks of a
