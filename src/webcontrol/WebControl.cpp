@@ -458,6 +458,25 @@ std::optional<std::string> MusicXmlOpening(std::string_view Document, size_t Bud
     const std::string_view d = Document;
     const size_t n = d.size();
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    // The '>' ending the markup that goes on at From, past quoted values and,
+    // in a declaration, its internal subset; npos where none does.
+    const auto markupEnd = [&](size_t From, bool Declaration) {
+        char quote = 0;
+        int subset = 0;
+        for (size_t k = From; k < n; ++k) {
+            const char c = d[k];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (Declaration && (c == '[' || c == ']')) {
+                subset += c == '[' ? 1 : -1;
+            } else if (c == '>' && subset <= 0) {
+                return k;
+            }
+        }
+        return std::string_view::npos;
+    };
     std::string out;
     std::string_view top;  // the element the root's child now open is
     size_t copied = 0;     // d[copied, the current tag) is still to be copied while not skipping
@@ -481,25 +500,9 @@ std::optional<std::string> MusicXmlOpening(std::string_view Document, size_t Bud
         }
         if (i != start) continue;
         if (d.compare(i, 2, "<!") == 0) {
-            if (depth > 0) return std::nullopt;
-            char quote = 0;
-            int subset = 0;
-            for (++i; i < n; ++i) {
-                const char c = d[i];
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '[') {
-                    ++subset;
-                } else if (c == ']') {
-                    --subset;
-                } else if (c == '>' && subset <= 0) {
-                    break;
-                }
-            }
-            if (i >= n) return std::nullopt;
-            ++i;
+            const size_t e = markupEnd(i + 2, true);
+            if (depth > 0 || e == std::string_view::npos) return std::nullopt;
+            i = e + 1;
             continue;
         }
         const bool closing = i + 1 < n && d[i + 1] == '/';
@@ -507,18 +510,8 @@ std::optional<std::string> MusicXmlOpening(std::string_view Document, size_t Bud
         size_t k = nameStart;
         while (k < n && !space(d[k]) && d[k] != '>' && d[k] != '/') ++k;
         const std::string_view name = d.substr(nameStart, k - nameStart);
-        char quote = 0;
-        for (; k < n; ++k) {
-            const char c = d[k];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                break;
-            }
-        }
-        if (k >= n || name.empty()) return std::nullopt;
+        k = markupEnd(k, false);
+        if (k == std::string_view::npos || name.empty()) return std::nullopt;
         i = k + 1;
         if (closing) {
             if (--depth < 0) return std::nullopt;

@@ -167,6 +167,18 @@ std::string PianoMusicXml(int Measures, int Parts = 1)
     return xml + "</score-partwise>\n";
 }
 
+// The corpus's two largest piano scores, named by their file names, where the corpus is.
+void AddCorpusPiano(std::vector<std::pair<std::string, std::string>>& Files)
+{
+    for (const char* name : {"tchaikovsky-op37a08.musicxml", "grieg-op54n03.musicxml"}) {
+        const std::filesystem::path piano = CvTest::CorpusFolder() / "piano" / name;
+        if (CvTest::CorpusHas(piano))
+            Files.emplace_back(name, FileBytes(piano));
+        else
+            std::cout << "without " << piano << ": the corpus is missing\n";
+    }
+}
+
 // How many times What stands in Text.
 int Occurrences(const std::string& Text, const std::string& What)
 {
@@ -700,13 +712,7 @@ bool SameDrawing(const std::string& A, const std::string& B, int Tolerance)
 TEST(WebControl, AMusicXMLFilesOpeningShowsItsFirstPage)
 {
     std::vector<std::pair<std::string, std::string>> files = {{"generated.musicxml", PianoMusicXml(240)}};
-    for (const char* name : {"tchaikovsky-op37a08.musicxml", "grieg-op54n03.musicxml"}) {
-        const std::filesystem::path piano = CvTest::CorpusFolder() / "piano" / name;
-        if (CvTest::CorpusHas(piano))
-            files.emplace_back(name, FileBytes(piano));
-        else
-            std::cout << "without " << piano << ": the corpus is missing\n";
-    }
+    AddCorpusPiano(files);
     // The first page's measures and systems, and its drawing.
     const auto firstPage = [](const std::vector<uint8_t>& Native) {
         TControl t;
@@ -743,13 +749,7 @@ TEST(WebControl, AMusicXMLFilesOpeningShowsItsFirstPage)
 TEST(WebControl, AScoreLaidOutFirstPageFirstEndsAsOneLaidOutWhole)
 {
     std::vector<std::pair<std::string, std::string>> files = {{"scales.mid", ThreeNotes(400)}};
-    for (const char* name : {"tchaikovsky-op37a08.musicxml", "grieg-op54n03.musicxml"}) {
-        const std::filesystem::path piano = CvTest::CorpusFolder() / "piano" / name;
-        if (CvTest::CorpusHas(piano))
-            files.emplace_back(name, FileBytes(piano));
-        else
-            std::cout << "without " << piano << ": the corpus is missing\n";
-    }
+    AddCorpusPiano(files);
     for (const auto& [name, bytes] : files) {
         const TWebNativeScore native = ReadAsNativeScore(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
         ASSERT_TRUE(native.Ok) << name << ": " << native.Error;
