@@ -244,9 +244,13 @@
         return st;
       },
       forget(ctx) { this.styles.delete(ctx); },
+      // Where set, makes the faces a CSS font names before a context first
+      // takes it (the reading worker makes its faces as they are asked for).
+      fontFaces: null,
       font(ctx, font) {
         const st = this.stylesOf(ctx);
         if (st.font === font) return;
+        if (this.fontFaces) this.fontFaces(font);
         ctx.font = font;
         st.font = font;
       },
@@ -661,6 +665,24 @@
     return engineCode;
   }
 
+  // The bundled fonts' files, fetched once a page: a promise of
+  // [family, bold, italic, bytes] for each of FONTS. The page shows and
+  // measures them; each reading worker gets a copy (a copy of a few
+  // megabytes takes a millisecond or two, a second download of them held
+  // the browser's connections while the workers' engines started).
+  let fontFiles = null;
+  function bundledFonts() {
+    if (!fontFiles) {
+      fontFiles = FONTS.map(async ([family, file, bold, italic]) => {
+        const response = await fetch(new URL('fonts/' + file, base).href);
+        if (!response.ok) throw new Error('The font ' + file + ' could not be loaded.');
+        return [family, bold, italic, await response.arrayBuffer()];
+      });
+      for (const file of fontFiles) file.catch(() => {}); // told through the engines' promises
+    }
+    return fontFiles;
+  }
+
   let engine = null;
   function loadEngine() {
     if (engine) return engine;
@@ -669,10 +691,8 @@
       : loadScript('corvantideweb.js').catch(() => { throw new Error('The score engine could not be loaded.'); });
     // The bundled fonts come while the engine starts: shown through
     // @font-face, measured by the engine.
-    const fonts = Promise.all(FONTS.map(async ([family, file, bold, italic]) => {
-      const response = await fetch(new URL('fonts/' + file, base).href);
-      if (!response.ok) throw new Error('The font ' + file + ' could not be loaded.');
-      const bytes = await response.arrayBuffer();
+    const fonts = Promise.all(bundledFonts().map(async (file) => {
+      const [family, bold, italic, bytes] = await file;
       const face = new FontFace(family, bytes, { weight: bold ? 'bold' : 'normal', style: italic ? 'italic' : 'normal' });
       await face.load();
       document.fonts.add(face);
@@ -697,19 +717,16 @@
     return engine;
   }
 
-  // The reading worker: an engine of its own, measuring with the same fonts
-  // (fetched again there, from the browser's cache: handing the page's copies
-  // over would copy megabytes on the page's thread), reads a MIDI or
-  // MusicXML file into a native score file, which the control then reads
-  // quickly. It draws nothing.
+  // The reading worker: an engine of its own, measuring with copies of the
+  // page's fonts, reads a MIDI or MusicXML file into a native score file,
+  // which the control then reads quickly. It draws only a large file's
+  // opening (drawOpening).
   function readingWorker(makeRegistry) {
     let ready = null;
     // The drawing of a file's opening, on a canvas of the worker's own.
     const registry = makeRegistry(() => new OffscreenCanvas(1, 1));
     const noHost = new Proxy({}, { get: () => () => 0 });
     registry.host = (id) => registry.hosts.get(id) || noHost;
-    // The bundled fonts as the worker's canvases draw them (openingFonts).
-    let canvasFonts = null;
     let openingAsked = false;
     // A few measures of piano music the engine reads once it is up, before
     // any file: WebAssembly code is compiled as it is first run, so the file
@@ -753,27 +770,41 @@
       '<note><pitch><step>A</step><octave>2</octave></pitch><duration>6</duration><voice>5</voice><type>half</type>' +
       '<dot/><stem>up</stem><staff>2</staff><notations><tied type="stop"/></notations><tie type="stop"/></note>' +
       '<barline location="right"><bar-style>light-heavy</bar-style></barline></measure></part></score-partwise>';
-    // The fonts Faces ([family, bold, italic, bytes]) for the worker's
-    // canvases; null where a worker has no fonts or canvases of its own.
-    async function openingFonts(faces) {
-      if (typeof OffscreenCanvas === 'undefined' || !self.fonts || typeof FontFace === 'undefined') return null;
-      try {
-        for (const [family, bold, italic, bytes] of faces) {
-          const face = new FontFace(family, bytes, { weight: bold ? 'bold' : 'normal', style: italic ? 'italic' : 'normal' });
-          await face.load();
-          self.fonts.add(face);
+    // The bundled fonts' faces for the worker's canvases, each made as a
+    // drawing first asks for its family and style (a face takes some
+    // milliseconds to make; a page uses a few of them): the files by
+    // "family|bold|italic", and the faces made of them.
+    let faceFiles = null;
+    const facesMade = new Set();
+    // Makes the face of a font as a text's CSS Font gives it ("[italic ]
+    // [bold ]<size>px "<family>", "<fallback>"") and that of its fallback,
+    // before the font is first set: a canvas keeps what a font text first
+    // resolved to.
+    registry.fontFaces = (font) => {
+      if (!faceFiles) return;
+      const style = /^(italic )?(bold )?\d+px (.*)$/.exec(font);
+      if (!style) return;
+      for (const [, family] of style[3].matchAll(/"([^"]+)"/g)) {
+        const key = family + '|' + !!style[2] + '|' + !!style[1];
+        if (facesMade.has(key)) continue;
+        facesMade.add(key);
+        const bytes = faceFiles.get(key);
+        if (!bytes) continue;
+        try {
+          self.fonts.add(new FontFace(family, bytes, { weight: style[2] ? 'bold' : 'normal',
+                                                       style: style[1] ? 'italic' : 'normal' }));
+        } catch (error) {
+          // Drawn in a font of the browser's.
         }
-        return true;
-      } catch (error) {
-        return null;
       }
-    }
+    };
+    const canDraw = typeof OffscreenCanvas !== 'undefined' && !!self.fonts && typeof FontFace !== 'undefined';
 
     // The first page of a file's opening (Bytes, a native score read of the
     // file Name) as the page's control of View's size, pixel scale and
     // languages shows it: {bitmap, pageSize, width, height, scale}, or null.
     async function drawOpening(Module, name, bytes, view) {
-      if (!view || !await canvasFonts) return null;
+      if (!view || !canDraw) return null;
       const canvas = new OffscreenCanvas(Math.round(view.width * view.scale), Math.round(view.height * view.scale));
       const id = registry.add(canvas.getContext('2d', { willReadFrequently: true }), view.scale);
       let control = null;
@@ -799,9 +830,22 @@
     // it has none: the worker then fetches and compiles its own).
     let moduleArrived;
     const pageModule = new Promise((resolve) => { moduleArrived = resolve; });
+    // The bundled fonts' files from the page.
+    let fontsArrived, fontsFailed;
+    const pageFonts = new Promise((resolve, reject) => { fontsArrived = resolve; fontsFailed = reject; });
+    pageFonts.catch(() => {}); // told through ready
     const handle = async (m) => {
       if (m.module !== undefined) {
         moduleArrived(m.module);
+        return;
+      }
+      if (m.fonts) {
+        faceFiles = new Map(m.fonts.map(([family, bold, italic, bytes]) => [family + '|' + bold + '|' + italic, bytes]));
+        fontsArrived(m.fonts);
+        return;
+      }
+      if (m.fontsFailed !== undefined) {
+        fontsFailed(new Error(m.fontsFailed));
         return;
       }
       // The download worker's channel: the file it fetched, for its opening.
@@ -811,14 +855,6 @@
       }
       if (m.base) {
         ready = (async () => {
-          const fonts = Promise.all(m.fonts.map(async ([family, file, bold, italic]) => {
-            const response = await fetch(new URL('fonts/' + file, m.base).href);
-            if (!response.ok) throw new Error('The font ' + file + ' could not be loaded.');
-            return [family, bold, italic, new Uint8Array(await response.arrayBuffer())];
-          }));
-          fonts.catch(() => {}); // told through ready
-          // The canvases' fonts while the engine starts.
-          canvasFonts = fonts.then(openingFonts, () => null);
           importScripts(new URL('corvantideweb.js', m.base).href);
           const module = await pageModule;
           const options = { locateFile: (p) => new URL(p, m.base).href };
@@ -836,7 +872,7 @@
           // The engine draws on the canvases the worker gives it; every call
           // for the page does nothing.
           Module.cvCanvas = registry;
-          for (const [family, bold, italic, bytes] of await fonts) Module.addFont(family, bold, italic, bytes);
+          for (const [family, bold, italic, bytes] of await pageFonts) Module.addFont(family, bold, italic, new Uint8Array(bytes));
           return Module;
         })();
         // Before any reading asked for meanwhile: the first handler to await
@@ -1005,7 +1041,9 @@
                                                   { type: 'text/javascript' }));
       const worker = new Worker(source);
       URL.revokeObjectURL(source);
-      worker.postMessage({ base: base.href, fonts: FONTS });
+      worker.postMessage({ base: base.href });
+      Promise.all(bundledFonts()).then((fonts) => worker.postMessage({ fonts }),
+                                       (error) => worker.postMessage({ fontsFailed: String(error.message || error) }));
       engineModule().then((module) => worker.postMessage({ module }), () => worker.postMessage({ module: null }));
       return worker;
     } catch (e) {
@@ -1387,7 +1425,7 @@
     async _start(generation) {
       // The reading worker of a MIDI or MusicXML file to show at once gets
       // its engine up beside the page's.
-      engineModule();
+      const started = loadEngine();
       const first = String((this._pending && this._pending.address) || this._shownFirst() || '');
       if (!this._reader && EXCHANGE_FILE.test(first.split(/[?#]/)[0])) this._reader = startReadingWorker();
       // So is the first download's worker, which fetches the score at once.
@@ -1395,7 +1433,7 @@
         this._downloader = startDownloadWorker();
         this._prefetch(first);
       }
-      const Module = await loadEngine();
+      const Module = await started;
       // The engine takes its fonts in one turn of the page, the control starts in the next.
       await yieldToPage();
       // Taken out of the page meanwhile: no control is made.
