@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -45,47 +47,76 @@ std::pair<size_t, size_t> FindTable(const TReader& R, const char* Tag)
     return {0, 0};
 }
 
-// Format 4 (16-bit ranges) and format 12 (32-bit groups) subtables.
-void ReadCmap(const TReader& R, size_t At, size_t Length, std::map<char32_t, uint16_t>& Glyphs)
+// Format 4 (16-bit ranges) and format 12 (32-bit groups) subtables: the
+// format and the number of segments or groups that lie within the data, or
+// 0 where the subtable is of another format or runs past its table.
+std::pair<int, size_t> CmapSubtable(const TReader& R, size_t At, size_t Length)
 {
     const uint16_t format = R.U16(At);
     if (format == 4) {
-        const int segments = R.U16(At + 6) / 2;
-        const size_t ends = At + 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
-                     offsets = deltas + 2 * segments;
-        if (!R.Has(At, Length) || offsets + 2 * static_cast<size_t>(segments) > At + Length) return;
-        for (int s = 0; s < segments; ++s) {
-            const uint32_t end = R.U16(ends + 2 * s), start = R.U16(starts + 2 * s);
-            const uint16_t delta = R.U16(deltas + 2 * s), rangeOffset = R.U16(offsets + 2 * s);
-            for (uint32_t c = start; c <= end && c != 0xFFFF; ++c) {
-                uint16_t glyph = 0;
-                if (rangeOffset == 0) {
-                    glyph = static_cast<uint16_t>(c + delta);
-                } else {
-                    const size_t at = offsets + 2 * s + rangeOffset + 2 * (c - start);
-                    const uint16_t g = R.U16(at);
-                    glyph = g ? static_cast<uint16_t>(g + delta) : 0;
-                }
-                if (glyph) Glyphs.emplace(static_cast<char32_t>(c), glyph);
-            }
-        }
-    } else if (format == 12) {
-        const uint32_t groups = R.U32(At + 12);
-        for (uint32_t g = 0; g < groups && R.Has(At + 16 + 12 * g, 12); ++g) {
-            const size_t at = At + 16 + 12 * g;
-            const uint32_t start = R.U32(at), end = R.U32(at + 4), first = R.U32(at + 8);
-            for (uint32_t c = start; c <= end && c - start < 0x10000 && c <= 0x10FFFF; ++c)
-                Glyphs.emplace(static_cast<char32_t>(c), static_cast<uint16_t>(first + (c - start)));
-        }
+        const size_t segments = R.U16(At + 6) / 2;
+        const size_t offsets = At + 14 + 3 * (2 * segments) + 2;
+        if (!R.Has(At, Length) || offsets + 2 * segments > At + Length) return {0, 0};
+        return {4, segments};
     }
+    if (format == 12) {
+        const uint32_t groups = R.U32(At + 12);
+        const size_t whole = R.Has(At + 16, 0) ? (R.D.size() - (At + 16)) / 12 : 0;
+        return {12, std::min<size_t>(groups, whole)};
+    }
+    return {0, 0};
 }
 
 } // namespace
 
+uint16_t TFontFileMetrics::TFace::Glyph(char32_t Char) const
+{
+    const TReader r{Data};
+    if (CmapFormat == 4) {
+        // The first segment that ends at or after the character, by its end codes.
+        if (Char >= 0xFFFF) return 0;
+        const size_t ends = Cmap + 14, starts = ends + 2 * CmapCount + 2, deltas = starts + 2 * CmapCount,
+                     offsets = deltas + 2 * CmapCount;
+        size_t low = 0, high = CmapCount;
+        while (low < high) {
+            const size_t mid = (low + high) / 2;
+            if (r.U16(ends + 2 * mid) < Char)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        if (low == CmapCount) return 0;
+        const size_t s = low;
+        const uint32_t start = r.U16(starts + 2 * s);
+        if (Char < start) return 0;
+        const uint16_t delta = r.U16(deltas + 2 * s), rangeOffset = r.U16(offsets + 2 * s);
+        if (rangeOffset == 0) return static_cast<uint16_t>(Char + delta);
+        const uint16_t g = r.U16(offsets + 2 * s + rangeOffset + 2 * (Char - start));
+        return g ? static_cast<uint16_t>(g + delta) : 0;
+    }
+    if (CmapFormat == 12) {
+        // The last group that starts at or before the character.
+        const size_t groups = Cmap + 16;
+        size_t low = 0, high = CmapCount;
+        while (low < high) {
+            const size_t mid = (low + high) / 2;
+            if (r.U32(groups + 12 * mid) <= Char)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        if (low == 0) return 0;
+        const size_t at = groups + 12 * (low - 1);
+        const uint32_t start = r.U32(at), end = r.U32(at + 4), first = r.U32(at + 8);
+        if (Char > end || Char - start >= 0x10000 || Char > 0x10FFFF) return 0;
+        return static_cast<uint16_t>(first + (Char - start));
+    }
+    return 0;
+}
+
 int TFontFileMetrics::TFace::Advance(char32_t Char) const
 {
-    auto g = Glyphs.find(Char);
-    const int glyph = g == Glyphs.end() ? 0 : g->second;
+    const int glyph = Glyph(Char);
     if (HMetricCount <= 0) return 0;
     const int index = std::min(glyph, HMetricCount - 1);
     const TReader r{Data};
@@ -139,7 +170,8 @@ bool TFontFileMetrics::AddFace(const std::string& Family, bool Bold, bool Italic
         }
     }
     if (rank == 0) return false;
-    ReadCmap(r, chosen, cmap.first + cmap.second - chosen, f.Glyphs);
+    std::tie(f.CmapFormat, f.CmapCount) = CmapSubtable(r, chosen, cmap.first + cmap.second - chosen);
+    f.Cmap = chosen;
     FFaces[{Lower(Family), Bold, Italic}] = std::move(f);
     return true;
 }
@@ -205,7 +237,7 @@ int TFontFileMetrics::TextWidth(const TFont& font, const std::string& utf8)
     double textScale = 0;
     int width = 0;
     for (char32_t c : Text::Utf8ToUtf32(utf8)) {
-        if (symbols && !(c >= 0xE000 && c <= 0xF8FF) && !f->Glyphs.count(c)) {
+        if (symbols && !(c >= 0xE000 && c <= 0xF8FF) && !f->Glyph(c)) {
             if (!text) {
                 TFont letters = font;
                 letters.Name = "Arial";

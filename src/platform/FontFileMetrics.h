@@ -28,7 +28,12 @@ public:
         int AvgCharWidth = 0, WinAscent = 0, WinDescent = 0;
         int HMetricCount = 0;
         size_t Hmtx = 0, HmtxSize = 0;
-        std::map<char32_t, uint16_t> Glyphs; // the character map, read whole
+        // The character map's subtable: format 4 or 12 (0: none), where it
+        // starts and the number of its segments or groups within the data.
+        // Characters are looked up in it as asked for.
+        int CmapFormat = 0;
+        size_t Cmap = 0, CmapCount = 0;
+        uint16_t Glyph(char32_t Char) const; // 0 where the face has no glyph for it
         int Advance(char32_t Char) const;    // design units
     };
 

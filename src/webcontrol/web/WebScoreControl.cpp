@@ -507,14 +507,15 @@ emscripten::val ReadOpeningAsNative(const std::string& Name, const std::string& 
     return result;
 }
 
+// The layout measures with the page's fonts (AddFont) from the start: a
+// reading worker reads its warm-up measures while the fonts still come.
+const bool MeasuresWithFontFiles = [] {
+    SetScreenCanvasFactory([] { return std::make_unique<TWebCanvas>(-1, TSize{1000, 1000}, &Metrics()); });
+    return true;
+}();
+
 bool AddFont(const std::string& Family, bool Bold, bool Italic, const std::string& Bytes)
 {
-    static bool factory = false;
-    if (!factory) {
-        // The layout measures with the page's fonts.
-        SetScreenCanvasFactory([] { return std::make_unique<TWebCanvas>(-1, TSize{1000, 1000}, &Metrics()); });
-        factory = true;
-    }
     return Metrics().AddFace(Family, Bold, Italic, std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
 }
 

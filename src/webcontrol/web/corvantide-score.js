@@ -690,14 +690,18 @@
     const script = window.CorvantideWeb ? Promise.resolve()
       : loadScript('corvantideweb.js').catch(() => { throw new Error('The score engine could not be loaded.'); });
     // The bundled fonts come while the engine starts: shown through
-    // @font-face, measured by the engine.
-    const fonts = Promise.all(bundledFonts().map(async (file) => {
-      const [family, bold, italic, bytes] = await file;
-      const face = new FontFace(family, bytes, { weight: bold ? 'bold' : 'normal', style: italic ? 'italic' : 'normal' });
-      await face.load();
-      document.fonts.add(face);
-      return [family, bold, italic, bytes];
-    }));
+    // @font-face, measured by the engine. A face takes its file some
+    // milliseconds to make, each in a turn of its own once every file is
+    // here, after the reading workers have had their copies.
+    const fonts = Promise.all(bundledFonts()).then(async (files) => {
+      for (const [family, bold, italic, bytes] of files) {
+        await yieldToPage();
+        const face = new FontFace(family, bytes, { weight: bold ? 'bold' : 'normal', style: italic ? 'italic' : 'normal' });
+        await face.load();
+        document.fonts.add(face);
+      }
+      return files;
+    });
     fonts.catch(() => {}); // told through the engine's promise
     engine = script
       .then(() => new Promise((resolve, reject) => {
@@ -727,7 +731,6 @@
     const registry = makeRegistry(() => new OffscreenCanvas(1, 1));
     const noHost = new Proxy({}, { get: () => () => 0 });
     registry.host = (id) => registry.hosts.get(id) || noHost;
-    let openingAsked = false;
     // A few measures of piano music the engine reads once it is up, before
     // any file: WebAssembly code is compiled as it is first run, so the file
     // is then read and laid out by compiled code (about half a second less
@@ -826,6 +829,26 @@
       }
     }
 
+    // Reads the warm-up measures and runs the page's engine's steps on them:
+    // the native score read and its first page drawn, on a control that
+    // draws nowhere. The engine is up, its fonts still come.
+    function warmUp(Module) {
+      let control = null;
+      try {
+        const r = Module.readAsNativeScore('warm-up.musicxml', new TextEncoder().encode(WARM_UP), false, 'ENU');
+        if (r.error !== undefined) return;
+        control = new Module.ScoreControl(0, 800, 600);
+        control.start('', 'en');
+        control.receive(r.bytes.length).set(r.bytes);
+        control.loadReceived('warm-up.musicxml', true, false);
+        control.paintAll();
+      } catch (error) {
+        // Only the compiling was wanted.
+      } finally {
+        if (control) control.delete();
+      }
+    }
+
     // The engine's compiled WebAssembly, handed over by the page (null where
     // it has none: the worker then fetches and compiles its own).
     let moduleArrived;
@@ -872,32 +895,13 @@
           // The engine draws on the canvases the worker gives it; every call
           // for the page does nothing.
           Module.cvCanvas = registry;
+          // While the page's fonts come; before any reading asked for meanwhile.
+          warmUp(Module);
           for (const [family, bold, italic, bytes] of await pageFonts) Module.addFont(family, bold, italic, new Uint8Array(bytes));
           return Module;
         })();
-        // Before any reading asked for meanwhile: the first handler to await
-        // it. The page's engine then reads the native score and draws its
-        // first page: that code runs here too, on a control that draws nowhere.
-        ready.then((Module) => {
-          let control = null;
-          try {
-            const r = Module.readAsNativeScore('warm-up.musicxml', new TextEncoder().encode(WARM_UP), false, 'ENU');
-            // A file's opening waiting to be drawn warms the drawing up itself.
-            if (r.error !== undefined || openingAsked) return;
-            control = new Module.ScoreControl(0, 800, 600);
-            control.start('', 'en');
-            control.receive(r.bytes.length).set(r.bytes);
-            control.loadReceived('warm-up.musicxml', true, false);
-            control.paintAll();
-          } catch (error) {
-            // Only the compiling was wanted.
-          } finally {
-            if (control) control.delete();
-          }
-        }, () => {});
         return;
       }
-      if (m.opening || m.openingOnly) openingAsked = true;
       let Module;
       try {
         Module = await ready;

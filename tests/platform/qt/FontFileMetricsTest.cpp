@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace FontFileMetricsTestCases {
@@ -66,6 +67,11 @@ TEST(FontFileMetrics, MeasureAsTheDesktopBackend)
     std::string symbols;
     for (int code : {0x21, 0x3F, 0x52, 0x71, 0xA0, 0xD3, 0xE6})
         symbols += Text::Utf32ToUtf8(std::u32string(1, static_cast<char32_t>(SymbolFont::FirstChar + code)));
+    // Every character of the text faces' main blocks, one by one: the
+    // character map is looked up as characters are measured.
+    std::u32string blocks;
+    for (auto [first, last] : {std::pair{0x20, 0x7E}, {0xA0, 0x17F}, {0x391, 0x3C9}, {0x410, 0x44F}, {0x2013, 0x2022}})
+        for (int c = first; c <= last; ++c) blocks += static_cast<char32_t>(c);
     const std::string texts[] = {"Allegro ma non troppo", "Piano 1. Violine, Größe", "Flöte \u00e9\u00e8 \u2013 42%"};
     TQtFontMetrics& qt = TQtFontMetrics::Instance();
     for (const TCase& c : cases) {
@@ -89,9 +95,16 @@ TEST(FontFileMetrics, MeasureAsTheDesktopBackend)
             for (const std::string& text : texts)
                 EXPECT_EQ(FileMetrics().TextWidth(font, symbols + text), qt.TextWidth(font, symbols + text))
                     << what << ": " << text;
-        } else
+        } else {
             for (const std::string& text : texts)
                 EXPECT_EQ(FileMetrics().TextWidth(font, text), qt.TextWidth(font, text)) << what << ": " << text;
+            std::string differ;
+            for (char32_t c : blocks) {
+                const std::string one = Text::Utf32ToUtf8(std::u32string(1, c));
+                if (FileMetrics().TextWidth(font, one) != qt.TextWidth(font, one)) differ += one;
+            }
+            EXPECT_EQ(differ, "") << what;
+        }
     }
 }
 
