@@ -475,13 +475,20 @@ std::string CheckScoreHeader(const std::string& Name, const std::string& Head, b
     return ScoreHeaderProblem(Name, reinterpret_cast<const uint8_t*>(Head.data()), Head.size(), Complete);
 }
 
+// The bytes of a Uint8Array, copied in one piece (a std::string parameter
+// copies them one by one in JavaScript).
+std::vector<uint8_t> BytesOf(const emscripten::val& Array)
+{
+    return emscripten::convertJSArrayToNumberVector<uint8_t>(Array);
+}
+
 // For the page's reading worker: {bytes, warning} with the native score file
 // and the damage of a file opened as far as it could be read, or {error}
 // with the reader's message in the control's language Language.
-emscripten::val ReadAsNative(const std::string& Name, const std::string& Bytes, bool Partial,
+emscripten::val ReadAsNative(const std::string& Name, const emscripten::val& Bytes, bool Partial,
                              const std::string& Language)
 {
-    TWebNativeScore r = ReadAsNativeScore(Name, std::vector<uint8_t>(Bytes.begin(), Bytes.end()), Partial, Language);
+    TWebNativeScore r = ReadAsNativeScore(Name, BytesOf(Bytes), Partial, Language);
     emscripten::val result = emscripten::val::object();
     if (!r.Ok) {
         result.set("error", r.Error);
@@ -496,10 +503,9 @@ emscripten::val ReadAsNative(const std::string& Name, const std::string& Bytes, 
 
 // The worker's reading of a large MusicXML file's opening, shown while the
 // whole file is read: {bytes} of the native file, or {} where it has none.
-emscripten::val ReadOpeningAsNative(const std::string& Name, const std::string& Bytes, const std::string& Language)
+emscripten::val ReadOpeningAsNative(const std::string& Name, const emscripten::val& Bytes, const std::string& Language)
 {
-    const TWebNativeScore r =
-        ReadOpeningAsNativeScore(Name, std::vector<uint8_t>(Bytes.begin(), Bytes.end()), OpeningBytes, Language);
+    const TWebNativeScore r = ReadOpeningAsNativeScore(Name, BytesOf(Bytes), OpeningBytes, Language);
     emscripten::val result = emscripten::val::object();
     if (!r.Ok) return result;
     const emscripten::val view(emscripten::typed_memory_view(r.Bytes.size(), r.Bytes.data()));
@@ -514,9 +520,9 @@ const bool MeasuresWithFontFiles = [] {
     return true;
 }();
 
-bool AddFont(const std::string& Family, bool Bold, bool Italic, const std::string& Bytes)
+bool AddFont(const std::string& Family, bool Bold, bool Italic, const emscripten::val& Bytes)
 {
-    return Metrics().AddFace(Family, Bold, Italic, std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
+    return Metrics().AddFace(Family, Bold, Italic, BytesOf(Bytes));
 }
 
 EMSCRIPTEN_BINDINGS(corvantide_web)
