@@ -1046,8 +1046,11 @@
       const worker = new Worker(source);
       URL.revokeObjectURL(source);
       worker.postMessage({ base: base.href });
-      Promise.all(bundledFonts()).then((fonts) => worker.postMessage({ fonts }),
-                                       (error) => worker.postMessage({ fontsFailed: String(error.message || error) }));
+      // Copies handed over whole: the worker takes them without copying them again.
+      Promise.all(bundledFonts()).then((fonts) => {
+        const copies = fonts.map(([family, bold, italic, bytes]) => [family, bold, italic, bytes.slice(0)]);
+        worker.postMessage({ fonts: copies }, copies.map((copy) => copy[3]));
+      }, (error) => worker.postMessage({ fontsFailed: String(error.message || error) }));
       engineModule().then((module) => worker.postMessage({ module }), () => worker.postMessage({ module: null }));
       return worker;
     } catch (e) {
