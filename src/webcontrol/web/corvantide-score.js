@@ -725,7 +725,7 @@
   // page's fonts, reads a MIDI or MusicXML file into a native score file,
   // which the control then reads quickly. It draws only a large file's
   // opening (drawOpening).
-  function readingWorker(makeRegistry) {
+  function readingWorker(makeRegistry, base) {
     let ready = null;
     // The drawing of a file's opening, on a canvas of the worker's own.
     const registry = makeRegistry(() => new OffscreenCanvas(1, 1));
@@ -933,6 +933,9 @@
       else self.postMessage({ id: m.id, bytes: r.bytes.buffer, warning: r.warning }, [r.bytes.buffer]);
     };
     self.onmessage = (e) => handle(e.data);
+    // The engine starts with the worker: a message from the page would
+    // wait for the page's thread.
+    handle({ base });
   }
 
   // The download worker: fetches a score off the page's thread, so that a
@@ -1041,11 +1044,10 @@
   // or a content security policy that forbids them).
   function startReadingWorker() {
     try {
-      const source = URL.createObjectURL(new Blob(['(' + readingWorker + ')(' + makeRegistry + ');'],
-                                                  { type: 'text/javascript' }));
+      const source = URL.createObjectURL(new Blob(['(' + readingWorker + ')(' + makeRegistry + ', ' +
+                                                   JSON.stringify(base.href) + ');'], { type: 'text/javascript' }));
       const worker = new Worker(source);
       URL.revokeObjectURL(source);
-      worker.postMessage({ base: base.href });
       // Copies handed over whole: the worker takes them without copying them again.
       Promise.all(bundledFonts()).then((fonts) => {
         const copies = fonts.map(([family, bold, italic, bytes]) => [family, bold, italic, bytes.slice(0)]);
