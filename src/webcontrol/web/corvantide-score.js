@@ -900,6 +900,7 @@
           for (const [family, bold, italic, bytes] of await pageFonts) Module.addFont(family, bold, italic, new Uint8Array(bytes));
           return Module;
         })();
+        ready.catch(() => {}); // told to each reading
         return;
       }
       let Module;
