@@ -731,48 +731,32 @@
     const registry = makeRegistry(() => new OffscreenCanvas(1, 1));
     const noHost = new Proxy({}, { get: () => () => 0 });
     registry.host = (id) => registry.hosts.get(id) || noHost;
-    // A few measures of piano music the engine reads once it is up, before
-    // any file: WebAssembly code is compiled as it is first run, so the file
-    // is then read and laid out by compiled code (about half a second less
-    // for a score of some pages), and the page's engine, an instance of the
-    // same module, finds much of that code compiled already.
+    // A measure of piano music the engine reads once it is up, before any
+    // file: WebAssembly code is compiled as it is first run, so the file is
+    // then read and laid out by compiled code, and the page's engine, an
+    // instance of the same module, finds much of that code compiled already.
+    // Only what every score has: what a score lacks would be compiled for
+    // nothing (lyrics, tuplets, hairpins and the like in it made the first
+    // page of a score without them come some 0.1 s later).
     const WARM_UP = '<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><work><work-title>W</work-title></work>' +
       '<part-list><score-part id="P1"><part-name>Piano</part-name></score-part></part-list><part id="P1">' +
       '<measure number="1"><attributes><divisions>2</divisions><key><fifths>2</fifths></key><time><beats>3</beats>' +
       '<beat-type>4</beat-type></time><staves>2</staves><clef number="1"><sign>G</sign><line>2</line></clef>' +
       '<clef number="2"><sign>F</sign><line>4</line></clef></attributes>' +
-      '<direction placement="below"><direction-type><dynamics><p/></dynamics></direction-type><staff>1</staff></direction>' +
-      '<direction placement="above"><direction-type><words>Allegro</words></direction-type><staff>1</staff></direction>' +
       '<note><pitch><step>D</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice><type>eighth</type>' +
-      '<stem>down</stem><staff>1</staff><beam number="1">begin</beam><notations><slur type="start"/></notations>' +
-      '<lyric><syllabic>begin</syllabic><text>La</text></lyric></note>' +
+      '<stem>down</stem><staff>1</staff><beam number="1">begin</beam></note>' +
       '<note><pitch><step>C</step><alter>1</alter><octave>5</octave></pitch><duration>1</duration><voice>1</voice>' +
-      '<type>eighth</type><accidental>sharp</accidental><stem>down</stem><staff>1</staff><beam number="1">end</beam>' +
-      '<lyric><syllabic>end</syllabic><text>la</text></lyric></note>' +
+      '<type>eighth</type><stem>down</stem><staff>1</staff><beam number="1">end</beam></note>' +
       '<note><pitch><step>A</step><octave>4</octave></pitch><duration>4</duration><voice>1</voice><type>half</type>' +
-      '<stem>up</stem><staff>1</staff><notations><slur type="stop"/><articulations><staccato/></articulations></notations></note>' +
+      '<stem>up</stem><staff>1</staff></note>' +
       '<note><chord/><pitch><step>F</step><alter>1</alter><octave>4</octave></pitch><duration>4</duration><voice>1</voice>' +
       '<type>half</type><stem>up</stem><staff>1</staff></note>' +
       '<backup><duration>6</duration></backup>' +
       '<note><pitch><step>D</step><octave>3</octave></pitch><duration>2</duration><voice>5</voice><type>quarter</type>' +
       '<stem>up</stem><staff>2</staff></note><note><rest/><duration>2</duration><voice>5</voice><type>quarter</type>' +
       '<staff>2</staff></note><note><pitch><step>A</step><octave>2</octave></pitch><duration>2</duration><voice>5</voice>' +
-      '<type>quarter</type><stem>up</stem><staff>2</staff><notations><tied type="start"/></notations><tie type="start"/></note>' +
-      '</measure><measure number="2">' +
-      '<direction placement="below"><direction-type><wedge type="crescendo"/></direction-type><staff>1</staff></direction>' +
-      '<note><pitch><step>E</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice><type>eighth</type>' +
-      '<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>' +
-      '<stem>down</stem><staff>1</staff><beam number="1">begin</beam><notations><tuplet type="start"/></notations></note>' +
-      '<note><pitch><step>F</step><octave>5</octave></pitch><duration>1</duration><voice>1</voice><type>eighth</type>' +
-      '<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>' +
-      '<stem>down</stem><staff>1</staff><beam number="1">end</beam><notations><tuplet type="stop"/></notations></note>' +
-      '<note><pitch><step>G</step><octave>5</octave></pitch><duration>3</duration><voice>1</voice><type>quarter</type>' +
-      '<dot/><stem>down</stem><staff>1</staff><notations><fermata/></notations></note>' +
-      '<direction placement="below"><direction-type><wedge type="stop"/></direction-type><staff>1</staff></direction>' +
-      '<backup><duration>6</duration></backup>' +
-      '<note><pitch><step>A</step><octave>2</octave></pitch><duration>6</duration><voice>5</voice><type>half</type>' +
-      '<dot/><stem>up</stem><staff>2</staff><notations><tied type="stop"/></notations><tie type="stop"/></note>' +
-      '<barline location="right"><bar-style>light-heavy</bar-style></barline></measure></part></score-partwise>';
+      '<type>quarter</type><stem>up</stem><staff>2</staff></note>' +
+      '</measure></part></score-partwise>';
     // The bundled fonts' faces for the worker's canvases, each made as a
     // drawing first asks for its family and style (a face takes some
     // milliseconds to make; a page uses a few of them): the files by
