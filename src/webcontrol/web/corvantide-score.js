@@ -982,9 +982,12 @@
         return;
       }
       const bytes = join(chunks, size);
-      // A large file's opening is read at once: a copy goes straight to the reading worker.
+      // A large file's opening is read at once: a copy made here goes
+      // straight to the reading worker, which takes it without copying it.
       if (opening && bytes.length >= opening.minBytes) {
-        opening.port.postMessage({ id: 0, name: opening.name, bytes, openingOnly: true, view: opening.view });
+        const copy = bytes.slice();
+        opening.port.postMessage({ id: 0, name: opening.name, bytes: copy, openingOnly: true, view: opening.view },
+                                 [copy.buffer]);
         opening.port.close();
       }
       self.postMessage({ kind: 'done', bytes }, [bytes.buffer]);
