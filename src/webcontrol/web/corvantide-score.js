@@ -813,23 +813,38 @@
       }
     }
 
+    // The warm-up's drawing: its figures on a canvas nobody sees, so that
+    // the drawing code is compiled before a file's opening is drawn; not its
+    // texts, whose fonts are not here yet (a canvas keeps what a font first
+    // resolved to).
+    const warmCanvas = canDraw ? new OffscreenCanvas(800, 600).getContext('2d', { willReadFrequently: true }) : null;
+    const drawText = registry.text;
+    registry.text = function (ctx, id, s, font, text, xs, x, y, baseline, ascent, height, width, escapement, underline,
+                              strike) {
+      if (ctx === warmCanvas) return;
+      drawText.call(this, ctx, id, s, font, text, xs, x, y, baseline, ascent, height, width, escapement, underline, strike);
+    };
+
     // Reads the warm-up measures and runs the page's engine's steps on them:
-    // the native score read and its first page drawn, on a control that
-    // draws nowhere. The engine is up, its fonts still come.
+    // the native score read and its first page drawn. The engine is up, its
+    // fonts still come.
     function warmUp(Module) {
       let control = null;
+      const id = warmCanvas ? registry.add(warmCanvas, 1) : 0;
       try {
         const r = Module.readAsNativeScore('warm-up.musicxml', new TextEncoder().encode(WARM_UP), false, 'ENU');
         if (r.error !== undefined) return;
-        control = new Module.ScoreControl(0, 800, 600);
+        control = new Module.ScoreControl(id, 800, 600);
         control.start('', 'en');
         control.receive(r.bytes.length).set(r.bytes);
         control.loadReceived('warm-up.musicxml', true, false);
         control.paintAll();
+        registry.leaveAll();
       } catch (error) {
         // Only the compiling was wanted.
       } finally {
         if (control) control.delete();
+        registry.remove(id);
       }
     }
 
