@@ -394,6 +394,15 @@ bool ReadScoreBytes(TCvScore& Score, const std::string& Name, const std::string&
     return true;
 }
 
+// The native score file of Score; throws where it cannot be written.
+std::vector<uint8_t> NativeScoreBytes(TCvScore& Score)
+{
+    TMemoryStream native;
+    Score.WriteScoreStream(native);
+    const auto* data = static_cast<const uint8_t*>(native.Memory());
+    return {data, data + native.GetSize()};
+}
+
 } // namespace
 
 TWebLoadResult TFCorvantideWeb4::LoadScore(const std::string& Name, std::vector<uint8_t> Bytes, bool Native,
@@ -440,10 +449,7 @@ TWebNativeScore ReadAsNativeScore(const std::string& Name, std::vector<uint8_t> 
     if (!ReadScoreBytes(score, Name, Name, std::move(Bytes), Partial, Language, result.Error, result.Warning))
         return result;
     try {
-        TMemoryStream native;
-        score.WriteScoreStream(native);
-        const auto* data = static_cast<const uint8_t*>(native.Memory());
-        result.Bytes.assign(data, data + native.GetSize());
+        result.Bytes = NativeScoreBytes(score);
     } catch (const std::exception& e) {
         result.Error = e.what();
         if (result.Error.empty()) result.Error = "The score could not be read.";
@@ -575,10 +581,7 @@ TWebNativeScore ReadOpeningAsNativeScore(const std::string& Name, const std::vec
         if (score.PageCount < 2) continue;
         TWebNativeScore result;
         try {
-            TMemoryStream native;
-            score.WriteScoreStream(native);
-            const auto* data = static_cast<const uint8_t*>(native.Memory());
-            result.Bytes.assign(data, data + native.GetSize());
+            result.Bytes = NativeScoreBytes(score);
         } catch (const std::exception&) {
             return {};
         }

@@ -482,6 +482,12 @@ std::vector<uint8_t> BytesOf(const emscripten::val& Array)
     return emscripten::convertJSArrayToNumberVector<uint8_t>(Array);
 }
 
+// A Uint8Array of its own with Bytes, one a worker can hand over.
+emscripten::val ArrayOf(const std::vector<uint8_t>& Bytes)
+{
+    return emscripten::val(emscripten::typed_memory_view(Bytes.size(), Bytes.data())).call<emscripten::val>("slice");
+}
+
 // For the page's reading worker: {bytes, warning} with the native score file
 // and the damage of a file opened as far as it could be read, or {error}
 // with the reader's message in the control's language Language.
@@ -494,9 +500,7 @@ emscripten::val ReadAsNative(const std::string& Name, const emscripten::val& Byt
         result.set("error", r.Error);
         return result;
     }
-    // A copy the worker can hand over.
-    const emscripten::val view(emscripten::typed_memory_view(r.Bytes.size(), r.Bytes.data()));
-    result.set("bytes", view.call<emscripten::val>("slice"));
+    result.set("bytes", ArrayOf(r.Bytes));
     result.set("warning", r.Warning);
     return result;
 }
@@ -508,8 +512,7 @@ emscripten::val ReadOpeningAsNative(const std::string& Name, const emscripten::v
     const TWebNativeScore r = ReadOpeningAsNativeScore(Name, BytesOf(Bytes), OpeningBytes, Language);
     emscripten::val result = emscripten::val::object();
     if (!r.Ok) return result;
-    const emscripten::val view(emscripten::typed_memory_view(r.Bytes.size(), r.Bytes.data()));
-    result.set("bytes", view.call<emscripten::val>("slice"));
+    result.set("bytes", ArrayOf(r.Bytes));
     return result;
 }
 

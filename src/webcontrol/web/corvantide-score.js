@@ -787,6 +787,24 @@
     };
     const canDraw = typeof OffscreenCanvas !== 'undefined' && !!self.fonts && typeof FontFace !== 'undefined';
 
+    // Shows the native score Bytes (of a file Name) as the page's control of
+    // Width by Height and languages Languages would, on the canvas Id: its
+    // page size, or null where the score is not read.
+    function drawNative(Module, id, width, height, languages, name, bytes) {
+      const control = new Module.ScoreControl(id, width, height);
+      try {
+        control.start('', languages);
+        const pageSize = control.pageSize();
+        control.receive(bytes.length).set(bytes);
+        if (control.loadReceived(name, true, false).error !== undefined) return null;
+        control.paintAll();
+        return pageSize;
+      } finally {
+        registry.leaveAll();
+        control.delete();
+      }
+    }
+
     // The first page of a file's opening (Bytes, a native score read of the
     // file Name) as the page's control of View's size, pixel scale and
     // languages shows it: {bitmap, pageSize, width, height, scale}, or null.
@@ -794,21 +812,14 @@
       if (!view || !canDraw) return null;
       const canvas = new OffscreenCanvas(Math.round(view.width * view.scale), Math.round(view.height * view.scale));
       const id = registry.add(canvas.getContext('2d', { willReadFrequently: true }), view.scale);
-      let control = null;
       try {
-        control = new Module.ScoreControl(id, view.width, view.height);
-        control.start('', view.languages);
-        const pageSize = control.pageSize();
-        control.receive(bytes.length).set(bytes);
-        if (control.loadReceived(name, true, false).error !== undefined) return null;
-        control.paintAll();
-        registry.leaveAll();
+        const pageSize = drawNative(Module, id, view.width, view.height, view.languages, name, bytes);
+        if (pageSize === null) return null;
         return { bitmap: canvas.transferToImageBitmap(), pageSize, width: view.width, height: view.height,
                  scale: view.scale };
       } catch (error) {
         return null;
       } finally {
-        if (control) control.delete();
         registry.remove(id);
       }
     }
@@ -829,21 +840,13 @@
     // the native score read and its first page drawn. The engine is up, its
     // fonts still come.
     function warmUp(Module) {
-      let control = null;
       const id = warmCanvas ? registry.add(warmCanvas, 1) : 0;
       try {
         const r = Module.readAsNativeScore('warm-up.musicxml', new TextEncoder().encode(WARM_UP), false, 'ENU');
-        if (r.error !== undefined) return;
-        control = new Module.ScoreControl(id, 800, 600);
-        control.start('', 'en');
-        control.receive(r.bytes.length).set(r.bytes);
-        control.loadReceived('warm-up.musicxml', true, false);
-        control.paintAll();
-        registry.leaveAll();
+        if (r.error === undefined) drawNative(Module, id, 800, 600, 'en', 'warm-up.musicxml', r.bytes);
       } catch (error) {
         // Only the compiling was wanted.
       } finally {
-        if (control) control.delete();
         registry.remove(id);
       }
     }
